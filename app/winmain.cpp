@@ -1,0 +1,58 @@
+// Entry point of Runewright.exe.
+#include <windows.h>
+
+#include "app/appglobals.h"
+#include "resources/resource.h"
+
+namespace {
+
+LRESULT CALLBACK startFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_CREATE:
+        commdlgHelpMessage = RegisterWindowMessageA("commdlg_help");
+        return 0;
+    case WM_DESTROY:
+        frameWindow = nullptr;
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
+{
+    char className[64] = "wright";
+    LoadStringA(instance, IDS_CLASS_NAME, className, sizeof className);
+
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = startFrameWndProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
+    wc.hIcon = LoadIconA(nullptr, (LPCSTR)IDI_APPLICATION);
+    wc.hbrBackground = (HBRUSH)(COLOR_APPWORKSPACE + 1);
+    wc.lpszClassName = className;
+    if (!RegisterClassA(&wc)) {
+        char text[128];
+        wsprintfA(text, "Error registering classes: error code %ld", (long)GetLastError());
+        MessageBoxA(nullptr, text, "Runewright", MB_OK | MB_ICONHAND);
+        return 1;
+    }
+    frameWindow = CreateWindowA(className, "Runewright", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                                CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, nullptr, nullptr, instance,
+                                nullptr);
+    if (!frameWindow)
+        return 1;
+    ShowWindow(frameWindow, show);
+    UpdateWindow(frameWindow);
+
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return (int)msg.wParam;
+}

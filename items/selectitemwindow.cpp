@@ -1,0 +1,3 @@
+#include "items/selectitemwindow.h"
+
+SelectItemWindow* selectItemWindow = nullptr;

@@ -1,0 +1,69 @@
+# Shared setup for the project's scripts: packages, Wine prefix and wineserver.
+# Sourced, not run.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export WINEPREFIX="${WINEPREFIX:-$ROOT/.wine}"
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+say() { echo "[runewright] $*" >&2; }
+
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+
+# install_packages PKG... : apt-get install only what is missing.
+install_packages() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    say "installing: ${missing[*]}"
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+      $SUDO dpkg --add-architecture i386
+    fi
+    $SUDO apt-get update -q >/dev/null
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+}
+
+ensure_build_tools() {
+  install_packages cmake make g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386
+}
+
+# A project-local Wine prefix, made once. Graphics=null lets windows and dialogs
+# work with no display.
+ensure_wine_prefix() {
+  if [ ! -f "$WINEPREFIX/.runewright-ready" ]; then
+    say "creating Wine prefix in $WINEPREFIX"
+    rm -rf "$WINEPREFIX"
+    DISPLAY= wine wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+    touch "$WINEPREFIX/.runewright-ready"
+  fi
+}
+
+set_wine_display() { # null | x11
+  local drv="$1"
+  if [ "$drv" = null ]; then
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+  else
+    wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
+  fi
+}
+
+# Keep one wineserver alive for the whole run so each process starts fast.
+start_wineserver() {
+  wineserver -p 60 >/dev/null 2>&1 || true
+}
+
+configure_build() { # build-dir build-type
+  local dir="$1" type="$2"
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-i686-mingw.cmake" \
+    -DCMAKE_BUILD_TYPE="$type" >/dev/null
+  cmake --build "$dir" -j"$(nproc)"
+}
