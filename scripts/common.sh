@@ -2,7 +2,10 @@
 # Sourced, not run.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Tests use their own prefix with the null display driver; run and screenshot use
+# another one that draws on a real (or virtual) X display.
 export WINEPREFIX="${WINEPREFIX:-$ROOT/.wine}"
+DISPLAY_PREFIX="$ROOT/.wine-display"
 export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -45,6 +48,12 @@ ensure_wine_prefix() {
     wineserver -w
     touch "$WINEPREFIX/.runewright-ready"
   fi
+}
+
+# Switches to the prefix that draws on an X display (made once).
+use_display_prefix() {
+  export WINEPREFIX="$DISPLAY_PREFIX"
+  ensure_wine_prefix
 }
 
 set_wine_display() { # null | x11
