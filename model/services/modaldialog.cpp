@@ -130,7 +130,11 @@ INT_PTR CALLBACK defaultDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_SETFONT: {
         HWND parent = GetParent(dlg);
         if (parent && requestedDialogOwner && parent != requestedDialogOwner) {
-            keepDialogBesideOwner(dlg, parent, requestedDialogOwner);
+            // A dialog owned by a child window gets that child's top-level window as
+            // its parent, but the platform has already placed it at the template's
+            // offset from the child; converting again would move it twice as far.
+            bool placedBesideOwner = GetAncestor(requestedDialogOwner, GA_ROOT) == parent;
+            keepDialogBesideOwner(dlg, placedBesideOwner ? requestedDialogOwner : parent, requestedDialogOwner);
             requestedDialogOwner = nullptr;
         }
         return 0;
