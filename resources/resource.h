@@ -6,6 +6,7 @@
 #define IDS_INTERNAL_ERROR 28     // internal inconsistency report
 #define IDS_NO_MEMORY 33          // "Insufficient memory."
 #define IDS_CLASS_NAME 48         // frame window class and main settings section
+#define IDS_REGEX_ERROR 260       // "Regular expression error: %s"
 #define IDS_VERSION 512           // release number shown in the about box
 
 // ShowMessageDlg controls.
