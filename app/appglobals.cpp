@@ -8,6 +8,7 @@ HBRUSH dialogBrush = nullptr;
 HFONT dialogFont = nullptr;
 BOOL startupFinished = FALSE;
 HWND currentModelessDialog = nullptr;
+SymbolTable* fallbackSymbolTable = nullptr;
 AppPreferences appPreferences;
 
 static int busyCount = 0;

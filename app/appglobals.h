@@ -13,6 +13,11 @@ extern HFONT dialogFont;             // the application's small font
 extern BOOL startupFinished;         // set once the remembered data sheets are loaded
 extern HWND currentModelessDialog;   // the modeless dialog the message loop serves
 
+struct SymbolTable;
+// The table expressions are evaluated in when no sheet or game system gives one (made
+// with the frame window, freed when it is destroyed); null before.
+extern SymbolTable* fallbackSymbolTable;
+
 // Preferences read at start-up (section "Preferences").
 struct AppPreferences {
     int showHourGlass = 1;           // "ShowHourGlass"

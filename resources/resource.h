@@ -3,9 +3,26 @@
 
 // String table: program-wide texts.
 #define IDS_EXPRESSION_ERROR 15   // "Expression error: %s (%s)"
+#define IDS_RENAME_TEMP_FAILED 22 // "Unable to rename temporary file %s to %s."
 #define IDS_INTERNAL_ERROR 28     // internal inconsistency report
 #define IDS_NO_MEMORY 33          // "Insufficient memory."
+#define IDS_SETTINGS_FILE 47      // "Runewright.ini", the settings file beside the program
 #define IDS_CLASS_NAME 48         // frame window class and main settings section
+// Macro preprocessor.
+#define IDS_MACRO_PREMATURE_END 62      // "Premature end in macro '%s' (line %d)"
+#define IDS_MACRO_DUPLICATE 63          // "Duplicate definition of macro '%s' (line %d)"
+#define IDS_MACRO_SYNTAX 64             // "Macro syntax error in '%s' (line %d)"
+#define IDS_MACRO_ARG_SYNTAX 65         // "Macro argument syntax error in '%s' (line %d)"
+#define IDS_MACRO_UNKNOWN_ARG 66        // "Unknown macro argument in '%s': %s (line %d)"
+#define IDS_MACRO_UNDEFINED 67          // "Undefined macro: '%s' (line %d)"
+#define IDS_MACRO_ARG_COUNT 68          // "Incorrect number of arguments for macro '%s' (line %d)"
+#define IDS_MACRO_IF_NESTING 70         // "Maximum $$if nesting level exceeded in '%s' (line %d)"
+#define IDS_MACRO_ENDIF_MISSING 71      // "$$Endif missing in macro '%s' (line %d)"
+#define IDS_MACRO_ENDIF_UNMATCHED 72    // "$$Endif found without matching $if... in '%s' (line %d)"
+#define IDS_MACRO_ELSE_UNMATCHED 73     // "$$Else found without matching $$if... in '%s' (line %d)"
+#define IDS_MACRO_NO_OPEN_BRACES 74     // "Missing opening {{ for body of macro '%s' (line %d)"
+#define IDS_MACRO_INCLUDE_NESTED 76     // "Include files may not be nested (line %d)"
+#define IDS_MACRO_INCLUDE_OPEN 77       // "Unable to open include file '%s' (line %d)"
 #define IDS_REGEX_ERROR 260       // "Regular expression error: %s"
 #define IDS_VERSION 512           // release number shown in the about box
 
@@ -13,3 +30,13 @@
 #define IDC_MESSAGE_TEXT 100
 #define IDC_MESSAGE_ICON 101
 #define IDC_HELP_BUTTON 99
+
+// OpenFileExtension: the panel added to the open and save dialogs.
+#define IDC_FILEDLG_STANDARD 1119   // where the common dialog puts its own controls (stc32)
+#define IDC_ADD_TO_FAVORITES 101
+#define IDC_GOTO_FAVORITES 103
+#define IDC_GOTO_DOCUMENTS 104
+// Icons shown on the panel's buttons.
+#define IDI_FILEDLG_DOCUMENTS 102
+#define IDI_FILEDLG_FAVORITES 103
+#define IDI_FILEDLG_ADD_FAVORITE 104
