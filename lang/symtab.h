@@ -30,6 +30,7 @@ enum VariableFlag : unsigned {
     VAR_PLACEHOLDER = 1u << 2,  // exists only because something refers to it
     VAR_ADJUSTED = 1u << 3,     // has an adjustment
     VAR_IN_CALLBACK = 1u << 4,  // its change callback is running
+    VAR_DELETED = 1u << 5,      // removed from its table during a change; freed when the change ends
 };
 
 // Called after a scalar's value changed; the result is ignored.
@@ -60,7 +61,7 @@ struct Variable {
     VariableCallback callback;   // scalar change callback, or none
     void* userData;              // handed to the callback
     Item* item;                  // owning item of a scalar: the current item of its code
-    int visitMark;               // scratch of the dependency walks; not meaningful outside them
+    unsigned walkMark;           // scratch of the recursion check; not meaningful outside it
 };
 
 struct SymbolTable {
