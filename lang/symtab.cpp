@@ -1022,6 +1022,8 @@ Variable* defineArray(SymbolTable* table, const char* header, const char* elemen
     free(v->code);
     v->code = static_cast<char*>(malloc(1));
     v->codeLength = 0;
+    if (v->code)
+        v->code[0] = static_cast<char>(OP_END);
     if (!v->code || readArrayElements(v, size, elements ? elements : "") != 0) {
         if (!v->code)
             setExprError(-3);
@@ -1030,7 +1032,6 @@ Variable* defineArray(SymbolTable* table, const char* header, const char* elemen
         saved.restore();
         return nullptr;
     }
-    v->code[0] = static_cast<char>(OP_END);
     if (v->dependents && propagateChange(table, v) == -1)
         return nullptr;
     return (v->flags & VAR_DELETED) ? nullptr : v;
