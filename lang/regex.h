@@ -88,8 +88,8 @@ public:
 
     // Finds the leftmost match in text (zero-terminated); '^' matches at text itself.
     bool search(const char* text, RegexMatch& match);
-    // Finds the leftmost match at or after offset `from` of text, where '^' still
-    // means the start of the text given at `from`. Offsets in match count from text.
+    // Finds the leftmost match at or after offset `from` (0 to the text's length) of
+    // text; '^' matches at `from`. Offsets in match count from text.
     bool searchFrom(const char* text, int from, RegexMatch& match);
 
     regexp* program() const { return program_.get(); }
