@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "model/services/messages.h"
@@ -403,12 +404,26 @@ private:
         const uchar* node;        // branch: the alternative being tried; repeat: the node after
         const char* save;         // the input position when the frame was made
         int count;                // repeat: characters taken now
+        const uchar* choice;      // branch, repeat: the node that made the choice
     };
 
     regexp* prog_;
     const char* bol_;
     bool broken_ = false;
     std::vector<Frame> stack_;
+    // Choices (node, position) from which the rest of the program is known to fail.
+    // Whether the rest succeeds depends on nothing else, so each is explored once per
+    // regexec: patterns such as (a|aa)*b stay polynomial instead of exponential.
+    std::unordered_set<uint64_t> failed_;
+
+    uint64_t stateKey(const uchar* node, const char* input) const
+    {
+        return ((uint64_t)(uint32_t)(node - prog_->program) << 32) | (uint32_t)(input - bol_);
+    }
+    bool knownToFail(const uchar* node, const char* input) const
+    {
+        return !failed_.empty() && failed_.count(stateKey(node, input)) != 0;
+    }
 
     void breakDown(const char* message)
     {
@@ -508,14 +523,20 @@ private:
                 case regBranch:
                     if (next == nullptr || opcode(next) != regBranch) {
                         next = operand(scan);   // a single alternative: no choice to keep
+                    } else if (knownToFail(scan, input)) {
+                        failed = true;
                     } else {
-                        stack_.push_back({Frame::branch, 0, 0, 0, scan, input, 0});
+                        stack_.push_back({Frame::branch, 0, 0, 0, scan, input, 0, scan});
                         next = operand(scan);
                     }
                     break;
                 case regStar:
                 case regPlus: {
-                    Frame f{Frame::repeat, 0, 0, (uchar)(op == regStar ? 0 : 1), next, input, 0};
+                    if (knownToFail(scan, input)) {
+                        failed = true;
+                        break;
+                    }
+                    Frame f{Frame::repeat, 0, 0, (uchar)(op == regStar ? 0 : 1), next, input, 0, scan};
                     if (next && opcode(next) == regExactly)
                         f.nextChar = *operandText(next);
                     f.count = fitCount(f, repeatCount(operand(scan), input));
@@ -535,9 +556,9 @@ private:
                     return true;
                 default:
                     if (op > regOpen && op < regOpen + regexGroupCount) {
-                        stack_.push_back({Frame::open, 0, (uchar)(op - regOpen), 0, nullptr, input, 0});
+                        stack_.push_back({Frame::open, 0, (uchar)(op - regOpen), 0, nullptr, input, 0, nullptr});
                     } else if (op > regClose && op < regClose + regexGroupCount) {
-                        stack_.push_back({Frame::close, 0, (uchar)(op - regClose), 0, nullptr, input, 0});
+                        stack_.push_back({Frame::close, 0, (uchar)(op - regClose), 0, nullptr, input, 0, nullptr});
                     } else {
                         breakDown("memory corruption");
                         return false;
@@ -568,6 +589,8 @@ private:
                         break;
                     }
                 }
+                if (f.choice)
+                    failed_.insert(stateKey(f.choice, f.save));
                 stack_.pop_back();
             }
         }

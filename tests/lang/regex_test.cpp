@@ -317,6 +317,26 @@ TEST(RegexLongTextTest, LongSubjectsMatchWithoutCrashing)
     EXPECT_EQ(groupText(star.get(), 0).size(), 65000u);
 }
 
+// Alternatives inside a loop can split a text in exponentially many ways; each way out
+// of a choice at a position is explored once.
+TEST(RegexLongTextTest, NestedChoicesFailInReasonableTime)
+{
+    std::string text = std::string(20000, 'a') + "cb";
+    Program r(regcomp("(a|aa)*b"));
+    ASSERT_EQ(regexec(r.get(), text.c_str()), 1);
+    EXPECT_EQ(r->startp[0] - text.c_str(), 20001);
+    EXPECT_EQ(groupText(r.get(), 0), "b");
+    EXPECT_EQ(r->startp[1], nullptr);
+
+    Program nested(regcomp("^((a|aa)+x|(a|aa)+y)"));
+    std::string ys = std::string(3000, 'a') + "y";
+    ASSERT_EQ(regexec(nested.get(), ys.c_str()), 1);
+    EXPECT_EQ(groupText(nested.get(), 0), ys);
+    EXPECT_EQ(groupText(nested.get(), 1), ys);
+    EXPECT_EQ(nested->startp[2], nullptr);
+    EXPECT_EQ(groupText(nested.get(), 3).back(), 'a');
+}
+
 TEST(RegexClassTest, CompileOnceSearchManyTimes)
 {
     Regex digits("([0-9]+)");
