@@ -1,0 +1,757 @@
+#include "model/macrodirectives.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/appglobals.h"
+#include "lang/exprapi.h"
+#include "lang/regex.h"
+#include "lang/symtab.h"
+#include "model/charbuffer.h"
+#include "model/gamesystem.h"
+#include "resources/resource.h"
+
+MacroInput* evaluatingMacroInput = nullptr;
+
+namespace {
+
+enum InlineDirective {
+    kElse = 0,
+    kElseIf = 1,
+    kEndIf = 2,
+    kError = 3,
+    kExp = 4,
+    kIf = 5,
+    kIfDef = 6,
+    kIfNull = 7,
+    kRepeat = 8,
+    kScan = 9,
+    kEval = 10,
+};
+
+const MacroKeyword kInlineDirectives[] = {
+    {"else", kElse},   {"elseif", kElseIf}, {"endif", kEndIf},   {"error", kError},
+    {"eval", kEval},   {"exp", kExp},       {"if", kIf},         {"ifdef", kIfDef},
+    {"ifnull", kIfNull}, {"repeat", kRepeat}, {"scan", kScan},
+};
+
+const int kExpressionSize = 512;
+const int kLongNameSize = 64;
+
+bool isQuoted(const std::string& text, size_t minimum)
+{
+    return text.size() >= minimum && text.front() == '"' && text.back() == '"';
+}
+
+void dequote(std::string& text)
+{
+    text = text.substr(1, text.size() - 2);
+}
+
+// White space skipped from the next raw character; `ended` when the input ended in it.
+int nextNonSpace(MacroInput* mi, bool& ended)
+{
+    return skipMacroSpace(mi, readRawMacroChar(mi), &ended);
+}
+
+// A value as the directives put it into a text: a text as it stands, any other formatted.
+std::string valueText(const ExprValue& value)
+{
+    if (value.type == EXPR_STRING)
+        return value.text ? value.text : "";
+    ExprValue copy = value;
+    if (!forceString(copy))
+        return std::string();
+    std::string text = copy.text ? copy.text : "";
+    freeValue(copy);
+    return text;
+}
+
+int macroLookupCallback(const char* name, ExprValue* value)
+{
+    static char empty[1] = "";
+    if (!evaluatingMacroInput)
+        return 0;
+    bool found;
+    const char* text = lookupMacroName(evaluatingMacroInput, name, &found);
+    if (!found)
+        return 0;
+    value->type = EXPR_STRING;
+    value->text = text ? const_cast<char*>(text) : empty;
+    return 1;
+}
+
+// --- Conditionals ---
+
+int openLevel(MacroInput* mi, MacroDefinition* def, MacroConditions* cond)
+{
+    if (cond->level >= kMaxMacroConditionLevel) {
+        showMessageId(MB_ICONHAND, IDS_MACRO_IF_NESTING, def->name, mi->line);
+        return -1;
+    }
+    cond->level++;
+    cond->active[cond->level] = 0;
+    cond->taken[cond->level] = 0;
+    return 0;
+}
+
+// "(expression)" directly after the directive's name.
+int readCondition(MacroInput* mi, MacroDefinition* def, char* expression)
+{
+    if (readRawMacroChar(mi) != '(' || readMacroExpression(mi, expression) != ')') {
+        showMessageId(MB_ICONHAND, IDS_MACRO_ARG_SYNTAX, def->name, mi->line);
+        return -1;
+    }
+    return 0;
+}
+
+// The truth of an expression: its value taken as an integer, not 0.
+int evaluateCondition(MacroInput* mi, const char* expression, const char* directive, bool& truth)
+{
+    ExprValue value{};
+    if (evaluateMacroExpression(mi, expression, &value) != 0) {
+        reportMacroError(mi, "Bad expression in %s: %s", directive, expression);
+        return -1;
+    }
+    forceInteger(value);
+    truth = value.integer != 0;
+    return 0;
+}
+
+int directiveIf(MacroInput* mi, MacroDefinition* def, MacroConditions* cond)
+{
+    char expression[kExpressionSize];
+    if (openLevel(mi, def, cond) < 0 || readCondition(mi, def, expression) < 0)
+        return -1;
+    int level = cond->level;
+    if (!cond->active[level - 1])
+        return 0;
+    bool truth;
+    if (evaluateCondition(mi, expression, "$$if", truth) < 0)
+        return -1;
+    cond->active[level] = cond->taken[level] = truth;
+    return 0;
+}
+
+int directiveElseIf(MacroInput* mi, MacroDefinition* def, MacroConditions* cond)
+{
+    if (cond->level == 0) {
+        showMessageId(MB_ICONHAND, IDS_MACRO_ELSE_UNMATCHED, def->name, mi->line);
+        return -1;
+    }
+    char expression[kExpressionSize];
+    if (readCondition(mi, def, expression) < 0)
+        return -1;
+    int level = cond->level;
+    if (!cond->active[level - 1] || cond->taken[level]) {
+        cond->active[level] = 0;
+        return 0;
+    }
+    bool truth;
+    if (evaluateCondition(mi, expression, "$$elseif", truth) < 0)
+        return -1;
+    cond->active[level] = cond->taken[level] = truth;
+    return 0;
+}
+
+int directiveElse(MacroInput* mi, MacroDefinition* def, MacroConditions* cond)
+{
+    if (cond->level == 0) {
+        showMessageId(MB_ICONHAND, IDS_MACRO_ELSE_UNMATCHED, def->name, mi->line);
+        return -1;
+    }
+    int level = cond->level;
+    if (cond->active[level - 1])
+        cond->active[level] = !cond->taken[level];
+    return 0;
+}
+
+int directiveEndIf(MacroInput* mi, MacroDefinition* def, MacroConditions* cond)
+{
+    if (cond->level == 0) {
+        showMessageId(MB_ICONHAND, IDS_MACRO_ENDIF_UNMATCHED, def->name, mi->line);
+        return -1;
+    }
+    cond->level--;
+    return 0;
+}
+
+// $$ifdef(name) and $$ifnull(name).
+int directiveIfDefined(MacroInput* mi, MacroDefinition* def, MacroConditions* cond, bool wantDefined)
+{
+    if (openLevel(mi, def, cond) < 0)
+        return -1;
+    bool ended;
+    char name[kMacroNameSize];
+    if (nextNonSpace(mi, ended) != '(') {
+        if (!ended)
+            showMessageId(MB_ICONHAND, IDS_MACRO_ARG_SYNTAX, def->name, mi->line);
+        return -1;
+    }
+    if (readMacroName(mi, name, sizeof name) < 0)
+        return -1;
+    if (nextNonSpace(mi, ended) != ')') {
+        if (!ended)
+            showMessageId(MB_ICONHAND, IDS_MACRO_ARG_SYNTAX, def->name, mi->line);
+        return -1;
+    }
+    bool found;
+    const char* value = lookupMacroName(mi, name, &found);
+    int level = cond->level;
+    if (!cond->active[level - 1])
+        return 0;
+    if (!found) {
+        showMessageId(MB_ICONHAND, IDS_MACRO_UNKNOWN_ARG, def->name, name, mi->line);
+        return -1;
+    }
+    bool present = value && *value;
+    cond->active[level] = cond->taken[level] = wantDefined ? present : !present;
+    return 0;
+}
+
+// --- $$error, $$exp, $$eval, $$scan ---
+
+int directiveError(MacroInput* mi, MacroDefinition* def, int active)
+{
+    readRawMacroChar(mi);   // the opening parenthesis, by convention
+    std::string text;
+    for (int c = readRawMacroChar(mi); c > 0 && c != ')'; c = readRawMacroChar(mi))
+        if (text.size() < kExpressionSize - 1)
+            text += (char)c;
+    if (!active)
+        return 0;
+    reportMacroError(mi, "%s (%s, line %d)", text.c_str(), def->name, mi->line);
+    return -1;
+}
+
+int directiveExp(MacroInput* mi, int active)
+{
+    const char* macro = innermostMacroName(mi);
+    if (readRawMacroChar(mi) != '(') {
+        reportMacroError(mi, "Missing '(' in $$exp (line %d, macro %s)", mi->line, macro);
+        return -1;
+    }
+    std::string expression;
+    if (readQuotedMacroString(mi, expression) < 0) {
+        reportMacroError(mi, "Error reading string in $$exp (line %d, macro %s)", mi->line, macro);
+        return -1;
+    }
+    if (readRawMacroChar(mi) != ')') {
+        reportMacroError(mi, "Missing ')' in $$exp (line %d, macro %s)", mi->line, macro);
+        return -1;
+    }
+    if (!active)
+        return 0;
+    ExprValue value{};
+    if (evaluateMacroExpression(mi, expression.c_str(), &value) != 0) {
+        reportMacroError(mi, "Error in expression in $$exp: %s (line %d, macro %s)", expression.c_str(), mi->line,
+                         macro);
+        return -1;
+    }
+    std::string text = valueText(value);
+    return appendMacroOutput(mi, text.data(), (int)text.size());
+}
+
+int directiveEval(MacroInput* mi, int active)
+{
+    const char* macro = innermostMacroName(mi);
+    if (readRawMacroChar(mi) != '(') {
+        reportMacroError(mi, "Missing '(' in $$eval (line %d, macro %s)", mi->line, macro);
+        return -1;
+    }
+    char name[kMacroNameSize];
+    if (readMacroName(mi, name, sizeof name) < 0)
+        return -1;
+    bool ended;
+    if (nextNonSpace(mi, ended) != ',') {
+        if (!ended)
+            reportMacroError(mi, "Missing ',' in $$eval");
+        return -1;
+    }
+    std::string expression;
+    if (readQuotedMacroString(mi, expression) < 0) {
+        reportMacroError(mi, "Error reading string in $$eval (line %d, macro %s)", mi->line, macro);
+        return -1;
+    }
+    if (nextNonSpace(mi, ended) != ')') {
+        if (!ended)
+            reportMacroError(mi, "Missing ')' in $$eval (line %d, macro %s)", mi->line, macro);
+        return -1;
+    }
+    if (!active)
+        return 0;
+    ExprValue value{};
+    if (evaluateMacroExpression(mi, expression.c_str(), &value) != 0) {
+        reportMacroError(mi, "Error in expression in $$eval: %s (line %d, macro %s)", expression.c_str(), mi->line,
+                         macro);
+        return -1;
+    }
+    return setDefine(mi, name, valueText(value).c_str()) ? 0 : -1;
+}
+
+int directiveScan(MacroInput* mi, int active)
+{
+    const char* macro = innermostMacroName(mi);
+    if (readRawMacroChar(mi) != '(') {
+        reportMacroError(mi, "Missing '(' in $$scan: %s (line %d, macro %s)", "", mi->line, macro);
+        return -1;
+    }
+    char source[kMacroNameSize];
+    if (readMacroName(mi, source, sizeof source) < 0)
+        return -1;
+    bool found;
+    const char* found_value = lookupMacroName(mi, source, &found);
+    if (active && (!found || !found_value)) {
+        reportMacroError(mi, "Undeclared value in $$scan: %s (line %d, macro %s)", source, mi->line, macro);
+        return -1;
+    }
+    // A copy: the defines the scan sets may include the one scanned.
+    bool hasValue = found_value != nullptr;
+    std::string value = hasValue ? found_value : "";
+    if (isQuoted(value, 3))
+        dequote(value);
+    bool ended;
+    if (nextNonSpace(mi, ended) != ',') {
+        if (!ended)
+            reportMacroError(mi, "Missing ',' in $$scan");
+        return -1;
+    }
+    std::string pattern;
+    if (readQuotedMacroString(mi, pattern) < 0) {
+        reportMacroError(mi, "Error reading format in $$scan: %s (line %d, macro %s)", source, mi->line, macro);
+        return -1;
+    }
+    if (readRawMacroChar(mi) != ',') {
+        reportMacroError(mi, "Missing ',' in $$scan");
+        return -1;
+    }
+    Regex regex;
+    if (!regex.compile(pattern.c_str())) {
+        reportMacroError(mi, "Error in $$scan format: %s (line %d, macro %s)", pattern.c_str(), mi->line, macro);
+        return -1;
+    }
+    RegexMatch match;
+    if (!hasValue || !regex.search(value.c_str(), match)) {
+        for (int i = 0; i < regexGroupCount; i++)
+            match.start[i] = match.end[i] = -1;
+    }
+    int group = 1;
+    while (group < regexGroupCount && !match.has(group))
+        group++;
+    for (;;) {
+        char name[kMacroNameSize];
+        int n = readMacroName(mi, name, sizeof name);
+        if (n < 0)
+            return -1;
+        if (n == 0) {
+            reportMacroError(mi, "Error reading arg list in $$scan (line %d, macro %s)", mi->line, macro);
+            return -1;
+        }
+        if (active) {
+            std::string text = group < regexGroupCount && match.has(group) ? match.text(value.c_str(), group) : "";
+            if (!setDefine(mi, name, text.c_str()))
+                return -1;
+        }
+        int c = nextNonSpace(mi, ended);
+        if (c == ')')
+            return 0;
+        if (c != ',') {
+            if (!ended)
+                reportMacroError(mi, "Missing comma after %s in $$scan (line %d, macro %s)", name, mi->line, macro);
+            return -1;
+        }
+        group++;
+    }
+}
+
+// --- $$repeat ---
+
+// The loop body up to the matching $$endrepeat (nested loops stay whole).
+int collectRepeatBody(MacroInput* mi, CharBuffer* body)
+{
+    int nesting = 0;
+    for (;;) {
+        int c = readRawMacroChar(mi);
+        if (c <= 0) {
+            reportMacroError(mi, "Missing $$endrepeat after $$repeat");
+            return -1;
+        }
+        bool stored;
+        if (c != '$') {
+            stored = appendCharBufferChar(body, (char)c);
+        } else {
+            int next = readRawMacroChar(mi);
+            if (next <= 0) {
+                reportMacroError(mi, "Missing $$endrepeat after $$repeat");
+                return -1;
+            }
+            if (next != '$') {
+                char pair[2] = {'$', (char)next};
+                stored = appendCharBufferBytes(body, pair, 2);
+            } else {
+                char word[kLongNameSize];
+                int n = 0;
+                int letter;
+                for (;;) {
+                    letter = readRawMacroChar(mi);
+                    if (letter <= 0 || letter >= 128 || !isalpha(letter) || n >= kLongNameSize - 1)
+                        break;
+                    word[n++] = (char)letter;
+                    word[n] = '\0';
+                    if (lstrcmpiA(word, "endrepeat") == 0) {
+                        letter = 0;
+                        break;
+                    }
+                }
+                word[n] = '\0';
+                if (letter > 0)
+                    mi->pushback = letter;
+                if (lstrcmpiA(word, "endrepeat") == 0 && --nesting < 0)
+                    return 0;
+                if (lstrcmpiA(word, "repeat") == 0)
+                    nesting++;
+                stored = appendCharBufferBytes(body, "$$", 2) && appendCharBufferBytes(body, word, n);
+            }
+        }
+        if (!stored) {
+            reportMacroError(mi, "Out of memory in $$repeat.");
+            return -1;
+        }
+    }
+}
+
+// The next piece of `text` from `pos`: the text up to the next match of the pattern, or
+// the rest. An empty match counts only between two characters, so the split always
+// moves on. Returns false after the last piece.
+bool nextPiece(Regex& regex, const std::string& text, size_t& pos, bool& done, std::string& piece)
+{
+    if (done)
+        return false;
+    size_t from = pos;
+    RegexMatch match;
+    for (;;) {
+        if (from > text.size() || !regex.searchFrom(text.c_str(), (int)from, match)) {
+            piece = text.substr(pos);
+            done = true;
+            return true;
+        }
+        size_t start = match.start[0], end = match.end[0];
+        if (start == end && (start == pos || start >= text.size())) {
+            from = start + 1;   // an empty match here would not advance
+            continue;
+        }
+        piece = text.substr(pos, start - pos);
+        pos = end;
+        return true;
+    }
+}
+
+int expandRepeat(MacroInput* mi, const std::string& sourceText, const char* variable, const std::string& pattern,
+                 const std::string& separator, CharBuffer* body, int inQuotes)
+{
+    if (!mi->output) {
+        mi->output = static_cast<char*>(malloc(256));
+        if (!mi->output) {
+            showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
+            return -1;
+        }
+        mi->outputCapacity = 256;
+    }
+    if (mi->depth == 0) {
+        mi->outputLength = 0;
+        mi->output[0] = '\0';
+        mi->outputPos = mi->output;
+    }
+    MacroDefinition loop;
+    memset(&loop, 0, sizeof loop);
+    strcpy(loop.name, "$$repeat");
+    loop.kind = kMacroLoopKind;
+    loop.argCount = 1;
+    char variableName[kLongNameSize];
+    strncpy(variableName, variable, kLongNameSize - 1);
+    variableName[kLongNameSize - 1] = '\0';
+    loop.argNames[0] = variableName;
+    loop.body = getCharBufferText(body);
+    char* arguments[1] = {nullptr};
+    ExpansionFrame& frame = mi->frames[mi->depth++];
+    frame.definition = &loop;
+    frame.arguments = arguments;
+    frame.position = loop.body;
+
+    std::string text = sourceText;
+    if (isQuoted(text, 2))
+        dequote(text);
+    int result = 0;
+    Regex regex;
+    if (!regex.compile(pattern.c_str())) {
+        reportMacroError(mi, "Error in $$repeat pattern: %s", pattern.c_str());
+        result = -1;
+    }
+    size_t pos = 0;
+    bool done = false, first = true;
+    std::string piece;
+    while (result == 0 && nextPiece(regex, text, pos, done, piece)) {
+        if (!first && appendMacroOutput(mi, separator.data(), (int)separator.size()) < 0) {
+            result = -1;
+            break;
+        }
+        first = false;
+        free(arguments[0]);
+        arguments[0] = static_cast<char*>(malloc(piece.size() + 1));
+        if (!arguments[0]) {
+            showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
+            result = -1;
+            break;
+        }
+        memcpy(arguments[0], piece.c_str(), piece.size() + 1);
+        mi->frames[mi->depth - 1].position = loop.body;
+        result = expandMacro(mi, &loop, arguments, inQuotes);
+    }
+    free(arguments[0]);
+    mi->depth--;
+    if (mi->output) {
+        mi->output[mi->outputLength] = '\0';
+        mi->outputPos = mi->output;
+    }
+    return result;
+}
+
+} // namespace
+
+int lookupInlineDirective(const char* name)
+{
+    return lookupMacroKeyword(name, kInlineDirectives, (int)(sizeof kInlineDirectives / sizeof kInlineDirectives[0]));
+}
+
+int runInlineDirective(MacroInput* mi, int id, MacroDefinition* def, MacroConditions* cond, int* inQuotes)
+{
+    int active = cond->active[cond->level];
+    switch (id) {
+    case kElse: return directiveElse(mi, def, cond);
+    case kElseIf: return directiveElseIf(mi, def, cond);
+    case kEndIf: return directiveEndIf(mi, def, cond);
+    case kError: return directiveError(mi, def, active);
+    case kExp: return directiveExp(mi, active);
+    case kIf: return directiveIf(mi, def, cond);
+    case kIfDef: return directiveIfDefined(mi, def, cond, true);
+    case kIfNull: return directiveIfDefined(mi, def, cond, false);
+    case kRepeat: return runMacroRepeat(mi, *inQuotes, active);
+    case kScan: return directiveScan(mi, active);
+    case kEval: return directiveEval(mi, active);
+    default: return -1;
+    }
+}
+
+int runMacroRepeat(MacroInput* mi, int inQuotes, int active)
+{
+    if (mi->depth >= kMaxMacroDepth) {
+        reportMacroError(mi, "Too many levels of macro nesting while expanding $$repeat (called from %s)",
+                         innermostMacroName(mi));
+        return -1;
+    }
+    bool ended;
+    if (nextNonSpace(mi, ended) != '(') {
+        if (!ended)
+            reportMacroError(mi, "Missing ( after $$repeat.");
+        return -1;
+    }
+    std::string source;
+    int c = nextNonSpace(mi, ended);
+    if (ended)
+        return -1;
+    if (c == '$') {
+        char name[kLongNameSize];
+        if (readRawMacroChar(mi) != '(' || readMacroName(mi, name, sizeof name) <= 0 ||
+            nextNonSpace(mi, ended) != ')') {
+            if (!ended)
+                reportMacroError(mi, "$$repeat requires string or $(varname) reference as first argument.");
+            return -1;
+        }
+        if (nextNonSpace(mi, ended) != ',') {
+            if (!ended)
+                reportMacroError(mi, "Comma missing after first argument of $$repeat.");
+            return -1;
+        }
+        bool found;
+        const char* value = lookupMacroName(mi, name, &found);
+        if (!found) {
+            reportMacroError(mi, "The argument for $$repeat %s is not defined.", name);
+            return -1;
+        }
+        source = value ? value : "";
+    } else if (c == '"') {
+        mi->pushback = c;
+        if (readQuotedDefineString(mi, source, ",") < 0) {
+            reportMacroError(mi, "Unable to get string value for $$repeat");
+            return -1;
+        }
+    } else {
+        reportMacroError(mi, "$$repeat requires a variable reference $(varname) or string as the first argument.");
+        return -1;
+    }
+    char variable[kLongNameSize];
+    int n = readMacroName(mi, variable, sizeof variable);
+    if (n < 0)
+        return -1;
+    if (nextNonSpace(mi, ended) != ',') {
+        if (!ended)
+            reportMacroError(mi, "Unable to get argument for $$repeat.");
+        return -1;
+    }
+    std::string pattern, separator;
+    c = readQuotedDefineString(mi, pattern, ",)");
+    if (c < 0) {
+        reportMacroError(mi, "Unable to get pattern for $$repeat");
+        return -1;
+    }
+    if (c == ',' && readQuotedDefineString(mi, separator, ")") < 0) {
+        reportMacroError(mi, "Unable to get separator for $$repeat");
+        return -1;
+    }
+    CharBuffer* body = newCharBuffer(nullptr);
+    if (!body) {
+        reportMacroError(mi, "Out of memory in $$repeat.");
+        return -1;
+    }
+    int result = collectRepeatBody(mi, body);
+    if (result == 0 && active)
+        result = expandRepeat(mi, source, variable, pattern, separator, body, inQuotes);
+    freeCharBuffer(body);
+    return result;
+}
+
+int readMacroExpression(MacroInput* mi, char* buffer)
+{
+    int n = 0, nesting = 0;
+    for (;;) {
+        int c = readRawMacroChar(mi);
+        if (c <= 0) {
+            buffer[n] = '\0';
+            return c;
+        }
+        if (c == ')' && nesting == 0) {
+            buffer[n] = '\0';
+            return ')';
+        }
+        if (n >= kExpressionSize - 1) {
+            buffer[n] = '\0';
+            return -1;
+        }
+        buffer[n++] = (char)c;
+        if (c == '(') {
+            nesting++;
+        } else if (c == ')') {
+            nesting--;
+        } else if (c == '"' || c == '\'') {
+            int quote = c;
+            do {
+                c = readRawMacroChar(mi);
+                if (c <= 0) {
+                    buffer[n] = '\0';
+                    return c;
+                }
+                if (n >= kExpressionSize - 1) {
+                    buffer[n] = '\0';
+                    return -1;
+                }
+                buffer[n++] = (char)c;
+            } while (c != quote);
+        }
+    }
+}
+
+int readQuotedMacroString(MacroInput* mi, std::string& text)
+{
+    text.clear();
+    bool ended;
+    int quote = nextNonSpace(mi, ended);
+    if (quote != '"' && quote != '\'')
+        return -1;
+    for (;;) {
+        int c = readRawMacroChar(mi);
+        if (c <= 0 || c == '\r')
+            return -1;
+        if (c == quote)
+            break;
+        if (c != '\\') {
+            text += (char)c;
+            continue;
+        }
+        int e = readRawMacroChar(mi);
+        if (e <= 0)
+            return -1;
+        if (e == 'n') {
+            text += '\n';
+        } else if (e == 'r') {
+            text += '\r';
+        } else if (e == '\r') {
+            int next = readRawMacroChar(mi);
+            if (next > 0 && next != '\n')
+                mi->pushback = next;
+        } else if (e != '\n') {
+            text += (char)e;
+        }
+    }
+    int c = readRawMacroChar(mi);
+    while (isMacroSpace(c))
+        c = readRawMacroChar(mi);
+    if (c > 0)
+        mi->pushback = c;
+    return 0;
+}
+
+int readQuotedDefineString(MacroInput* mi, std::string& text, const char* allowed)
+{
+    if (readQuotedMacroString(mi, text) < 0)
+        return -1;
+    int c = readRawMacroChar(mi);
+    while (isMacroSpace(c))
+        c = readRawMacroChar(mi);
+    if (c <= 0 || !strchr(allowed, c))
+        return -1;
+    substituteDefines(mi, text);
+    return c;
+}
+
+void substituteDefines(MacroInput* mi, std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\\') {
+            i += 2;
+            continue;
+        }
+        if (text[i] != '$' || i + 1 >= text.size() || text[i + 1] != '(') {
+            i++;
+            continue;
+        }
+        size_t close = text.find(')', i + 2);
+        if (close == std::string::npos)
+            return;
+        std::string name = text.substr(i + 2, close - i - 2);
+        MacroDefine* define = findDefine(mi, name.c_str());
+        if (!define) {
+            i = close + 1;
+            continue;
+        }
+        std::string replacement = define->text;
+        text.replace(i, close + 1 - i, replacement);
+        i += replacement.size();
+    }
+}
+
+int evaluateMacroExpression(MacroInput* mi, const char* text, ExprValue* value)
+{
+    SymbolTable* table = fallbackSymbolTable;
+    if (mi->gameSystem && mi->gameSystem->symbols)
+        table = mi->gameSystem->symbols;
+    MacroInput* previousInput = evaluatingMacroInput;
+    evaluatingMacroInput = mi;
+    LookupCallback previous = setLookupCallback(table, macroLookupCallback);
+    int r = parseExp(table, text, value);
+    setLookupCallback(table, previous);
+    evaluatingMacroInput = previousInput;
+    return r;
+}

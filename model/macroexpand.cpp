@@ -1,0 +1,459 @@
+#include "model/macroexpand.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/macrodirectives.h"
+#include "resources/resource.h"
+
+int macroArgumentNesting = 0;
+
+namespace {
+
+const int kMaxArgumentNesting = 10;
+
+bool isQuotedText(const char* text, size_t length)
+{
+    return length >= 2 && text[0] == '"' && text[length - 1] == '"';
+}
+
+bool isReferenceNameChar(int c)
+{
+    return c == '_' || (c > 0 && IsCharAlphaNumericA((CHAR)c));
+}
+
+int searchArguments(const ExpansionFrame& frame, const char* name)
+{
+    const MacroDefinition* def = frame.definition;
+    for (int i = 0; i < def->argCount; i++)
+        if (def->argNames[i] && macroNamesEqual(def->argNames[i], name))
+            return i;
+    return -1;
+}
+
+// Replaces the $(name) references of a call argument by what they stand for, and scans
+// the result again while references were replaced.
+int expandArgumentReferences(MacroInput* mi, const std::string& text, std::string& out)
+{
+    if (++macroArgumentNesting > kMaxArgumentNesting) {
+        reportMacroError(mi, "Too many levels of simple macro recursion: %s", text.c_str());
+        macroArgumentNesting--;
+        return -1;
+    }
+    std::string result;
+    bool replaced = false;
+    size_t i = 0, n = text.size();
+    while (i < n) {
+        if (text[i] != '$' || i + 1 >= n || text[i + 1] != '(') {
+            result += text[i++];
+            continue;
+        }
+        size_t j = i + 2;
+        std::string name;
+        while (j < n && isReferenceNameChar((unsigned char)text[j])) {
+            if (name.size() < kMacroNameSize - 1)
+                name += text[j];
+            j++;
+        }
+        bool found;
+        const char* value = lookupMacroName(mi, name.c_str(), &found);
+        if (!found) {
+            reportMacroError(mi, "Undeclared value in macro argument list: %s", name.c_str());
+            macroArgumentNesting--;
+            return -1;
+        }
+        if (j >= n || text[j] != ')') {
+            reportMacroError(mi, "Missing ')' in macro argument list after %s", name.c_str());
+            macroArgumentNesting--;
+            return -1;
+        }
+        if (!value)
+            value = "";
+        size_t length = strlen(value);
+        if (isQuotedText(value, length))
+            result.append(value + 1, length - 2);
+        else
+            result.append(value, length);
+        replaced = true;
+        i = j + 1;
+    }
+    int r = 0;
+    if (replaced)
+        r = expandArgumentReferences(mi, result, out);
+    else
+        out.swap(result);
+    macroArgumentNesting--;
+    return r;
+}
+
+char* copyArgument(const std::string& text)
+{
+    char* p = static_cast<char*>(malloc(text.size() + 1));
+    if (p)
+        memcpy(p, text.c_str(), text.size() + 1);
+    return p;
+}
+
+} // namespace
+
+int appendMacroOutput(MacroInput* mi, const char* text, int length)
+{
+    if (length <= 0)
+        return 0;
+    if ((long long)mi->outputLength + length >= mi->outputCapacity) {
+        long long capacity = (long long)mi->outputCapacity + mi->outputLength + length + 256;
+        if (capacity > kMaxMacroOutput) {
+            showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
+            return -1;
+        }
+        size_t handedOut = mi->outputPos ? mi->outputPos - mi->output : 0;
+        char* grown = static_cast<char*>(realloc(mi->output, (size_t)capacity));
+        if (!grown) {
+            showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
+            return -1;
+        }
+        mi->output = grown;
+        mi->outputPos = grown + handedOut;
+        mi->outputCapacity = (int)capacity;
+    }
+    memcpy(mi->output + mi->outputLength, text, length);
+    mi->outputLength += length;
+    mi->output[mi->outputLength] = '\0';
+    return 0;
+}
+
+const char* lookupMacroName(MacroInput* mi, const char* name, bool* found, bool* literal)
+{
+    if (literal)
+        *literal = false;
+    if (mi->depth > 0) {
+        int index = mi->depth - 1;
+        const ExpansionFrame* frame = &mi->frames[index];
+        int arg = searchArguments(*frame, name);
+        if (arg >= 0) {
+            *found = true;
+            if (literal)
+                *literal = frame->definition->argTypes[arg] == kArgLiteral;
+            return frame->arguments ? frame->arguments[arg] : nullptr;
+        }
+        // Inside a loop the arguments of the enclosing loops and macro are visible too.
+        while (frame->definition->kind == kMacroLoopKind && index > 0) {
+            frame = &mi->frames[--index];
+            arg = searchArguments(*frame, name);
+            if (arg >= 0) {
+                *found = true;
+                return frame->arguments ? frame->arguments[arg] : nullptr;
+            }
+        }
+    }
+    if (MacroDefine* define = findDefine(mi, name)) {
+        *found = true;
+        return define->text;
+    }
+    *found = false;
+    return nullptr;
+}
+
+int expandMacro(MacroInput* mi, MacroDefinition* def, char** arguments, int inQuotes)
+{
+    if (!mi->output) {
+        mi->output = static_cast<char*>(malloc(256));
+        if (!mi->output) {
+            showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
+            return -1;
+        }
+        mi->outputCapacity = 256;
+        mi->outputLength = 0;
+        mi->output[0] = '\0';
+        mi->outputPos = mi->output;
+    }
+    if (mi->depth == 0) {
+        mi->outputLength = 0;
+        mi->output[0] = '\0';
+        mi->outputPos = mi->output;
+    }
+    bool loop = def->kind == kMacroLoopKind;   // its frame was pushed by $$repeat
+    if (!loop) {
+        if (mi->depth >= kMaxMacroDepth) {
+            reportMacroError(mi, "Too many levels of macro nesting while expanding %s (called from %s)", def->name,
+                             innermostMacroName(mi));
+            return -1;
+        }
+        ExpansionFrame& pushed = mi->frames[mi->depth++];
+        pushed.definition = def;
+        pushed.arguments = arguments;
+        pushed.position = def->body ? def->body : "";
+    }
+    ExpansionFrame* frame = &mi->frames[mi->depth - 1];
+    const int frameDepth = mi->depth;
+
+    MacroConditions cond;
+    memset(&cond, 0, sizeof cond);
+    cond.active[0] = 1;
+    int previous = 0;
+    int result = 0;
+    for (;;) {
+        int c;
+        if (mi->pushback) {
+            c = mi->pushback;
+            mi->pushback = 0;
+        } else {
+            c = (unsigned char)*frame->position;
+            if (c)
+                frame->position++;
+        }
+        if (c <= 0) {
+            mi->output[mi->outputLength] = '\0';
+            mi->outputPos = mi->output;
+            if (cond.level > 0) {
+                showMessageId(MB_ICONHAND, IDS_MACRO_ENDIF_MISSING, def->name, mi->line);
+                result = -1;
+            }
+            break;
+        }
+        if (c == '$') {
+            int next = readRawMacroChar(mi);
+            if (next == '(') {
+                if (expandMacroReference(mi, def->name, cond.active[cond.level], inQuotes) < 0) {
+                    result = -1;
+                    break;
+                }
+                continue;
+            }
+            if (next == '$') {
+                char name[kMacroNameSize];
+                int n = readMacroName(mi, name, sizeof name);
+                if (n == 0)
+                    showMessageId(MB_ICONHAND, IDS_MACRO_ARG_SYNTAX, def->name, mi->line);
+                if (n <= 0) {
+                    result = -1;
+                    break;
+                }
+                int id = lookupInlineDirective(name);
+                int r = id >= 0 ? runInlineDirective(mi, id, def, &cond, &inQuotes)
+                                : handleMacroDirective(mi, name, cond.active[cond.level]);
+                if (r < 0) {
+                    result = -1;
+                    break;
+                }
+                continue;
+            }
+            if (next > 0)
+                mi->pushback = next;
+        } else if (c != '"' && !mi->pushback) {
+            // A run of plain characters is copied at once.
+            const char* start = frame->position - 1;
+            const char* p = frame->position;
+            while (*p && *p != '$' && *p != '"')
+                p++;
+            frame->position = p;
+            previous = (unsigned char)p[-1];
+            if (cond.active[cond.level] && appendMacroOutput(mi, start, (int)(p - start)) < 0) {
+                result = -1;
+                break;
+            }
+            continue;
+        }
+        if (c == '"' && previous != '\\')
+            inQuotes = !inQuotes;
+        previous = c;
+        if (cond.active[cond.level] && appendMacroChar(mi, (char)c) < 0) {
+            result = -1;
+            break;
+        }
+    }
+    if (!loop)
+        mi->depth = frameDepth - 1;
+    return result;
+}
+
+int expandMacroReference(MacroInput* mi, const char* macroName, int active, int inQuotes)
+{
+    char name[128];
+    int n = readMacroName(mi, name, sizeof name);
+    if (n < 0)
+        return -1;
+    if (n == 0) {
+        reportMacroError(mi, "No define name found: %s, line %d", macroName, mi->line);
+        return -1;
+    }
+    if (readRawMacroChar(mi) != ')') {
+        reportMacroError(mi, "')' missing in %s after $(%s), line %d", macroName, name, mi->line);
+        return -1;
+    }
+    bool found, literal;
+    const char* value = lookupMacroName(mi, name, &found, &literal);
+    if (active && !found) {
+        showMessageId(MB_ICONHAND, IDS_MACRO_UNKNOWN_ARG, macroName, name, mi->line);
+        return -1;
+    }
+    if (!active || !value || !*value)
+        return 0;
+    size_t length = strlen(value);
+    if (literal) {
+        std::string text;
+        if (isQuotedText(value, length)) {
+            for (size_t i = 1; i + 1 < length; i++) {
+                if (value[i] == '\\' && value[i + 1] == '"' && i + 2 < length)
+                    continue;   // the backslash of \" goes
+                text += value[i];
+            }
+        } else {
+            text.assign(value, length);
+        }
+        return appendMacroOutput(mi, text.data(), (int)text.size());
+    }
+    // The value is expanded as a body of its own with the arguments of the innermost
+    // frame; a copy, as a directive inside it may change the define it came from.
+    std::string body = inQuotes && isQuotedText(value, length) ? std::string(value + 1, length - 2)
+                                                               : std::string(value, length);
+    MacroDefinition temp;
+    memset(&temp, 0, sizeof temp);
+    strncpy(temp.name, name, kMacroNameSize - 1);
+    char** arguments = nullptr;
+    if (MacroDefinition* inner = innermostDefinition(mi)) {
+        temp.argCount = inner->argCount;
+        memcpy(temp.argNames, inner->argNames, sizeof temp.argNames);
+        arguments = mi->frames[mi->depth - 1].arguments;
+    }
+    temp.body = &body[0];
+    return expandMacro(mi, &temp, arguments, inQuotes);
+}
+
+int callMacro(MacroInput* mi, const char* name, int c, int active)
+{
+    MacroDefinition* def = findMacro(mi, name);
+    if (!def) {
+        showMessageId(MB_ICONHAND, IDS_MACRO_UNDEFINED, name, mi->line);
+        return -1;
+    }
+    const bool tabForm = c == '\t';
+    int separator = '\t', closing = '\r';
+    if (!tabForm) {
+        bool ended;
+        c = skipMacroSpace(mi, c, &ended);
+        if (ended)
+            return -1;
+        if (c != '(') {
+            reportMacroError(mi, "Macro invocation %s must be followed by '(' or tab (line %d)", def->name, mi->line);
+            return -1;
+        }
+        separator = ',';
+        closing = ')';
+    }
+    auto skipAround = [&](int ch) {
+        if (tabForm)
+            while (ch == ' ')
+                ch = readRawMacroChar(mi);
+        else
+            while (isMacroSpace(ch))
+                ch = readRawMacroChar(mi);
+        return ch;
+    };
+    auto prematureEnd = [&]() {
+        showMessageId(MB_ICONHAND, IDS_MACRO_PREMATURE_END, def->name, mi->line);
+        return -1;
+    };
+
+    std::vector<std::string> args;
+    c = skipAround(readRawMacroChar(mi));
+    while (c != closing) {
+        if (c <= 0)
+            return prematureEnd();
+        if ((int)args.size() == kMaxMacroArgs) {
+            showMessageId(MB_ICONHAND, IDS_MACRO_ARG_COUNT, def->name, mi->line);
+            return -1;
+        }
+        std::string arg;
+        bool marked = false;
+        bool plain = true;
+        if (c == '"') {
+            plain = false;
+            arg += '"';
+            int previous = '"';
+            for (;;) {
+                c = readRawMacroChar(mi);
+                if (c <= 0)
+                    return prematureEnd();
+                arg += (char)c;
+                if (c == '"' && previous != '\\')
+                    break;
+                previous = c;
+            }
+            marked = arg.find("$(") != std::string::npos;
+            c = readRawMacroChar(mi);
+        } else if (c == '$') {
+            int next = readRawMacroChar(mi);
+            if (next == '(') {
+                plain = false;
+                char ref[kMacroNameSize];
+                if (readMacroName(mi, ref, sizeof ref) < 0)
+                    return -1;
+                bool found;
+                const char* value = lookupMacroName(mi, ref, &found);
+                if (!found) {
+                    reportMacroError(mi, "Undeclared value in macro argument list: %s", ref);
+                    return -1;
+                }
+                if (readRawMacroChar(mi) != ')') {
+                    reportMacroError(mi, "Missing ')' in macro argument list after %s", ref);
+                    return -1;
+                }
+                arg = value ? value : "";
+                marked = arg.find("$(") != std::string::npos;
+                c = readRawMacroChar(mi);
+            } else {
+                arg += '$';
+                c = next;
+            }
+        }
+        if (plain) {
+            while (c != separator && c != closing) {
+                if (c <= 0)
+                    return prematureEnd();
+                arg += (char)c;
+                c = readRawMacroChar(mi);
+            }
+        }
+        if (marked) {
+            std::string expanded;
+            if (expandArgumentReferences(mi, arg, expanded) < 0)
+                return -1;
+            arg.swap(expanded);
+        }
+        args.push_back(std::move(arg));
+        c = skipAround(c);
+        if (c == separator)
+            c = skipAround(readRawMacroChar(mi));
+        else if (c != closing && c > 0)
+            showMessageId(MB_ICONHAND, IDS_MACRO_SYNTAX, def->name, mi->line);
+    }
+
+    while (!args.empty() && args.back().empty())
+        args.pop_back();
+    if ((int)args.size() > def->argCount) {
+        showMessageId(MB_ICONHAND, IDS_MACRO_ARG_COUNT, def->name, mi->line);
+        return -1;
+    }
+    if (!active)
+        return 0;
+    std::vector<char*> argv(def->argCount > 0 ? def->argCount : 1, nullptr);
+    int result = 0;
+    for (size_t i = 0; i < args.size(); i++) {
+        argv[i] = copyArgument(args[i]);
+        if (!argv[i]) {
+            showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
+            result = -1;
+            break;
+        }
+    }
+    if (result == 0)
+        result = expandMacro(mi, def, def->argCount > 0 ? argv.data() : nullptr, 0);
+    for (char* p : argv)
+        free(p);
+    return result;
+}

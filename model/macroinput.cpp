@@ -1,0 +1,908 @@
+#include "model/macroinput.h"
+
+#include <share.h>
+#include <windows.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "model/macroargtype.h"
+#include "model/macrodirectives.h"
+#include "model/macroexpand.h"
+#include "model/gamesystem.h"
+#include "model/searchpath.h"
+#include "resources/resource.h"
+
+int macroSkipLineEnds = 0;
+
+namespace {
+
+// Lower-case letters of the ANSI code page, for hashing names.
+const unsigned char* lowerTable()
+{
+    static unsigned char table[256];
+    static bool made = false;
+    if (!made) {
+        for (int i = 0; i < 256; i++)
+            table[i] = i ? (unsigned char)(UINT_PTR)CharLowerA((LPSTR)(UINT_PTR)i) : 0;
+        made = true;
+    }
+    return table;
+}
+
+struct NoCaseHash {
+    size_t operator()(const std::string& s) const
+    {
+        const unsigned char* lower = lowerTable();
+        unsigned h = 0;
+        for (unsigned char c : s)
+            h = h * 33 + lower[c];
+        return h;
+    }
+};
+
+struct NoCaseEqual {
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        return macroNamesEqual(a.c_str(), b.c_str());
+    }
+};
+
+} // namespace
+
+class MacroMap {
+public:
+    std::unordered_map<std::string, MacroDefinition*, NoCaseHash, NoCaseEqual> entries;
+};
+
+namespace {
+
+char* copyText(const char* text)
+{
+    size_t n = strlen(text) + 1;
+    char* p = static_cast<char*>(malloc(n));
+    if (p)
+        memcpy(p, text, n);
+    return p;
+}
+
+void copyName(char* out, const char* name)
+{
+    strncpy(out, name, kMacroNameSize - 1);
+    out[kMacroNameSize - 1] = '\0';
+}
+
+// Returns the first character that is not white space; `ended` is set (and the message
+// shown) when the input ends inside the white space.
+int skipSpace(MacroInput* mi, int c, bool& ended)
+{
+    ended = false;
+    if (!isMacroSpace(c))
+        return c;
+    while (isMacroSpace(c))
+        c = readRawMacroChar(mi);
+    if (c <= 0) {
+        showMessageId(MB_ICONHAND, IDS_MACRO_PREMATURE_END, innermostMacroName(mi), mi->line);
+        ended = true;
+        return 0;
+    }
+    return c;
+}
+
+// A word of the main text: letters and digits of the code page, starting at `c`. Returns
+// the character after it; `ended` when the input ends right after a word.
+int readMacroWord(MacroInput* mi, int c, char* buffer, bool& ended)
+{
+    ended = false;
+    int n = 0;
+    while (c > 0 && IsCharAlphaNumericA((CHAR)c)) {
+        if (n < kMacroNameSize - 1)
+            buffer[n++] = (char)c;
+        c = readRawMacroChar(mi);
+    }
+    buffer[n] = '\0';
+    if (n > 0 && c <= 0) {
+        showMessageId(MB_ICONHAND, IDS_MACRO_PREMATURE_END, "(unknown)", mi->line);
+        ended = true;
+    }
+    return c;
+}
+
+// The reader of the first character of readMacroChar and of macro bodies: drops the line
+// ends that directly follow "{{" and "}}".
+int readSkippingLineEnds(MacroInput* mi)
+{
+    int c = readRawMacroChar(mi);
+    if (macroSkipLineEnds) {
+        while (c == '\r' || c == '\n')
+            c = readRawMacroChar(mi);
+        macroSkipLineEnds = 0;
+    }
+    return c;
+}
+
+// --- Description directives inside a collected body ---
+
+bool startsWithNoCase(const std::string& text, size_t pos, const char* prefix)
+{
+    size_t n = strlen(prefix);
+    if (pos + n > text.size())
+        return false;
+    return _strnicmp(text.c_str() + pos, prefix, n) == 0;
+}
+
+void trimTrailing(std::string& s)
+{
+    while (!s.empty() && isMacroSpace((unsigned char)s.back()))
+        s.pop_back();
+}
+
+void trimBoth(std::string& s)
+{
+    trimTrailing(s);
+    size_t i = 0;
+    while (i < s.size() && isMacroSpace((unsigned char)s[i]))
+        i++;
+    s.erase(0, i);
+}
+
+// Reads a description token from `pos` up to `delimiter` (or a quoted one). Returns the
+// position of the character that follows the token (the delimiter if all is well).
+size_t readDescriptionToken(const std::string& body, size_t pos, char delimiter, std::string& token)
+{
+    token.clear();
+    size_t n = body.size();
+    while (pos < n && isMacroSpace((unsigned char)body[pos]))
+        pos++;
+    bool quoted = pos < n && body[pos] == '"';
+    char end = delimiter;
+    if (quoted) {
+        pos++;
+        end = '"';
+    }
+    while (pos < n && body[pos] != end) {
+        char c = body[pos];
+        if (c != '\\') {
+            token += c;
+            pos++;
+            continue;
+        }
+        if (pos + 1 >= n) {   // a backslash at the end of the body ends the token
+            pos = n;
+            break;
+        }
+        char e = body[pos + 1];
+        pos += 2;
+        if (e == 'n')
+            token += '\n';
+        else if (e == 'r')
+            token += '\r';
+        else if (e == '\r') {
+            if (pos < n && body[pos] == '\n')
+                pos++;
+        } else
+            token += e;
+    }
+    if (quoted && pos < n) {
+        pos++;   // the closing quote
+        while (pos < n && isMacroSpace((unsigned char)body[pos]))
+            pos++;
+    }
+    trimTrailing(token);
+    return pos;
+}
+
+// Gives the argument its type by name: a built-in type or one declared with $$argtype.
+int setArgumentType(MacroInput* mi, MacroDefinition* def, int index, const std::string& typeName)
+{
+    int id = lookupArgTypeName(typeName.c_str());
+    if (id >= 0) {
+        def->argTypes[index] = id;
+        return 0;
+    }
+    ArgType* type = findArgType(mi, typeName.c_str());
+    if (!type) {
+        reportMacroError(mi, "Unknown argument type %s in macro %s", typeName.c_str(), def->name);
+        return -1;
+    }
+    if (!def->argTypeObjects) {
+        def->argTypeObjects = static_cast<ArgType**>(calloc(kMaxMacroArgs, sizeof(ArgType*)));
+        if (!def->argTypeObjects) {
+            reportMacroError(mi, "Unable to allocate memory for argument type definitions for %s", def->name);
+            return -1;
+        }
+    }
+    def->argTypes[index] = kArgDeclared;
+    def->argTypeObjects[index] = type;
+    return 0;
+}
+
+int handleArgDesc(MacroInput* mi, MacroDefinition* def, const std::string& body, size_t& pos)
+{
+    std::string head, description;
+    pos = readDescriptionToken(body, pos, ',', head);
+    if (pos >= body.size() || body[pos] != ',') {
+        reportMacroError(mi, "Missing comma for $$argdesc in macro %s.", def->name);
+        return -1;
+    }
+    pos = readDescriptionToken(body, pos + 1, ')', description);
+    if (pos >= body.size() || body[pos] != ')') {
+        reportMacroError(mi, "Missing parentheses for $$argdesc in macro %s.", def->name);
+        return -1;
+    }
+    pos++;
+    std::string argName = head, typeName;
+    size_t colon = head.find(':', 1);
+    if (!head.empty() && colon != std::string::npos) {
+        argName = head.substr(0, colon);
+        typeName = head.substr(colon + 1);
+        trimBoth(argName);
+        trimBoth(typeName);
+    }
+    for (int i = 0; i < def->argCount; i++) {
+        if (!macroNamesEqual(def->argNames[i], argName.c_str()))
+            continue;
+        char* text = copyText(description.c_str());
+        if (!text) {
+            showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
+            return -1;
+        }
+        free(def->argDescriptions[i]);
+        def->argDescriptions[i] = text;
+        if (!typeName.empty())
+            return setArgumentType(mi, def, i, typeName);
+        return 0;
+    }
+    return 0;
+}
+
+// Handles $$argdesc, $$macrodesc and $$hideMacro in the body and cuts them out.
+int processDescriptions(MacroInput* mi, MacroDefinition* def, std::string& body)
+{
+    size_t pos = 0;
+    while ((pos = body.find("$$", pos)) != std::string::npos) {
+        size_t end;
+        if (startsWithNoCase(body, pos, "$$argdesc(")) {
+            end = pos + 10;
+            if (handleArgDesc(mi, def, body, end) < 0)
+                return -1;
+        } else if (startsWithNoCase(body, pos, "$$macrodesc(")) {
+            std::string text;
+            end = readDescriptionToken(body, pos + 12, ')', text);
+            if (end >= body.size() || body[end] != ')') {
+                reportMacroError(mi, "Missing closing paren in $$macrodesc in macro %s", def->name);
+                return -1;
+            }
+            end++;
+            char* copy = copyText(text.c_str());
+            if (!copy) {
+                showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
+                return -1;
+            }
+            free(def->description);
+            def->description = copy;
+        } else if (startsWithNoCase(body, pos, "$$hideMacro(")) {
+            def->hidden = 1;
+            end = body.find(')', pos + 12);
+            end = end == std::string::npos ? body.size() : end + 1;
+        } else {
+            pos += 2;
+            continue;
+        }
+        while (end < body.size() && isMacroSpace((unsigned char)body[end]))
+            end++;
+        body.erase(pos, end - pos);
+    }
+    return 0;
+}
+
+// $$macro name(args) {{ body }}
+int defineMacro(MacroInput* mi, int c)
+{
+    bool ended;
+    char name[kMacroNameSize];
+    c = skipSpace(mi, c, ended);
+    if (ended)
+        return -1;
+    c = readMacroWord(mi, c, name, ended);
+    if (ended)
+        return -1;
+    if (findMacro(mi, name)) {
+        showMessageId(MB_ICONHAND, IDS_MACRO_DUPLICATE, name, mi->line);
+        return -1;
+    }
+    c = skipSpace(mi, c, ended);
+    if (ended)
+        return -1;
+    if (c != '(') {
+        showMessageId(MB_ICONHAND, IDS_MACRO_SYNTAX, name, mi->line);
+        return -1;
+    }
+    MacroDefinition* def = static_cast<MacroDefinition*>(calloc(1, sizeof(MacroDefinition)));
+    if (!def) {
+        showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
+        return -1;
+    }
+    copyName(def->name, name);
+    auto fail = [&]() {
+        freeMacroDefinition(def);
+        return -1;
+    };
+
+    for (;;) {
+        char arg[kMacroNameSize];
+        c = skipSpace(mi, readRawMacroChar(mi), ended);
+        if (ended)
+            return fail();
+        c = readMacroWord(mi, c, arg, ended);
+        if (ended)
+            return fail();
+        c = skipSpace(mi, c, ended);
+        if (ended)
+            return fail();
+        if (!arg[0] && c == ')')
+            break;
+        if (c != ')' && c != ',') {
+            showMessageId(MB_ICONHAND, IDS_MACRO_SYNTAX, name, mi->line);
+            return fail();
+        }
+        if (def->argCount == kMaxMacroArgs) {
+            showMessageId(MB_ICONHAND, IDS_MACRO_ARG_COUNT, name, mi->line);
+            return fail();
+        }
+        def->argNames[def->argCount] = copyText(arg);
+        if (!def->argNames[def->argCount]) {
+            showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
+            return fail();
+        }
+        def->argCount++;
+        if (c == ')')
+            break;
+    }
+
+    c = skipSpace(mi, readRawMacroChar(mi), ended);
+    if (ended)
+        return fail();
+    if (c != '{' || readRawMacroChar(mi) != '{') {
+        showMessageId(MB_ICONHAND, IDS_MACRO_NO_OPEN_BRACES, name, mi->line);
+        return fail();
+    }
+
+    // The body grows in steps of 256 bytes and may not pass kMaxMacroBody.
+    std::string body;
+    size_t capacity = 256;
+    macroSkipLineEnds = 1;
+    for (;;) {
+        c = readSkippingLineEnds(mi);
+        if (c <= 0) {
+            showMessageId(MB_ICONHAND, IDS_MACRO_PREMATURE_END, name, mi->line);
+            return fail();
+        }
+        int second = -2;
+        if (c == '}') {
+            second = readRawMacroChar(mi);
+            if (second == '}')
+                break;
+            if (second <= 0) {
+                showMessageId(MB_ICONHAND, IDS_MACRO_PREMATURE_END, name, mi->line);
+                return fail();
+            }
+        }
+        if (body.size() + 3 > capacity) {
+            capacity += 256;
+            if (capacity > (size_t)kMaxMacroBody) {
+                showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
+                return fail();
+            }
+        }
+        body += (char)c;
+        if (second >= 0)
+            body += (char)second;
+    }
+
+    if (processDescriptions(mi, def, body) < 0)
+        return fail();
+    def->body = copyText(body.c_str());
+    if (!def->body) {
+        showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
+        return fail();
+    }
+    if (!mi->macros)
+        mi->macros = new MacroMap;
+    mi->macros->entries[def->name] = def;
+    macroSkipLineEnds = 1;
+    return 0;
+}
+
+// $$define name value-to-end-of-line
+int readDefine(MacroInput* mi, int c, int active)
+{
+    bool ended;
+    c = skipSpace(mi, c, ended);
+    if (ended || c <= 0)
+        return -1;
+    char name[kMacroNameSize];
+    int n = 0;
+    while (c > 0 && !isMacroSpace(c)) {
+        if (n < kMacroNameSize - 1)
+            name[n++] = (char)c;
+        c = readRawMacroChar(mi);
+    }
+    name[n] = '\0';
+    while (c > 0 && c != '\n' && isMacroSpace(c))
+        c = readRawMacroChar(mi);
+    std::string value;
+    while (c > 0 && c != '\n') {
+        if (c == '\r') {
+            c = readRawMacroChar(mi);
+            continue;
+        }
+        if (c == '\\') {
+            int next = readRawMacroChar(mi);
+            if (next == '\r') {
+                int after = readRawMacroChar(mi);
+                if (after == '\n') {   // continued on the next line
+                    c = readRawMacroChar(mi);
+                    continue;
+                }
+                value += '\\';
+                c = after;
+                continue;
+            }
+            if (next == '\n') {   // the same for a line that ends in a line feed alone
+                c = readRawMacroChar(mi);
+                continue;
+            }
+            value += '\\';
+            if (next <= 0)
+                break;
+            value += (char)next;
+            c = readRawMacroChar(mi);
+            continue;
+        }
+        value += (char)c;
+        c = readRawMacroChar(mi);
+    }
+    if (active && !setDefine(mi, name, value.c_str()))
+        return -1;
+    return 0;
+}
+
+// The directory part of a path: before its last '/', '\\' or ':' (a ':' kept); false
+// when there is none after the first character.
+bool directoryPart(const char* path, std::string& dir)
+{
+    const char* last = nullptr;
+    for (const char* p = path[0] ? path + 1 : path; *p; p++)
+        if (*p == '/' || *p == '\\' || *p == ':')
+            last = p;
+    if (!last)
+        return false;
+    dir.assign(path, last - path + (*last == ':' ? 1 : 0));
+    return true;
+}
+
+FILE* openReadShared(const char* path)
+{
+    return _fsopen(path, "rb", _SH_DENYNO);
+}
+
+// Opens an include file: beside the file being read, else along the game system's search
+// path or among the data files. `path` gets the full path of the file opened.
+FILE* openIncludeFile(MacroInput* mi, const char* name, std::string& path)
+{
+    char candidate[MAX_PATH] = "";
+    FILE* file = nullptr;
+    std::string dir;
+    if (mi->mainPath && directoryPart(mi->mainPath, dir)) {
+        int n = snprintf(candidate, sizeof candidate, "%s\\%s", dir.c_str(), name);
+        if (n > 0 && n < MAX_PATH)
+            file = openReadShared(candidate);
+    }
+    if (!file) {
+        bool found;
+        if (mi->gameSystemName) {
+            // A game system not loaded has no search path: the source directory serves.
+            const GameSystem* gs = nullptr;
+            for (const GameSystem* g = gameSystems; g && !gs; g = g->next)
+                if (lstrcmpiA(g->name, mi->gameSystemName) == 0)
+                    gs = g;
+            found = findOnSearchPathBuf(gs, name, candidate, MAX_PATH);
+        } else {
+            found = findDataFileBuf(name, candidate, MAX_PATH);
+        }
+        if (found)
+            file = openReadShared(candidate);
+    }
+    if (!file)
+        return nullptr;
+    char full[MAX_PATH];
+    DWORD n = GetFullPathNameA(candidate, MAX_PATH, full, nullptr);
+    path = n > 0 && n < MAX_PATH ? full : candidate;
+    return file;
+}
+
+// $$include file-name-to-end-of-line
+int includeFile(MacroInput* mi, int c, int active)
+{
+    bool ended;
+    c = skipSpace(mi, c, ended);
+    if (ended)
+        return -1;
+    std::string name;
+    while (c > 0 && c != '\r' && c != '\n') {
+        name += (char)c;
+        c = readRawMacroChar(mi);
+    }
+    // The line ends at CR, LF or CR LF. A character read ahead after a CR belongs to the
+    // text after the directive.
+    int ahead = 0;
+    if (c == '\r') {
+        int next = readRawMacroChar(mi);
+        if (next > 0 && next != '\n')
+            ahead = next;
+    }
+    trimBoth(name);
+    if (!active || mi->depth > 0) {
+        mi->pushback = ahead;
+        ahead = 0;
+    }
+    if (!active)
+        return 0;
+
+    std::string path;
+    FILE* file = openIncludeFile(mi, name.c_str(), path);
+    if (!file)
+        mi->pushback = ahead;
+    if (!file) {
+        showMessageId(MB_ICONHAND, IDS_MACRO_INCLUDE_OPEN, name.c_str(), mi->line);
+        return -1;
+    }
+    if (mi->includeStack) {
+        for (const IncludeEntry& entry : *mi->includeStack) {
+            if (lstrcmpiA(entry.path.c_str(), path.c_str()) == 0) {
+                fclose(file);
+                showMessageId(MB_ICONHAND, IDS_MACRO_INCLUDE_NESTED, mi->line);
+                return -1;
+            }
+        }
+        if ((int)mi->includeStack->size() >= kMaxIncludeDepth) {
+            fclose(file);
+            reportMacroError(mi, "Too many nested include files (more than %d) at '%s'", kMaxIncludeDepth,
+                             name.c_str());
+            return -1;
+        }
+    } else {
+        mi->includeStack = new std::vector<IncludeEntry>;
+    }
+    mi->includeStack->push_back(IncludeEntry{file, path, ahead});
+    mi->includeFile = file;
+    return 0;
+}
+
+// Sorted by name without regard to case.
+const MacroKeyword kArgTypeNames[] = {
+    {"adj", kArgAdjustment},   {"adjustment", kArgAdjustment}, {"auto", kArgAutoItems},
+    {"autoitems", kArgAutoItems}, {"cat", kArgCategory},    {"categories", kArgCategory},
+    {"category", kArgCategory},   {"literal", kArgLiteral}, {"req", kArgRequirement},
+    {"requirement", kArgRequirement}, {"text", kArgText},
+};
+
+} // namespace
+
+bool macroNamesEqual(const char* a, const char* b)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(a);
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(b);
+    for (;; p++, q++) {
+        unsigned char x = *p, y = *q;
+        if ((x | y) & 0x80)
+            return lstrcmpiA(a, b) == 0;
+        if (x >= 'A' && x <= 'Z')
+            x += 32;
+        if (y >= 'A' && y <= 'Z')
+            y += 32;
+        if (x != y)
+            return false;
+        if (!x)
+            return true;
+    }
+}
+
+int lookupMacroKeyword(const char* word, const MacroKeyword* table, int count)
+{
+    int lo = 0, hi = count - 1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        int r = lstrcmpiA(word, table[mid].name);
+        if (r == 0)
+            return table[mid].id;
+        if (r < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return -1;
+}
+
+int lookupArgTypeName(const char* name)
+{
+    return lookupMacroKeyword(name, kArgTypeNames, (int)(sizeof kArgTypeNames / sizeof kArgTypeNames[0]));
+}
+
+const char* innermostMacroName(MacroInput* mi)
+{
+    return mi->depth > 0 ? mi->frames[mi->depth - 1].definition->name : "(none)";
+}
+
+void reportMacroError(MacroInput* mi, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int n = vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(n > 0 ? n + 1 : 1, '\0');
+    if (n > 0)
+        vsnprintf(&text[0], text.size(), format, args);
+    va_end(args);
+    text.resize(n > 0 ? n : 0);
+    char tail[40];
+    snprintf(tail, sizeof tail, "\r\n\r\nAt line %d", mi->line);
+    text += tail;
+    HWND active = GetActiveWindow();
+    runMessageDlg(active, text.c_str(), "Macro Error", MB_OKCANCEL);
+    if (active)
+        SetActiveWindow(active);
+}
+
+int readRawMacroChar(MacroInput* mi)
+{
+    if (mi->pushback) {
+        int c = mi->pushback;
+        mi->pushback = 0;
+        return c;
+    }
+    if (mi->depth > 0) {
+        ExpansionFrame& frame = mi->frames[mi->depth - 1];
+        unsigned char c = (unsigned char)*frame.position;
+        if (c)
+            frame.position++;
+        return c;
+    }
+    while (mi->includeFile) {
+        int c = getc(mi->includeFile);
+        if (c != EOF)
+            return c;
+        if (ferror(mi->includeFile)) {
+            showMessage("Read error on include file: expected EOF.");
+            return -1;
+        }
+        fclose(mi->includeFile);
+        int resume = mi->includeStack->back().resume;
+        mi->includeStack->pop_back();
+        mi->includeFile = mi->includeStack->empty() ? nullptr : mi->includeStack->back().file;
+        if (resume)
+            return resume;
+    }
+    return mi->source ? mi->source(mi->sourceContext) : -1;
+}
+
+int skipMacroSpace(MacroInput* mi, int c, bool* ended)
+{
+    bool end;
+    c = skipSpace(mi, c, end);
+    if (ended)
+        *ended = end;
+    return c;
+}
+
+int readMacroName(MacroInput* mi, char* buffer, int size)
+{
+    bool ended;
+    int c = skipSpace(mi, readRawMacroChar(mi), ended);
+    if (ended) {
+        buffer[0] = '\0';
+        return -1;
+    }
+    int n = 0;
+    while (isMacroNameChar(c)) {
+        if (n < size - 1)
+            buffer[n++] = (char)c;
+        c = readRawMacroChar(mi);
+    }
+    buffer[n] = '\0';
+    if (c > 0)
+        mi->pushback = c;
+    return n < size - 1 ? n : size - 1;
+}
+
+int readMacroChar(MacroInput* mi)
+{
+    for (;;) {
+        if (mi->pendingPos < mi->pendingCount) {
+            unsigned char c = (unsigned char)mi->pending[mi->pendingPos++];
+            if (mi->pendingPos >= mi->pendingCount)
+                mi->pendingPos = mi->pendingCount = 0;
+            return c;
+        }
+        if (mi->output && *mi->outputPos)
+            return (unsigned char)*mi->outputPos++;
+        int c = readSkippingLineEnds(mi);
+        if (c != '$')
+            return c;
+        int next = readRawMacroChar(mi);
+        if (next < 0)
+            return '$';
+        if (next != '$' && next != '(') {
+            mi->pending[0] = (char)next;
+            mi->pendingCount = 1;
+            mi->pendingPos = 0;
+            return '$';
+        }
+        int r = next == '('
+            ? expandMacroReference(mi, "Main File", 1, 0)
+            : handleMacroDirective(mi, nullptr, 1);
+        if (r < 0) {
+            // Nothing of a failed directive reaches the reader.
+            if (mi->output) {
+                mi->outputLength = 0;
+                mi->output[0] = '\0';
+                mi->outputPos = mi->output;
+            }
+            return -1;
+        }
+    }
+}
+
+int handleMacroDirective(MacroInput* mi, const char* word, int active)
+{
+    char wordBuffer[kMacroNameSize];
+    int c;
+    if (!word) {
+        bool ended;
+        c = skipSpace(mi, readRawMacroChar(mi), ended);
+        if (ended || c <= 0)
+            return -1;
+        c = readMacroWord(mi, c, wordBuffer, ended);
+        if (ended)
+            return -1;
+        word = wordBuffer;
+    } else {
+        c = mi->pushback ? mi->pushback : ' ';
+        mi->pushback = 0;
+    }
+    if (macroNamesEqual(word, "macro")) {
+        if (mi->depth > 0) {
+            reportMacroError(mi, "%s may not be nested inside a macro", word);
+            return -1;
+        }
+        return defineMacro(mi, c);
+    }
+    if (macroNamesEqual(word, "include"))
+        return includeFile(mi, c, active);
+    if (macroNamesEqual(word, "define"))
+        return readDefine(mi, c, active);
+    if (macroNamesEqual(word, "repeat")) {
+        if (c > 0)
+            mi->pushback = c;
+        return runMacroRepeat(mi, 0, active);
+    }
+    if (macroNamesEqual(word, "argtype"))
+        return declareArgType(mi);
+    return callMacro(mi, word, c, active);
+}
+
+MacroDefine* findDefine(MacroInput* mi, const char* name)
+{
+    for (MacroDefine* d = mi->defines; d; d = d->next)
+        if (macroNamesEqual(d->name, name))
+            return d;
+    return nullptr;
+}
+
+MacroDefine* setDefine(MacroInput* mi, const char* name, const char* text)
+{
+    char* copy = copyText(text ? text : "");
+    if (!copy) {
+        showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
+        return nullptr;
+    }
+    MacroDefine* d = findDefine(mi, name);
+    if (d) {
+        free(d->text);
+        d->text = copy;
+        return d;
+    }
+    d = static_cast<MacroDefine*>(calloc(1, sizeof(MacroDefine)));
+    if (!d) {
+        free(copy);
+        showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
+        return nullptr;
+    }
+    copyName(d->name, name);
+    d->text = copy;
+    d->next = mi->defines;
+    mi->defines = d;
+    return d;
+}
+
+MacroDefinition* findMacro(MacroInput* mi, const char* name)
+{
+    if (!mi->macros)
+        return nullptr;
+    auto it = mi->macros->entries.find(name);
+    return it == mi->macros->entries.end() ? nullptr : it->second;
+}
+
+void freeMacroDefinition(MacroDefinition* def)
+{
+    if (!def)
+        return;
+    for (int i = 0; i < kMaxMacroArgs; i++) {
+        free(def->argNames[i]);
+        free(def->argDescriptions[i]);
+    }
+    free(def->argTypeObjects);
+    free(def->description);
+    free(def->body);
+    free(def);
+}
+
+void freeMacroInput(MacroInput* mi)
+{
+    if (mi->macros) {
+        for (auto& entry : mi->macros->entries)
+            freeMacroDefinition(entry.second);
+        delete mi->macros;
+        mi->macros = nullptr;
+    }
+    while (mi->defines) {
+        MacroDefine* d = mi->defines;
+        mi->defines = d->next;
+        free(d->text);
+        free(d);
+    }
+    free(mi->output);
+    mi->output = nullptr;
+    mi->outputPos = nullptr;
+    mi->outputCapacity = mi->outputLength = 0;
+    if (mi->includeStack) {
+        for (IncludeEntry& entry : *mi->includeStack)
+            fclose(entry.file);
+        delete mi->includeStack;
+        mi->includeStack = nullptr;
+    }
+    mi->includeFile = nullptr;
+    if (mi->argTypes) {
+        for (ArgType* type : *mi->argTypes)
+            delete type;
+        delete mi->argTypes;
+        mi->argTypes = nullptr;
+    }
+}
+
+void saveMacroInput(MacroInput* live, MacroInputKeeper* keeper)
+{
+    keeper->input = *live;
+    keeper->skipLineEnds = macroSkipLineEnds;
+    keeper->argumentNesting = macroArgumentNesting;
+    keeper->evaluating = evaluatingMacroInput;
+    memset(live, 0, sizeof *live);
+    macroSkipLineEnds = 0;
+    macroArgumentNesting = 0;
+    evaluatingMacroInput = nullptr;
+}
+
+void restoreMacroInput(MacroInput* live, MacroInputKeeper* keeper)
+{
+    freeMacroInput(live);
+    *live = keeper->input;
+    macroSkipLineEnds = keeper->skipLineEnds;
+    macroArgumentNesting = keeper->argumentNesting;
+    evaluatingMacroInput = keeper->evaluating;
+    memset(&keeper->input, 0, sizeof keeper->input);
+}

@@ -1,0 +1,194 @@
+// The macro preprocessor: every text source (text data sheets, macro include files,
+// filters, print templates) is read through it character by character. It keeps
+// macro definitions, defines and declared argument types, opens include files and
+// expands macro calls and $(name) references; the reader sees only the result.
+//
+// A MacroInput is a plain record. Its owner zero-fills it, sets the source, line = 1
+// and the three context fields, calls readMacroChar until it gives a negative value
+// and ends with freeMacroInput. The record may be copied to keep it aside around a
+// nested read (saveMacroInput / restoreMacroInput do that together with the
+// preprocessor's program-wide values).
+//
+// Errors are shown here (string-table messages with showMessageId, the others in the
+// "Macro Error" box of reportMacroError); readMacroChar then gives -1.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "model/services/messages.h"
+
+struct GameSystem;
+class ArgType;
+class MacroMap;
+struct MacroInput;
+
+const int kMacroNameSize = 32;        // 31 characters of a macro, argument or define name
+const int kMaxMacroArgs = 30;         // declared or passed arguments of one macro
+const int kMaxMacroDepth = 10;        // expansion frames active at a time
+const int kMaxMacroBody = 31999;      // bytes of a macro body buffer
+const int kMaxMacroOutput = 199999;   // bytes of the expansion output buffer
+const int kMaxIncludeDepth = 32;      // include files open at a time
+
+// MacroDefinition::kind of the loop definition that $$repeat builds.
+const int kMacroLoopKind = 2;
+
+// Argument type ids.
+enum MacroArgTypeId {
+    kArgText = 0,
+    kArgRequirement = 1,
+    kArgAdjustment = 2,
+    kArgAutoItems = 3,
+    kArgCategory = 4,
+    kArgDeclared = 5,   // a type declared with $$argtype; the object is in argTypeObjects
+    kArgLiteral = 6,    // inserted without expansion
+};
+
+// One macro. Texts are malloc'ed and owned unless noted.
+struct MacroDefinition {
+    char name[kMacroNameSize];
+    int kind;                                 // 0; 2 for the loop definition of $$repeat
+    int argCount;                             // 0 to 30
+    char* argNames[kMaxMacroArgs];
+    char* argDescriptions[kMaxMacroArgs];     // null where no $$argdesc gave one
+    int argTypes[kMaxMacroArgs];              // MacroArgTypeId
+    ArgType** argTypeObjects;                 // 30 entries once a declared type is used;
+                                              // entries belong to MacroInput::argTypes
+    char* description;                        // $$macrodesc text or null
+    int hidden;                               // 1 after $$hideMacro
+    char* body;                               // text between the braces
+};
+
+// One define, newest first in MacroInput::defines.
+struct MacroDefine {
+    MacroDefine* next;
+    char name[kMacroNameSize];
+    char* text;        // owned; never null
+};
+
+struct IncludeEntry {
+    FILE* file;
+    std::string path;  // full path, compared to detect an include of an open file
+    int resume;        // a character of the including text read ahead, handed out when
+                       // this file ends; 0 for none
+};
+
+// One active expansion: the definition, its argument texts (argCount of them; null for
+// an argument the call did not give) and the next character of the text expanded.
+struct ExpansionFrame {
+    MacroDefinition* definition;
+    char** arguments;
+    const char* position;
+};
+
+using MacroSourceFn = int (*)(void* context);
+
+struct MacroInput {
+    MacroSourceFn source;           // next byte 0-255 of the underlying text, -1 at its end
+    void* sourceContext;            // passed to source; not owned
+    MacroMap* macros;               // by name without regard to case; null before the first
+    std::vector<ArgType*>* argTypes;  // declared types in order; null before the first
+    MacroDefine* defines;
+    char* output;                   // expansion output, zero-terminated
+    int outputCapacity;
+    int outputLength;
+    char* outputPos;                // next output character to hand out
+    char pending[36];               // characters to hand out before anything else
+    int pendingCount;
+    int pendingPos;
+    int line;                       // line number for messages; the owner advances it
+    FILE* includeFile;              // include file being read, or null
+    std::vector<IncludeEntry>* includeStack;  // open include files, outermost first
+    int depth;                      // active expansion frames
+    ExpansionFrame frames[kMaxMacroDepth];
+    int pushback;                   // one character to read again; 0 = none
+    const char* mainPath;           // path of the file read, or null; not owned
+    const char* gameSystemName;     // or null; not owned
+    GameSystem* gameSystem;         // or null; not owned
+};
+
+// The next character after preprocessing (0-255), or -1 at the end of the input or
+// after an error has been shown.
+int readMacroChar(MacroInput* mi);
+
+// Frees the macros and their map, the defines, the output, the argument types, and
+// closes every open include file. Those fields become null; the others stay.
+void freeMacroInput(MacroInput* mi);
+
+// The macro of that name (without regard to case), or null.
+MacroDefinition* findMacro(MacroInput* mi, const char* name);
+
+// Formats the text, appends "\r\n\r\nAt line %d" and shows it in the "Macro Error" box
+// (OK and Cancel) owned by the active window, which is made active again afterwards.
+void reportMacroError(MacroInput* mi, const char* format, ...) RW_PRINTF(2, 3);
+
+// Keeps a MacroInput and the preprocessor's program-wide values aside for the time of a
+// nested read: save moves them into the keeper and leaves the live record zero-filled;
+// restore frees what the nested read left in the live record and moves them back.
+struct MacroInputKeeper {
+    MacroInput input;
+    int skipLineEnds;
+    int argumentNesting;
+    MacroInput* evaluating;
+};
+void saveMacroInput(MacroInput* live, MacroInputKeeper* keeper);
+void restoreMacroInput(MacroInput* live, MacroInputKeeper* keeper);
+
+// --- Shared with the expansion engine and the directives ---
+
+// The next raw character: the pushed-back one, else the innermost frame's (0 at its end,
+// without advancing), else the open include files', else the source's.
+int readRawMacroChar(MacroInput* mi);
+
+// Skips white space starting from the current character `c` and returns the first other
+// character. When the input ends inside the white space, shows "Premature end in macro"
+// naming the innermost expanded macro (or "(none)"), sets `ended` and returns 0.
+int skipMacroSpace(MacroInput* mi, int c, bool* ended = nullptr);
+
+// Skips white space, reads a name (ASCII letters, digits, '_') of which the first
+// size - 1 characters are kept, and pushes the character after it back when positive.
+// Returns the name's length, or -1 when the input ended inside the white space (the
+// message has been shown).
+int readMacroName(MacroInput* mi, char* buffer, int size);
+
+// Gives the define a copy of the text (a new define goes to the head of the list).
+// Null after "Insufficient memory.".
+MacroDefine* setDefine(MacroInput* mi, const char* name, const char* text);
+MacroDefine* findDefine(MacroInput* mi, const char* name);
+
+// A directive after "$$": `word` null means it is read here from the input; inside a body
+// the expansion passes the name it read. Returns 0, or -1 after an error was shown.
+int handleMacroDirective(MacroInput* mi, const char* word, int active);
+
+// A row of a table of names sorted without regard to case.
+struct MacroKeyword {
+    const char* name;
+    int id;
+};
+// Binary search without regard to case: the row's id, or -1.
+int lookupMacroKeyword(const char* word, const MacroKeyword* table, int count);
+
+// The argument type id of a built-in type name, or -1.
+int lookupArgTypeName(const char* name);
+
+// Frees a definition made by the preprocessor (its texts and arrays).
+void freeMacroDefinition(MacroDefinition* def);
+
+// Names of the preprocessor compare without regard to case.
+bool macroNamesEqual(const char* a, const char* b);
+
+// White space as the preprocessor sees it.
+inline bool isMacroSpace(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+inline bool isMacroNameChar(int c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The name of the innermost expanded macro, or "(none)".
+const char* innermostMacroName(MacroInput* mi);
+
+// The program-wide flag that drops the line ends right after "{{" and "}}".
+extern int macroSkipLineEnds;

@@ -1,0 +1,198 @@
+// Macro calls with their arguments, references to arguments and defines, expansion
+// frames and the output buffer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/macroexpand.h"
+#include "tests/model/macrotesting.h"
+
+namespace {
+
+// m shows its two arguments; q writes one inside and one outside quotes; lit has a
+// literal first argument.
+const char kMacros[] =
+    "$$macro m(a,b){{[$(a)|$(b)]}}"
+    "$$macro q(a){{$(a) \"in $(a)\"}}"
+    "$$macro lit(a,b){{$$argdesc(a:literal,x)<$(a)>}}"
+    "$$macro one(a){{($(a))}}"
+    "$$define X val\n"
+    "$$define QX \"qv\"\n"
+    "$$define Y $(X)\n"
+    "$$define R $(R)\n"
+    "$$define CALL $$one(called)\n";
+
+std::string withMacros(const char* text)
+{
+    return std::string(kMacros) + text;
+}
+
+TEST(MacroExpand, CallsAndArguments)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        // Empty parentheses pass nothing; trailing empty arguments are dropped; a
+        // leading empty one is kept.
+        {"$$m()", "[|]"},
+        {"$$m(x,,)", "[x|]"},
+        {"$$m(x, ,)", "[x|]"},
+        {"$$m(,y)", "[|y]"},
+        {"$$m( x , y )", "[x |y ]"},
+        {"$$m\n(x,\ny)", "[x|y]"},
+        // Parentheses inside an unquoted argument are not counted.
+        {"$$m(f(x), y)", "[f(x|], y)"},
+        // A quoted argument keeps its quotes: inside quotes of the body it loses them.
+        {"$$q(\"hi\")", "\"hi\" \"in hi\""},
+        {"$$m(\"a,b)\",c)", "[\"a,b)\"|c]"},
+        {"$$m(\"say \\\"x\\\"\")", "[\"say \\\"x\\\"\"|]"},
+        // References in arguments are replaced before the call, and scanned again.
+        {"$$m($(X),$(QX))", "[val|\"qv\"]"},
+        {"$$m(\"<$(X)>\",\"$(QX)\")", "[\"<val>\"|\"qv\"]"},
+        {"$$m($(Y))", "[val|]"},
+        // An unquoted argument is taken as it stands; its reference in the body is then
+        // expanded like a body.
+        {"$$m\ta $(X)\r", "[a val|]"},
+        // The tab form ends at the carriage return; the line feed stays.
+        {"$$m\tx\t y \r\nrest", "[x|y ]\nrest"},
+        {"$$m\tx\r", "[x|]"},
+        // A literal argument is inserted unexpanded, a quoted one without its quotes.
+        {"$$lit\ta $(nope) $$x\tb\r", "<a $(nope) $$x>"},
+        {"$$lit(\"say \\\"hi\\\"\")", "<say \"hi\">"},
+        // A reference to a define with directives expands them.
+        {"$(CALL)", "(called)"},
+        {"$(Y)", "val"},
+        // Output is handed out whole and not scanned again.
+        {"$$lit($$one(x))$$one(y)", "<$$one(x>)(y)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        DialogSeam seam;
+        MacroRun run;
+        EXPECT_EQ(run.run(withMacros(c.text)), c.expected);
+    }
+}
+
+TEST(MacroExpand, ConditionalReferencesAndCalls)
+{
+    // In a false branch a reference to an unknown name is no error and a call expands
+    // nothing; an argument not passed is null.
+    DialogSeam seam;
+    MacroRun run;
+    EXPECT_EQ(run.run(withMacros("$$macro c(x){{$$ifdef(x)$(nope)$$one(1)$$endif$$ifnull(x)null$$endif}}"
+                                 "$$macro d(x){{$$ifdef(x)$$one(1)$$endif}}"
+                                 "$$c()|$$d(z)")),
+              "null|(1)");
+}
+
+TEST(MacroExpand, CallInAFalseBranchStillReportsItsArguments)
+{
+    DialogSeam seam;
+    seam.expectMessage("Undeclared value in macro argument list: nope").press(IDOK);
+    MacroRun run;
+    EXPECT_EQ(run.run(withMacros("$$macro c(x){{$$ifdef(x)$$one($(nope))$$endif}}$$c()")), "");
+}
+
+TEST(MacroExpand, SyntaxErrorAfterAnArgumentGoesOn)
+{
+    DialogSeam seam;
+    seam.expectMessage("Macro syntax error in 'm'").press(IDOK);
+    MacroRun run;
+    EXPECT_EQ(run.run(withMacros("$$m(\"a\"b)!")), "[\"a\"|b]!");
+}
+
+TEST(MacroExpand, Errors)
+{
+    std::string eleven, ten;
+    for (int i = 1; i <= 11; i++)
+        eleven += "$$macro n" + std::to_string(i) + "(){{" + (i < 11 ? "$$n" + std::to_string(i + 1) + "()" : "end") + "}}";
+    ten = eleven;
+    eleven += "$$n1()";
+    ten += "$$n2()";
+    {
+        DialogSeam seam;
+        MacroRun run;
+        EXPECT_EQ(run.run(ten), "end");   // ten frames
+    }
+    std::string big = "$$define D " + std::string(1000, 'd') + "\n$$macro big(){{";
+    for (int i = 0; i < 250; i++)
+        big += "$(D)";
+    big += "}}$$big()";
+    std::string args31 = "$$m(";
+    for (int i = 0; i < 31; i++)
+        args31 += "a,";
+    args31 += "a)";
+    const std::string cases[][3] = {
+        {"$$nope()", "Undefined macro: 'nope' (line 6)", kErr},
+        {"$$m x", "Macro invocation m must be followed by '(' or tab (line 6)", kMacroErr},
+        {"$$m(a", "Premature end in macro 'm'", kErr},
+        {"$$m(a,", "Premature end in macro 'm'", kErr},
+        {"$$m(\"a", "Premature end in macro 'm'", kErr},
+        {"$$m\ta", "Premature end in macro 'm'", kErr},
+        {"$$m(1,2,3)", "Incorrect number of arguments for macro 'm'", kErr},
+        {args31, "Incorrect number of arguments for macro 'm'", kErr},
+        {"$$m($(nope))", "Undeclared value in macro argument list: nope", kMacroErr},
+        {"$$m($(X,1))", "Missing ')' in macro argument list after X", kMacroErr},
+        {"$$m(\"$(nope)\")", "Undeclared value in macro argument list: nope", kMacroErr},
+        {"$$m(\"$(X\")", "Missing ')' in macro argument list after X", kMacroErr},
+        {"$$m($(R))", "Too many levels of simple macro recursion: $(R)", kMacroErr},
+        {"$(nope)", "Unknown macro argument in 'Main File': nope (line 6)", kErr},
+        {"$()", "No define name found: Main File, line 6", kMacroErr},
+        {"$(abc x", "')' missing in Main File after $(abc), line 6", kMacroErr},
+        {"$$macro b(){{$$ (}}$$b()", "Macro argument syntax error in 'b'", kErr},
+        {"$$macro b(){{$$ }}$$b()", "Premature end in macro 'b'", kErr},
+        {"$$macro b(a){{$$ifdef(a)x}}$$b()", "$$Endif missing in macro 'b'", kErr},
+        {"$$macro b(){{$(nope)}}$$b()", "Unknown macro argument in 'b': nope", kErr},
+        {"$$macro r(){{x$$r()}}$$r()", "Too many levels of macro nesting while expanding r (called from r)", kMacroErr},
+        {"$(R)", "Too many levels of macro nesting while expanding R (called from R)", kMacroErr},
+        {eleven, "Too many levels of macro nesting while expanding n11 (called from n10)", kMacroErr},
+        {big, "Insufficient memory.", kErr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        DialogSeam seam;
+        seam.expectMessage(c[1]).press(IDOK);
+        MacroRun run;
+        EXPECT_EQ(run.run(withMacros(c[0].c_str())), "");
+        ASSERT_EQ(seam.messages().size(), 1u);
+        EXPECT_EQ(seam.messages()[0].title, c[2]);
+        EXPECT_EQ(run.mi.depth, 0);
+        EXPECT_EQ(macroArgumentNesting, 0);
+    }
+}
+
+TEST(MacroExpand, LookupOrder)
+{
+    DialogSeam seam;
+    MacroRun run;
+    // An argument hides a define of the same name; a reference inside a define's value
+    // sees the arguments of the macro that referenced it.
+    EXPECT_EQ(run.run("$$define a outer\n$$define V <$(a)>\n$$macro m(a){{$(a)$(V)}}$$m(inner) $(a)"),
+              "inner<inner> outer");
+    bool found = false;
+    EXPECT_STREQ(lookupMacroName(&run.mi, "A", &found), "outer");
+    EXPECT_TRUE(found);
+    EXPECT_EQ(lookupMacroName(&run.mi, "none", &found), nullptr);
+    EXPECT_FALSE(found);
+}
+
+TEST(MacroExpand, OutputBufferGrowsUpToItsLimit)
+{
+    DialogSeam seam;
+    seam.expectMessage("Insufficient memory.").press(IDOK);
+    MacroRun run;
+    run.run("$$macro m(){{}}$$m()");   // makes the output buffer
+    ASSERT_NE(run.mi.output, nullptr);
+    EXPECT_EQ(run.mi.outputCapacity, 256);
+    std::string chunk(1000, 'x');
+    int appended = 0;
+    while (appendMacroOutput(&run.mi, chunk.data(), (int)chunk.size()) == 0)
+        appended += (int)chunk.size();
+    EXPECT_GT(appended, 90000);
+    EXPECT_LE(run.mi.outputCapacity, 199999);
+    EXPECT_EQ(run.mi.outputLength, appended);
+    EXPECT_EQ(run.mi.output[appended], '\0');
+}
+
+} // namespace
