@@ -11,6 +11,7 @@
 #include "lang/symtab.h"
 #include "model/charbuffer.h"
 #include "model/gamesystem.h"
+#include "model/services/strutil.h"
 #include "resources/resource.h"
 
 MacroInput* evaluatingMacroInput = nullptr;
@@ -400,7 +401,7 @@ int collectRepeatBody(MacroInput* mi, CharBuffer* body)
                         break;
                     word[n++] = (char)letter;
                     word[n] = '\0';
-                    if (lstrcmpiA(word, "endrepeat") == 0) {
+                    if (_stricmp(word, "endrepeat") == 0) {
                         letter = 0;
                         break;
                     }
@@ -408,9 +409,9 @@ int collectRepeatBody(MacroInput* mi, CharBuffer* body)
                 word[n] = '\0';
                 if (letter > 0)
                     mi->pushback = letter;
-                if (lstrcmpiA(word, "endrepeat") == 0 && --nesting < 0)
+                if (_stricmp(word, "endrepeat") == 0 && --nesting < 0)
                     return 0;
-                if (lstrcmpiA(word, "repeat") == 0)
+                if (_stricmp(word, "repeat") == 0)
                     nesting++;
                 stored = appendCharBufferBytes(body, "$$", 2) && appendCharBufferBytes(body, word, n);
             }
@@ -433,7 +434,7 @@ bool nextPiece(Regex& regex, const std::string& text, size_t& pos, bool& done, s
     RegexMatch match;
     for (;;) {
         if (from > text.size() || !regex.searchFrom(text.c_str(), (int)from, match)) {
-            piece = text.substr(pos);
+            piece.assign(text, pos, std::string::npos);
             done = true;
             return true;
         }
@@ -442,7 +443,7 @@ bool nextPiece(Regex& regex, const std::string& text, size_t& pos, bool& done, s
             from = start + 1;   // an empty match here would not advance
             continue;
         }
-        piece = text.substr(pos, start - pos);
+        piece.assign(text, pos, start - pos);
         pos = end;
         return true;
     }
@@ -466,12 +467,11 @@ int expandRepeat(MacroInput* mi, const std::string& sourceText, const char* vari
     }
     MacroDefinition loop;
     memset(&loop, 0, sizeof loop);
-    strcpy(loop.name, "$$repeat");
+    copyBounded(loop.name, "$$repeat", kMacroNameSize);
     loop.kind = kMacroLoopKind;
     loop.argCount = 1;
     char variableName[kLongNameSize];
-    strncpy(variableName, variable, kLongNameSize - 1);
-    variableName[kLongNameSize - 1] = '\0';
+    copyBounded(variableName, variable, kLongNameSize);
     loop.argNames[0] = variableName;
     loop.body = getCharBufferText(body);
     char* arguments[1] = {nullptr};
@@ -498,18 +498,10 @@ int expandRepeat(MacroInput* mi, const std::string& sourceText, const char* vari
             break;
         }
         first = false;
-        free(arguments[0]);
-        arguments[0] = static_cast<char*>(malloc(piece.size() + 1));
-        if (!arguments[0]) {
-            showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
-            result = -1;
-            break;
-        }
-        memcpy(arguments[0], piece.c_str(), piece.size() + 1);
+        arguments[0] = &piece[0];
         mi->frames[mi->depth - 1].position = loop.body;
         result = expandMacro(mi, &loop, arguments, inQuotes);
     }
-    free(arguments[0]);
     mi->depth--;
     if (mi->output) {
         mi->output[mi->outputLength] = '\0';

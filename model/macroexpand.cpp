@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/macrodirectives.h"
+#include "model/services/strutil.h"
 #include "resources/resource.h"
 
 int macroArgumentNesting = 0;
@@ -23,7 +24,7 @@ bool isQuotedText(const char* text, size_t length)
 
 bool isReferenceNameChar(int c)
 {
-    return c == '_' || (c > 0 && IsCharAlphaNumericA((CHAR)c));
+    return c == '_' || isMacroWordChar(c);
 }
 
 int searchArguments(const ExpansionFrame& frame, const char* name)
@@ -88,14 +89,6 @@ int expandArgumentReferences(MacroInput* mi, const std::string& text, std::strin
         out.swap(result);
     macroArgumentNesting--;
     return r;
-}
-
-char* copyArgument(const std::string& text)
-{
-    char* p = static_cast<char*>(malloc(text.size() + 1));
-    if (p)
-        memcpy(p, text.c_str(), text.size() + 1);
-    return p;
 }
 
 } // namespace
@@ -309,18 +302,32 @@ int expandMacroReference(MacroInput* mi, const char* macroName, int active, int 
     }
     // The value is expanded as a body of its own with the arguments of the innermost
     // frame; a copy, as a directive inside it may change the define it came from.
-    std::string body = inQuotes && isQuotedText(value, length) ? std::string(value + 1, length - 2)
-                                                               : std::string(value, length);
+    const char* start = value;
+    if (inQuotes && isQuotedText(value, length)) {
+        start++;
+        length -= 2;
+    }
+    // Short values are copied on the stack: most are a word or two.
+    char small[256];
+    std::string large;
+    char* body = small;
+    if (length < sizeof small) {
+        memcpy(small, start, length);
+        small[length] = '\0';
+    } else {
+        large.assign(start, length);
+        body = &large[0];
+    }
     MacroDefinition temp;
     memset(&temp, 0, sizeof temp);
-    strncpy(temp.name, name, kMacroNameSize - 1);
+    copyBounded(temp.name, name, kMacroNameSize);
     char** arguments = nullptr;
     if (MacroDefinition* inner = innermostDefinition(mi)) {
         temp.argCount = inner->argCount;
         memcpy(temp.argNames, inner->argNames, sizeof temp.argNames);
         arguments = mi->frames[mi->depth - 1].arguments;
     }
-    temp.body = &body[0];
+    temp.body = body;
     return expandMacro(mi, &temp, arguments, inQuotes);
 }
 
@@ -360,6 +367,7 @@ int callMacro(MacroInput* mi, const char* name, int c, int active)
     };
 
     std::vector<std::string> args;
+    args.reserve(8);
     c = skipAround(readRawMacroChar(mi));
     while (c != closing) {
         if (c <= 0)
@@ -441,19 +449,10 @@ int callMacro(MacroInput* mi, const char* name, int c, int active)
     }
     if (!active)
         return 0;
-    std::vector<char*> argv(def->argCount > 0 ? def->argCount : 1, nullptr);
-    int result = 0;
-    for (size_t i = 0; i < args.size(); i++) {
-        argv[i] = copyArgument(args[i]);
-        if (!argv[i]) {
-            showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
-            result = -1;
-            break;
-        }
-    }
-    if (result == 0)
-        result = expandMacro(mi, def, def->argCount > 0 ? argv.data() : nullptr, 0);
-    for (char* p : argv)
-        free(p);
-    return result;
+    // The frame's argument texts are the collected strings themselves; they live until
+    // the expansion has ended.
+    char* argv[kMaxMacroArgs] = {};
+    for (size_t i = 0; i < args.size(); i++)
+        argv[i] = &args[i][0];
+    return expandMacro(mi, def, def->argCount > 0 ? argv : nullptr, 0);
 }

@@ -13,6 +13,7 @@
 #include "model/macroexpand.h"
 #include "model/gamesystem.h"
 #include "model/searchpath.h"
+#include "model/services/strutil.h"
 #include "resources/resource.h"
 
 int macroSkipLineEnds = 0;
@@ -70,8 +71,7 @@ char* copyText(const char* text)
 
 void copyName(char* out, const char* name)
 {
-    strncpy(out, name, kMacroNameSize - 1);
-    out[kMacroNameSize - 1] = '\0';
+    copyBounded(out, name, kMacroNameSize);
 }
 
 // Returns the first character that is not white space; `ended` is set (and the message
@@ -97,7 +97,7 @@ int readMacroWord(MacroInput* mi, int c, char* buffer, bool& ended)
 {
     ended = false;
     int n = 0;
-    while (c > 0 && IsCharAlphaNumericA((CHAR)c)) {
+    while (isMacroWordChar(c)) {
         if (n < kMacroNameSize - 1)
             buffer[n++] = (char)c;
         c = readRawMacroChar(mi);
@@ -592,6 +592,19 @@ const MacroKeyword kArgTypeNames[] = {
 
 } // namespace
 
+bool isMacroWordChar(int c)
+{
+    // The platform's test asked once per character code.
+    static signed char table[256];
+    static bool made = false;
+    if (!made) {
+        for (int i = 1; i < 256; i++)
+            table[i] = IsCharAlphaNumericA((CHAR)i) ? 1 : 0;
+        made = true;
+    }
+    return c > 0 && c < 256 && table[c];
+}
+
 bool macroNamesEqual(const char* a, const char* b)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(a);
@@ -616,7 +629,7 @@ int lookupMacroKeyword(const char* word, const MacroKeyword* table, int count)
     int lo = 0, hi = count - 1;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
-        int r = lstrcmpiA(word, table[mid].name);
+        int r = _stricmp(word, table[mid].name);
         if (r == 0)
             return table[mid].id;
         if (r < 0)

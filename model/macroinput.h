@@ -182,6 +182,8 @@ inline bool isMacroSpace(int c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
+// A letter or digit of a word as the code page's alphanumeric test decides.
+bool isMacroWordChar(int c);
 inline bool isMacroNameChar(int c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';

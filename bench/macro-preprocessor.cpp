@@ -1,0 +1,144 @@
+// Throughput of the macro preprocessor: a synthetic text data sheet of about 5 MB of
+// output, written with macros from an include file, defines, repeats, conditionals and
+// a few expressions, is read through readMacroChar. Prints the figures and, last,
+// "macro-preprocessor: T MB/s" (megabytes of output per second).
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/appglobals.h"
+#include "lang/symtab.h"
+#include "model/macroinput.h"
+#include "model/services/messages.h"
+
+namespace {
+
+const char kIncludeText[] =
+    "$$macro item(name, cost, cat, note){{\r\n"
+    "item \"$(name)\"\r\n"
+    "  cost $(cost)\r\n"
+    "  $$ifdef(cat)cat \"$(cat)\"\r\n"
+    "  $$endif$$ifnull(note)$$else note \"$(note)\"\r\n"
+    "  $$endif\r\n"
+    "end\r\n"
+    "}}\r\n"
+    "$$macro weapons(list, cat){{$$repeat($(list), w, \", *\")$$item($(w), 12, $(cat), \"A fine $(w)\")$$endrepeat}}\r\n"
+    "$$macro priced(name, cost){{$$if(cost > 100)$$item($(name), $(cost), Treasure)$$else "
+    "$$item($(name), $(cost), Trinket, cheap)$$endif}}\r\n"
+    "$$define SOURCE Core Rules\r\n";
+
+struct Source {
+    const std::string* text;
+    size_t pos;
+};
+
+int readSource(void* context)
+{
+    Source* s = static_cast<Source*>(context);
+    return s->pos < s->text->size() ? (unsigned char)(*s->text)[s->pos++] : -1;
+}
+
+// The main text: a header, then blocks of plain items, repeated weapon lists and priced
+// items, until the output reaches about `target` bytes.
+std::string makeMainText(int blocks)
+{
+    std::string text = "$$include items.inc\r\n"
+                       "Data Sheet file v. 1\r\n"
+                       "gamesystem \"Bench\"\r\n"
+                       "title \"Synthetic data sheet ($(SOURCE))\"\r\n";
+    char line[256];
+    for (int b = 0; b < blocks; b++) {
+        snprintf(line, sizeof line, "category \"Category %d\"\r\n", b);
+        text += line;
+        for (int i = 0; i < 20; i++) {
+            snprintf(line, sizeof line, "$$item(Plain item %d-%d, %d, General, \"From $(SOURCE)\")\r\n", b, i, i * 3);
+            text += line;
+        }
+        text += "$$weapons(\"Sword, Axe, Mace, Spear, Dagger, Bow, Sling, Club\", Weapon)\r\n";
+        for (int i = 0; i < 5; i++) {
+            snprintf(line, sizeof line, "$$priced(Gem %d-%d, %d)\r\n", b, i, i * 60);
+            text += line;
+        }
+        text += "end\r\n";
+    }
+    return text;
+}
+
+double seconds(LARGE_INTEGER a, LARGE_INTEGER b, LARGE_INTEGER freq)
+{
+    return double(b.QuadPart - a.QuadPart) / double(freq.QuadPart);
+}
+
+} // namespace
+
+int main()
+{
+    // Nothing may wait for a user here; a failed expansion shows up in the byte count.
+    messagesSuppressed = 1;
+    fallbackSymbolTable = newSymbolTable();
+
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string folder = std::string(temp) + "rw-macro-bench-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string includePath = folder + "\\items.inc";
+    std::string mainPath = folder + "\\bench.txt";
+    FILE* f = fopen(includePath.c_str(), "wb");
+    if (!f) {
+        printf("cannot write %s\n", includePath.c_str());
+        return 1;
+    }
+    fwrite(kIncludeText, 1, strlen(kIncludeText), f);
+    fclose(f);
+
+    const int blocks = 1900;
+    std::string text = makeMainText(blocks);
+    LARGE_INTEGER freq;
+    QueryPerformanceFrequency(&freq);
+
+    double best = 1e30;
+    size_t outputBytes = 0;
+    const int rounds = 5;
+    for (int round = 0; round < rounds; round++) {
+        MacroInput mi;
+        memset(&mi, 0, sizeof mi);
+        Source source{&text, 0};
+        mi.source = readSource;
+        mi.sourceContext = &source;
+        mi.line = 1;
+        mi.mainPath = mainPath.c_str();
+        size_t bytes = 0;
+        unsigned checksum = 0;
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
+        for (int c = readMacroChar(&mi); c >= 0; c = readMacroChar(&mi)) {
+            bytes++;
+            checksum = checksum * 31 + (unsigned)c;
+        }
+        QueryPerformanceCounter(&end);
+        bool complete = source.pos == text.size();
+        freeMacroInput(&mi);
+        if (!complete) {
+            printf("expansion stopped early at byte %u of the main text\n", (unsigned)source.pos);
+            return 1;
+        }
+        double s = seconds(start, end, freq);
+        printf("round %d: %.3f s, %u bytes, checksum %08x\n", round + 1, s, (unsigned)bytes, checksum);
+        if (s < best)
+            best = s;
+        outputBytes = bytes;
+    }
+
+    DeleteFileA(includePath.c_str());
+    RemoveDirectoryA(folder.c_str());
+    freeSymbolTable(fallbackSymbolTable);
+
+    double mb = outputBytes / (1024.0 * 1024.0);
+    printf("main text: %.2f MB, include: %u bytes, output: %.2f MB\n", text.size() / (1024.0 * 1024.0),
+           (unsigned)strlen(kIncludeText), mb);
+    printf("best of %d rounds: %.3f s\n", rounds, best);
+    printf("macro-preprocessor: %.1f MB/s\n", mb / best);
+    return 0;
+}
