@@ -70,11 +70,20 @@ std::string valueText(const ExprValue& value)
     return text;
 }
 
+// The table the current expression is evaluated in.
+SymbolTable* evaluatingTable = nullptr;
+
 int macroLookupCallback(const char* name, ExprValue* value)
 {
     static char empty[1] = "";
     if (!evaluatingMacroInput)
         return 0;
+    // A variable of the table comes before the macro's names.
+    if (evaluatingTable) {
+        Variable* variable = findVariable(evaluatingTable, name);
+        if (variable && !(variable->flags & VAR_PLACEHOLDER))
+            return 0;
+    }
     bool found;
     const char* text = lookupMacroName(evaluatingMacroInput, name, &found);
     if (!found)
@@ -555,7 +564,7 @@ int runMacroRepeat(MacroInput* mi, int inQuotes, int active)
         return -1;
     if (c == '$') {
         char name[kLongNameSize];
-        if (readRawMacroChar(mi) != '(' || readMacroName(mi, name, sizeof name) <= 0 ||
+        if (readRawMacroChar(mi) != '(' || readMacroName(mi, name, sizeof name) < 0 ||
             nextNonSpace(mi, ended) != ')') {
             if (!ended)
                 reportMacroError(mi, "$$repeat requires string or $(varname) reference as first argument.");
@@ -740,10 +749,13 @@ int evaluateMacroExpression(MacroInput* mi, const char* text, ExprValue* value)
     if (mi->gameSystem && mi->gameSystem->symbols)
         table = mi->gameSystem->symbols;
     MacroInput* previousInput = evaluatingMacroInput;
+    SymbolTable* previousTable = evaluatingTable;
     evaluatingMacroInput = mi;
+    evaluatingTable = table;
     LookupCallback previous = setLookupCallback(table, macroLookupCallback);
     int r = parseExp(table, text, value);
     setLookupCallback(table, previous);
     evaluatingMacroInput = previousInput;
+    evaluatingTable = previousTable;
     return r;
 }

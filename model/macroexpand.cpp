@@ -81,6 +81,12 @@ int expandArgumentReferences(MacroInput* mi, const std::string& text, std::strin
             result.append(value, length);
         replaced = true;
         i = j + 1;
+        // Values that reference each other many times over would grow without end.
+        if (result.size() > (size_t)kMaxMacroOutput) {
+            showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
+            macroArgumentNesting--;
+            return -1;
+        }
     }
     int r = 0;
     if (replaced)
@@ -191,13 +197,16 @@ int expandMacro(MacroInput* mi, MacroDefinition* def, char** arguments, int inQu
     int result = 0;
     for (;;) {
         int c;
+        bool fromFrame = false;
         if (mi->pushback) {
             c = mi->pushback;
             mi->pushback = 0;
         } else {
             c = (unsigned char)*frame->position;
-            if (c)
+            if (c) {
                 frame->position++;
+                fromFrame = true;
+            }
         }
         if (c <= 0) {
             mi->output[mi->outputLength] = '\0';
@@ -237,7 +246,7 @@ int expandMacro(MacroInput* mi, MacroDefinition* def, char** arguments, int inQu
             }
             if (next > 0)
                 mi->pushback = next;
-        } else if (c != '"' && !mi->pushback) {
+        } else if (c != '"' && fromFrame) {
             // A run of plain characters is copied at once.
             const char* start = frame->position - 1;
             const char* p = frame->position;

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include "model/macroargtype.h"
@@ -756,9 +757,16 @@ int readMacroChar(MacroInput* mi)
             mi->pendingPos = 0;
             return '$';
         }
-        int r = next == '('
-            ? expandMacroReference(mi, "Main File", 1, 0)
-            : handleMacroDirective(mi, nullptr, 1);
+        int r;
+        int nesting = macroArgumentNesting;
+        try {
+            r = next == '(' ? expandMacroReference(mi, "Main File", 1, 0) : handleMacroDirective(mi, nullptr, 1);
+        } catch (const std::bad_alloc&) {
+            showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
+            mi->depth = 0;
+            macroArgumentNesting = nesting;
+            r = -1;
+        }
         if (r < 0) {
             // Nothing of a failed directive reaches the reader.
             if (mi->output) {

@@ -6,6 +6,7 @@
 #include "app/appglobals.h"
 #include "lang/exprapi.h"
 #include "lang/symtab.h"
+#include "model/gamesystem.h"
 #include "model/macrodirectives.h"
 #include "tests/model/macrotesting.h"
 
@@ -109,6 +110,28 @@ TEST_F(MacroDirectiveTest, ExpAndEval)
         {"$$macro v(x){{$$ifdef(x)$$eval(N, \"1\")$$endif}}$$define N 0\n$$v()[$(N)]", "[0]"},
     };
     expand(cases, std::size(cases));
+}
+
+TEST_F(MacroDirectiveTest, ExpressionNames)
+{
+    // A variable of the table comes before a define of the same name; a placeholder
+    // left by an earlier expression does not.
+    ASSERT_NE(defineVariable(fallbackSymbolTable, "LIMIT", "10", nullptr, nullptr, nullptr), nullptr);
+    DialogSeam seam;
+    MacroRun run;
+    EXPECT_EQ(run.run("$$define LIMIT 5\n$$macro e(){{$$exp(\"LIMIT\")/$$exp(\"zz\")}}$$e()\n"
+                      "$$define zz 7\n$$e()"),
+              "10/0\n10/7");
+
+    // With a game system that has a table, its table serves.
+    GameSystem gs{};
+    gs.symbols = newSymbolTable();
+    ASSERT_NE(defineVariable(gs.symbols, "LIMIT", "99", nullptr, nullptr, nullptr), nullptr);
+    MacroRun withSystem;
+    withSystem.mi.gameSystem = &gs;
+    EXPECT_EQ(withSystem.run("$$macro e(){{$$exp(\"LIMIT\")}}$$e()"), "99");
+    EXPECT_EQ(gs.symbols->lookup, nullptr);   // the previous callback is back
+    freeSymbolTable(gs.symbols);
 }
 
 TEST_F(MacroDirectiveTest, ExpAndEvalErrors)

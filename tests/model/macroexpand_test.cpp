@@ -123,6 +123,10 @@ TEST(MacroExpand, Errors)
     for (int i = 0; i < 31; i++)
         args31 += "a,";
     args31 += "a)";
+    std::string blowUp = "$$define C " + std::string(1000, 'c') + "\n$$define B ";
+    for (int i = 0; i < 300; i++)
+        blowUp += "$(C)";
+    blowUp += "\n$$m($(B))";
     const std::string cases[][3] = {
         {"$$nope()", "Undefined macro: 'nope' (line 6)", kErr},
         {"$$m x", "Macro invocation m must be followed by '(' or tab (line 6)", kMacroErr},
@@ -148,6 +152,7 @@ TEST(MacroExpand, Errors)
         {"$(R)", "Too many levels of macro nesting while expanding R (called from R)", kMacroErr},
         {eleven, "Too many levels of macro nesting while expanding n11 (called from n10)", kMacroErr},
         {big, "Insufficient memory.", kErr},
+        {blowUp, "Insufficient memory.", kErr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c[0]);

@@ -321,6 +321,24 @@ TEST(MacroIncludeSearch, GameSystemSearchPathThenSourceDirectory)
     delete gs;
 }
 
+TEST(MacroIncludeFixture, LineFeedOnlyFileWithAnInclude)
+{
+    // A file written with line feeds alone: the include's name ends at the line feed.
+    std::string path = fixturePath("macro", "lf-main.txt");
+    FILE* file = fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    DialogSeam seam;
+    MacroRun run;
+    run.mi.mainPath = path.c_str();
+    run.mi.source = [](void* context) -> int {
+        int c = getc(static_cast<FILE*>(context));
+        return c == EOF ? -1 : c;
+    };
+    run.mi.sourceContext = file;
+    EXPECT_EQ(readAllMacroChars(&run.mi), "title \"Sample\"\nitem \"Sword\" cost 10\n\nitem \"Shield\" cost 8\n\n");
+    fclose(file);
+}
+
 // --- Saving the state around a nested read ---
 
 TEST(MacroInput, SaveAndRestoreAroundANestedRead)
