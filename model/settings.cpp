@@ -1,6 +1,5 @@
 #include "model/settings.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,15 +52,12 @@ size_t findNoCase(const std::string& text, size_t from, size_t end, const std::s
 {
     if (needle.empty() || end > text.size() || from > end || end - from < needle.size())
         return std::string::npos;
-    for (size_t i = from; i + needle.size() <= end; i++) {
-        size_t k = 0;
-        while (k < needle.size() &&
-               text[i + k] == needle[k])
-            k++;
-        if (k == needle.size())
-            return i;
-    }
-    return std::string::npos;
+    std::string lowText = text.substr(from, end - from);
+    std::string lowNeedle = needle;
+    CharLowerBuffA(&lowText[0], static_cast<DWORD>(lowText.size()));
+    CharLowerBuffA(&lowNeedle[0], static_cast<DWORD>(lowNeedle.size()));
+    size_t at = lowText.find(lowNeedle);
+    return at == std::string::npos ? at : at + from;
 }
 
 // Removes the entry's line from the ini file by editing its text. The section and the
