@@ -375,13 +375,13 @@ int callMacro(MacroInput* mi, const char* name, int c, int active)
         return -1;
     };
 
-    std::vector<std::string> args;
-    args.reserve(8);
+    std::string args[kMaxMacroArgs];
+    int argCount = 0;
     c = skipAround(readRawMacroChar(mi));
     while (c != closing) {
         if (c <= 0)
             return prematureEnd();
-        if ((int)args.size() == kMaxMacroArgs) {
+        if (argCount == kMaxMacroArgs) {
             showMessageId(MB_ICONHAND, IDS_MACRO_ARG_COUNT, def->name, mi->line);
             return -1;
         }
@@ -442,7 +442,7 @@ int callMacro(MacroInput* mi, const char* name, int c, int active)
                 return -1;
             arg.swap(expanded);
         }
-        args.push_back(std::move(arg));
+        args[argCount++].swap(arg);
         c = skipAround(c);
         if (c == separator)
             c = skipAround(readRawMacroChar(mi));
@@ -450,9 +450,9 @@ int callMacro(MacroInput* mi, const char* name, int c, int active)
             showMessageId(MB_ICONHAND, IDS_MACRO_SYNTAX, def->name, mi->line);
     }
 
-    while (!args.empty() && args.back().empty())
-        args.pop_back();
-    if ((int)args.size() > def->argCount) {
+    while (argCount > 0 && args[argCount - 1].empty())
+        argCount--;
+    if (argCount > def->argCount) {
         showMessageId(MB_ICONHAND, IDS_MACRO_ARG_COUNT, def->name, mi->line);
         return -1;
     }
@@ -461,7 +461,7 @@ int callMacro(MacroInput* mi, const char* name, int c, int active)
     // The frame's argument texts are the collected strings themselves; they live until
     // the expansion has ended.
     char* argv[kMaxMacroArgs] = {};
-    for (size_t i = 0; i < args.size(); i++)
+    for (int i = 0; i < argCount; i++)
         argv[i] = &args[i][0];
     return expandMacro(mi, def, def->argCount > 0 ? argv : nullptr, 0);
 }

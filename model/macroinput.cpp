@@ -731,7 +731,7 @@ int readMacroName(MacroInput* mi, char* buffer, int size)
     buffer[n] = '\0';
     if (c > 0)
         mi->pushback = c;
-    return n < size - 1 ? n : size - 1;
+    return n;
 }
 
 int readMacroChar(MacroInput* mi)
