@@ -23,6 +23,12 @@
 #define IDS_MACRO_NO_OPEN_BRACES 74     // "Missing opening {{ for body of macro '%s' (line %d)"
 #define IDS_MACRO_INCLUDE_NESTED 76     // "Include files may not be nested (line %d)"
 #define IDS_MACRO_INCLUDE_OPEN 77       // "Unable to open include file '%s' (line %d)"
+// Item adjustments and value checks.
+#define IDS_ADJ_EXPRESSION_ERROR 13   // "Error in adjustment expression (%s)"
+#define IDS_ADJ_LIST_ERROR 14         // "Error in adjustment list (item: %s)."
+#define IDS_VALUE_NOT_ALLOWED 17      // "%s: The value '%s' is not allowed."
+#define IDS_CANT_DEFINE_VARIABLE 20   // "Can't define variable %s"
+#define IDS_BAD_OPTION_VALUE 79       // "Value not allowed."
 #define IDS_REGEX_ERROR 260       // "Regular expression error: %s"
 #define IDS_VERSION 512           // release number shown in the about box
 
