@@ -1,0 +1,426 @@
+#include "model/itemfind.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "lang/symtab.h"
+#include "model/itemcopy.h"
+#include "model/itemdata.h"
+#include "model/keywordindex.h"
+#if __has_include("model/services/collator.h")
+#include "model/services/collator.h"
+#define RW_HAVE_COLLATOR 1
+#endif
+#include "model/services/messages.h"
+#include "model/services/strutil.h"
+#include "model/settings.h"
+
+int currentItemSortType = 0;
+
+namespace {
+
+bool namesEqual(const char* a, const char* b) { return a && b && lstrcmpiA(a, b) == 0; }
+
+Item* findItemImpl(Item* first, const char* name, const Item* ref, int lookInside)
+{
+    for (Item* item = first; item; item = item->next) {
+        bool sublist = item->kind == ITEM_SUBLIST;
+        if (ref) {
+            if (item == ref)
+                return item;
+        } else if (!sublist || ((item->flags2 & ITEM2_ADDWHOLELIST) && !lookInside)) {
+            if (namesEqual(item->name, name))
+                return item;
+            continue;
+        }
+        if (sublist)
+            if (Item* hit = findItemImpl(item->firstChild, name, ref, lookInside))
+                return hit;
+    }
+    return nullptr;
+}
+
+// Ordinary items of a tree (sublists searched, never matched) that pass the test.
+template <class Test>
+Item* findOrdinary(Item* first, const Test& test)
+{
+    for (Item* item = first; item; item = item->next) {
+        if (item->kind == ITEM_SUBLIST) {
+            if (Item* hit = findOrdinary(item->firstChild, test))
+                return hit;
+        } else if (test(item)) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+bool flagOnItemOrParent(const Item* item, DWORD flag2)
+{
+    if (!item)
+        return false;
+    return (item->flags2 & flag2) || (item->parent && (item->parent->flags2 & flag2));
+}
+
+int compareNoCaseOrEmpty(const char* a, const char* b) { return lstrcmpiA(a ? a : "", b ? b : ""); }
+
+int compareDsid(const Item* a, const Item* b)
+{
+    for (int i = 0; i < 4; i++) {
+        int ca = (unsigned char)a->dsid[i], cb = (unsigned char)b->dsid[i];
+        ca = (int)(INT_PTR)CharLowerA((LPSTR)(INT_PTR)ca);
+        cb = (int)(INT_PTR)CharLowerA((LPSTR)(INT_PTR)cb);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        if (!ca)
+            break;
+    }
+    return 0;
+}
+
+int compareCosts(const Item* a, const Item* b)
+{
+    double x = a->cost, y = b->cost;
+    if (x < 0 && y < 0) {
+        x = -x;
+        y = -y;
+    }
+    if (x != y)
+        return x < y ? -1 : 1;
+    return compareNoCaseOrEmpty(a->name, b->name);
+}
+
+}  // namespace
+
+Item* parseItemPointer(const char* text)
+{
+    if (!text || strncmp(text, "*0x", 3) != 0)
+        return nullptr;
+    unsigned int address = 0;
+    if (sscanf(text + 3, "%x", &address) != 1)
+        return nullptr;
+    return reinterpret_cast<Item*>((INT_PTR)address);
+}
+
+Item* findItem(Item* first, const char* name, int lookInside)
+{
+    if (!name)
+        return nullptr;
+    return findItemImpl(first, name, parseItemPointer(name), lookInside);
+}
+
+Item* findItemInTree(Item* first, const Item* item)
+{
+    for (Item* p = first; p; p = p->next) {
+        if (p == item)
+            return p;
+        if (p->kind == ITEM_SUBLIST)
+            if (Item* hit = findItemInTree(p->firstChild, item))
+                return hit;
+    }
+    return nullptr;
+}
+
+Item* findItemByAutoIdInTree(Item* first, int autoId)
+{
+    for (Item* p = first; p; p = p->next) {
+        if (p->autoId == autoId)
+            return p;
+        if (p->kind == ITEM_SUBLIST)
+            if (Item* hit = findItemByAutoIdInTree(p->firstChild, autoId))
+                return hit;
+    }
+    return nullptr;
+}
+
+Item* findItemByAutoId(Sheet* sheet, int autoId)
+{
+    if (!sheet)
+        return nullptr;
+    for (int i = 0; i < sheet->listCount && i < maxSheetLists; i++)
+        if (Item* hit = findItemByAutoIdInTree(sheet->lists[i].items, autoId))
+            return hit;
+    for (int d = 0; d < sheet->dialogCount && d < maxSheetDialogs; d++)
+        for (DlgItem* field = sheet->dialogs[d].items; field; field = field->next)
+            if (field->kind == 13 && field->list)
+                if (Item* hit = findItemByAutoIdInTree(field->list->items, autoId))
+                    return hit;
+    return nullptr;
+}
+
+DWORD dsidValue(const char* code)
+{
+    unsigned char bytes[4] = {};
+    if (code)
+        memcpy(bytes, code, strnlen(code, 4));
+    return (DWORD)bytes[0] | ((DWORD)bytes[1] << 8) | ((DWORD)bytes[2] << 16) | ((DWORD)bytes[3] << 24);
+}
+
+DWORD itemDsidValue(const Item* item)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(item->dsid);
+    return (DWORD)b[0] | ((DWORD)b[1] << 8) | ((DWORD)b[2] << 16) | ((DWORD)b[3] << 24);
+}
+
+Item* findItemWithDsid(Item* first, const char* name, DWORD dsid)
+{
+    return findOrdinary(first, [&](Item* item) { return itemDsidValue(item) == dsid && namesEqual(item->name, name); });
+}
+
+Item* findOriginalItemWithDsid(Item* first, const char* name, DWORD dsid)
+{
+    return findOrdinary(first, [&](Item* item) {
+        return itemDsidValue(item) == dsid && namesEqual(item->original ? item->original : item->name, name);
+    });
+}
+
+Item* findItemPreferDsid(Item* first, const char* name, DWORD dsid, int lookInside)
+{
+    if (dsid)
+        if (Item* hit = findItemWithDsid(first, name, dsid))
+            return hit;
+    return findItem(first, name, lookInside);
+}
+
+Item* findOriginalItem(Item* first, const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (Item* item = first; item; item = item->next) {
+        bool sublist = item->kind == ITEM_SUBLIST;
+        if (!sublist || (item->flags2 & ITEM2_ADDWHOLELIST)) {
+            if (namesEqual(item->original, name) || namesEqual(item->name, name))
+                return item;
+            continue;
+        }
+        if (Item* hit = findOriginalItem(item->firstChild, name))
+            return hit;
+    }
+    return nullptr;
+}
+
+Item* findItemByVarName(Item* first, const char* varName)
+{
+    return findOrdinary(first, [&](Item* item) { return namesEqual(item->varName, varName); });
+}
+
+bool isDupExpected(const Item* item) { return flagOnItemOrParent(item, ITEM2_DUPEXPECTED); }
+bool isNoAdjust(const Item* item) { return flagOnItemOrParent(item, ITEM2_NOADJ); }
+bool isNoPrereq(const Item* item) { return flagOnItemOrParent(item, ITEM2_NOPREREQ); }
+
+bool itemHasRequirements(const Category* category, const Item* item)
+{
+    if (!item)
+        return false;
+    if (item->prereq && *item->prereq)
+        return true;
+    return category && category->itemData && item->name && category->itemData->hasLiveRecord(item->name);
+}
+
+bool listItemHasRequirements(const SheetList* list, const Item* item)
+{
+    const Category* category = list ? findSheetCategory(list->sheet, list->categoryName) : nullptr;
+    return itemHasRequirements(category, item);
+}
+
+Category* findCategory(const GameSystem* gs, const char* name, int exact)
+{
+    if (!gs || !name)
+        return nullptr;
+    size_t length = strlen(name);
+    for (Category* c = gs->categories; c; c = c->next) {
+        if (exact ? lstrcmpiA(c->name, name) == 0 : _strnicmp(c->name, name, length) == 0)
+            return c;
+    }
+    return nullptr;
+}
+
+Category* findSheetCategory(const Sheet* sheet, const char* name)
+{
+    if (!sheet) {
+        showMessage("NULL file information searching for %s", name ? name : "");
+        return nullptr;
+    }
+    return findCategory(sheet->gameSystem, name, 1);
+}
+
+// Sorting --------------------------------------------------------------------------------
+
+void shellSort(void* base, size_t count, size_t size, int (*compare)(const void*, const void*))
+{
+    auto* bytes = static_cast<unsigned char*>(base);
+    for (size_t gap = count / 2; gap > 0; gap /= 2) {
+        for (size_t i = gap; i < count; i++) {
+            for (ptrdiff_t j = (ptrdiff_t)(i - gap); j >= 0; j -= (ptrdiff_t)gap) {
+                unsigned char* a = bytes + (size_t)j * size;
+                unsigned char* b = a + gap * size;
+                if (compare(a, b) <= 0)
+                    break;
+                for (size_t k = 0; k < size; k++) {
+                    unsigned char t = a[k];
+                    a[k] = b[k];
+                    b[k] = t;
+                }
+            }
+        }
+    }
+}
+
+int compareItems(const void* pa, const void* pb)
+{
+    const Item* a = *static_cast<Item* const*>(pa);
+    const Item* b = *static_cast<Item* const*>(pb);
+    int c;
+    switch (currentItemSortType) {
+    case 0:
+#ifdef RW_HAVE_COLLATOR
+        c = ignoreInitialCollator().compare(a->name ? a->name : "", b->name ? b->name : "");
+#else
+        c = compareNoCaseOrEmpty(a->name, b->name);
+#endif
+        return c ? c : compareDsid(a, b);
+    case 1:
+        return compareCosts(a, b);
+    case 4: {
+        bool fa = a->formula && *a->formula, fb = b->formula && *b->formula;
+        if (!fa && !fb)
+            return compareCosts(a, b);
+        if (fa && fb)
+            return compareNoCaseOrEmpty(a->name, b->name);
+        return fa ? 1 : -1;
+    }
+    case 2:
+        c = compareNoCaseOrEmpty(a->className, b->className);
+        return c ? c : compareNoCaseOrEmpty(a->name, b->name);
+    case 3:
+        c = compareNoCaseOrEmpty(a->cat, b->cat);
+        return c ? c : compareNoCaseOrEmpty(a->name, b->name);
+    }
+    return 0;
+}
+
+void sortItems(Item** head, int type, int merge, Category* category)
+{
+    int saved = currentItemSortType;
+    currentItemSortType = type;
+    if (!head || !*head) {
+        currentItemSortType = saved;
+        return;
+    }
+    std::vector<Item*> items;
+    try {
+        for (Item* p = *head; p; p = p->next)
+            items.push_back(p);
+    } catch (const std::bad_alloc&) {
+        showOutOfMemory();
+        currentItemSortType = saved;
+        return;
+    }
+    shellSort(items.data(), items.size(), sizeof(Item*), compareItems);
+
+    if (merge && type == 0) {
+        size_t k = 1;
+        while (k < items.size()) {
+            Item* a = items[k - 1];
+            Item* b = items[k];
+            if (a->kind == ITEM_ORDINARY && b->kind == ITEM_ORDINARY && namesEqual(a->name, b->name) &&
+                itemPriority(a) != itemPriority(b)) {
+                size_t lower = itemPriority(a) < itemPriority(b) ? k - 1 : k;
+                if (category && category->keywordIndex)
+                    category->keywordIndex->removeItem(items[lower]);
+                freeItem(items[lower], 1);
+                items.erase(items.begin() + (ptrdiff_t)lower);
+                while (k > 1 && namesEqual(items[k - 2]->name, items[k - 1]->name))
+                    k--;
+            } else {
+                k++;
+            }
+        }
+    }
+
+    Item** link = head;
+    for (size_t i = 0; i < items.size(); i++) {
+        items[i]->position = (int)i;
+        *link = items[i];
+        link = &items[i]->next;
+    }
+    *link = nullptr;
+
+    for (Item* item : items)
+        if (item->kind == ITEM_SUBLIST && !(item->flags2 & ITEM2_ADDWHOLELIST))
+            sortItems(&item->firstChild, itemSortType(item), merge, category);
+    currentItemSortType = saved;
+}
+
+// Game systems ---------------------------------------------------------------------------
+
+SymbolTable* initGameSystemContext(GameSystem* gs, const char* name)
+{
+    gs->symbols = newSymbolTable();
+    if (!gs->symbols)
+        return nullptr;
+    copyBounded(gs->sheet.gameSystemName, name ? name : "", sizeof gs->sheet.gameSystemName);
+    gs->sheet.gameSystem = gs;
+    gs->sheet.symbols = gs->symbols;  // not owned by the embedded sheet
+    gs->symbols->owner = &gs->sheet;
+    return gs->symbols;
+}
+
+GameSystem* findGameSystem(const char* name, GameSystem** list)
+{
+    if (!name || !*name)
+        return defaultGameSystem();
+    for (GameSystem* gs = *list; gs; gs = gs->next) {
+        if (lstrcmpiA(gs->name, name) == 0) {
+            if (!gs->symbols && !initGameSystemContext(gs, gs->name))
+                return nullptr;
+            return gs;
+        }
+    }
+    auto* gs = static_cast<GameSystem*>(calloc(1, sizeof(GameSystem)));
+    if (!gs) {
+        showOutOfMemory();
+        return nullptr;
+    }
+    copyBounded(gs->name, name, sizeof gs->name);
+    if (!initGameSystemContext(gs, gs->name)) {
+        free(gs);
+        return nullptr;
+    }
+    gs->level = -1;
+    gs->next = *list;
+    *list = gs;
+    return gs;
+}
+
+void registerGameSystemName(const char* name)
+{
+    if (!name || !*name)
+        return;
+    for (GameSystem* gs = gameSystems; gs; gs = gs->next)
+        if (lstrcmpiA(gs->name, name) == 0)
+            return;
+    HKEY key = openSettingsKey();
+    bool known = false;
+    int n = 0;
+    for (;; n++) {
+        char settingName[32];
+        char value[24];
+        snprintf(settingName, sizeof settingName, setting::gameSystemName.name, n);
+        readSettingString(key, setting::gameSystemName.section, settingName, setting::gameSystemName.defaultText,
+                          value, setting::gameSystemName.size);
+        if (!*value)
+            break;
+        findGameSystem(value, &gameSystems);
+        if (lstrcmpiA(value, name) == 0)
+            known = true;
+    }
+    if (!known) {
+        char settingName[32];
+        snprintf(settingName, sizeof settingName, setting::gameSystemName.name, n);
+        writeSettingString(key, setting::gameSystemName.section, settingName, name);
+        findGameSystem(name, &gameSystems);
+    }
+    closeSettingsKey(key);
+}

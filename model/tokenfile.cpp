@@ -1,0 +1,863 @@
+#include "model/tokenfile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "model/keywords.h"
+#include "model/services/messages.h"
+
+#if __has_include("model/services/numformat.h")
+#include "model/services/numformat.h"
+#else
+#include "lang/exprvalue.h"
+namespace {
+// Numbers with fraction characters, read as expression values read them.
+double parseFractionNumber(const char* text)
+{
+    ExprValue value = makeStringValue(strdup(text));
+    if (!value.text)
+        return 0;
+    forceDouble(value);
+    return value.real;
+}
+}  // namespace
+#endif
+
+TokenPreprocessor* activePreprocessor = nullptr;
+
+namespace {
+
+// The text of readSheetString in text form: one buffer shared by all reads, grown as a
+// token needs (a written string of any length reads back whole).
+std::string stringReadBuffer;
+
+constexpr int bufferSize = (int)sizeof(SheetIO::buffer);
+
+bool isFractionCode(unsigned char c) { return c == 188 || c == 189 || c == 190; }
+
+// Gives a raw character back (after a carriage return whose next character was not a
+// line feed). Only one is ever pending.
+void unreadRaw(Sheet* c, int ch)
+{
+    c->io.hasPushback = 2;  // 2: a raw character; 1: a decoded one
+    c->io.pushback = ch;
+}
+
+// The next raw character: a pending raw one, the preprocessor's, or the file's.
+int nextRaw(Sheet* c)
+{
+    if (c->io.hasPushback == 2) {
+        c->io.hasPushback = 0;
+        return c->io.pushback;
+    }
+    return activePreprocessor ? activePreprocessor->readChar() : readSheetByte(c);
+}
+
+// After a carriage return: drops the line feed that follows it.
+void dropLineFeed(Sheet* c)
+{
+    int ch = nextRaw(c);
+    if (ch >= 0 && ch != '\n')
+        unreadRaw(c, ch);
+}
+
+int readRawShort(Sheet* c, unsigned* value)
+{
+    int lo = readSheetByte(c);
+    if (lo < 0)
+        return lo;
+    int hi = readSheetByte(c);
+    if (hi < 0)
+        return hi;
+    *value = (unsigned)lo | ((unsigned)hi << 8);
+    return 0;
+}
+
+// Reads `length` bytes of a binary string, keeping the first `keep` in `out`.
+template <class Sink>
+int readBinaryBytes(Sheet* c, unsigned long length, Sink&& sink)
+{
+    for (unsigned long i = 0; i < length; i++) {
+        int b = readSheetByte(c);
+        if (b < 0)
+            return b;
+        sink((char)b);
+    }
+    return 0;
+}
+
+// Where a text token goes: a fixed buffer (cut at its capacity) or a growing string.
+struct FixedSink {
+    char* buffer;
+    int capacity;
+    int length = 0;
+    bool add(int ch)
+    {
+        if (length >= capacity - 1)
+            return false;
+        buffer[length++] = (char)ch;
+        return true;
+    }
+    void finish() { buffer[capacity > 0 ? length : 0] = 0; }
+};
+
+struct StringSink {
+    std::string& out;
+    bool add(int ch)
+    {
+        out.push_back((char)ch);
+        return true;
+    }
+    void finish() {}
+};
+
+// word | "quoted string": one text token.
+template <class Sink>
+int readTextToken(Sheet* c, Sink& sink)
+{
+    int ch = skipSheetBlanks(c);
+    if (ch == -1) {
+        c->io.lastChar = -1;
+        sink.finish();
+        return -1;
+    }
+    if (ch < 0 && ch != -5) {
+        sink.finish();
+        return ch;
+    }
+    if (ch == -5) {
+        int startLine = sheetLineNumber(c);
+        for (;;) {
+            ch = readSheetChar(c);
+            if (ch == -5 || ch == -1)
+                break;
+            if (ch == -2) {
+                sink.finish();
+                showMessage("Unterminated string on line %d of %s", startLine, c->name);
+                return -8;
+            }
+            if (ch < 0) {
+                sink.finish();
+                return ch;
+            }
+            if (!sink.add(ch)) {
+                c->io.hasPushback = 1;
+                c->io.pushback = ch;
+                break;
+            }
+        }
+        c->io.lastChar = ch;
+        sink.finish();
+        return 0;
+    }
+    for (;;) {
+        if (ch == '#') {
+            ch = skipSheetComment(c);
+            break;
+        }
+        if (ch == -5)
+            ch = '"';
+        if (!sink.add(ch)) {
+            c->io.hasPushback = 1;
+            c->io.pushback = ch;
+            break;
+        }
+        ch = readSheetChar(c);
+        if (ch == ' ' || ch == '\t' || ch == -2 || ch == -1)
+            break;
+        if (ch == -8) {
+            sink.finish();
+            return -8;
+        }
+    }
+    c->io.lastChar = ch;
+    sink.finish();
+    return 0;
+}
+
+int writeRawBytes(Sheet* c, const void* bytes, long count)
+{
+    if (count <= 0)
+        return 0;
+    if (c->io.handle == sheetFileObjectHandle) {
+        if (!c->io.fileObject)
+            return -8;
+        try {
+            c->io.fileObject->write(bytes, count);
+        } catch (...) {
+            return -2;
+        }
+        return 0;
+    }
+    DWORD written = 0;
+    if (!WriteFile(c->io.handle, bytes, (DWORD)count, &written, nullptr))
+        return -1;
+    return written == (DWORD)count ? 0 : -2;
+}
+
+int readRawBytes(Sheet* c, void* bytes, long count, long* got)
+{
+    *got = 0;
+    if (count <= 0)
+        return 0;
+    if (c->io.handle == sheetFileObjectHandle) {
+        if (!c->io.fileObject)
+            return -8;
+        auto* p = static_cast<char*>(bytes);
+        while (*got < count) {
+            long n = c->io.fileObject->read(p + *got, count - *got);
+            if (n <= 0)
+                break;
+            *got += n;
+        }
+        return 0;
+    }
+    DWORD n = 0;
+    if (!ReadFile(c->io.handle, bytes, (DWORD)count, &n, nullptr))
+        return -1;
+    *got = (long)n;
+    return 0;
+}
+
+// The text of a movable memory block (empty for none).
+std::string blockText(HGLOBAL block)
+{
+    std::string text;
+    if (!block)
+        return text;
+    auto* p = static_cast<const char*>(GlobalLock(block));
+    if (p) {
+        SIZE_T size = GlobalSize(block);
+        text.assign(p, strnlen(p, size));
+        GlobalUnlock(block);
+    }
+    return text;
+}
+
+}  // namespace
+
+// File objects ---------------------------------------------------------------------
+
+long MemorySheetFile::read(void* buffer, long count)
+{
+    if (count <= 0 || readPos_ >= data_.size())
+        return 0;
+    size_t n = std::min(data_.size() - readPos_, (size_t)count);
+    memcpy(buffer, data_.data() + readPos_, n);
+    readPos_ += n;
+    return (long)n;
+}
+
+void MemorySheetFile::write(const void* buffer, long count)
+{
+    if (count > 0)
+        data_.append(static_cast<const char*>(buffer), (size_t)count);
+}
+
+// Context ------------------------------------------------------------------------------
+
+int sheetLineNumber(const Sheet* context)
+{
+    if (activePreprocessor)
+        return activePreprocessor->lineNumber();
+    return context->io.line + 1;
+}
+
+int sheetRealSize(const Sheet* context) { return (int)((context->flags >> SHEET_REALSIZE_SHIFT) & 0xF); }
+
+void setSheetRealSize(Sheet* context, int bytes)
+{
+    context->flags = (context->flags & ~(0xFu << SHEET_REALSIZE_SHIFT)) | ((DWORD)(bytes & 0xF) << SHEET_REALSIZE_SHIFT);
+}
+
+void setSheetIntSize(Sheet* context, int bytes)
+{
+    context->flags = (context->flags & ~(0xFu << SHEET_INTSIZE_SHIFT)) | ((DWORD)(bytes & 0xF) << SHEET_INTSIZE_SHIFT);
+}
+
+// Reading ------------------------------------------------------------------------------
+
+int checkBinaryMagic(Sheet* context, DWORD magic)
+{
+    context->flags |= SHEET_BINARY;
+    setSheetRealSize(context, 4);
+    setSheetIntSize(context, 2);
+    int line = context->io.line;
+    long value = 0;
+    int r = readSheetLong(context, &value);
+    if (r)
+        return r;
+    if ((DWORD)value != magic) {
+        // A text file: read it again from its first byte.
+        context->io.position = 0;
+        context->io.line = line;
+        context->flags &= ~SHEET_BINARY;
+    }
+    return 0;
+}
+
+int readSheetByte(Sheet* context)
+{
+    SheetIO& io = context->io;
+    if (io.position >= io.fill) {
+        long got = 0;
+        int r = readRawBytes(context, io.buffer, bufferSize, &got);
+        if (r == -8)
+            return -8;
+        if (r || got <= 0) {
+            io.fill = io.position = 0;
+            return -1;
+        }
+        io.fill = (int)got;
+        io.position = 0;
+    }
+    int b = io.buffer[io.position++];
+    if (b == '\r') {
+        io.line++;
+        if (activePreprocessor)
+            activePreprocessor->countLine();
+    }
+    return b;
+}
+
+int readSheetChar(Sheet* context)
+{
+    if (context->io.hasPushback == 1) {
+        context->io.hasPushback = 0;
+        return context->io.pushback;
+    }
+    for (;;) {
+        int ch = nextRaw(context);
+        if (ch < 0)
+            return ch;
+        if (ch == '\r') {
+            dropLineFeed(context);
+            return -2;
+        }
+        if (ch == '\n')
+            return -2;
+        if (ch == '"')
+            return -5;
+        if (ch != '\\')
+            return ch;
+        int next = nextRaw(context);
+        if (next < 0)
+            return next;
+        if (next == '\r') {
+            dropLineFeed(context);  // a line continuation disappears
+            continue;
+        }
+        if (next == '\n')
+            continue;
+        if (next == 'n')
+            return '\n';
+        if (next == 'r')
+            return '\r';
+        return next;
+    }
+}
+
+int skipSheetComment(Sheet* context)
+{
+    for (;;) {
+        int ch = nextRaw(context);
+        if (ch < 0)
+            return -1;
+        if (ch == '\r') {
+            dropLineFeed(context);
+            return -2;
+        }
+        if (ch == '\n')
+            return -2;
+    }
+}
+
+int skipSheetBlanks(Sheet* context)
+{
+    if (isBinarySheet(context))
+        showMessage("Skipping in binary file!");
+    for (;;) {
+        int ch = readSheetChar(context);
+        if (ch == ' ' || ch == '\t' || ch == -2)
+            continue;
+        if (ch == '#') {
+            if (skipSheetComment(context) == -1)
+                return -1;
+            continue;
+        }
+        return ch;
+    }
+}
+
+int readSheetWord(Sheet* context, char* buffer, int capacity)
+{
+    if (capacity <= 0)
+        return -1;
+    if (!isBinarySheet(context)) {
+        FixedSink sink{buffer, capacity};
+        return readTextToken(context, sink);
+    }
+    buffer[0] = 0;
+    unsigned length = 0;
+    int r = readRawShort(context, &length);
+    if (r)
+        return r;
+    if (length & 0x8000)
+        return -1;  // a keyword where a string belongs
+    int kept = 0;
+    r = readBinaryBytes(context, length, [&](char ch) {
+        if (kept < capacity - 1)
+            buffer[kept++] = ch;
+    });
+    buffer[kept] = 0;
+    return r;
+}
+
+int readSheetKeyword(Sheet* context, char* buffer, int capacity)
+{
+    if (capacity <= 0)
+        return -1;
+    if (!isBinarySheet(context)) {
+        int r = readSheetWord(context, buffer, capacity);
+        if (r)
+            return r;
+        return lookupFileKeyword(buffer);
+    }
+    buffer[0] = 0;
+    unsigned value = 0;
+    int r = readRawShort(context, &value);
+    if (r)
+        return r;
+    if (value & 0x8000) {
+        int id = (int)(value & 0x7FFF);
+        if (!fileKeywordName(id)) {
+            snprintf(buffer, capacity, "%d", id);
+            return -6;
+        }
+        return id;
+    }
+    int kept = 0;
+    r = readBinaryBytes(context, value, [&](char ch) {
+        if (kept < capacity - 1)
+            buffer[kept++] = ch;
+    });
+    buffer[kept] = 0;
+    return r;
+}
+
+int readSheetStringObject(Sheet* context, std::string& out)
+{
+    out.clear();
+    if (!isBinarySheet(context)) {
+        StringSink sink{out};
+        return readTextToken(context, sink) ? -8 : 0;
+    }
+    unsigned length = 0;
+    if (readRawShort(context, &length) || (length & 0x8000))
+        return -8;
+    out.reserve(length);
+    return readBinaryBytes(context, length, [&](char ch) { out.push_back(ch); }) ? -8 : 0;
+}
+
+int readSheetLongString(Sheet* context, std::string& out)
+{
+    if (!isBinarySheet(context))
+        return readSheetStringObject(context, out);
+    out.clear();
+    long length = 0;
+    int r = readSheetLong(context, &length);
+    if (r)
+        return r;
+    if (length < 0)
+        return -1;
+    return readBinaryBytes(context, (unsigned long)length, [&](char ch) { out.push_back(ch); });
+}
+
+int readSheetText(Sheet* context, char** slot)
+{
+    free(*slot);
+    *slot = nullptr;
+    if (!isBinarySheet(context)) {
+        stringReadBuffer.clear();
+        StringSink sink{stringReadBuffer};
+        int r = readTextToken(context, sink);
+        if (r)
+            return r;
+        *slot = strdup(stringReadBuffer.c_str());
+        return *slot ? 0 : -7;
+    }
+    unsigned length = 0;
+    int r = readRawShort(context, &length);
+    if (r)
+        return r;
+    if (length & 0x8000)
+        return -1;  // a keyword where a string belongs
+    char* text = static_cast<char*>(malloc(length + 1));
+    if (!text)
+        return -7;
+    unsigned n = 0;
+    if ((r = readBinaryBytes(context, length, [&](char ch) { text[n++] = ch; }))) {
+        free(text);
+        return r;
+    }
+    text[n] = 0;
+    *slot = text;
+    return 0;
+}
+
+int readSheetString(Sheet* context, char** slot) { return readSheetText(context, slot) == 0; }
+
+int readSheetShort(Sheet* context, short* value)
+{
+    if (isBinarySheet(context)) {
+        unsigned v = 0;
+        int r = readRawShort(context, &v);
+        if (r)
+            return r;
+        *value = (short)v;
+        return 0;
+    }
+    char word[64];
+    int r = readSheetWord(context, word, sizeof word);
+    if (r)
+        return r;
+    *value = (short)atoi(word);
+    return 0;
+}
+
+int readSheetLong(Sheet* context, long* value)
+{
+    if (isBinarySheet(context)) {
+        unsigned lo = 0, hi = 0;
+        int r = readRawShort(context, &lo);
+        if (r)
+            return r;
+        r = readRawShort(context, &hi);
+        if (r)
+            return r;
+        *value = (long)(lo | (hi << 16));
+        return 0;
+    }
+    char word[64];
+    int r = readSheetWord(context, word, sizeof word);
+    if (r)
+        return r;
+    *value = atol(word);
+    return 0;
+}
+
+int readSheetReal(Sheet* context, double* value)
+{
+    if (isBinarySheet(context)) {
+        unsigned char bytes[8];
+        int size = sheetRealSize(context) == 8 ? 8 : 4;
+        for (int i = 0; i < size; i++) {
+            int b = readSheetByte(context);
+            if (b < 0)
+                return b;
+            bytes[i] = (unsigned char)b;
+        }
+        if (size == 8) {
+            memcpy(value, bytes, 8);
+        } else {
+            float f;
+            memcpy(&f, bytes, 4);
+            *value = f;
+        }
+        return 0;
+    }
+    char word[160];
+    int r = readSheetWord(context, word, sizeof word);
+    if (r)
+        return r;
+    *value = parseFileReal(word);
+    return 0;
+}
+
+int readScaledShort(Sheet* context, short* value, int filePpi, int screenPpi)
+{
+    int r = readSheetShort(context, value);
+    if (r)
+        return r;
+    if (filePpi == 0)
+        filePpi = 96;
+    if (filePpi != screenPpi && *value != -1)
+        *value = (short)(int)((double)*value * screenPpi / filePpi + 0.5);
+    return 0;
+}
+
+int readSheetBytes(Sheet* context, void* destination, long count)
+{
+    auto* out = static_cast<unsigned char*>(destination);
+    SheetIO& io = context->io;
+    if (isBinarySheet(context)) {
+        long fromBuffer = std::min<long>(count, io.fill - io.position);
+        if (fromBuffer > 0) {
+            memcpy(out, io.buffer + io.position, (size_t)fromBuffer);
+            io.position += (int)fromBuffer;
+        } else {
+            fromBuffer = 0;
+        }
+        long got = 0;
+        int r = readRawBytes(context, out + fromBuffer, count - fromBuffer, &got);
+        if (r)
+            return r;
+        return got == count - fromBuffer ? 0 : -1;
+    }
+    // Text: the bytes stand between double quotes, exactly as they are.
+    int ch;
+    do {
+        ch = io.hasPushback == 2 ? (io.hasPushback = 0, io.pushback) : readSheetByte(context);
+        if (ch < 0)
+            return -1;
+    } while (ch != '"');
+    for (long i = 0; i < count; i++) {
+        ch = readSheetByte(context);
+        if (ch < 0)
+            return -1;
+        out[i] = (unsigned char)ch;
+    }
+    return readSheetByte(context) == '"' ? 0 : -1;
+}
+
+void freeStringReadBuffer() { std::string().swap(stringReadBuffer); }
+
+// Reals --------------------------------------------------------------------------------
+
+std::string formatFileReal(double value)
+{
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+double parseFileReal(const char* text)
+{
+    if (!text)
+        return 0;
+    for (const char* p = text; *p; p++)
+        if (isFractionCode((unsigned char)*p))
+            return parseFractionNumber(text);
+    while (*text == ' ' || *text == '\t')
+        text++;
+    if (*text == '+')
+        text++;
+    double value = 0;
+    auto result = std::from_chars(text, text + strlen(text), value);
+    if (result.ec != std::errc())
+        return 0;
+    return value;
+}
+
+// Writing ------------------------------------------------------------------------------
+
+int flushSheetWriteBuffer(Sheet* context)
+{
+    SheetIO& io = context->io;
+    int waiting = io.position;
+    io.position = 0;
+    if (context->io.handle == sheetFileObjectHandle && !context->io.fileObject)
+        return -8;
+    return writeRawBytes(context, io.buffer, waiting);
+}
+
+int putSheetByte(Sheet* context, int byte)
+{
+    SheetIO& io = context->io;
+    if (io.position >= bufferSize) {
+        int r = flushSheetWriteBuffer(context);
+        if (r)
+            return r;
+    }
+    io.buffer[io.position++] = (unsigned char)byte;
+    if (!isBinarySheet(context)) {
+        io.column++;
+        if (byte == '\n')
+            io.line++;
+    }
+    return 0;
+}
+
+int writeSheetNewline(Sheet* context)
+{
+    if (isBinarySheet(context))
+        return 0;
+    context->io.column = 0;
+    int r = putSheetByte(context, '\r');
+    return r ? r : putSheetByte(context, '\n');
+}
+
+int writeSheetString(Sheet* context, const char* text, int longLength)
+{
+    if (!text)
+        text = "";
+    size_t length = strlen(text);
+    int r;
+    if (isBinarySheet(context)) {
+        if (longLength) {
+            r = writeSheetShort(context, (int)(length & 0xFFFF));
+            if (!r)
+                r = writeSheetShort(context, (int)((length >> 16) & 0xFFFF));
+        } else {
+            if (length > 32767) {
+                showMessage("String too long to write out");
+                return -4;
+            }
+            r = writeSheetShort(context, (int)length);
+        }
+        for (size_t i = 0; !r && i < length; i++)
+            r = putSheetByte(context, (unsigned char)text[i]);
+        return r;
+    }
+    bool quote = length == 0 || text[0] == '$' || strpbrk(text, " \t\n\"#\r") != nullptr;
+    r = quote ? putSheetByte(context, '"') : 0;
+    for (size_t i = 0; !r && i < length; i++) {
+        unsigned char ch = (unsigned char)text[i];
+        switch (ch) {
+        case '\n':
+            // The escape, then a line continuation, so the text stays readable by line.
+            for (int b : {'\\', 'n', '\\', '\r', '\n'})
+                if (!r)
+                    r = putSheetByte(context, b);
+            break;
+        case '\r':
+            r = putSheetByte(context, '\\');
+            if (!r)
+                r = putSheetByte(context, 'r');
+            break;
+        case '"':
+        case '\\':
+            r = putSheetByte(context, '\\');
+            if (!r)
+                r = putSheetByte(context, ch);
+            break;
+        default:
+            r = putSheetByte(context, ch);
+        }
+    }
+    if (!r && quote)
+        r = putSheetByte(context, '"');
+    if (r)
+        return r;
+    if ((context->flags & SHEET_WRITING_MDS) || context->io.column < 66)
+        return putSheetByte(context, ' ');
+    r = putSheetByte(context, '\r');
+    if (!r)
+        r = putSheetByte(context, '\n');
+    context->io.column = 0;
+    return r;
+}
+
+int writeSheetShort(Sheet* context, int value)
+{
+    if (isBinarySheet(context)) {
+        int r = putSheetByte(context, value & 0xFF);
+        return r ? r : putSheetByte(context, (value >> 8) & 0xFF);
+    }
+    char text[16];
+    snprintf(text, sizeof text, "%d", (int)(short)value);
+    return writeSheetString(context, text);
+}
+
+int writeSheetLong(Sheet* context, long value)
+{
+    if (isBinarySheet(context)) {
+        unsigned long v = (unsigned long)value;
+        int r = writeSheetShort(context, (int)(v & 0xFFFF));
+        return r ? r : writeSheetShort(context, (int)((v >> 16) & 0xFFFF));
+    }
+    char text[24];
+    snprintf(text, sizeof text, "%ld", value);
+    return writeSheetString(context, text);
+}
+
+int writeSheetReal(Sheet* context, double value)
+{
+    if (isBinarySheet(context)) {
+        unsigned char bytes[8];
+        memcpy(bytes, &value, 8);
+        for (unsigned char b : bytes) {
+            int r = putSheetByte(context, b);
+            if (r)
+                return r;
+        }
+        return 0;
+    }
+    return writeSheetString(context, formatFileReal(value).c_str());
+}
+
+int writeSheetKeyword(Sheet* context, int id)
+{
+    const char* name = fileKeywordName(id);
+    if (!name)
+        return -3;
+    if (isBinarySheet(context))
+        return writeSheetShort(context, id | 0x8000);
+    return writeSheetString(context, name);
+}
+
+int writeSheetBytes(Sheet* context, const void* bytes, long count)
+{
+    int r;
+    if (isBinarySheet(context)) {
+        r = flushSheetWriteBuffer(context);
+        if (r)
+            return r;
+        r = writeRawBytes(context, bytes, count);
+        return r == -2 ? -1 : r;
+    }
+    r = putSheetByte(context, '"');
+    if (!r)
+        r = flushSheetWriteBuffer(context);
+    if (!r)
+        r = writeRawBytes(context, bytes, count);
+    if (!r)
+        r = putSheetByte(context, '"');
+    if (!r)
+        r = putSheetByte(context, ' ');
+    return r;
+}
+
+int writeKeywordString(Sheet* context, int id, const char* text)
+{
+    if (!text || !*text)
+        return 0;
+    int r = writeSheetKeyword(context, id);
+    return r ? r : writeSheetString(context, text);
+}
+
+int writeOptionalString(Sheet* context, int id, const char* text)
+{
+    if (!text)
+        return 0;
+    int r = writeSheetKeyword(context, id);
+    return r ? r : writeSheetString(context, text);
+}
+
+int writeKeywordShort(Sheet* context, int id, int value)
+{
+    int r = writeSheetKeyword(context, id);
+    return r ? r : writeSheetShort(context, value);
+}
+
+int writeKeywordReal(Sheet* context, int id, double value)
+{
+    int r = writeSheetKeyword(context, id);
+    return r ? r : writeSheetReal(context, value);
+}
+
+int writeKeywordText(Sheet* context, int id, HGLOBAL block)
+{
+    if (!block)
+        return 0;
+    int r = writeSheetKeyword(context, id);
+    return r ? r : writeSheetString(context, blockText(block).c_str());
+}
+
+int writeSheetLongText(Sheet* context, HGLOBAL block)
+{
+    return writeSheetString(context, blockText(block).c_str(), 1);
+}
