@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "lang/symtab.h"
+#include "model/gamesystem.h"
+#include "model/itemcopy.h"
+#include "model/itemdata.h"
+#include "model/itemfind.h"
+#include "model/keywordindex.h"
+#include "model/settings.h"
+#include "filetestutil.h"
+#include "modeltesting.h"
+#include "support/dialogseam.h"
+
+namespace {
+
+std::string refText(const Item* item)
+{
+    char text[32];
+    snprintf(text, sizeof text, "*0x%X", (unsigned)(INT_PTR)item);
+    return text;
+}
+
+std::vector<std::string> names(const Item* first)
+{
+    std::vector<std::string> out;
+    for (; first; first = first->next)
+        out.push_back(first->name);
+    return out;
+}
+
+TEST(ItemFind, ByNameAndByReference)
+{
+    Item* deep = makeItem("Lantern");
+    Item* whole = makeSublist("Camp Kit", {makeItem("Tent"), makeItem("Stove")});
+    whole->flags2 |= ITEM2_ADDWHOLELIST;
+    Item* list = chain({makeItem("Sword"), makeSublist("Packs", {makeItem("Rope"), makeSublist("Lights", {deep})}), whole});
+
+    struct Case {
+        std::string name;
+        int lookInside;
+        const char* found;
+    } cases[] = {
+        {"sword", 0, "Sword"},     {"LANTERN", 0, "Lantern"}, {"Packs", 0, nullptr},  {"Camp Kit", 0, "Camp Kit"},
+        {"Tent", 0, nullptr},      {"Camp Kit", 1, nullptr},  {"Tent", 1, "Tent"},    {"Nothing", 0, nullptr},
+        {refText(deep), 0, "Lantern"}, {refText(whole), 1, "Camp Kit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + " " + std::to_string(c.lookInside));
+        Item* hit = findItem(list, c.name.c_str(), c.lookInside);
+        if (!c.found) {
+            EXPECT_EQ(hit, nullptr);
+        } else {
+            ASSERT_NE(hit, nullptr);
+            EXPECT_STREQ(hit->name, c.found);
+        }
+    }
+    // The address of an item that is not in the chain is never followed.
+    Item stranger{};
+    EXPECT_EQ(findItem(list, refText(&stranger).c_str(), 0), nullptr);
+    EXPECT_EQ(findItem(list, "*0x10", 0), nullptr);
+    EXPECT_EQ(parseItemPointer("*0x1F"), reinterpret_cast<Item*>(0x1F));
+    EXPECT_EQ(parseItemPointer("0x1F"), nullptr);
+    EXPECT_EQ(parseItemPointer("*0xZZ"), nullptr);
+
+    EXPECT_EQ(findItemInTree(list, deep), deep);
+    EXPECT_EQ(findItemInTree(list, &stranger), nullptr);
+    freeItemList(list);
+}
+
+TEST(ItemFind, ByCodeOriginalVariableAndAutomaticId)
+{
+    Item* a = makeItem("Bow");
+    memcpy(a->dsid, "CORE", 4);
+    Item* b = makeItem("Bow");
+    memcpy(b->dsid, "EXP", 3);
+    b->original = own("Longbow");
+    b->varName = own("bowSkill");
+    b->autoId = 7;
+    Item* sub = makeSublist("Quiver", {b});
+    sub->autoId = 8;
+    memcpy(sub->dsid, "EXP", 3);
+    Item* list = chain({a, sub});
+
+    EXPECT_EQ(findItemWithDsid(list, "bow", dsidValue("EXP")), b);
+    EXPECT_EQ(findItemWithDsid(list, "bow", dsidValue("CORE")), a);
+    EXPECT_EQ(findItemWithDsid(list, "Quiver", dsidValue("EXP")), nullptr);  // never a sublist
+    EXPECT_EQ(findOriginalItemWithDsid(list, "Longbow", dsidValue("EXP")), b);
+    EXPECT_EQ(findOriginalItemWithDsid(list, "Bow", dsidValue("CORE")), a);
+    EXPECT_EQ(findItemPreferDsid(list, "Bow", dsidValue("EXP"), 0), b);
+    EXPECT_EQ(findItemPreferDsid(list, "Bow", 0, 0), a);
+    EXPECT_EQ(findItemPreferDsid(list, "Bow", dsidValue("NONE"), 0), a);
+    EXPECT_EQ(findOriginalItem(list, "Longbow"), b);
+    EXPECT_EQ(findOriginalItem(list, "bow"), a);
+    EXPECT_EQ(findItemByVarName(list, "BOWSKILL"), b);
+    EXPECT_EQ(findItemByVarName(list, "other"), nullptr);
+    EXPECT_EQ(findItemByAutoIdInTree(list, 8), sub);
+    EXPECT_EQ(findItemByAutoIdInTree(list, 7), b);
+    EXPECT_EQ(findItemByAutoIdInTree(list, 9), nullptr);
+    freeItemList(list);
+}
+
+TEST(ItemFind, ByAutomaticIdAcrossListsAndDialogFields)
+{
+    Sheet sheet{};
+    Item* inList = makeItem("a");
+    inList->autoId = 1;
+    Item* inField = makeItem("b");
+    inField->autoId = 2;
+    Item* shadow = makeItem("c");
+    shadow->autoId = 2;
+    sheet.lists[1].items = chain({shadow});
+    sheet.lists[0].items = chain({inList});
+    sheet.listCount = 1;  // list 1 is not in use
+    SheetList fieldList{};
+    fieldList.items = inField;
+    DlgItem field{};
+    field.kind = 13;
+    field.list = &fieldList;
+    sheet.dialogs[1].items = &field;
+    sheet.dialogCount = 2;
+    EXPECT_EQ(findItemByAutoId(&sheet, 1), inList);
+    EXPECT_EQ(findItemByAutoId(&sheet, 2), inField);
+    EXPECT_EQ(findItemByAutoId(&sheet, 3), nullptr);
+    freeItem(inList, 1);
+    freeItem(inField, 1);
+    freeItem(shadow, 1);
+}
+
+TEST(ItemFind, FlagsOfTheItemOrItsParent)
+{
+    Item* child = makeItem("Rope");
+    Item* sub = makeSublist("Kit", {child});
+    EXPECT_FALSE(isDupExpected(child));
+    sub->flags2 |= ITEM2_DUPEXPECTED | ITEM2_NOADJ;
+    EXPECT_TRUE(isDupExpected(child));
+    EXPECT_TRUE(isNoAdjust(child));
+    EXPECT_FALSE(isNoPrereq(child));
+    child->flags2 |= ITEM2_NOPREREQ;
+    EXPECT_TRUE(isNoPrereq(child));
+    EXPECT_FALSE(isNoPrereq(sub));
+    freeItem(sub, 1);
+}
+
+struct LiveTables : ItemDataMap {
+    bool hasLiveRecord(const char* name) const override { return lstrcmpiA(name, "Fireball") == 0; }
+};
+
+TEST(ItemFind, CategoriesAndRequirements)
+{
+    GameSystem gs{};
+    auto* skills = static_cast<Category*>(calloc(1, sizeof(Category)));
+    strcpy(skills->name, "Skills");
+    auto* spells = static_cast<Category*>(calloc(1, sizeof(Category)));
+    strcpy(spells->name, "Spells");
+    skills->next = spells;
+    gs.categories = skills;
+    EXPECT_EQ(findCategory(&gs, "Sk", 0), skills);
+    EXPECT_EQ(findCategory(&gs, "Sk", 1), nullptr);
+    EXPECT_EQ(findCategory(&gs, "spells", 1), spells);
+    EXPECT_EQ(findCategory(&gs, "S", 0), skills);
+
+    Sheet sheet{};
+    sheet.gameSystem = &gs;
+    EXPECT_EQ(findSheetCategory(&sheet, "Spells"), spells);
+    Sheet orphan{};
+    EXPECT_EQ(findSheetCategory(&orphan, "Spells"), nullptr);
+    {
+        DialogSeam seam;
+        seam.expectMessage("NULL file information searching for Spells").press(IDOK);
+        EXPECT_EQ(findSheetCategory(nullptr, "Spells"), nullptr);
+    }
+
+    Item* fireball = makeItem("Fireball");
+    Item* climb = makeItem("Climb");
+    EXPECT_FALSE(itemHasRequirements(spells, fireball));
+    spells->itemData = new LiveTables();
+    EXPECT_TRUE(itemHasRequirements(spells, fireball));
+    EXPECT_FALSE(itemHasRequirements(spells, climb));
+    climb->prereq = own("Strength > 3");
+    EXPECT_TRUE(itemHasRequirements(nullptr, climb));
+    SheetList list{};
+    list.sheet = &sheet;
+    strcpy(list.categoryName, "Spells");
+    EXPECT_TRUE(listItemHasRequirements(&list, fireball));
+    freeItem(fireball, 1);
+    freeItem(climb, 1);
+    delete spells->itemData;
+    free(spells);
+    free(skills);
+}
+
+int compareInts(const void* a, const void* b) { return *static_cast<const int*>(a) - *static_cast<const int*>(b); }
+
+TEST(ItemSort, ShellSortOrders)
+{
+    std::vector<int> v = {9, 3, 7, 1, 8, 2, 2, 0, -4, 6, 5};
+    shellSort(v.data(), v.size(), sizeof(int), compareInts);
+    EXPECT_EQ(v, (std::vector<int>{-4, 0, 1, 2, 2, 3, 5, 6, 7, 8, 9}));
+    shellSort(v.data(), 0, sizeof(int), compareInts);
+}
+
+TEST(ItemSort, ByCostClassCategoryAndFormula)
+{
+    {
+        Item* list = chain({makeItem("c", nullptr, 3), makeItem("m2", nullptr, -2), makeItem("z", nullptr, 0),
+                            makeItem("m5", nullptr, -5)});
+        sortItems(&list, 1, 0, nullptr);
+        EXPECT_EQ(names(list), (std::vector<std::string>{"m2", "m5", "z", "c"}));
+        EXPECT_EQ(list->next->position, 1);
+        freeItemList(list);
+    }
+    {
+        Item* f = makeItem("withFormula", nullptr, 1);
+        f->formula = own("level*2");
+        Item* g = makeItem("alsoFormula", nullptr, 9);
+        g->formula = own("1");
+        Item* list = chain({f, makeItem("b", nullptr, 5), g, makeItem("a", nullptr, 5)});
+        sortItems(&list, 4, 0, nullptr);
+        EXPECT_EQ(names(list), (std::vector<std::string>{"a", "b", "alsoFormula", "withFormula"}));
+        freeItemList(list);
+    }
+    {
+        Item* x = makeItem("x");
+        x->className = own("Heavy");
+        Item* y = makeItem("y");
+        y->className = own("light");
+        Item* list = chain({y, makeItem("w"), x});
+        sortItems(&list, 2, 0, nullptr);
+        EXPECT_EQ(names(list), (std::vector<std::string>{"w", "x", "y"}));
+        freeItemList(list);
+    }
+    {
+        Item* x = makeItem("b");
+        x->cat = own("Arcane");
+        Item* y = makeItem("a");
+        y->cat = own("Divine");
+        Item* list = chain({y, x, makeItem("c")});
+        sortItems(&list, 3, 0, nullptr);
+        EXPECT_EQ(names(list), (std::vector<std::string>{"c", "b", "a"}));
+        freeItemList(list);
+    }
+    EXPECT_EQ(currentItemSortType, 0);
+    Item* empty = nullptr;
+    sortItems(&empty, 1, 0, nullptr);
+    EXPECT_EQ(currentItemSortType, 0);
+}
+
+TEST(ItemSort, SublistsSortByTheirOwnType)
+{
+    Item* bycost = makeSublist("ByCost", {makeItem("a", nullptr, 9), makeItem("b", nullptr, 1)});
+    setItemSortType(bycost, 1);
+    Item* whole = makeSublist("Whole", {makeItem("z"), makeItem("y")});
+    whole->flags2 |= ITEM2_ADDWHOLELIST;
+    Item* byname = makeSublist("ByName", {makeItem("q"), makeItem("p")});
+    Item* list = chain({whole, byname, bycost});
+    sortItems(&list, 0, 0, nullptr);
+    EXPECT_EQ(names(list), (std::vector<std::string>{"ByCost", "ByName", "Whole"}));
+    EXPECT_EQ(names(bycost->firstChild), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(names(byname->firstChild), (std::vector<std::string>{"p", "q"}));
+    EXPECT_EQ(names(whole->firstChild), (std::vector<std::string>{"z", "y"}));
+    freeItemList(list);
+}
+
+struct RecordingIndex : KeywordIndex {
+    std::vector<std::string> removed;
+    void removeItem(Item* item) override { removed.push_back(item->name + std::string("/") + std::to_string(itemPriority(item))); }
+};
+
+TEST(ItemSort, MergingKeepsTheHigherPriority)
+{
+    auto prioritized = [](const char* name, int priority) {
+        Item* item = makeItem(name);
+        setItemPriority(item, priority);
+        return item;
+    };
+    Category category{};
+    RecordingIndex index;
+    category.keywordIndex = &index;
+    Item* list = chain({prioritized("Sword", 1), prioritized("axe", 2), prioritized("sword", 5),
+                        prioritized("Sword", 3), prioritized("Bow", 0), prioritized("Bow", 0)});
+    sortItems(&list, 0, 1, &category);
+    std::vector<std::string> left;
+    for (Item* i = list; i; i = i->next)
+        left.push_back(i->name + std::string("/") + std::to_string(itemPriority(i)));
+    EXPECT_EQ(left, (std::vector<std::string>{"axe/2", "Bow/0", "Bow/0", "sword/5"}));
+    std::sort(index.removed.begin(), index.removed.end());
+    EXPECT_EQ(index.removed, (std::vector<std::string>{"Sword/1", "Sword/3"}));
+    freeItemList(list);
+
+    // Without merging (or by another type) nothing goes.
+    Item* kept = chain({prioritized("a", 1), prioritized("a", 2)});
+    sortItems(&kept, 0, 0, nullptr);
+    EXPECT_EQ(names(kept).size(), 2u);
+    sortItems(&kept, 1, 1, nullptr);
+    EXPECT_EQ(names(kept).size(), 2u);
+    freeItemList(kept);
+}
+
+TEST(GameSystemLookup, FindsOrCreatesByName)
+{
+    GameSystem* list = nullptr;
+    GameSystem* def = findGameSystem("", &list);
+    EXPECT_EQ(def, defaultGameSystem());
+    EXPECT_EQ(findGameSystem("", &list), def);
+    EXPECT_EQ(list, nullptr);
+
+    GameSystem* ash = findGameSystem("Ashfall", &list);
+    ASSERT_NE(ash, nullptr);
+    EXPECT_EQ(list, ash);
+    EXPECT_EQ(ash->level, -1);
+    EXPECT_STREQ(ash->sheet.gameSystemName, "Ashfall");
+    EXPECT_EQ(ash->sheet.gameSystem, ash);
+    ASSERT_NE(ash->symbols, nullptr);
+    EXPECT_EQ(ash->symbols->owner, &ash->sheet);
+    EXPECT_EQ(findGameSystem("ASHFALL", &list), ash);
+    GameSystem* iron = findGameSystem("A very long game system name indeed", &list);
+    EXPECT_EQ(list, iron);  // new ones go first
+    EXPECT_STREQ(iron->name, "A very long game system");  // 23 characters
+    while (list) {
+        GameSystem* next = list->next;
+        freeGameSystem(list);
+        free(list);
+        list = next;
+    }
+}
+
+TEST(GameSystemLookup, RegisteringANameRemembersItInTheSettings)
+{
+    SettingsSandbox sandbox;
+    sandbox.reinit();
+    HKEY key = openSettingsKey();
+    writeSettingString(key, "GameSystems", "system0", "Ashfall");
+    writeSettingString(key, "GameSystems", "system1", "Brasswind");
+    closeSettingsKey(key);
+
+    registerGameSystemName("Emberwild");
+    char value[24];
+    key = openSettingsKey();
+    readSettingString(key, "GameSystems", "system2", "", value, sizeof value);
+    EXPECT_STREQ(value, "Emberwild");
+    closeSettingsKey(key);
+    for (const char* name : {"Ashfall", "Brasswind", "Emberwild"})
+        EXPECT_NE(findGameSystem(name, &gameSystems), nullptr);
+
+    // A known name changes nothing.
+    registerGameSystemName("brasswind");
+    registerGameSystemName("");
+    key = openSettingsKey();
+    readSettingString(key, "GameSystems", "system3", "", value, sizeof value);
+    EXPECT_STREQ(value, "");
+    closeSettingsKey(key);
+    freeGameSystems();
+}
+
+}  // namespace
