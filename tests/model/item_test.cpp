@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "filetestutil.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
 #include "model/keywords.h"
@@ -400,6 +401,63 @@ TEST(ItemBlocks, TruncatedBlocksNeverLeakOrCrash)
         }
     }
     freeItem(item, 1);
+}
+
+TEST(ItemBlocks, FixturesInBothFormsReadAlike)
+{
+    Item* fromForm[2] = {};
+    for (int binary = 0; binary < 2; binary++) {
+        SCOPED_TRACE(binary ? "items.bin" : "items.txt");
+        std::string bytes = readWholeFile(fixturePath("tokens", binary ? "items.bin" : "items.txt"));
+        ASSERT_NE(bytes, "<missing>");
+        File f(bytes);
+        ASSERT_EQ(checkBinaryMagic(f.get(), binaryMagic), 0);
+        EXPECT_EQ(isBinarySheet(f.get()), binary == 1);
+        setSheetRealSize(f.get(), 8);
+        char buffer[128];
+        int keyword = readSheetKeyword(f.get(), buffer, sizeof buffer);
+        while (keyword == KW_item || keyword == KW_sublist) {
+            Item* last = nullptr;
+            ASSERT_EQ(readItem(f.get(), &keyword, buffer, sizeof buffer, nullptr, nullptr, 0, nullptr, &fromForm[binary],
+                               0, 1, &last), 1);
+        }
+        EXPECT_EQ(keyword, KW_end);
+        Item* sword = fromForm[binary];
+        ASSERT_NE(sword, nullptr);
+        EXPECT_STREQ(sword->name, "Long Sword");
+        EXPECT_STREQ(sword->cat, "Weapons;Blades");
+        EXPECT_STREQ(sword->format, "C:\\sheets\\%name \"q\"");
+        EXPECT_STREQ(sword->level, "2");
+        EXPECT_EQ(sword->autoId, 70000);
+        EXPECT_EQ(sword->cost, 12.5);
+        EXPECT_EQ(sword->totalCost, 12.5);
+        EXPECT_EQ(itemRandWeight(sword), -7);
+        ASSERT_NE(sword->options, nullptr);
+        EXPECT_EQ(sword->options->kind, OPT_TEXT);
+        EXPECT_STREQ(sword->options->alias, "sharp");
+        ASSERT_NE(sword->options->next, nullptr);
+        EXPECT_STREQ(sword->options->next->exp, "Damage+1");
+        EXPECT_STREQ(sword->options->next->value, "+1");
+        ASSERT_NE(sword->next, nullptr);
+        EXPECT_STREQ(sword->next->firstChild->name, "Rope");
+    }
+    EXPECT_TRUE(itemsEqual(fromForm[0], fromForm[1]));
+    EXPECT_TRUE(itemsEqual(fromForm[0]->next, fromForm[1]->next));
+    freeItemList(fromForm[0]);
+    freeItemList(fromForm[1]);
+}
+
+TEST(ItemBlocks, SublistNamesStopAt127Characters)
+{
+    std::string name(127, 'n');
+    Item* ok = readItems("sublist " + name + " memlist end end");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(strlen(ok->name), 127u);
+    freeItemList(ok);
+    // A longer name leaves its rest as the next token, which is no item.
+    DialogSeam seam;
+    seam.expectMessage("Unexpected token: xy (line 1)").press(IDOK);
+    EXPECT_EQ(readItems("sublist " + name + "xy memlist end end"), nullptr);
 }
 
 }  // namespace
