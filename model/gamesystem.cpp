@@ -13,6 +13,7 @@
 #include "model/itemdata.h"
 #include "model/keywordindex.h"
 #include "model/ownedtext.h"
+#include "model/services/lists.h"
 #include "model/services/strutil.h"
 
 GameSystem* gameSystems = nullptr;
@@ -216,10 +217,7 @@ StringDef* addStringDef(GameSystem* gs, const char* name, const char* value)
     memcpy(def->text + nameLength + 1, value, valueLength + 1);
     def->name = def->text;
     def->value = def->text + nameLength + 1;
-    StringDef** link = &gs->stringDefs;
-    while (*link)
-        link = &(*link)->next;
-    *link = def;
+    appendListNode(&gs->stringDefs, def);
     return def;
 }
 

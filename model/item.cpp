@@ -10,6 +10,7 @@
 #include "model/itemdata.h"
 #include "model/keywords.h"
 #include "model/ownedtext.h"
+#include "model/services/lists.h"
 #include "model/services/messages.h"
 #include "model/tokenfile.h"
 
@@ -318,15 +319,8 @@ int readOptionBlock(Sheet* sheet, int keyword, OptionLeaf* option, int dataSheet
 // Appends at the end of a chain; the item's position is the number of items before it.
 void appendItem(Item** chain, Item* item)
 {
-    int position = 0;
-    Item** link = chain;
-    while (*link) {
-        link = &(*link)->next;
-        position++;
-    }
     item->next = nullptr;
-    item->position = position;
-    *link = item;
+    item->position = appendListNode(chain, item);
 }
 
 Item* findSublistNamed(Item* chain, const char* name)
@@ -497,10 +491,7 @@ int readItemAttributes(Sheet* sheet, int* keyword, char* buffer, int capacity, I
                     freeOptionLeaf(option);
                     return got;
                 }
-                OptionLeaf** link = &item->options;
-                while (*link)
-                    link = &(*link)->next;
-                *link = option;
+                appendListNode(&item->options, option);
                 kwOpt = readSheetKeyword(sheet, buffer, capacity);
             }
             break;

@@ -6,6 +6,7 @@
 #include "app/skinpicture.h"
 #include "lang/symtab.h"
 #include "model/ownedtext.h"
+#include "model/services/lists.h"
 #include "model/services/messages.h"
 #include "tools/picture.h"
 
@@ -93,12 +94,8 @@ OptionDef* copyTree(const OptionDef* def, OptionDef** list)
         freeOptionDef(copy);
         return nullptr;
     }
-    if (list) {
-        OptionDef** link = list;
-        while (*link)
-            link = &(*link)->next;
-        *link = copy;
-    }
+    if (list)
+        appendListNode(list, copy);
     return copy;
 }
 
