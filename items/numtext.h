@@ -1,0 +1,18 @@
+// Number and value texts as the item computations write them, as strings.
+#pragma once
+#include <string>
+
+#include "lang/exprvalue.h"
+
+// The display form of a number (fraction glyphs while "UseFractions" is on).
+std::string numberText(double value);
+// The editing form of a number, without glyphs.
+std::string plainNumberText(double value);
+// The text of any expression value (integer "%d", real as numberText, a string as it
+// is, an array's name, an item reference "*0x%X").
+std::string valueText(const ExprValue& value);
+// A value as a real (a string by the number at its start) and as an integer (a real
+// truncated; a string by its leading integer when it begins with a digit or sign,
+// else 1 when non-empty, 0 when empty).
+double valueAsDouble(const ExprValue& value);
+int valueAsInt(const ExprValue& value);
