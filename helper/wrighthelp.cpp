@@ -29,16 +29,17 @@ int notRunning() { return errorBox("The application is not currently running.");
 void readSourceDirectory(char* out, DWORD size)
 {
     strcpy(out, ".");
+    // Read access is all it needs: asking for write access too would lose the setting
+    // for a user whose settings key is read-only.
     HKEY key;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
         return;
-    char value[260];
-    LONG len = sizeof value;
-    if (RegQueryValueA(key, "wright\\Source Directory", value, &len) == ERROR_SUCCESS) {
-        value[sizeof value - 1] = '\0';
+    // One spare zero: a value stored without its terminator still ends.
+    char value[261] = {};
+    LONG len = sizeof value - 1;
+    if (RegQueryValueA(key, "wright\\Source Directory", value, &len) == ERROR_SUCCESS)
         lstrcpynA(out, value, size);
-    }
     RegCloseKey(key);
 }
 
