@@ -12,7 +12,7 @@
 
 #include "lang/symtab.h"
 #include "model/services/messages.h"
-#include "app/appglobals.h"
+#include "model/services/numformat.h"
 
 namespace {
 
@@ -148,84 +148,6 @@ int compareReals(double l, double r)
     if (l == r)
         return 0;
     return 1;
-}
-
-// Display form of a real: quarters as fraction characters when the preference asks,
-// integers without decimals, else up to 7 decimals with trailing zeros cut.
-void formatNumber(char* out, double x)
-{
-    if (x == 0) {
-        strcpy(out, "0");
-        return;
-    }
-    if (std::fabs(std::log10(std::fabs(x))) > 100) {
-        strcpy(out, "#Display Error");
-        return;
-    }
-    const double e = 1e-13;
-    double i = 0;
-    double f = std::modf(x, &i);
-    if (appPreferences.useFractions) {
-        char whole[128] = "";
-        if (i != 0)
-            snprintf(whole, sizeof whole, "%-1.0f", std::fabs(i));
-        const char* sign = x < 0 ? "-" : "";
-        double af = std::fabs(f);
-        unsigned char glyph = 0;
-        if (std::fabs(af - 0.5) <= e)
-            glyph = kFractionHalf;
-        else if (std::fabs(af - 0.25) <= e)
-            glyph = kFractionQuarter;
-        else if (std::fabs(af - 0.75) <= e)
-            glyph = kFractionThreeQuarters;
-        if (glyph) {
-            snprintf(out, 128, "%s%s%c", sign, whole, glyph);
-            return;
-        }
-    }
-    if (std::fabs(f) < e) {
-        snprintf(out, 128, "%-1.0f", i);
-        return;
-    }
-    snprintf(out, 128, "%-9.7f", x);
-    int n = static_cast<int>(strlen(out));
-    bool cut = false;
-    while (n > 1 && (out[n - 1] == '0' || out[n - 1] == ' ')) {
-        out[--n] = '\0';
-        cut = true;
-    }
-    if (cut && n > 1 && out[n - 1] == '.')
-        out[--n] = '\0';
-}
-
-// A number that may end in a fraction character ("2\xBD" is 2.5).
-double parseFractionNumber(const char* text)
-{
-    const char* p = text;
-    while (*p && !isFraction(*p))
-        p++;
-    if (!*p)
-        return atof(text);
-    double sign = 1.0;
-    p = text;
-    if (*p == '-' || *p == '+') {
-        if (*p == '-')
-            sign = -1.0;
-        p++;
-    }
-    const char* digits = p;
-    double n = 0;
-    for (; *p && !isFraction(*p); p++) {
-        if (isDecimalDigit(*p))
-            n = n * 10 + (*p - '0');
-        else if (*p != ' ') {
-            showMessage("Poorly formatted floating point value: %s", digits);
-            return 0;
-        }
-    }
-    int c = *p & 0xFF;
-    double fraction = c == kFractionQuarter ? 0.25 : c == kFractionHalf ? 0.5 : 0.75;
-    return sign * (n + fraction);
 }
 
 } // namespace
