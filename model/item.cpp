@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "items/itemcost.h"
 #include "model/gamesystem.h"
 #include "model/itemcopy.h"
 #include "model/itemdata.h"
@@ -493,6 +494,10 @@ int readItemAttributes(Sheet* sheet, int* keyword, char* buffer, int capacity, I
                 }
                 appendListNode(&item->options, option);
                 kwOpt = readSheetKeyword(sheet, buffer, capacity);
+            }
+            if (sheet->kind == FILE_CHARSHEET) {
+                computeItemModifiers(item);
+                computeItemTotalCost(item);
             }
             break;
         }

@@ -8,10 +8,7 @@
 #include "model/itemcopy.h"
 #include "model/itemdata.h"
 #include "model/keywordindex.h"
-#if __has_include("model/services/collator.h")
 #include "model/services/collator.h"
-#define RW_HAVE_COLLATOR 1
-#endif
 #include "model/services/messages.h"
 #include "model/services/strutil.h"
 #include "model/settings.h"
@@ -274,11 +271,7 @@ int compareItems(const void* pa, const void* pb)
     int c;
     switch (currentItemSortType) {
     case 0:
-#ifdef RW_HAVE_COLLATOR
-        c = ignoreInitialCollator().compare(a->name ? a->name : "", b->name ? b->name : "");
-#else
-        c = compareNoCaseOrEmpty(a->name, b->name);
-#endif
+        c = ignoreInitialCollator().compare(a->name, b->name);
         return c ? c : compareDsid(a, b);
     case 1:
         return compareCosts(a, b);

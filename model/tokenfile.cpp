@@ -8,23 +8,8 @@
 
 #include "model/keywords.h"
 #include "model/services/messages.h"
-
-#if __has_include("model/services/numformat.h")
 #include "model/services/numformat.h"
-#else
-#include "lang/exprvalue.h"
-namespace {
-// Numbers with fraction characters, read as expression values read them.
-double parseFractionNumber(const char* text)
-{
-    ExprValue value = makeStringValue(strdup(text));
-    if (!value.text)
-        return 0;
-    forceDouble(value);
-    return value.real;
-}
-}  // namespace
-#endif
+
 
 TokenPreprocessor* activePreprocessor = nullptr;
 

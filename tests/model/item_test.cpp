@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filetestutil.h"
+#include "lang/symtab.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
 #include "model/keywords.h"
@@ -217,6 +218,26 @@ TEST(ItemBlocks, AutoIdsRaiseTheSheetsNextId)
     Item* items = readItems("item a autoid 10 item b autoid 4 item c autoid 10 end", false, 0, &sheet);
     EXPECT_EQ(sheet.nextAutoId, 11);
     freeItemList(items);
+}
+
+TEST(ItemBlocks, CharacterSheetItemsRecomputeTheirModifiersAfterTheirOptions)
+{
+    auto sheet = std::make_unique<Sheet>();
+    *sheet = Sheet{};
+    sheet->kind = FILE_CHARSHEET;
+    ASSERT_EQ(initNewSheet(sheet.get()), 1);
+    Item* item = readItems("item a cost 5 opt mult Double 2 end end", false, 0, sheet.get());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->optionMultiplier, 2.0);
+    EXPECT_EQ(item->totalCost, 10.0);
+    freeItemList(item);
+    // Data sheets keep what the file says.
+    Item* data = readItems("item a cost 5 opt mult Double 2 end end");
+    EXPECT_EQ(data->optionMultiplier, 1.0);
+    EXPECT_EQ(data->totalCost, 5.0);
+    freeItemList(data);
+    freeSymbolTable(sheet->symbols);
+    sheet->symbols = nullptr;
 }
 
 TEST(ItemBlocks, SizesScaleToTheScreen)

@@ -10,6 +10,7 @@
 #include "model/itemdata.h"
 #include "model/itemfind.h"
 #include "model/keywordindex.h"
+#include "model/services/collator.h"
 #include "model/settings.h"
 #include "filetestutil.h"
 #include "modeltesting.h"
@@ -201,6 +202,28 @@ TEST(ItemSort, ShellSortOrders)
     shellSort(v.data(), v.size(), sizeof(int), compareInts);
     EXPECT_EQ(v, (std::vector<int>{-4, 0, 1, 2, 2, 3, 5, 6, 7, 8, 9}));
     shellSort(v.data(), 0, sizeof(int), compareInts);
+}
+
+TEST(ItemSort, ByNameSkippingLeadingArticles)
+{
+    SettingsSandbox sandbox;  // the collator reads its settings on first use
+    sandbox.reinit();
+    ignoreInitialCollator().setWords(1, "the;a;an");
+    Item* bowB = makeItem("Bow");
+    memcpy(bowB->dsid, "b", 1);
+    Item* bowA = makeItem("bow");
+    memcpy(bowA->dsid, "A", 1);
+    Item* list = chain({makeItem("Torch"), makeItem("The Sword"), bowB, makeItem("Shield"), makeItem("A Horse"),
+                        makeItem("Lance"), makeItem("Theory"), bowA, makeItem("The")});
+    sortItems(&list, 0, 0, nullptr);
+    EXPECT_EQ(names(list), (std::vector<std::string>{"bow", "Bow", "A Horse", "Lance", "Shield", "The Sword", "The",
+                                                     "Theory", "Torch"}));
+    ignoreInitialCollator().setWords(0, "");
+    sortItems(&list, 0, 0, nullptr);
+    EXPECT_EQ(names(list), (std::vector<std::string>{"A Horse", "bow", "Bow", "Lance", "Shield", "The", "The Sword",
+                                                     "Theory", "Torch"}));
+    ignoreInitialCollator().setWords(1, "the;a;an");
+    freeItemList(list);
 }
 
 TEST(ItemSort, ByCostClassCategoryAndFormula)
