@@ -93,7 +93,7 @@ struct Item {
     char* level;                 // `level`: the level or value text
     char* defaultValue;          // `default`
     char* defFormula;            // `defFormula`
-    ExprValue levelResult;       // result of the level text (may own a text)
+    ExprValue levelResult;       // result of the level text; a text result is the item's own
     Variable* levelVariable;     // in the sheet's symbol table
     double cost;                 // `cost`
     Variable* costVariable;      // in the sheet's symbol table
