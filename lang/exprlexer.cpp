@@ -1,6 +1,8 @@
 #include "lang/exprlexer.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "lang/builtins.h"
 #include "lang/bytecode.h"
@@ -96,18 +98,18 @@ const char* readNumber(const unsigned char* p, ExpToken* token, char* name, int 
         p++;
     }
     if (hasPoint) {
-        // Digits, then after the first point the fraction; a second point ends it.
-        double value = 0.0;
+        // Digits, then after the first point the fraction; a second point ends it. The
+        // span holds only digits and one point, read correctly rounded.
         const unsigned char* q = start;
-        for (; isDigit(*q); q++)
-            value = value * 10.0 + (*q - '0');
-        if (*q == '.') {
-            double scale = 0.1;
+        while (isDigit(*q))
+            q++;
+        if (*q == '.')
             for (q++; isDigit(*q); q++) {
-                value += (*q - '0') * scale;
-                scale /= 10.0;
             }
-        }
+        std::string span(reinterpret_cast<const char*>(start), reinterpret_cast<const char*>(q));
+        if (span == ".")
+            span = "0";
+        double value = strtod(span.c_str(), nullptr);
         out.finish();
         token->kind = OP_REAL;
         token->real = percent ? value / 100.0 : value;

@@ -81,6 +81,7 @@ TEST(ExprLexer, TokensOfTexts)
         {"\xBC \xBE", "21:0.25 21:0.75 end"},
         {"1.2.3", "21:1.2 end"},
         {".5", "21:0.5 end"},
+        {". 1.", "21:0 21:1 end"},
         {"~Strength &Strength", "29:~Strength 29:&Strength end"},
         {"~ 5", "8:5 end"},
         {"& x", "29:x end"},
