@@ -29,6 +29,11 @@
 #define IDS_VALUE_NOT_ALLOWED 17      // "%s: The value '%s' is not allowed."
 #define IDS_CANT_DEFINE_VARIABLE 20   // "Can't define variable %s"
 #define IDS_BAD_OPTION_VALUE 79       // "Value not allowed."
+// Character sheet files.
+#define IDS_WRITE_ERROR 26        // "Error writing file %s"
+#define IDS_DISK_FULL 34          // "No disk space to write file %s"
+#define IDS_SHEET_LEVEL_LOWER 268   // sheet level below its game system's
+#define IDS_SHEET_LEVEL_HIGHER 275  // sheet level above its game system's
 #define IDS_REGEX_ERROR 260       // "Regular expression error: %s"
 #define IDS_VERSION 512           // release number shown in the about box
 
