@@ -193,8 +193,20 @@ const FunctionTable& functionTable()
     return table;
 }
 
+// The key state is asked at most once per interval: the check runs at every jump of
+// every evaluation, and asking the window system each time costs more than a loop
+// step. A user holding the key is seen within the interval.
+constexpr DWORD kKeyPollInterval = 10;   // milliseconds
+DWORD lastKeyPoll = 0;
+bool keyPolled = false;
+
 bool keyboardProbe()
 {
+    DWORD now = GetTickCount();
+    if (keyPolled && now - lastKeyPoll < kKeyPollInterval)
+        return false;
+    keyPolled = true;
+    lastKeyPoll = now;
     return (GetAsyncKeyState(VK_CANCEL) & 0x8000) != 0;
 }
 

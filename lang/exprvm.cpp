@@ -452,15 +452,25 @@ int runExpCode(SymbolTable* table, const char* label, const char* code, ExprValu
                 case OP_GREATER_EQUAL: l.integer = a >= b; sp--; continue;
                 case OP_EQUAL: l.integer = a == b; sp--; continue;
                 case OP_NOT_EQUAL: l.integer = a != b; sp--; continue;
+                case OP_DIVIDE: l = makeRealValue(b == 0 ? 0.0 : double(a) / double(b)); sp--; continue;
                 default: break;
                 }
-            } else if (l.type == EXPR_REAL && r.type == EXPR_REAL) {
-                double a = l.real, b = r.real;
+            } else if ((l.type == EXPR_REAL || l.type == EXPR_INTEGER) &&
+                       (r.type == EXPR_REAL || r.type == EXPR_INTEGER)) {
+                // A real with a real or an integer: both as reals.
+                double a = l.type == EXPR_REAL ? l.real : l.integer;
+                double b = r.type == EXPR_REAL ? r.real : r.integer;
                 switch (op) {
-                case OP_PLUS: l.real = a + b; sp--; continue;
-                case OP_MINUS: l.real = a - b; sp--; continue;
-                case OP_TIMES: l.real = a * b; sp--; continue;
-                case OP_DIVIDE: l.real = b == 0.0 ? 0.0 : a / b; sp--; continue;
+                case OP_PLUS: l = makeRealValue(a + b); sp--; continue;
+                case OP_MINUS: l = makeRealValue(a - b); sp--; continue;
+                case OP_TIMES: l = makeRealValue(a * b); sp--; continue;
+                case OP_DIVIDE: l = makeRealValue(b == 0.0 ? 0.0 : a / b); sp--; continue;
+                case OP_LESS: l = makeIntegerValue(a < b); sp--; continue;
+                case OP_LESS_EQUAL: l = makeIntegerValue(a <= b); sp--; continue;
+                case OP_GREATER: l = makeIntegerValue(a > b); sp--; continue;
+                case OP_GREATER_EQUAL: l = makeIntegerValue(a >= b); sp--; continue;
+                case OP_EQUAL: l = makeIntegerValue(a == b); sp--; continue;
+                case OP_NOT_EQUAL: l = makeIntegerValue(a != b); sp--; continue;
                 default: break;
                 }
             }

@@ -282,6 +282,23 @@ TEST(ExprCompiler, LookupHookAnswersBecomeConstants)
     EXPECT_EQ(findVariable(table, "who"), nullptr);
 }
 
+TEST(ExprCompiler, LookupAnswersAreTakenAtCompileTime)
+{
+    TestTable table;
+    setLookupCallback(table, testLookup);
+    CompiledText c;
+    compileInto(c, table, "who");
+    ASSERT_GT(c.length, 0);
+    // The code holds its own copy of the text: a later answer does not reach it.
+    hookText = "Ann";
+    ExprValue v = makeIntegerValue(0);
+    ASSERT_EQ(runExpCode(table, "t", c.code, v, nullptr, 0, nullptr), 0);
+    hookText = "Bob";
+    ASSERT_EQ(v.type, EXPR_STRING);
+    EXPECT_STREQ(v.text, "Bob");
+    freeValue(v);
+}
+
 int testSystemVariable(Sheet*, const char* name, ExprValue* value)
 {
     if (!strcmp(name, "gamesystem")) {
