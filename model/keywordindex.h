@@ -1,13 +1,54 @@
-// The keyword index of a category: finds the category's items by the words of their
-// names. The data sheet reader makes it when it indexes the first item; the category
-// owns it.
+// The keyword index of a category: for each keyword that the category's items carry in
+// their `cat` text (keywords separated by ";"), the items that carry it, in name order.
+// Scripts visit every item of a category with a given keyword through it without
+// scanning the category. The data sheet reader makes it when it indexes the first item
+// and fills it as it reads; unloading a data sheet takes that sheet's items out again.
+// The category owns the index; the index owns its arrays but not the items.
 #pragma once
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 struct Item;
 
+// A walk over the items of one keyword: no array and index -1 until findItems points it
+// at one.
+struct KeywordIterator {
+    const std::vector<Item*>* array = nullptr;
+    int index = -1;
+};
+
 class KeywordIndex {
 public:
+    KeywordIndex() = default;
     virtual ~KeywordIndex() = default;
-    // Takes an item out of the index (before the item is freed).
-    virtual void removeItem(Item* item) = 0;
+    KeywordIndex(const KeywordIndex&) = delete;
+    KeywordIndex& operator=(const KeywordIndex&) = delete;
+
+    // Files a plain item under each of its keywords; a sublist files each of its children
+    // instead (recursively). An item stands at most once under a keyword; items of equal
+    // name (without regard to case) stand in the order they were added. Throws
+    // std::bad_alloc when memory runs out.
+    void addItem(Item* item);
+    // Takes the item (or a sublist's children, recursively) out of the array of each of
+    // its keywords; arrays left empty stay.
+    virtual void removeItem(Item* item);
+    // Points the iterator at the keyword's first item (the keyword lower-cased) and
+    // returns whether it has any; false, the iterator unchanged, for an unknown keyword.
+    bool findItems(const char* keyword, KeywordIterator& iterator) const;
+    // The next item, advancing; false without an array, before findItems, or at the end.
+    static bool nextItem(KeywordIterator& iterator, Item** item);
+
+    // The number of keywords with an array (empty ones included).
+    int keywordCount() const { return (int)arrays_.size(); }
+
+    // The keys an item is filed under: its `cat` text split at ";", empty pieces skipped,
+    // one leading "*" removed, lower-cased; blanks are kept.
+    static void itemKeywords(const Item* item, std::vector<std::string>& keys);
+
+private:
+    void insertSorted(std::vector<Item*>& array, Item* item);
+    static void removeFrom(std::vector<Item*>& array, Item* item);
+
+    std::unordered_map<std::string, std::vector<Item*>> arrays_;
 };

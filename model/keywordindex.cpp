@@ -1,0 +1,143 @@
+#include "model/keywordindex.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "model/item.h"
+
+namespace {
+
+const char* nameOf(const Item* item) { return item->name ? item->name : ""; }
+
+int compareNames(const Item* a, const Item* b) { return lstrcmpiA(nameOf(a), nameOf(b)); }
+
+std::string lowered(const char* text)
+{
+    std::string s(text ? text : "");
+    if (!s.empty())
+        CharLowerBuffA(s.data(), (DWORD)s.size());
+    return s;
+}
+
+}  // namespace
+
+void KeywordIndex::itemKeywords(const Item* item, std::vector<std::string>& keys)
+{
+    keys.clear();
+    const char* p = item->cat;
+    if (!p)
+        return;
+    while (*p) {
+        const char* end = strchr(p, ';');
+        size_t length = end ? (size_t)(end - p) : strlen(p);
+        if (length > 0) {
+            std::string key(p, length);
+            if (key[0] == '*')
+                key.erase(0, 1);
+            if (!key.empty()) {
+                CharLowerBuffA(key.data(), (DWORD)key.size());
+                if (std::find(keys.begin(), keys.end(), key) == keys.end())
+                    keys.push_back(std::move(key));
+            }
+        }
+        if (!end)
+            break;
+        p = end + 1;
+    }
+}
+
+void KeywordIndex::insertSorted(std::vector<Item*>& array, Item* item)
+{
+    // Halving search; equal names are scanned both ways for the item itself, and a new
+    // item goes after the run of equal names.
+    int low = 0, high = (int)array.size() - 1;
+    while (low <= high) {
+        int mid = (low + high) / 2;
+        if (array[mid] == item)
+            return;
+        int c = compareNames(item, array[mid]);
+        if (c == 0) {
+            for (int i = mid - 1; i >= 0 && compareNames(item, array[i]) == 0; i--)
+                if (array[i] == item)
+                    return;
+            int i = mid;
+            for (; i < (int)array.size() && compareNames(item, array[i]) == 0; i++)
+                if (array[i] == item)
+                    return;
+            array.insert(array.begin() + i, item);
+            return;
+        }
+        if (c < 0)
+            high = mid - 1;
+        else
+            low = mid + 1;
+    }
+    array.insert(array.begin() + low, item);
+}
+
+void KeywordIndex::removeFrom(std::vector<Item*>& array, Item* item)
+{
+    // The item stands in the run of its name; a linear search covers a renamed item.
+    auto first = std::lower_bound(array.begin(), array.end(), item,
+                                  [](const Item* a, const Item* b) { return compareNames(a, b) < 0; });
+    for (auto it = first; it != array.end() && compareNames(*it, item) == 0; ++it)
+        if (*it == item) {
+            array.erase(it);
+            return;
+        }
+    auto it = std::find(array.begin(), array.end(), item);
+    if (it != array.end())
+        array.erase(it);
+}
+
+void KeywordIndex::addItem(Item* item)
+{
+    if (!item)
+        return;
+    if (item->kind == ITEM_SUBLIST) {
+        for (Item* child = item->firstChild; child; child = child->next)
+            addItem(child);
+        return;
+    }
+    std::vector<std::string> keys;
+    itemKeywords(item, keys);
+    for (std::string& key : keys)
+        insertSorted(arrays_[std::move(key)], item);
+}
+
+void KeywordIndex::removeItem(Item* item)
+{
+    if (!item)
+        return;
+    if (item->kind == ITEM_SUBLIST) {
+        for (Item* child = item->firstChild; child; child = child->next)
+            removeItem(child);
+        return;
+    }
+    std::vector<std::string> keys;
+    itemKeywords(item, keys);
+    for (const std::string& key : keys) {
+        auto it = arrays_.find(key);
+        if (it != arrays_.end())
+            removeFrom(it->second, item);
+    }
+}
+
+bool KeywordIndex::findItems(const char* keyword, KeywordIterator& iterator) const
+{
+    auto it = arrays_.find(lowered(keyword));
+    if (it == arrays_.end())
+        return false;
+    iterator.array = &it->second;
+    iterator.index = 0;
+    return !it->second.empty();
+}
+
+bool KeywordIndex::nextItem(KeywordIterator& iterator, Item** item)
+{
+    if (!iterator.array || iterator.index < 0 || iterator.index >= (int)iterator.array->size())
+        return false;
+    *item = (*iterator.array)[iterator.index++];
+    return true;
+}

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/itemcopy.h"
+#include "model/keywordindex.h"
+#include "modeltesting.h"
+
+namespace {
+
+Item* tagged(const char* name, const char* cat)
+{
+    Item* item = makeItem(name);
+    item->cat = own(cat);
+    return item;
+}
+
+// The names filed under a keyword, in order; "<none>" when findItems says there are none.
+std::vector<std::string> filed(const KeywordIndex& index, const char* keyword)
+{
+    KeywordIterator it;
+    if (!index.findItems(keyword, it))
+        return {"<none>"};
+    std::vector<std::string> names;
+    Item* item = nullptr;
+    while (KeywordIndex::nextItem(it, &item))
+        names.push_back(item->name);
+    return names;
+}
+
+}  // namespace
+
+TEST(KeywordIndex, KeysAreSplitLoweredAndKeepTheirBlanks)
+{
+    const struct {
+        const char* cat;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {"*Fire;fire; Fire", {"fire", " fire"}},
+        {"Blade;;Edged;", {"blade", "edged"}},
+        {";*;**Odd", {"*odd"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cat);
+        Item* item = tagged("x", c.cat);
+        std::vector<std::string> keys;
+        KeywordIndex::itemKeywords(item, keys);
+        EXPECT_EQ(keys, c.keys);
+        freeItem(item, 1);
+    }
+}
+
+TEST(KeywordIndex, ItemsStandOnceInNameOrder)
+{
+    KeywordIndex index;
+    Item* bow = tagged("Bow", "Ranged;Wood");
+    Item* axe = tagged("axe", "*Wood");
+    Item* Axe = tagged("Axe", "WOOD");
+    Item* fire = tagged("Brand", "*Fire;fire; Fire");
+    for (Item* i : {bow, axe, Axe, fire, axe})
+        index.addItem(i);
+    EXPECT_EQ(filed(index, "Wood"), (std::vector<std::string>{"axe", "Axe", "Bow"}));
+    EXPECT_EQ(filed(index, "fire"), (std::vector<std::string>{"Brand"}));
+    EXPECT_EQ(filed(index, " FIRE"), (std::vector<std::string>{"Brand"}));
+    EXPECT_EQ(filed(index, "stone"), (std::vector<std::string>{"<none>"}));
+    freeItemList(chain({bow, axe, Axe, fire}));
+}
+
+TEST(KeywordIndex, SublistsFileTheirChildren)
+{
+    KeywordIndex index;
+    Item* inner = makeSublist("Inner", {tagged("Pike", "Pole")});
+    Item* outer = makeSublist("Outer", {tagged("Staff", "pole"), inner});
+    outer->cat = own("Pole");  // a sublist's own keywords are not filed
+    index.addItem(outer);
+    EXPECT_EQ(filed(index, "pole"), (std::vector<std::string>{"Pike", "Staff"}));
+    index.removeItem(inner);
+    EXPECT_EQ(filed(index, "pole"), (std::vector<std::string>{"Staff"}));
+    freeItem(outer, 1);
+}
+
+TEST(KeywordIndex, IteratorsAndRemoval)
+{
+    KeywordIndex index;
+    KeywordIterator fresh;
+    Item* out = nullptr;
+    EXPECT_FALSE(KeywordIndex::nextItem(fresh, &out));
+    EXPECT_FALSE(index.findItems("none", fresh));
+    EXPECT_EQ(fresh.array, nullptr);  // unchanged
+
+    Item* a = tagged("Amulet", "Charm");
+    Item* b = tagged("amulet", "charm");
+    index.addItem(a);
+    index.addItem(b);
+    index.removeItem(a);
+    EXPECT_EQ(filed(index, "charm"), (std::vector<std::string>{"amulet"}));
+    index.removeItem(b);
+    // The array stays, empty.
+    EXPECT_EQ(filed(index, "charm"), (std::vector<std::string>{"<none>"}));
+    EXPECT_EQ(index.keywordCount(), 1);
+    freeItemList(chain({a, b}));
+}
+
+TEST(KeywordIndex, ManyItemsOfOneNameKeepArrivalOrder)
+{
+    KeywordIndex index;
+    std::vector<Item*> items;
+    for (int i = 0; i < 40; i++) {
+        items.push_back(tagged(i % 2 ? "Rune" : "rune", "k"));
+        items.back()->cost = i;
+        index.addItem(items.back());
+    }
+    KeywordIterator it;
+    ASSERT_TRUE(index.findItems("K", it));
+    Item* item = nullptr;
+    for (int i = 0; i < 40; i++) {
+        ASSERT_TRUE(KeywordIndex::nextItem(it, &item));
+        EXPECT_EQ(item->cost, i);
+    }
+    index.removeItem(items[17]);
+    ASSERT_TRUE(index.findItems("k", it));
+    int n = 0;
+    while (KeywordIndex::nextItem(it, &item)) {
+        EXPECT_NE(item, items[17]);
+        n++;
+    }
+    EXPECT_EQ(n, 39);
+    for (Item* i : items)
+        freeItem(i, 1);
+}
