@@ -247,6 +247,11 @@ const BuiltinRow* findBuiltinById(int id)
     return byId().rows[id];
 }
 
+bool isBuiltinBuilt(int id)
+{
+    return id >= 0 && id < kBuiltinCount && functionTable().functions[id] != nullptr;
+}
+
 int callBuiltin(int callClass, int id, SymbolTable* table, ExprValue* args, int count,
                 ExprValue& result)
 {

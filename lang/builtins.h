@@ -33,6 +33,9 @@ const BuiltinRow* builtinTable();
 // A string result is a fresh heap text.
 using BuiltinFunction = int (*)(SymbolTable* table, ExprValue* args, int count, ExprValue& result);
 
+// True when built-in `id` exists in this build.
+bool isBuiltinBuilt(int id);
+
 // Runs built-in `id` called with opcode `callClass` on its arguments. Fails with -26
 // ("Internal error") for a number the class does not know, and with -26 for a
 // built-in that does not exist in this build yet (lastExprErrorName names it).

@@ -331,21 +331,38 @@ TEST(ExprInterpreter, RunErrors)
         {"x := 1", "e:-26"},
         {"f()", "i:0"},
         {"abs()", "e:-5"},
-        {"abs(1)", "e:-26"},
-        {"index(arr, 1)", "e:-26"},
-        {"substr('a', 1, 1)", "e:-26"},
-        {"countitems(1, 2, 3, 4)", "e:-26"},
-        {"max(1, 2)", "e:-26"},
         {"index(1)", "e:-5"},
+        {"substr(1, 2)", "e:-5"},
+        {"countitems(1, 2, 3)", "e:-5"},
         {"{ return ; }", "e:-30"},
         {"{ local a; return ; }", "e:-8"},
         {"{ local a; a := 1 2; return a; }", "e:-26"},
         {"(1 + 2", "e:-8"},
     };
     runCases(sample, cases, std::size(cases));
-    // A built-in not built yet names itself.
-    EXPECT_EQ(eval(sample, "ABS(-1)"), "e:-26");
-    EXPECT_STREQ(lastExprErrorName, "abs");
+}
+
+TEST(ExprInterpreter, BuiltinsNotBuiltYetFailAndNameThemselves)
+{
+    Sample sample;
+    int tried = 0;
+    for (int i = 0; i < kBuiltinCount; i++) {
+        const BuiltinRow& row = builtinTable()[i];
+        if (isBuiltinBuilt(row.id))
+            continue;
+        SCOPED_TRACE(row.name);
+        int count = row.callClass == OP_BUILTIN1 ? 1 : row.callClass == OP_BUILTIN2 ? 2
+                  : row.callClass == OP_BUILTIN3 ? 3 : row.callClass == OP_BUILTIN4 ? 4 : 2;
+        std::string text = std::string("1 + ") + row.name + "('a'";
+        for (int k = 1; k < count; k++)
+            text += ", 'b'";
+        text += ")";
+        EXPECT_EQ(eval(sample, text.c_str()), "e:-26");
+        EXPECT_STREQ(lastExprErrorName, row.name);
+        tried++;
+    }
+    if (!tried)
+        GTEST_SKIP() << "every built-in is built";
 }
 
 TEST(ExprInterpreter, StackHoldsThirtyNineValues)
@@ -357,10 +374,12 @@ TEST(ExprInterpreter, StackHoldsThirtyNineValues)
             s += (i > 1 ? ", " : "") + std::to_string(i);
         return s + ")";
     };
-    // 39 values fit (the call then fails as a built-in not built yet); the 40th does not.
-    EXPECT_EQ(eval(sample, manyArguments("max", 39).c_str()), "e:-26");
+    // A call needs room for its result: 38 arguments leave it, 39 fill the stack.
+    EXPECT_EQ(eval(sample, manyArguments("f", 38).c_str()), "i:3");
+    EXPECT_EQ(eval(sample, manyArguments("f", 39).c_str()), "e:-7");
+    // A built-in takes its arguments off first: 39 reach it, the 40th does not fit.
+    EXPECT_EQ(eval(sample, manyArguments("concat", 39).c_str()), "e:-5");
     EXPECT_EQ(eval(sample, manyArguments("concat", 40).c_str()), "e:-7");
-    EXPECT_EQ(eval(sample, manyArguments("f", 40).c_str()), "e:-7");
 }
 
 TEST(ExprInterpreter, FailedRunLeavesResultAndReleasesValues)
