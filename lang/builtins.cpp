@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lang/builtins_map.h"
+#include "lang/builtins_number.h"
+#include "lang/builtins_text.h"
 #include "lang/exprerror.h"
 #include "lang/exprvm.h"
 #include "lang/symtab.h"
@@ -185,6 +188,9 @@ struct FunctionTable {
     FunctionTable()
     {
         functions[20] = builtinConcat;
+        registerNumberBuiltins(functions);
+        registerTextBuiltins(functions);
+        registerMapBuiltins(functions);
     }
 };
 const FunctionTable& functionTable()
