@@ -333,6 +333,41 @@ TEST(NumberBuiltins, RolldiceSpecification)
     }
 }
 
+// Cards of large decks wrap round into the deck rather than reading past its ranks.
+TEST(NumberBuiltins, RolldiceLargeCardDecks)
+{
+    Numbers t;
+    seedRandom(11);
+    const struct {
+        const char* spec;
+        int cards;
+    } decks[] = {{"rolldice('108p108')", 108}, {"rolldice('200p1000')", 200}};
+    for (const auto& deck : decks) {
+        const char* spec = deck.spec;
+        SCOPED_TRACE(spec);
+        ExprValue v = makeIntegerValue(0);
+        ASSERT_EQ(parseExp(t, spec, &v), 0);
+        ASSERT_EQ(v.type, EXPR_STRING);
+        std::string cards = v.text;
+        int count = 0;
+        size_t start = 0;
+        while (start <= cards.size()) {
+            size_t end = cards.find(',', start);
+            std::string card = cards.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            SCOPED_TRACE(card);
+            bool joker = card == "J" || card == "J1" || card == "J2";
+            bool suited = card.size() >= 2 && card.size() <= 3 &&
+                          std::string("SCHD").find(card.back()) != std::string::npos;
+            EXPECT_TRUE(joker || suited);
+            count++;
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        EXPECT_EQ(count, deck.cards);
+    }
+}
+
 TEST(NumberBuiltins, RolldiceSpecificationLimits)
 {
     Numbers t;

@@ -240,6 +240,8 @@ TEST(TextBuiltins, ReplaceString)
     Texts t;
     const ExprCase cases[] = {
         {"replaceString('a-b-c', '-', '+')", "s:a+b+c"},
+        {"REPLACESTRING('a-b-c', '-', '+')", "s:a+b+c"},
+        {"Replacestring('a-b-c', '-', '+')", "s:a+b+c"},
         {"replaceString('a-b-c', '/^a/', 'z')", "s:z-b-c"},
         {"replaceString('ab', '/(a)(b)/', '\\2\\1')", "s:ba"},
         {"replaceString('aXbx', 'x', '.')", "s:a.b."},
