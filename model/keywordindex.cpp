@@ -141,3 +141,11 @@ bool KeywordIndex::nextItem(KeywordIterator& iterator, Item** item)
     *item = (*iterator.array)[iterator.index++];
     return true;
 }
+
+void KeywordIndex::listKeywords(std::vector<std::string>& out) const
+{
+    out.clear();
+    for (const auto& a : arrays_)
+        out.push_back(a.first);
+    std::sort(out.begin(), out.end());
+}

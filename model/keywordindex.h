@@ -39,8 +39,9 @@ public:
     // The next item, advancing; false without an array, before findItems, or at the end.
     static bool nextItem(KeywordIterator& iterator, Item** item);
 
-    // The number of keywords with an array (empty ones included).
+    // The number of keywords with an array (empty ones included), and the keywords.
     int keywordCount() const { return (int)arrays_.size(); }
+    void listKeywords(std::vector<std::string>& out) const;
 
     // The keys an item is filed under: its `cat` text split at ";", empty pieces skipped,
     // one leading "*" removed, lower-cased; blanks are kept.

@@ -28,6 +28,8 @@
 #define IDS_ADJ_LIST_ERROR 14         // "Error in adjustment list (item: %s)."
 #define IDS_VALUE_NOT_ALLOWED 17      // "%s: The value '%s' is not allowed."
 #define IDS_CANT_DEFINE_VARIABLE 20   // "Can't define variable %s"
+// Data sheets.
+#define IDS_CANT_OPEN_CHARSHEET 21    // "Can't open character sheet %s."
 #define IDS_BAD_OPTION_VALUE 79       // "Value not allowed."
 // Character sheet files.
 #define IDS_WRITE_ERROR 26        // "Error writing file %s"
@@ -51,3 +53,8 @@
 #define IDI_FILEDLG_DOCUMENTS 102
 #define IDI_FILEDLG_FAVORITES 103
 #define IDI_FILEDLG_ADD_FAVORITE 104
+
+// readDataSheetDlg: the progress window shown while a data sheet is read.
+#define IDC_DATASHEET_COPYRIGHT 102
+#define IDC_DATASHEET_TITLE 103
+#define IDC_DATASHEET_LOGO 104

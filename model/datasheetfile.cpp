@@ -1,0 +1,1199 @@
+#include "model/datasheetfile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "app/appglobals.h"
+#include "app/undostack.h"
+#include "lang/exprerror.h"
+#include "lang/symtab.h"
+#include "model/datafileentry.h"
+#include "model/datasheetload.h"
+#include "model/dynoptions.h"
+#include "model/filekinds.h"
+#include "model/itemcopy.h"
+#include "model/itemdata.h"
+#include "model/itemfind.h"
+#include "model/keywordindex.h"
+#include "model/keywords.h"
+#include "model/ownedtext.h"
+#include "model/services/lists.h"
+#include "model/services/messages.h"
+#include "model/services/strutil.h"
+#include "model/settings.h"
+#include "model/tokenfile.h"
+#include "tools/picture.h"
+
+MacroInput dataSheetMacroInput;
+int nextDataSheetId = 1;
+int copyrightDelay = 1500;
+int levelWarningsOn = 1;
+int dataSheetReadDepth = 0;
+CharsheetReader charsheetReaderForDataSheets = nullptr;
+
+namespace {
+
+const char* const dataSheetHeader = "Data Sheet file v. 1";
+const char* const macroDataSheetHeader = "Macro Data Sheet file v. 1";
+const char* const charsheetHeader = "Character Sheet file v. 1";
+constexpr int fileVersion = 273;
+constexpr int defaultCopyrightDelay = 1500;
+
+// The preprocessor as the token layer sees it while a text data sheet is read. Lines are
+// counted by the line feeds the file delivers, so files with either line end number
+// their lines alike.
+class DataSheetPreprocessor : public TokenPreprocessor {
+public:
+    int readChar() override { return readMacroChar(&dataSheetMacroInput); }
+    void countLine() override {}
+    int lineNumber() const override { return dataSheetMacroInput.line; }
+};
+DataSheetPreprocessor preprocessor;
+
+// A line counts once the character after its line feed is asked for, so that a token
+// ended by the line feed is reported on its own line.
+bool lineFeedPending = false;
+
+int readSourceByte(void* context)
+{
+    if (lineFeedPending) {
+        dataSheetMacroInput.line++;
+        lineFeedPending = false;
+    }
+    int c = readSheetByte(static_cast<Sheet*>(context));
+    if (c == '\n')
+        lineFeedPending = true;
+    return c < 0 ? -1 : c;
+}
+
+// What the read in progress made that carries no data-sheet id, so that a failure can
+// take it away again.
+struct ReadTracker {
+    int dataSheetId = 0;
+    std::vector<GameSystem*> systems;         // every game system the data sheet named
+    std::vector<Category*> categories;        // categories it created
+    std::vector<OptionDef*> folders;          // option folders it created
+    std::vector<std::pair<DynamicOptionSets*, std::string>> sets;  // sets it created
+    std::vector<std::pair<GameSystem*, StringDef*>> stringDefs;    // string definitions it added
+};
+ReadTracker* tracker = nullptr;
+
+const char* tokenText(int keyword, const char* buffer)
+{
+    if (buffer[0] || keyword <= 0)
+        return buffer;
+    const char* name = fileKeywordName(keyword);
+    return name ? name : buffer;
+}
+
+// A string token into a std::string; 0 or the token layer's code.
+int readString(Sheet* sheet, std::string& out)
+{
+    char* text = nullptr;
+    int r = readSheetText(sheet, &text);
+    if (!r)
+        out = text;
+    free(text);
+    return r;
+}
+
+void readError(const Sheet* sheet) { showMessage("Read error on data sheet %s", sheet->name); }
+
+Category* newCategory(GameSystem* gs, const char* name)
+{
+    auto* category = static_cast<Category*>(calloc(1, sizeof(Category)));
+    if (!category) {
+        showOutOfMemory();
+        return nullptr;
+    }
+    copyBounded(category->name, name, sizeof category->name);
+    appendListNode(&gs->categories, category);
+    return category;
+}
+
+// The category of that name in the game system, or a new one appended.
+Category* findOrAddCategory(GameSystem* gs, const char* name)
+{
+    Category* category = findCategory(gs, name, 1);
+    if (category)
+        return category;
+    category = newCategory(gs, name);
+    if (category && tracker)
+        tracker->categories.push_back(category);
+    return category;
+}
+
+bool indexItem(Category* category, Item* item)
+{
+    try {
+        if (!category->keywordIndex)
+            category->keywordIndex = new KeywordIndex();
+        category->keywordIndex->addItem(item);
+        return true;
+    } catch (const std::bad_alloc&) {
+        showInternalError("Fileio", 2540);
+        return false;
+    }
+}
+
+// The `cat` block after its keyword.
+bool readCategoryBlock(Sheet* sheet, GameSystem* gs, int dataSheetId, int loadMode)
+{
+    char buffer[260] = "";
+    if (int r = readSheetWord(sheet, buffer, sizeof buffer)) {
+        if (r != -8)
+            readError(sheet);
+        return false;
+    }
+    Category* category = findOrAddCategory(gs, buffer);
+    if (!category)
+        return false;
+    buffer[0] = 0;
+    int kw = readSheetKeyword(sheet, buffer, sizeof buffer);
+    for (;;) {
+        if (kw == KW_end)
+            return true;
+        if (kw == -8)
+            return false;
+        if (kw == -1) {
+            showMessage("%s", "End missing");
+            return false;
+        }
+        if (kw == KW_sort || kw == KW_colwidth) {
+            short n = 0;
+            int r = readSheetShort(sheet, &n);
+            if (kw == KW_sort)
+                category->sort = n;
+            else
+                for (int i = 0; !r && i < n; i++) {
+                    short width;
+                    r = readSheetShort(sheet, &width);
+                }
+            if (r) {
+                if (r != -8)
+                    readError(sheet);
+                return false;
+            }
+            buffer[0] = 0;
+            kw = readSheetKeyword(sheet, buffer, sizeof buffer);
+            continue;
+        }
+        Item* last = nullptr;
+        if (!readItem(sheet, &kw, buffer, sizeof buffer, nullptr, nullptr, 0, category, &category->items, loadMode,
+                      dataSheetId, &last))
+            return false;
+        if (loadMode && last && !indexItem(category, last))
+            return false;
+    }
+}
+
+OptionDef* findFolder(OptionDef* head, const char* name)
+{
+    for (OptionDef* d = head; d; d = d->next)
+        if (isOptionFolder(d) && lstrcmpiA(d->folderName ? d->folderName : "", name) == 0)
+            return d;
+    return nullptr;
+}
+
+// Deletes the folders of the chain that the failed read made and that are empty now.
+void removeEmptyFolders(OptionDef** head, const std::vector<OptionDef*>& made)
+{
+    for (OptionDef** link = head; *link;) {
+        OptionDef* d = *link;
+        if (isOptionFolder(d))
+            removeEmptyFolders(&d->children, made);
+        if (isOptionFolder(d) && !d->children && std::find(made.begin(), made.end(), d) != made.end()) {
+            *link = d->next;
+            d->next = nullptr;
+            freeOptionDef(d);
+        } else {
+            link = &d->next;
+        }
+    }
+}
+
+// Takes away what a failed read made that carries no data-sheet id.
+void removeUntagged(const ReadTracker& t)
+{
+    for (auto& s : t.stringDefs) {
+        for (StringDef** link = &s.first->stringDefs; *link; link = &(*link)->next)
+            if (*link == s.second) {
+                *link = s.second->next;
+                free(s.second);
+                break;
+            }
+    }
+    for (auto& s : t.sets) {
+        DynamicOptionSet* set = s.first->findSet(s.second.c_str());
+        if (set && set->count() == 0)
+            s.first->deleteSet(s.second.c_str());
+    }
+    for (GameSystem* gs : t.systems) {
+        removeEmptyFolders(&gs->optionDefs, t.folders);
+        for (Category** link = &gs->categories; *link;) {
+            Category* c = *link;
+            bool made = std::find(t.categories.begin(), t.categories.end(), c) != t.categories.end();
+            if (made && !c->items && (!c->itemData || c->itemData->tableCount() == 0)) {
+                *link = c->next;
+                delete c->keywordIndex;
+                delete c->itemData;
+                free(c);
+            } else {
+                link = &c->next;
+            }
+        }
+    }
+}
+
+// Copies of the character sheet's list items into the category chain, merging sublists
+// of one name (neither marked addwholelist).
+bool mergeListItems(Category* category, Item* source, Item** chain, Item* parent, int dataSheetId)
+{
+    for (const Item* item = source; item; item = item->next) {
+        if (item->kind == ITEM_SUBLIST && !(item->flags2 & ITEM2_ADDWHOLELIST)) {
+            Item* existing = nullptr;
+            for (Item* d = *chain; d; d = d->next)
+                if (d->kind == ITEM_SUBLIST && !(d->flags2 & ITEM2_ADDWHOLELIST) &&
+                    lstrcmpiA(d->name ? d->name : "", item->name ? item->name : "") == 0) {
+                    existing = d;
+                    break;
+                }
+            if (existing) {
+                if (!mergeListItems(category, item->firstChild, &existing->firstChild, existing, dataSheetId))
+                    return false;
+                continue;
+            }
+        }
+        Item* copy = item->kind == ITEM_SUBLIST ? copySublist(item, 1) : copyItem(item, item->name, item->level);
+        if (!copy)
+            return false;
+        if (copy->kind == ITEM_SUBLIST) {
+            for (Item* child = copy->firstChild; child; child = child->next)
+                child->sheet = nullptr;
+        } else {
+            copy->sheet = nullptr;
+            copy->levelVariable = nullptr;
+            copy->costVariable = nullptr;
+        }
+        copy->next = nullptr;
+        copy->parent = parent;
+        copy->flags1 &= ~ITEM_OPEN;
+        copy->autoId = 0;
+        copy->autoParent = 0;
+        copy->list = nullptr;
+        copy->dataSheetId = dataSheetId;
+        appendListNode(chain, copy);
+        if (!indexItem(category, copy))
+            return false;
+    }
+    return true;
+}
+
+bool convertList(Sheet* sheet, SheetList* list, int dataSheetId)
+{
+    Category* category = findCategory(sheet->gameSystem, list->categoryName, 1);
+    if (!category)
+        category = newCategory(sheet->gameSystem, list->categoryName);
+    if (!category)
+        return false;
+    return mergeListItems(category, list->items, &category->items, nullptr, dataSheetId);
+}
+
+// Deletes the variables of the defines from the table (a failed read's defines that were
+// still in its own chain).
+void undefineAll(SymbolTable* table, DefineValue* first)
+{
+    std::vector<DefineValue*> defines;
+    for (DefineValue* d = first; d; d = d->next)
+        defines.push_back(d);
+    for (auto it = defines.rbegin(); it != defines.rend(); ++it)
+        if ((*it)->variable && table) {
+            deleteVariable(table, (*it)->variable);
+            (*it)->variable = nullptr;
+        }
+}
+
+// The level of a data sheet read successfully against its game system's.
+void checkLevels(Sheet* sheet, GameSystem* gs)
+{
+    if (gs->level == -1) {
+        gs->level = sheet->level;
+        return;
+    }
+    if (!levelWarningsOn || sheet->level == gs->level)
+        return;
+    showMessageBox(frameWindow, "Level Mismatch", MB_OK | MB_ICONINFORMATION,
+                   sheet->level > gs->level
+                       ? "The level of %s (%d) is greater than the level of the data sheets already loaded "
+                         "(%d).\r\n\r\nItems may not be compatible with the character sheets."
+                       : "The level of %s (%d) is less than the level of the data sheets already loaded "
+                         "(%d).\r\n\r\nItems may not be compatible with the character sheets.",
+                   sheet->name, sheet->level, gs->level);
+}
+
+// Whether "CopyrightDelay" is stored, and its value.
+bool storedCopyrightDelay(long* value)
+{
+    HKEY key = openSettingsKey();
+    long v = readSettingInt(key, setting::copyrightDelay.section, setting::copyrightDelay.name, LONG_MIN);
+    closeSettingsKey(key);
+    if (v == LONG_MIN)
+        return false;
+    *value = v;
+    return true;
+}
+
+// The state of one read that the end of readDataSheet cleans up.
+struct ReadState {
+    Sheet* sheet;
+    GameSystem** list;
+    int loadMode;
+    int* level;
+    int id = 0;
+    bool isCharsheet = false;
+    bool outermost = false;
+    bool dialogShown = false;
+    bool settingStored = false;
+    long settingDelay = 0;
+    HWND dialog = nullptr;
+    DWORD startTick = 0;
+    PictureData logo{};
+    ReadTracker tracker;
+};
+
+void showDialog(ReadState& st)
+{
+    if (st.dialog && !st.dialogShown) {
+        ShowWindow(st.dialog, SW_SHOWNA);
+        UpdateWindow(st.dialog);
+        st.dialogShown = true;
+    }
+}
+
+bool needGameSystem(ReadState& st)
+{
+    if (st.sheet->gameSystem)
+        return true;
+    showMessage("Game system not specified for data sheet file %s", st.sheet->name);
+    return false;
+}
+
+bool readGameSystemKeyword(ReadState& st)
+{
+    Sheet* sheet = st.sheet;
+    char name[24] = "";
+    if (int r = readSheetWord(sheet, name, sizeof name)) {
+        if (r != -8)
+            readError(sheet);
+        return false;
+    }
+    registerGameSystemName(name);
+    GameSystem* gs = findGameSystem(name, st.list);
+    if (!gs)
+        return false;
+    if (std::find(st.tracker.systems.begin(), st.tracker.systems.end(), gs) == st.tracker.systems.end())
+        st.tracker.systems.push_back(gs);
+    copyBounded(sheet->gameSystemName, name, sizeof sheet->gameSystemName);
+    if (st.settingStored)
+        copyrightDelay = (int)st.settingDelay;
+    else if (gs->flags & GAMESYSTEM_COPYRIGHT_SHOWN)
+        copyrightDelay = 0;
+    else {
+        gs->flags |= GAMESYSTEM_COPYRIGHT_SHOWN;
+        copyrightDelay = defaultCopyrightDelay;
+    }
+    sheet->gameSystem = gs;
+    if (!isBinarySheet(sheet))
+        dataSheetMacroInput.gameSystem = gs;
+    return true;
+}
+
+// The top-level keywords of a data sheet up to `end`.
+bool readDataSheetBody(ReadState& st)
+{
+    Sheet* sheet = st.sheet;
+    char buffer[260];
+    for (;;) {
+        buffer[0] = 0;
+        int kw = readSheetKeyword(sheet, buffer, sizeof buffer);
+        if (kw == KW_end)
+            return true;
+        if (kw == -8)
+            return false;
+        if (kw == -1) {
+            showMessage("%s", "End missing");
+            return false;
+        }
+        int r = 0;
+        short n = 0;
+        switch (kw) {
+        case KW_gamesystem:
+            if (!readGameSystemKeyword(st))
+                return false;
+            break;
+        case KW_level:
+            if (!(r = readSheetShort(sheet, &n)))
+                sheet->level = *st.level = n;
+            break;
+        case KW_version:
+            if (!(r = readSheetShort(sheet, &n)) && n > fileVersion) {
+                showMessage("This datasheet (version %d) cannot be read by this version of the application (%d)", n,
+                            fileVersion);
+                return false;
+            }
+            break;
+        case KW_title:
+            if (!(r = readSheetText(sheet, &sheet->title)) && st.dialog)
+                SetDlgItemTextA(st.dialog, 103, sheet->title);
+            break;
+        case KW_copyright:
+            if (!(r = readSheetText(sheet, &sheet->copyright)) && st.dialog) {
+                SetDlgItemTextA(st.dialog, 102, sheet->copyright);
+                UpdateWindow(GetDlgItem(st.dialog, 102));
+            }
+            break;
+        case KW_help:
+            r = readSheetWord(sheet, sheet->help, sizeof sheet->help);
+            break;
+        case KW_logo:
+            if (!(r = readSheetWord(sheet, sheet->logo, sizeof sheet->logo)) && st.dialog)
+                showDataSheetLogo(st.dialog, sheet->gameSystem, sheet->logo, &st.logo, !isEmptyText(sheet->title),
+                                  !isEmptyText(sheet->copyright));
+            break;
+        case KW_cdelay:
+            if (!(r = readSheetShort(sheet, &n)))
+                copyrightDelay = n;
+            break;
+        case KW_realsize:
+        case KW_intsize:
+            if (!(r = readSheetShort(sheet, &n))) {
+                if (kw == KW_realsize)
+                    setSheetRealSize(sheet, n & 0xF);
+                else
+                    setSheetIntSize(sheet, n & 0xF);
+            }
+            break;
+        case KW_textline:
+            break;
+        case KW_uc: {
+            char* dropped = nullptr;
+            r = readSheetText(sheet, &dropped);
+            free(dropped);
+            break;
+        }
+        case KW_windname:
+            r = readSheetWord(sheet, buffer, sizeof buffer);
+            break;
+        case KW_pageinfo:
+            r = readPageInfo(sheet);
+            if (r == -7) {
+                showOutOfMemory();
+                return false;
+            }
+            break;
+        case KW_datafile:
+            for (;;) {
+                buffer[0] = 0;
+                int k = readSheetKeyword(sheet, buffer, sizeof buffer);
+                if (k == KW_end)
+                    break;
+                if (k == -8)
+                    return false;
+                if (k == -1) {
+                    showMessage("%s", "End missing");
+                    return false;
+                }
+                if (!recordDataFileName(sheet, tokenText(k, buffer))) {
+                    showOutOfMemory();
+                    return false;
+                }
+            }
+            break;
+        case KW_define:
+            if (!needGameSystem(st))
+                return false;
+            if (!readDataSheetDefines(sheet, sheet->gameSystem->symbols, st.id, 1)) {
+                readError(sheet);
+                return false;
+            }
+            break;
+        case KW_cat:
+        case KW_options:
+        case KW_strings:
+        case KW_dynopt: {
+            if (!needGameSystem(st))
+                return false;
+            showDialog(st);
+            bool ok = kw == KW_cat       ? readCategoryBlock(sheet, sheet->gameSystem, st.id, st.loadMode)
+                      : kw == KW_options ? readOptionDefs(sheet, &sheet->gameSystem->optionDefs, 0, st.id) != 0
+                      : kw == KW_strings ? readStringDefs(sheet) != 0
+                                         : readDynamicOptions(sheet, &sheet->gameSystem->dynamicOptions, st.id) != 0;
+            if (!ok) {
+                readError(sheet);
+                return false;
+            }
+            break;
+        }
+        default:
+            showMessage("Improper data sheet format: %s (line %d, token: %s)", sheet->name, sheetLineNumber(sheet),
+                        tokenText(kw, buffer));
+            return false;
+        }
+        if (r) {
+            if (r != -8)
+                readError(sheet);
+            return false;
+        }
+        if (st.outermost)
+            dispatchWaitingMessages();
+    }
+}
+
+// A character sheet read as a data sheet.
+bool readCharsheetAsDataSheet(ReadState& st)
+{
+    Sheet* sheet = st.sheet;
+    if (!charsheetReaderForDataSheets) {
+        showMessage("File %s is not a data sheet file.", sheet->name);
+        return false;
+    }
+    auto* copy = static_cast<Sheet*>(calloc(1, sizeof(Sheet)));
+    if (!copy) {
+        showOutOfMemory();
+        return false;
+    }
+    copy->io.handle = sheet->io.handle;
+    copy->io.fileObject = sheet->io.fileObject;
+    copy->kind = FILE_CHARSHEET;
+    memcpy(copy->name, sheet->name, sizeof copy->name);
+    memcpy(copy->path, sheet->path, sizeof copy->path);
+    if (sheet->io.handle != sheetFileObjectHandle)
+        SetFilePointer(sheet->io.handle, 0, nullptr, FILE_BEGIN);
+    activePreprocessor = nullptr;
+    bool ok = charsheetReaderForDataSheets(copy, st.id, 0) != 0;
+    if (ok) {
+        if (copy->gameSystem && std::find(st.tracker.systems.begin(), st.tracker.systems.end(), copy->gameSystem) ==
+                                    st.tracker.systems.end())
+            st.tracker.systems.push_back(copy->gameSystem);
+        if (copy->gameSystem)
+            convertListsToCategories(copy, st.id);
+    }
+    sheet->gameSystem = copy->gameSystem;
+    sheet->level = *st.level = copy->level;
+    memcpy(sheet->gameSystemName, copy->gameSystemName, sizeof sheet->gameSystemName);
+    memcpy(sheet->help, copy->help, sizeof sheet->help);
+    freeSheet(copy);
+    return ok && sheet->gameSystem;
+}
+
+}  // namespace
+
+// Reading --------------------------------------------------------------------------------
+
+int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMode, int* level)
+{
+    // Keep the outer read's preprocessor, flag and fallback owner aside.
+    MacroInputKeeper keeper;
+    saveMacroInput(&dataSheetMacroInput, &keeper);
+    TokenPreprocessor* savedPreprocessor = activePreprocessor;
+    SymbolTable* fallback = fallbackSymbolTable;
+    Sheet* savedOwner = fallback ? fallback->owner : nullptr;
+    if (fallback)
+        fallback->owner = sheet;
+    ReadTracker* savedTracker = tracker;
+    bool savedLineFeed = lineFeedPending;
+    lineFeedPending = false;
+    dataSheetReadDepth++;
+
+    int dummyLevel = 0;
+    ReadState st{sheet, list, loadMode, level ? level : &dummyLevel};
+    *st.level = 0;
+    tracker = &st.tracker;
+    bool ok = false;
+    bool busy = false, captured = false;
+
+    sheet->io.fill = sheet->io.position = 0;
+    int magic = checkBinaryMagic(sheet, binaryMagic);
+    if (magic == -1)  // shorter than the magic number: as empty as a file of blanks
+        showMessageBox(frameWindow, "Empty File", MB_OK | MB_ICONEXCLAMATION, "The data sheet %s is empty.",
+                       sheet->name);
+    if (magic == 0) {
+        if (!isBinarySheet(sheet)) {
+            dataSheetMacroInput.source = readSourceByte;
+            dataSheetMacroInput.sourceContext = sheet;
+            dataSheetMacroInput.line = 1;
+            dataSheetMacroInput.mainPath = sheet->path;
+            dataSheetMacroInput.gameSystemName = sheet->gameSystemName;
+            activePreprocessor = &preprocessor;
+        } else {
+            activePreprocessor = nullptr;
+        }
+        char word[260] = "";
+        int r = readSheetWord(sheet, word, sizeof word);
+        bool header = false;
+        if (r == -1) {
+            showMessageBox(frameWindow, "Empty File", MB_OK | MB_ICONEXCLAMATION, "The data sheet %s is empty.",
+                           sheet->name);
+        } else if (r == 0) {
+            st.isCharsheet = strcmp(word, charsheetHeader) == 0;
+            header = st.isCharsheet || strcmp(word, dataSheetHeader) == 0 || strcmp(word, macroDataSheetHeader) == 0;
+            if (!header)
+                showMessage("File %s is not a data sheet file.", sheet->name);
+        }
+        if (header) {
+            st.settingStored = storedCopyrightDelay(&st.settingDelay);
+            if (st.settingStored)
+                copyrightDelay = (int)st.settingDelay;
+            st.dialog = CreateDialogParamA(appInstance(), "readDataSheetDlg", frameWindow, readDataSheetDlgProc, 0);
+            if (st.dialog)
+                SetDlgItemTextA(st.dialog, 103, sheet->name);
+            if (frameWindow) {
+                SetCapture(frameWindow);
+                captured = true;
+            }
+            showBusyCursor(1);
+            busy = true;
+            st.startTick = GetTickCount();
+            st.outermost = dataSheetReadDepth == 1 && startupFinished;
+            if (st.outermost)
+                dispatchWaitingMessages();
+            st.id = nextDataSheetId++;
+            st.tracker.dataSheetId = st.id;
+            if (dataSheetId)
+                *dataSheetId = st.id;
+            ok = st.isCharsheet ? readCharsheetAsDataSheet(st) : readDataSheetBody(st);
+            if (ok && !sheet->gameSystem) {
+                showMessage("Game system not specified for data sheet file %s", sheet->name);
+                ok = false;
+            }
+        }
+    }
+
+    if (ok) {
+        GameSystem* gs = sheet->gameSystem;
+        showDialog(st);
+        for (Category* c = gs->categories; c; c = c->next)
+            sortItems(&c->items, c->sort, loadMode, c);
+        if (st.dialog && waitForCopyright(st.startTick, copyrightDelay))
+            copyrightDelay = 0;
+        checkLevels(sheet, gs);
+    }
+
+    if (fallback)
+        fallback->owner = savedOwner;
+    freeSymbolTable(sheet->symbols);
+    sheet->symbols = nullptr;
+    if (!ok && st.id) {
+        if (sheet->gameSystem)
+            undefineAll(sheet->gameSystem->symbols, sheet->defines);
+        for (GameSystem* gs : st.tracker.systems) {
+            unloadDataSheetData(gs, st.id);
+            removeLoadedDataSheet(gs, sheet->name);
+        }
+        removeUntagged(st.tracker);
+        if (!st.isCharsheet) {
+            if (list == &gameSystems || !sheet->gameSystem) {
+                sheet->gameSystem = nullptr;
+            } else {
+                // A private game system goes with the document; unlink it first.
+                for (GameSystem** link = list; *link; link = &(*link)->next)
+                    if (*link == sheet->gameSystem) {
+                        *link = sheet->gameSystem->next;
+                        break;
+                    }
+            }
+            freeDataSheetDocument(sheet);
+        } else if (list == &gameSystems) {
+            sheet->gameSystem = nullptr;
+        }
+    }
+    if (captured)
+        ReleaseCapture();
+    if (busy)
+        showBusyCursor(0);
+    if (st.dialog)
+        DestroyWindow(st.dialog);
+    freePicture(&st.logo);
+    freeMacroInput(&dataSheetMacroInput);
+    tracker = savedTracker;
+    lineFeedPending = savedLineFeed;
+    dataSheetReadDepth--;
+    activePreprocessor = savedPreprocessor;
+    restoreMacroInput(&dataSheetMacroInput, &keeper);
+    return ok ? 1 : 0;
+}
+
+int readDataSheetFile(Sheet* context, GameSystem** list, int* dataSheetId, int loadListed, int loadMode, int* level)
+{
+    if (loadListed) {
+        char name[24] = "";
+        DataFileEntry* listed = nullptr;
+        identifyFile(context->path, name, sizeof name, nullptr, &listed);
+        GameSystem* gs = listed ? findGameSystem(name, list) : nullptr;
+        for (DataFileEntry* e = listed; gs && e; e = e->next)
+            loadDataSheetByName(nullptr, gs, e->fileName, 0);
+        freeDataFileList(listed);
+    }
+    if (!readDataSheet(context, list, dataSheetId, loadMode, level))
+        return 0;
+    if (loadListed && context->defines && context->gameSystem) {
+        defineValuesInOpenSheets(context->gameSystem->name, context->defines);
+        DefineValue** tail = &context->gameSystem->defines;
+        while (*tail)
+            tail = &(*tail)->next;
+        *tail = context->defines;
+        context->defines = nullptr;
+    }
+    return 1;
+}
+
+int readPageInfo(Sheet* sheet)
+{
+    PageInfo& page = sheet->pageInfo;
+    TextProperties& text = page.text;
+    char buffer[64];
+    for (;;) {
+        buffer[0] = 0;
+        int kw = readSheetKeyword(sheet, buffer, sizeof buffer);
+        if (kw == KW_end || kw == -1)
+            return 0;
+        if (kw < 0 && kw != -6)
+            return kw;
+        short n = 0;
+        long l = 0;
+        short* shortField = nullptr;
+        switch (kw) {
+        case KW_lm: shortField = &page.leftMargin; break;
+        case KW_rm: shortField = &page.rightMargin; break;
+        case KW_tm: shortField = &page.topMargin; break;
+        case KW_bm: shortField = &page.bottomMargin; break;
+        case KW_tabwidth: shortField = &page.tabWidth; break;
+        case KW_columns: shortField = &text.columns; break;
+        case KW_columnSpacing: shortField = &text.columnSpacing; break;
+        case KW_charstyle: shortField = &text.charStyle; break;
+        case KW_pointsize: shortField = &text.pointSize; break;
+        case KW_firstindent: shortField = &text.firstIndent; break;
+        case KW_lineheight: shortField = &text.lineHeight; break;
+        case KW_just: shortField = &text.justification; break;
+        case KW_deftab: shortField = &text.defaultTab; break;
+        default: break;
+        }
+        int r = 0;
+        if (shortField) {
+            r = readSheetShort(sheet, shortField);
+        } else if (kw == KW_facename) {
+            r = readSheetWord(sheet, text.faceName, sizeof text.faceName);
+        } else if (kw == KW_pitch || kw == KW_charset) {
+            if (!(r = readSheetShort(sheet, &n)))
+                (kw == KW_pitch ? text.pitch : text.charset) = (unsigned char)n;
+        } else if (kw == KW_textcolor) {
+            if (!(r = readSheetLong(sheet, &l)))
+                text.textColor = (COLORREF)l;
+        } else if (kw == KW_tabs) {
+            if (!(r = readSheetShort(sheet, &n))) {
+                free(text.tabs);
+                text.tabs = nullptr;
+                text.tabCount = 0;
+                if (n > 0) {
+                    text.tabs = static_cast<TabStop*>(calloc((size_t)n, sizeof(TabStop)));
+                    if (!text.tabs)
+                        return -7;
+                    text.tabCount = n;
+                }
+                for (int i = 0; !r && i < n; i++)
+                    if (!(r = readSheetShort(sheet, &text.tabs[i].position)))
+                        r = readSheetShort(sheet, &text.tabs[i].kind);
+            }
+        } else {
+            showMessage("Unexpected token in pageInfo: %s", tokenText(kw, buffer));
+        }
+        if (r)
+            return r;
+    }
+}
+
+int readOptionDefs(Sheet* sheet, OptionDef** head, int depth, int dataSheetId)
+{
+    char buffer[256];
+    for (;;) {
+        buffer[0] = 0;
+        int kw = readSheetKeyword(sheet, buffer, sizeof buffer);
+        if (kw == KW_end || kw == -1)
+            return 1;
+        if (kw == -8)
+            return 0;
+        if (kw == KW_list || kw == KW_ulist) {
+            char name[256] = "";
+            if (int r = readSheetWord(sheet, name, sizeof name)) {
+                if (r != -8)
+                    showMessage("Bad option type: %s (line %d)", tokenText(kw, buffer), sheetLineNumber(sheet));
+                return 0;
+            }
+            OptionDef* folder = findFolder(*head, name);
+            if (!folder) {
+                folder = static_cast<OptionDef*>(calloc(1, sizeof(OptionDef)));
+                if (!folder || !(folder->folderName = strdup(name))) {
+                    free(folder);
+                    showOutOfMemory();
+                    return 0;
+                }
+                folder->defFlags = OPTDEF_FOLDER | ((DWORD)(depth & 0xFF) << OPTDEF_DEPTH_SHIFT);
+                insertOptionDefSorted(head, folder);
+                if (tracker)
+                    tracker->folders.push_back(folder);
+            }
+            if (!readOptionDefs(sheet, &folder->children, depth + 1, dataSheetId))
+                return 0;
+        } else if (kw == KW_begin || isOptionKind(kw)) {
+            auto* def = static_cast<OptionDef*>(calloc(1, sizeof(OptionDef)));
+            if (!def) {
+                showOutOfMemory();
+                return 0;
+            }
+            def->defFlags = (DWORD)(depth & 0xFF) << OPTDEF_DEPTH_SHIFT;
+            if (!readOptionLeaf(sheet, kw, &def->leaf, dataSheetId)) {
+                freeOptionDef(def);
+                return 0;
+            }
+            insertOptionDefSorted(head, def);
+        } else {
+            showMessage("Bad option type: %s (line %d)", tokenText(kw, buffer), sheetLineNumber(sheet));
+            return 0;
+        }
+    }
+}
+
+int readDynamicOptions(Sheet* sheet, DynamicOptionSets** sets, int dataSheetId)
+{
+    if (!*sets)
+        *sets = new (std::nothrow) DynamicOptionSets();
+    if (!*sets) {
+        showOutOfMemory();
+        return 0;
+    }
+    char buffer[64];
+    std::string name, value;
+    for (;;) {
+        buffer[0] = 0;
+        int kw = readSheetKeyword(sheet, buffer, sizeof buffer);
+        if (kw == KW_end || kw == -1)
+            return 1;
+        if (kw == -8)
+            return 0;
+        if (kw != KW_opt) {
+            showMessage("Expected dynamic option definition on line %d", sheetLineNumber(sheet));
+            return 0;
+        }
+        char setName[32] = "";
+        if (int r = readSheetWord(sheet, setName, sizeof setName)) {
+            if (r != -8)
+                showMessage("Error reading dynamic option in file %s (line %d)", sheet->name, sheetLineNumber(sheet));
+            return 0;
+        }
+        bool existed = (*sets)->findSet(setName) != nullptr;
+        DynamicOptionSet* set = (*sets)->getOrCreateSet(setName);
+        if (!set) {
+            showMessage("Error creating dynamic option %s in file %s (line %d)", setName, sheet->name,
+                        sheetLineNumber(sheet));
+            return 0;
+        }
+        if (!existed && tracker)
+            tracker->sets.emplace_back(*sets, set->name());
+        for (;;) {
+            buffer[0] = 0;
+            int k = readSheetKeyword(sheet, buffer, sizeof buffer);
+            if (k == KW_end)
+                break;
+            if (k == -8)
+                return 0;
+            if (k != KW_value) {
+                showMessage("Expecting value keyword in file %s (line %d)", sheet->name, sheetLineNumber(sheet));
+                return 0;
+            }
+            if (int r = readString(sheet, name)) {
+                if (r != -8)
+                    showMessage("Can't read dynamic option name in file %s (line %d)", sheet->name,
+                                sheetLineNumber(sheet));
+                return 0;
+            }
+            if (int r = readString(sheet, value)) {
+                if (r != -8)
+                    showMessage("Can't read dynamic option value in file %s (line %d)", sheet->name,
+                                sheetLineNumber(sheet));
+                return 0;
+            }
+            if (set->addValue(name.c_str(), value.c_str(), dataSheetId) < 0) {
+                showOutOfMemory();
+                return 0;
+            }
+        }
+    }
+}
+
+int readStringDefs(Sheet* sheet)
+{
+    GameSystem* gs = sheet->gameSystem;
+    char name[32], value[256];
+    for (;;) {
+        name[0] = 0;
+        int kw = readSheetKeyword(sheet, name, sizeof name);
+        if (kw == KW_end || kw == -1)
+            return 1;
+        if (kw == -8)
+            return 0;
+        std::string defName = tokenText(kw, name);
+        if (int r = readSheetWord(sheet, value, sizeof value)) {
+            if (r != -8)
+                showMessage("Error reading string def in file %s", sheet->name);
+            return 0;
+        }
+        const char* existing = findStringDef(gs, defName.c_str());
+        if (existing) {
+            if (strcmp(existing, value) != 0) {
+                showMessage("String def %s inconsistent in file %s", defName.c_str(), sheet->name);
+                return 0;
+            }
+            continue;
+        }
+        StringDef* def = addStringDef(gs, defName.c_str(), value);
+        if (!def) {
+            showOutOfMemory();
+            return 0;
+        }
+        if (tracker)
+            tracker->stringDefs.emplace_back(gs, def);
+    }
+}
+
+int readDataSheetDefines(Sheet* sheet, SymbolTable* table, int dataSheetId, int define)
+{
+    char buffer[64] = "";
+    int kw = readSheetKeyword(sheet, buffer, sizeof buffer);
+    for (;;) {
+        if (kw == KW_end)
+            return 1;
+        if (kw != KW_var && kw != KW_func && kw != KW_array) {
+            if (kw != -8)
+                showMessage("Unexpected token: %s", tokenText(kw, buffer));
+            return 0;
+        }
+        DefineValue* d = newDefineValue(kw, "", "", dataSheetId);
+        if (!d) {
+            showOutOfMemory();
+            return 0;
+        }
+        if (readSheetText(sheet, &d->name)) {
+            showMessage("%s", "Can't add name to define");
+            freeDefineValue(d);
+            return 0;
+        }
+        if (readSheetText(sheet, &d->value)) {
+            showMessage("Error reading definition of '%s'", d->name);
+            freeDefineValue(d);
+            return 0;
+        }
+        if (table && define) {
+            d->variable = kw == KW_var    ? defineVariable(table, d->name, d->value, nullptr, nullptr, nullptr)
+                          : kw == KW_func ? defineFunction(table, d->name, d->value)
+                                          : defineArray(table, d->name, d->value);
+            if (!d->variable) {
+                char error[256];
+                getExprErrorText(error, sizeof error);
+                showMessage("Error: '%s': '%s': %s", error, d->name, d->value);
+            }
+        }
+        appendListNode(&sheet->defines, d);
+        buffer[0] = 0;
+        kw = readSheetKeyword(sheet, buffer, sizeof buffer);
+        if (kw == KW_scriptadded) {
+            d->flags |= DEFINE_SCRIPTADDED;
+            buffer[0] = 0;
+            kw = readSheetKeyword(sheet, buffer, sizeof buffer);
+        }
+    }
+}
+
+int convertListsToCategories(Sheet* sheet, int dataSheetId)
+{
+    for (int i = 0; i < sheet->listCount && i < maxSheetLists; i++)
+        if (!convertList(sheet, &sheet->lists[i], dataSheetId))
+            return 0;
+    for (int d = 0; d < sheet->dialogCount && d < maxSheetDialogs; d++)
+        for (DlgItem* field = sheet->dialogs[d].items; field; field = field->next)
+            if (field->kind == KW_list && field->list && !convertList(sheet, field->list, dataSheetId))
+                return 0;
+    return 1;
+}
+
+void freeDataSheetDocument(Sheet* sheet)
+{
+    if (!sheet)
+        return;
+    freeItemList(sheet->lists[0].items);
+    sheet->lists[0].items = nullptr;
+    if (sheet->gameSystem) {
+        GameSystem* gs = sheet->gameSystem;
+        freeGameSystem(gs);
+        if (gs != defaultGameSystem())
+            free(gs);
+        sheet->gameSystem = nullptr;
+    }
+    if (sheet->undoStack)
+        sheet->undoStack->clear(sheet);
+    freeSheetContents(sheet);
+    freeDefineValueList(sheet->defines);
+    sheet->defines = nullptr;
+}
+
+// Writing --------------------------------------------------------------------------------
+
+namespace {
+
+int writeKeywordLongValue(Sheet* sheet, int keyword, long value)
+{
+    int r = writeSheetKeyword(sheet, keyword);
+    return r ? r : writeSheetLong(sheet, value);
+}
+
+int writeDataSheetContents(Sheet* sheet)
+{
+    int r;
+    if (isBinarySheet(sheet) && (r = writeSheetLong(sheet, (long)binaryMagic)))
+        return r;
+    if ((r = writeSheetString(sheet, dataSheetHeader)) || (r = writeSheetKeyword(sheet, KW_gamesystem)) ||
+        (r = writeSheetString(sheet, sheet->gameSystemName)))
+        return r;
+    if ((r = writeKeywordString(sheet, KW_title, sheet->title)) || (r = writeKeywordShort(sheet, KW_version, fileVersion)) ||
+        (r = writeKeywordShort(sheet, KW_level, sheet->level)) ||
+        (r = writeKeywordString(sheet, KW_copyright, sheet->copyright)))
+        return r;
+    if (isBinarySheet(sheet) &&
+        ((r = writeKeywordShort(sheet, KW_realsize, 8)) || (r = writeKeywordShort(sheet, KW_intsize, 2))))
+        return r;
+    if ((r = writeSheetNewline(sheet)) || (r = writePageInfo(sheet)))
+        return r;
+    if ((r = writeSheetKeyword(sheet, KW_datafile)))
+        return r;
+    for (const DataFileEntry* e = sheet->dataFiles; e; e = e->next)
+        if ((r = writeSheetString(sheet, e->fileName)))
+            return r;
+    if ((r = writeSheetKeyword(sheet, KW_end)) || (r = writeSheetNewline(sheet)) ||
+        (r = writeKeywordString(sheet, KW_logo, sheet->logo)))
+        return r;
+    if (sheet->defines && (r = writeDataSheetDefines(sheet)))
+        return r;
+    if ((r = writeKeywordString(sheet, KW_help, sheet->help)))
+        return r;
+    for (const Item* category = sheet->lists[0].items; category; category = category->next) {
+        if ((r = writeSheetKeyword(sheet, KW_cat)) || (r = writeSheetString(sheet, category->name)) ||
+            (r = writeSheetNewline(sheet)))
+            return r;
+        if (itemSortType(category) && (r = writeKeywordShort(sheet, KW_sort, itemSortType(category))))
+            return r;
+        for (const Item* child = category->firstChild; child; child = child->next)
+            if ((r = writeItem(sheet, child)) || (r = writeSheetNewline(sheet)))
+                return r;
+        if ((r = writeSheetKeyword(sheet, KW_end)) || (r = writeSheetNewline(sheet)))
+            return r;
+    }
+    const GameSystem* gs = sheet->gameSystem;
+    if (gs && gs->optionDefs) {
+        if ((r = writeSheetKeyword(sheet, KW_options)) || (r = writeSheetNewline(sheet)))
+            return r;
+        for (const OptionDef* def = gs->optionDefs; def; def = def->next)
+            if ((r = writeOptionDef(sheet, def)) || (r = writeSheetNewline(sheet)))
+                return r;
+        if ((r = writeSheetKeyword(sheet, KW_end)) || (r = writeSheetNewline(sheet)))
+            return r;
+    }
+    if ((r = writeSheetKeyword(sheet, KW_end)) || (r = writeSheetNewline(sheet)))
+        return r;
+    return flushSheetWriteBuffer(sheet);
+}
+
+}  // namespace
+
+int writePageInfo(Sheet* sheet)
+{
+    const PageInfo& page = sheet->pageInfo;
+    const TextProperties& text = page.text;
+    int r;
+    const std::pair<int, int> first[] = {
+        {KW_lm, page.leftMargin},    {KW_rm, page.rightMargin},     {KW_tm, page.topMargin},
+        {KW_bm, page.bottomMargin},  {KW_tabwidth, page.tabWidth},   {KW_columns, text.columns},
+        {KW_columnSpacing, text.columnSpacing}, {KW_charstyle, text.charStyle},
+    };
+    if ((r = writeSheetKeyword(sheet, KW_pageinfo)))
+        return r;
+    for (const auto& f : first)
+        if ((r = writeKeywordShort(sheet, f.first, f.second)))
+            return r;
+    if ((r = writeKeywordString(sheet, KW_facename, text.faceName)))
+        return r;
+    if ((r = writeKeywordShort(sheet, KW_pointsize, text.pointSize)) ||
+        (r = writeKeywordShort(sheet, KW_pitch, text.pitch)) || (r = writeKeywordShort(sheet, KW_charset, text.charset)) ||
+        (r = writeKeywordLongValue(sheet, KW_textcolor, (long)text.textColor)) ||
+        (r = writeKeywordShort(sheet, KW_firstindent, text.firstIndent)) ||
+        (r = writeKeywordShort(sheet, KW_lineheight, text.lineHeight)) ||
+        (r = writeKeywordShort(sheet, KW_just, text.justification)) ||
+        (r = writeKeywordShort(sheet, KW_deftab, text.defaultTab)) ||
+        (r = writeKeywordShort(sheet, KW_tabs, text.tabs ? text.tabCount : 0)))
+        return r;
+    for (int i = 0; text.tabs && i < text.tabCount; i++)
+        if ((r = writeSheetShort(sheet, text.tabs[i].position)) || (r = writeSheetShort(sheet, text.tabs[i].kind)))
+            return r;
+    if ((r = writeSheetKeyword(sheet, KW_end)))
+        return r;
+    return writeSheetNewline(sheet);
+}
+
+int writeOptionDef(Sheet* sheet, const OptionDef* def)
+{
+    if (!isOptionFolder(def))
+        return writeOptionLeaf(sheet, &def->leaf);
+    int r;
+    if ((r = writeSheetKeyword(sheet, KW_list)) || (r = writeSheetString(sheet, def->folderName)) ||
+        (r = writeSheetNewline(sheet)))
+        return r;
+    for (const OptionDef* child = def->children; child; child = child->next)
+        if ((r = writeOptionDef(sheet, child)) || (r = writeSheetNewline(sheet)))
+            return r;
+    return writeSheetKeyword(sheet, KW_end);
+}
+
+int writeDataSheetDefines(Sheet* sheet)
+{
+    int r;
+    if ((r = writeSheetKeyword(sheet, KW_define)))
+        return r;
+    for (const DefineValue* d = sheet->defines; d; d = d->next) {
+        if ((r = writeSheetKeyword(sheet, d->kind)) || (r = writeSheetString(sheet, d->name)) ||
+            (r = writeSheetString(sheet, d->value)))
+            return r;
+        if ((d->flags & DEFINE_SCRIPTADDED) && (r = writeSheetKeyword(sheet, KW_scriptadded)))
+            return r;
+        if ((r = writeSheetNewline(sheet)))
+            return r;
+    }
+    if ((r = writeSheetKeyword(sheet, KW_end)))
+        return r;
+    return writeSheetNewline(sheet);
+}
+
+int writeDataSheet(Sheet* sheet)
+{
+    sheet->io.column = 0;
+    sheet->io.position = 0;
+    int r = writeDataSheetContents(sheet);
+    if (r == -2)
+        showMessageBox(frameWindow, "", MB_OK | MB_ICONSTOP, "No disk space to write file %s", sheet->path);
+    else if (r == -1)
+        showMessageBox(frameWindow, "", MB_OK | MB_ICONSTOP, "Error writing file %s", sheet->path);
+    else if (r)
+        showInternalError("Fileio", 5999);
+    return r;
+}

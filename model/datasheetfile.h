@@ -1,0 +1,75 @@
+// Data sheets, "Data Sheet file v. 1": what a game system's items, option definitions,
+// dynamic option sets, string definitions, defines, item attribute tables and page
+// layout are loaded from. A data sheet is read into a GameSystem, not opened as a
+// document: the reader takes a Sheet as its token context and moves what it reads into
+// the game system its `gamesystem` keyword names. Text data sheets pass through the macro
+// preprocessor; files beginning "Macro Data Sheet file v. 1" or "Character Sheet file
+// v. 1" are accepted too (a character sheet's lists become categories).
+//
+// Every read takes a new data-sheet id (never reused in a run); items, options, defines,
+// item attributes and dynamic option values carry it, so that a failed read removes all
+// it contributed and an unload removes one data sheet without touching the others.
+#pragma once
+#include "model/gamesystem.h"
+#include "model/macroinput.h"
+#include "model/sheet.h"
+
+// The one MacroInput that text data sheets are read through; nested reads keep the outer
+// one aside and give it back.
+extern MacroInput dataSheetMacroInput;
+// The first id the next data sheet read takes.
+extern int nextDataSheetId;
+// The copyright delay in milliseconds of the data sheet being read (1500 for the first
+// data sheet of a game system unless the setting "CopyrightDelay" is stored).
+extern int copyrightDelay;
+// Program-wide switch of the level warnings of character sheet and data sheet reads;
+// conversions turn it off while they read.
+extern int levelWarningsOn;
+// Nesting of data sheet reads (a data sheet loads the data sheets it lists first).
+extern int dataSheetReadDepth;
+
+// Reads a data sheet into the game system it names, found or created in `*list`. With
+// `loadListed` the data sheets of its `datafile` block are made available first and its
+// defines are then defined in the open character sheets of its game system and moved to
+// the game system. The load mode (on for the program's game systems, off for the data
+// sheet editor) merges sublists of one name, indexes keywords and merges equal names when
+// sorting. `*dataSheetId` and `*level` receive the id and the data sheet's level.
+// 1 when read; 0 after a reported (or silent) failure, everything it added removed.
+int readDataSheetFile(Sheet* context, GameSystem** list, int* dataSheetId, int loadListed, int loadMode, int* level);
+int readDataSheet(Sheet* context, GameSystem** list, int* dataSheetId, int loadMode, int* level);
+
+// Writes the data sheet editor's sheet: its categories are the sublist items of list 0
+// (sort type in their sort bits), its option definitions those of its game system.
+// 0, or the error code after reporting.
+int writeDataSheet(Sheet* sheet);
+// The page layout block after `pageinfo`: 0, -7 out of memory, or a token-layer code.
+int readPageInfo(Sheet* sheet);
+int writePageInfo(Sheet* sheet);
+// The entries of an `options` block (or of a folder) up to `end`, inserted in name
+// order. 1, or 0 after reporting.
+int readOptionDefs(Sheet* sheet, OptionDef** head, int depth, int dataSheetId);
+int writeOptionDef(Sheet* sheet, const OptionDef* def);
+// A `dynopt` block into the game system's sets (made when missing). 1, or 0 reported.
+int readDynamicOptions(Sheet* sheet, DynamicOptionSets** sets, int dataSheetId);
+// A `strings` block into the game system of the sheet. 1, or 0 reported.
+int readStringDefs(Sheet* sheet);
+// Frees a data sheet document: the categories held in list 0, its private game system,
+// its undo stack, its contents and defines.
+void freeDataSheetDocument(Sheet* sheet);
+
+// Merges the lists of a character sheet read as a data sheet into the categories of its
+// game system named by each list's category name. 1, or 0 when memory ran out (the
+// categories made so far stay).
+int convertListsToCategories(Sheet* sheet, int dataSheetId);
+
+// Reads the define block after `define` (kind keyword, name, value, optional
+// `scriptadded`, up to `end`) into the sheet's define chain, defining each entry in the
+// table when one is given and `define` is set. 1, or 0 after reporting.
+int readDataSheetDefines(Sheet* sheet, SymbolTable* table, int dataSheetId, int define);
+// Writes the define block of the sheet's defines (`define` ... `end`).
+int writeDataSheetDefines(Sheet* sheet);
+
+// The reader of character sheets, used for character sheets read as data sheets: the
+// character sheet file installs it. Null until then, when such files are refused.
+using CharsheetReader = int (*)(Sheet* sheet, int dataSheetId, int loadDataSheets);
+extern CharsheetReader charsheetReaderForDataSheets;

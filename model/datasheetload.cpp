@@ -1,0 +1,616 @@
+#include "model/datasheetload.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/appglobals.h"
+#include "lang/exprerror.h"
+#include "lang/symtab.h"
+#include "model/datafileentry.h"
+#include "model/datasheetfile.h"
+#include "model/dynoptions.h"
+#include "model/itemcopy.h"
+#include "model/itemdata.h"
+#include "model/itemfind.h"
+#include "model/keywordindex.h"
+#include "model/services/messages.h"
+#include "model/services/modaldialog.h"
+#include "model/services/strutil.h"
+#include "model/services/windowutil.h"
+#include "model/searchpath.h"
+#include "resource.h"
+#include "tools/picture.h"
+
+namespace {
+
+// Names reported as not found in this run (compared without regard to case).
+std::vector<std::string>& notFoundNames()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+bool fileNamesEqual(const char* a, const char* b) { return lstrcmpiA(a ? a : "", b ? b : "") == 0; }
+
+}  // namespace
+
+// Records --------------------------------------------------------------------------------
+
+int addLoadedDataSheet(const char* gameSystemName, const char* path, int dataSheetId, const char* help, int level)
+{
+    GameSystem* gs = findGameSystem(gameSystemName, &gameSystems);
+    if (!gs)
+        return 0;
+    const char* fileName = findFileName(path);
+    if (!fileName) {
+        showMessage("'%s' is a bad data sheet name", path ? path : "");
+        return 0;
+    }
+    DataFileEntry* entry = newDataFileEntry(fileName);
+    if (!entry) {
+        showMessage("%s", "Can't allocate memory for open data sheet structure");
+        return 0;
+    }
+    if (help && *help)
+        copyBounded(entry->help, help, sizeof entry->help);
+    entry->dataSheetId = dataSheetId;
+    entry->level = level;
+    DataFileEntry** tail = &gs->dataSheets;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = entry;
+    return 1;
+}
+
+DataFileEntry* findGameSystemDataSheet(GameSystem* gs, const char* name)
+{
+    const char* fileName = findFileName(name);
+    if (!fileName) {
+        showMessage("%s is a bad data sheet name", name ? name : "");
+        return nullptr;
+    }
+    for (DataFileEntry* e = gs ? gs->dataSheets : nullptr; e; e = e->next)
+        if (fileNamesEqual(e->fileName, fileName))
+            return e;
+    return nullptr;
+}
+
+DataFileEntry* findLoadedDataSheet(const char* name, GameSystem** gameSystem)
+{
+    for (GameSystem* gs = gameSystems; gs; gs = gs->next) {
+        DataFileEntry* e = findGameSystemDataSheet(gs, name);
+        if (e) {
+            if (gameSystem)
+                *gameSystem = gs;
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+DataFileEntry* findLoadedDataSheetById(GameSystem* gs, int dataSheetId)
+{
+    for (DataFileEntry* e = gs ? gs->dataSheets : nullptr; e; e = e->next)
+        if (e->dataSheetId == dataSheetId)
+            return e;
+    return nullptr;
+}
+
+int removeLoadedDataSheet(GameSystem* gs, const char* name)
+{
+    const char* fileName = findFileName(name);
+    if (!gs || !fileName)
+        return 0;
+    for (DataFileEntry** link = &gs->dataSheets; *link; link = &(*link)->next)
+        if (fileNamesEqual((*link)->fileName, fileName)) {
+            DataFileEntry* e = *link;
+            *link = e->next;
+            free(e);
+            return 1;
+        }
+    return 0;
+}
+
+int recordDataFileName(Sheet* sheet, const char* fileName)
+{
+    DataFileEntry** tail = &sheet->dataFiles;
+    for (; *tail; tail = &(*tail)->next)
+        if (fileNamesEqual((*tail)->fileName, fileName))
+            return 1;
+    DataFileEntry* entry = newDataFileEntry(fileName);
+    if (!entry)
+        return 0;
+    *tail = entry;
+    return 1;
+}
+
+void clearNotFoundDataSheets() { notFoundNames().clear(); }
+
+int loadDataSheetByName(Sheet* sheet, GameSystem* gs, const char* name, int record)
+{
+    const char* fileName = findFileName(name);
+    if (!fileName)
+        fileName = name ? name : "";
+    if (sheet && fileNamesEqual(sheet->name, fileName))
+        return 1;
+    if (record && sheet && !recordDataFileName(sheet, fileName))
+        return 0;
+    if (gs) {
+        for (DataFileEntry* e = gs->dataSheets; e; e = e->next)
+            if (fileNamesEqual(e->fileName, fileName))
+                return 1;
+    }
+    char path[260];
+    if (!findOnSearchPathBuf(gs, name, path, sizeof path)) {
+        for (const std::string& n : notFoundNames())
+            if (fileNamesEqual(n.c_str(), name))
+                return 0;
+        notFoundNames().push_back(name ? name : "");
+        showMessageBox(frameWindow, "Data Sheet Not Found", MB_OK | MB_ICONEXCLAMATION,
+                       "The data sheet file %s cannot be found. It should be located in the directory where the "
+                       "application was installed.",
+                       name ? name : "");
+        return 0;
+    }
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        showMessageId(MB_ICONEXCLAMATION, IDS_CANT_OPEN_CHARSHEET, path);
+        return 0;
+    }
+    auto* context = static_cast<Sheet*>(calloc(1, sizeof(Sheet)));
+    if (!context) {
+        CloseHandle(file);
+        showOutOfMemory();
+        return 0;
+    }
+    context->io.handle = file;
+    context->kind = FILE_DATASHEET;
+    copyBounded(context->name, findFileName(path), sizeof context->name);
+    copyBounded(context->path, path, sizeof context->path);
+    int id = 0, level = 0;
+    int result = readDataSheetFile(context, &gameSystems, &id, 1, 1, &level);
+    if (result)
+        result = addLoadedDataSheet(context->gameSystemName, path, id, context->help, level);
+    freeDefineValueList(context->defines);
+    context->defines = nullptr;
+    freeSheetContents(context);
+    free(context);
+    CloseHandle(file);
+    return result;
+}
+
+// Unloading ------------------------------------------------------------------------------
+
+namespace {
+
+// Takes the data sheet's items out of a chain: ordinary items and whole-list sublists of
+// that id go (from the index first); other sublists stay and are searched inside.
+void removeItemsOf(Item** chain, int dataSheetId, KeywordIndex* index)
+{
+    for (Item** link = chain; *link;) {
+        Item* item = *link;
+        bool whole = item->kind != ITEM_SUBLIST || (item->flags2 & ITEM2_ADDWHOLELIST);
+        if (whole && item->dataSheetId == dataSheetId) {
+            if (index)
+                index->removeItem(item);
+            *link = item->next;
+            item->next = nullptr;
+            freeItem(item, 1);
+            continue;
+        }
+        if (!whole)
+            removeItemsOf(&item->firstChild, dataSheetId, index);
+        link = &item->next;
+    }
+}
+
+void removeOptionDefsOf(OptionDef** head, int dataSheetId)
+{
+    for (OptionDef** link = head; *link;) {
+        OptionDef* def = *link;
+        if (isOptionFolder(def)) {
+            removeOptionDefsOf(&def->children, dataSheetId);
+        } else if (def->leaf.dataSheetId == dataSheetId) {
+            *link = def->next;
+            def->next = nullptr;
+            freeOptionDef(def);
+            continue;
+        }
+        link = &def->next;
+    }
+}
+
+}  // namespace
+
+void unloadDataSheetData(GameSystem* gs, int dataSheetId)
+{
+    if (!gs)
+        return;
+    for (Category* c = gs->categories; c; c = c->next) {
+        removeItemsOf(&c->items, dataSheetId, c->keywordIndex);
+        if (c->itemData)
+            c->itemData->removeDataSheet(dataSheetId);
+    }
+    removeOptionDefsOf(&gs->optionDefs, dataSheetId);
+    // Later defines may rest on earlier ones: deleting them last to first leaves no
+    // placeholder behind.
+    std::vector<DefineValue*> gone;
+    for (DefineValue** link = &gs->defines; *link;) {
+        DefineValue* d = *link;
+        if (d->dataSheetId == dataSheetId) {
+            *link = d->next;
+            gone.push_back(d);
+        } else {
+            link = &d->next;
+        }
+    }
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+        if ((*it)->variable && gs->symbols)
+            deleteVariable(gs->symbols, (*it)->variable);
+        freeDefineValue(*it);
+    }
+    if (gs->dynamicOptions)
+        gs->dynamicOptions->removeDataSheet(dataSheetId);
+}
+
+// Defines ----------------------------------------------------------------------------------
+
+namespace {
+
+// The part of a define's name up to its first "[" or "(", at most 255 characters.
+std::string baseName(const char* name)
+{
+    std::string s(name ? name : "");
+    size_t cut = s.find_first_of("[(");
+    if (cut != std::string::npos)
+        s.resize(cut);
+    if (s.size() > 255)
+        s.resize(255);
+    return s;
+}
+
+}  // namespace
+
+DefineValue* defineSheetValue(Sheet* sheet, const DefineValue* define)
+{
+    std::string base = baseName(define->name);
+    for (DefineValue* d = sheet->defines; d; d = d->next)
+        if (lstrcmpiA(baseName(d->name).c_str(), base.c_str()) == 0)
+            return d;
+    DefineValue* copy = newDefineValue(define->kind, define->name, define->value, define->dataSheetId);
+    if (!copy) {
+        showOutOfMemory();
+        return nullptr;
+    }
+    copy->flags = define->flags;
+    switch (copy->kind) {
+    case DEFINE_VAR:
+        copy->variable = defineVariable(sheet->symbols, copy->name, copy->value, nullptr, nullptr, nullptr);
+        break;
+    case DEFINE_FUNC:
+        copy->variable = defineFunction(sheet->symbols, copy->name, copy->value);
+        break;
+    case DEFINE_ARRAY:
+        copy->variable = defineArray(sheet->symbols, copy->name, copy->value);
+        break;
+    default:
+        showInternalError("Fileio", 1986);
+        freeDefineValue(copy);
+        return nullptr;
+    }
+    DefineValue** tail = &sheet->defines;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = copy;
+    return copy;
+}
+
+int defineGameSystemValues(Sheet* sheet, const DefineValue* first)
+{
+    for (const DefineValue* d = first; d; d = d->next) {
+        DefineValue* made = defineSheetValue(sheet, d);
+        if (!made)
+            return 0;
+        if (!made->variable) {
+            char error[256];
+            getExprErrorText(error, sizeof error);
+            showMessage("Error defining data sheet value in character sheet: '%s': '%s': %s", error, d->name,
+                        d->value ? d->value : "");
+        }
+    }
+    return 1;
+}
+
+namespace {
+
+struct OpenSheetDefines {
+    const char* gameSystemName;
+    const DefineValue* first;
+    bool failed;
+};
+
+BOOL CALLBACK defineInChild(HWND window, LPARAM param)
+{
+    auto* work = reinterpret_cast<OpenSheetDefines*>(param);
+    char className[64] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (strcmp(className, "MdiCharsheetChild") != 0)
+        return TRUE;
+    auto* sheet = reinterpret_cast<Sheet*>(GetWindowLongA(window, 30));
+    if (!sheet || sheet->tag != liveSheetTag || lstrcmpiA(sheet->gameSystemName, work->gameSystemName) != 0)
+        return TRUE;
+    if (!defineGameSystemValues(sheet, work->first)) {
+        work->failed = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void defineValuesInOpenSheets(const char* gameSystemName, const DefineValue* first)
+{
+    if (!first || !frameWindow)
+        return;
+    HWND client = FindWindowExA(frameWindow, nullptr, "MDICLIENT", nullptr);
+    if (!client)
+        return;
+    OpenSheetDefines work{gameSystemName ? gameSystemName : "", first, false};
+    EnumChildWindows(client, defineInChild, reinterpret_cast<LPARAM>(&work));
+}
+
+// The progress window ----------------------------------------------------------------------
+
+namespace {
+
+struct LogoWindow {
+    PictureData* picture = nullptr;
+    HPALETTE palette = nullptr;
+};
+
+LogoWindow* logoWindow(HWND dialog) { return reinterpret_cast<LogoWindow*>(GetWindowLongPtrA(dialog, DWLP_USER)); }
+
+HPALETTE makePalette(HBITMAP image)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, image);
+    RGBQUAD colours[256];
+    UINT n = GetDIBColorTable(dc, 0, 256, colours);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    if (!n)
+        return nullptr;
+    std::vector<BYTE> block(sizeof(LOGPALETTE) + n * sizeof(PALETTEENTRY));
+    auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = (WORD)n;
+    for (UINT i = 0; i < n; i++)
+        lp->palPalEntry[i] = {colours[i].rgbRed, colours[i].rgbGreen, colours[i].rgbBlue, 0};
+    return CreatePalette(lp);
+}
+
+void paintLogo(HWND dialog, LogoWindow* w)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(dialog, &ps);
+    HWND control = GetDlgItem(dialog, 104);
+    if (w && w->picture && w->picture->image && control) {
+        RECT r;
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+        HPALETTE oldPalette = w->palette ? SelectPalette(dc, w->palette, FALSE) : nullptr;
+        if (w->palette)
+            RealizePalette(dc);
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, w->picture->image);
+        SetStretchBltMode(dc, COLORONCOLOR);
+        StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, mem, 0, 0, w->picture->width,
+                   w->picture->height, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        if (oldPalette)
+            SelectPalette(dc, oldPalette, FALSE);
+    }
+    EndPaint(dialog, &ps);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK readDataSheetDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LogoWindow* w = logoWindow(dialog);
+    switch (message) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(new LogoWindow()));
+        centerOverFrame(dialog);
+        return TRUE;
+    case WM_DATASHEET_LOGO:
+        if (w) {
+            w->picture = reinterpret_cast<PictureData*>(lParam);
+            if (w->palette)
+                DeleteObject(w->palette);
+            w->palette = nullptr;
+            if (w->picture && w->picture->image && w->picture->bitDepth <= 8) {
+                w->palette = makePalette(w->picture->image);
+                if (w->palette) {
+                    HDC dc = GetDC(dialog);
+                    HPALETTE old = SelectPalette(dc, w->palette, FALSE);
+                    RealizePalette(dc);
+                    SelectPalette(dc, old, FALSE);
+                    ReleaseDC(dialog, dc);
+                }
+            }
+        }
+        return TRUE;
+    case WM_PAINT:
+        if (w && w->picture && w->picture->image) {
+            paintLogo(dialog, w);
+            return TRUE;
+        }
+        break;
+    case WM_PALETTECHANGED:
+        if ((HWND)wParam == dialog)
+            return TRUE;
+        [[fallthrough]];
+    case WM_QUERYNEWPALETTE:
+        if (w && w->palette) {
+            HDC dc = GetDC(dialog);
+            HPALETTE old = SelectPalette(dc, w->palette, FALSE);
+            UINT changed = RealizePalette(dc);
+            SelectPalette(dc, old, FALSE);
+            ReleaseDC(dialog, dc);
+            if (changed)
+                InvalidateRect(dialog, nullptr, TRUE);
+            return TRUE;
+        }
+        break;
+    case WM_DESTROY:
+        if (w) {
+            if (w->palette)
+                DeleteObject(w->palette);
+            delete w;
+            SetWindowLongPtrA(dialog, DWLP_USER, 0);
+        }
+        break;
+    }
+    return defaultDlgProc(dialog, message, wParam, lParam);
+}
+
+void showDataSheetLogo(HWND dialog, const GameSystem* gs, const char* logoName, PictureData* logo, bool hasTitle,
+                       bool hasCopyright)
+{
+    char path[260];
+    if (!findOnSearchPathBuf(gs, logoName, path, sizeof path))
+        return;
+    // Bitmap files are read by the platform; other formats are not shown.
+    auto image = (HBITMAP)LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+    if (!image)
+        return;
+    freePicture(logo);
+    DIBSECTION info{};
+    GetObjectA(image, sizeof info, &info);
+    logo->image = image;
+    logo->decoded = 1;
+    logo->width = info.dsBm.bmWidth;
+    logo->height = info.dsBm.bmHeight;
+    logo->bitDepth = info.dsBm.bmBitsPixel;
+    SendMessageA(dialog, WM_DATASHEET_LOGO, 0, reinterpret_cast<LPARAM>(logo));
+
+    RECT client, window;
+    GetClientRect(dialog, &client);
+    GetWindowRect(dialog, &window);
+    int frameX = (window.right - window.left) - client.right;
+    int frameY = (window.bottom - window.top) - client.bottom;
+    int screenW = GetSystemMetrics(SM_CXFULLSCREEN), screenH = GetSystemMetrics(SM_CYFULLSCREEN);
+    int width = logo->width, height = logo->height;
+    if (width < client.right)
+        width = client.right;
+    if (width > screenW - frameX)
+        width = screenW - frameX;
+
+    HWND title = GetDlgItem(dialog, 103), copyright = GetDlgItem(dialog, 102);
+    RECT titleRect{};
+    if (title)
+        GetWindowRect(title, &titleRect);
+    int titleH = hasTitle ? titleRect.bottom - titleRect.top : 0;
+    int copyrightH = 0;
+    if (hasCopyright && copyright) {
+        int length = GetWindowTextLengthA(copyright);
+        std::string text((size_t)length + 1, '\0');
+        GetWindowTextA(copyright, text.data(), length + 1);
+        HDC dc = GetDC(copyright);
+        HGDIOBJ old = SelectObject(dc, dialogFont ? (HGDIOBJ)dialogFont : GetStockObject(DEFAULT_GUI_FONT));
+        RECT measure{0, 0, width - 7, 0};
+        DrawTextA(dc, text.c_str(), -1, &measure, DT_CALCRECT | DT_WORDBREAK);
+        SelectObject(dc, old);
+        ReleaseDC(copyright, dc);
+        copyrightH = measure.bottom;
+    }
+    int below = (hasTitle ? 8 + titleH : 0) + (hasCopyright ? (hasTitle ? 16 : 8) + copyrightH : 0);
+    if (height + below + frameY > screenH && height > 0) {
+        int fit = screenH - below - frameY;
+        if (fit < 1)
+            fit = 1;
+        width = width * fit / height;
+        height = fit;
+    }
+    if (width + frameX > screenW && width > 0) {
+        int fit = screenW - frameX;
+        height = height * fit / width;
+        width = fit;
+    }
+    HWND picture = GetDlgItem(dialog, 104);
+    if (picture)
+        MoveWindow(picture, 0, 0, width, height, FALSE);
+    int y = height;
+    if (title) {
+        ShowWindow(title, hasTitle ? SW_SHOWNA : SW_HIDE);
+        if (hasTitle) {
+            MoveWindow(title, 0, y + 8, width, titleH, FALSE);
+            y += 8 + titleH;
+        }
+    }
+    if (copyright) {
+        ShowWindow(copyright, hasCopyright ? SW_SHOWNA : SW_HIDE);
+        if (hasCopyright) {
+            y += hasTitle ? 16 : 8;
+            MoveWindow(copyright, 3, y, width - 7, copyrightH, FALSE);
+            y += copyrightH;
+        }
+    }
+    SetWindowPos(dialog, nullptr, 0, 0, width + frameX, y + frameY, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    centerOverFrame(dialog);
+    if (picture)
+        ShowWindow(picture, SW_SHOWNA);
+    InvalidateRect(dialog, nullptr, TRUE);
+    UpdateWindow(dialog);
+}
+
+void dispatchWaitingMessages()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage((int)msg.wParam);
+            return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+bool waitForCopyright(DWORD startTick, int delayMs)
+{
+    for (;;) {
+        DWORD elapsed = GetTickCount() - startTick;
+        if (delayMs <= 0 || elapsed >= (DWORD)delayMs)
+            return false;
+        DWORD remaining = (DWORD)delayMs - elapsed;
+        if (!startupFinished) {
+            Sleep(remaining);
+            continue;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, remaining, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            switch (msg.message) {
+            case WM_KEYDOWN:
+            case WM_SYSKEYDOWN:
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONUP:
+            case WM_RBUTTONDOWN:
+            case WM_RBUTTONUP:
+                return true;
+            case WM_QUIT:
+                PostQuitMessage((int)msg.wParam);
+                return false;
+            default:
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+        }
+    }
+}

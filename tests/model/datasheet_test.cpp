@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/appglobals.h"
+#include "datasheetenv.h"
+#include "model/keywords.h"
+#include "support/dialogseam.h"
+
+namespace {
+
+// A small data sheet of the game system "Reach" whose body is given.
+std::string sheetOf(const std::string& body, const char* system = "Reach")
+{
+    return std::string("\"Data Sheet file v. 1\"\ngamesystem ") + system + "\nversion 273\nlevel 2\n" + body + "\nend\n";
+}
+
+GameSystem* reach() { return findGameSystem("Reach", &gameSystems); }
+
+const char* const firstSheet = R"DS(
+cat Gear
+  item "Rope" cat "Tool" cost 1
+  sublist Kit memlist
+    item "Flint" cat "Tool;Fire" cost 1
+  end
+  idata Rope entry length "30" end end
+end
+options
+  list Finishes text "Tarred" "wet" end
+  mult "Heirloom" "2"
+end
+define var Depth "4" end
+strings Coin bead end
+dynopt opt Glass value "Clear" "3" end end
+)DS";
+
+const char* const secondSheet = R"DS(
+cat Gear
+  sublist Kit memlist
+    item "Tinder" cat "Fire" cost 2
+  end
+  sublist Bundle addwholelist memlist
+    item "Net" cat "Tool" cost 2
+  end
+  item "Hook" cat "Tool" cost 3
+  idata Rope entry length "50" end end
+  idata Hook entry prereq "Grip > 1" end end
+end
+options
+  list Finishes text "Etched" "marked" end
+end
+define var Width "Depth + 1" func "twice(x)" "x * 2" end
+dynopt opt Glass value "Clouded" "1" end end
+)DS";
+
+}  // namespace
+
+TEST(DataSheetRead, EverySectionReachesTheGameSystem)
+{
+    DataSheetEnv env;
+    ASSERT_EQ(env.loadText(sheetOf(firstSheet), "first.cds"), 1);
+    GameSystem* gs = reach();
+    EXPECT_EQ(gs->level, 2);
+    Category* gear = findCategory(gs, "Gear", 1);
+    ASSERT_NE(gear, nullptr);
+    EXPECT_NE(findItem(gear->items, "Flint", 1), nullptr);
+    KeywordIterator it;
+    EXPECT_TRUE(gear->keywordIndex->findItems("fire", it));
+    ASSERT_NE(gear->itemData, nullptr);
+    std::string out;
+    EXPECT_TRUE(gear->itemData->joinValues("rope", "length", ",", out));
+    EXPECT_EQ(out, "30");
+    ASSERT_NE(gs->optionDefs, nullptr);
+    EXPECT_STREQ(gs->optionDefs->folderName, "Finishes");
+    EXPECT_STREQ(findStringDef(gs, "Coin"), "bead");
+    EXPECT_STREQ(gs->dynamicOptions->getValueText("glass", "clear"), "3");
+    ASSERT_NE(gs->defines, nullptr);
+    EXPECT_STREQ(gs->defines->name, "Depth");
+    EXPECT_NE(findVariable(gs->symbols, "Depth"), nullptr);
+}
+
+TEST(DataSheetRead, UnloadingOneLeavesTheOthers)
+{
+    DataSheetEnv env;
+    ASSERT_EQ(env.loadText(sheetOf(firstSheet), "first.cds"), 1);
+    std::string before = describeGameSystem(reach());
+    int id = 0;
+    ASSERT_EQ(env.loadText(sheetOf(secondSheet), "second.cds", false, &id), 1);
+    GameSystem* gs = reach();
+    Category* gear = findCategory(gs, "Gear", 1);
+    // One sublist Kit holds the items of both.
+    Item* kit = gear->items;
+    while (kit && strcmp(kit->name, "Kit") != 0)
+        kit = kit->next;
+    ASSERT_NE(kit, nullptr);
+    EXPECT_NE(findItem(kit->firstChild, "Tinder", 0), nullptr);
+    EXPECT_NE(findItem(kit->firstChild, "Flint", 0), nullptr);
+    EXPECT_NE(findVariable(gs->symbols, "Width"), nullptr);
+
+    unloadDataSheetData(gs, id);
+    // What the first added stays; the empty option folder and the Gear category stay.
+    EXPECT_EQ(describeGameSystem(gs), before);
+    EXPECT_EQ(findVariable(gs->symbols, "Width"), nullptr);
+    EXPECT_EQ(findVariable(gs->symbols, "twice"), nullptr);
+}
+
+TEST(DataSheetRead, AFailedSheetLeavesNothingAndItsIdIsNotReused)
+{
+    DataSheetEnv env;
+    ASSERT_EQ(env.loadText(sheetOf(firstSheet), "first.cds"), 1);
+    std::string before = describeGameSystem(reach());
+    // Everything of the second sheet, then an error at its end.
+    std::string failing = sheetOf(std::string(secondSheet) + "\ncat Extra item \"Oar\" end\nstrings New thing end\n"
+                                  "dynopt opt Fresh value \"a\" \"b\" end end\nbanana");
+    int id = 0;
+    {
+        DialogSeam seam;
+        seam.expectMessage("Improper data sheet format: bad.cds (line").press(IDOK);
+        EXPECT_EQ(env.loadText(failing, "bad.cds", false, &id), 0);
+    }
+    EXPECT_EQ(describeGameSystem(reach()), before);
+    int next = 0;
+    ASSERT_EQ(env.loadText(sheetOf(secondSheet), "second.cds", false, &next), 1);
+    EXPECT_GT(next, id);
+}
+
+TEST(DataSheetRead, ReaderErrors)
+{
+    const struct {
+        std::string text;
+        std::vector<const char*> messages;
+    } cases[] = {
+        {"", {"The data sheet bad.cds is empty."}},
+        {"  \r\n  # nothing but a comment\r\n", {"The data sheet bad.cds is empty."}},
+        {"\"Picture file v. 1\"", {"File bad.cds is not a data sheet file."}},
+        {"\"Data Sheet file v. 1\" cat Gear end end", {"Game system not specified for data sheet file bad.cds"}},
+        {"\"Data Sheet file v. 1\" gamesystem Reach cat Gear item \"x\" end", {"End missing"}},
+        {"\"Data Sheet file v. 1\" gamesystem Reach version 274 end",
+         {"This datasheet (version 274) cannot be read by this version of the application (273)"}},
+        {sheetOf("frobnicate"), {"Improper data sheet format: bad.cds (line 5, token: frobnicate)"}},
+        {sheetOf("options item \"x\" end"), {"Bad option type: item (line 5)", "Read error on data sheet bad.cds"}},
+        {sheetOf("dynopt item end"), {"Expected dynamic option definition on line 5", "Read error on data sheet bad.cds"}},
+        {sheetOf("dynopt opt Glass item end end"),
+         {"Expecting value keyword in file bad.cds (line 5)", "Read error on data sheet bad.cds"}},
+        {"\"Data Sheet file v. 1\" gamesystem Reach cat Gear idata T entry k \"v\"",
+         {"Missing end in idata for T", "Read error on data sheet bad.cds"}},
+        {sheetOf("cat Gear idata T item end end"),
+         {"Unrecognized keyword in idata: item", "Read error on data sheet bad.cds"}},
+        {sheetOf("cat Gear weight 3 end"), {"Unexpected token: weight (line 5)", "Read error on data sheet bad.cds"}},
+        {sheetOf("define banana end"), {"Unexpected token: banana", "Read error on data sheet bad.cds"}},
+        {sheetOf("datafile a.cds"), {"End missing"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        DataSheetEnv env;
+        DialogSeam seam;
+        for (const char* m : c.messages)
+            seam.expectMessage(m).press(IDOK);
+        EXPECT_EQ(env.loadText(c.text, "bad.cds"), 0);
+        GameSystem* gs = nullptr;
+        for (GameSystem* g = gameSystems; g; g = g->next)
+            gs = g;
+        EXPECT_EQ(describeGameSystem(gs), "");
+    }
+}
+
+TEST(DataSheetRead, InconsistentStringDefinitionsFailTheSecondSheet)
+{
+    DataSheetEnv env;
+    ASSERT_EQ(env.loadText(sheetOf("strings Coin bead end"), "a.cds"), 1);
+    ASSERT_EQ(env.loadText(sheetOf("strings Coin bead end"), "b.cds"), 1);
+    DialogSeam seam;
+    seam.expectMessage("String def Coin inconsistent in file c.cds").press(IDOK);
+    seam.expectMessage("Read error on data sheet c.cds").press(IDOK);
+    EXPECT_EQ(env.loadText(sheetOf("strings Coin shell end"), "c.cds"), 0);
+    EXPECT_STREQ(findStringDef(reach(), "Coin"), "bead");
+}
+
+TEST(DataSheetRead, LevelMismatchWarnsOnceAndKeepsTheGameSystemsLevel)
+{
+    DataSheetEnv env;
+    ASSERT_EQ(env.loadText(sheetOf(""), "two.cds"), 1);
+    std::string three = "\"Data Sheet file v. 1\" gamesystem Reach level 3 end";
+    DialogSeam seam;
+    seam.expectMessage("The level of three.cds (3) is greater than the level of the data sheets already loaded (2).")
+        .press(IDOK);
+    EXPECT_EQ(env.loadText(three, "three.cds"), 1);
+    EXPECT_EQ(seam.messages().size(), 1u);
+    EXPECT_EQ(seam.messages()[0].title, "Level Mismatch");
+    EXPECT_EQ(reach()->level, 2);
+    levelWarningsOn = 0;
+    EXPECT_EQ(env.loadText("\"Data Sheet file v. 1\" gamesystem Reach level 1 end", "one.cds"), 1);
+    levelWarningsOn = 1;
+}
+
+TEST(DataSheetRead, WithoutLoadModeRepeatedSublistsStaySeparate)
+{
+    DataSheetEnv env;
+    std::string text = sheetOf("cat Gear sublist Kit memlist item \"a\" end sublist Kit memlist item \"b\" end end");
+    MemoryContext c(text);
+    GameSystem* privateList = nullptr;
+    int id = 0, level = 0;
+    ASSERT_EQ(readDataSheet(c.get(), &privateList, &id, 0, &level), 1);
+    Category* gear = findCategory(privateList, "Gear", 1);
+    ASSERT_NE(gear, nullptr);
+    ASSERT_NE(gear->items, nullptr);
+    ASSERT_NE(gear->items->next, nullptr);
+    EXPECT_EQ(gear->keywordIndex, nullptr);
+    freeGameSystem(privateList);
+    free(privateList);
+    freeSheetContents(c.get());
+
+    ASSERT_EQ(env.loadText(text), 1);
+    gear = findCategory(reach(), "Gear", 1);
+    EXPECT_EQ(gear->items->next, nullptr);
+}
+
+TEST(DataSheetRead, PageInfoSkipsStrangersAndRoundTrips)
+{
+    DataSheetEnv env;
+    MemoryContext c("lm 10 rm 20 tm 30 bm 40 tabwidth 5 facename Arial pointsize 11 pitch 2 charset 1 textcolor 255 "
+                    "item tabs 2 100 0 200 1 end");
+    DialogSeam seam;
+    seam.expectMessage("Unexpected token in pageInfo: item").press(IDOK);
+    EXPECT_EQ(readPageInfo(c.get()), 0);
+    const PageInfo& p = c.get()->pageInfo;
+    EXPECT_EQ(p.rightMargin, 20);
+    EXPECT_STREQ(p.text.faceName, "Arial");
+    EXPECT_EQ(p.text.textColor, 255u);
+    ASSERT_EQ(p.text.tabCount, 2);
+    EXPECT_EQ(p.text.tabs[1].position, 200);
+    for (bool binary : {false, true}) {
+        MemoryContext w({}, binary);
+        w.get()->pageInfo = p;
+        EXPECT_EQ(writePageInfo(w.get()), 0);
+        flushSheetWriteBuffer(w.get());
+        w.get()->pageInfo.text.tabs = nullptr;
+        MemoryContext r(w.file.data(), binary);
+        char buffer[32];
+        EXPECT_EQ(readSheetKeyword(r.get(), buffer, sizeof buffer), KW_pageinfo);
+        EXPECT_EQ(readPageInfo(r.get()), 0);
+        EXPECT_EQ(r.get()->pageInfo.text.tabs[0].position, 100);
+        EXPECT_EQ(r.get()->pageInfo.bottomMargin, 40);
+        freeTextProperties(&r.get()->pageInfo.text);
+    }
+    freeTextProperties(&c.get()->pageInfo.text);
+}
+
+TEST(DataSheetFiles, ListedDataSheetsLoadFirstAndMissingOnesAreReportedOnce)
+{
+    DataSheetEnv env;
+    env.folder().write("base.cds", sheetOf("cat Gear item \"Rope\" end"));
+    env.folder().write("top.cds", "\"Data Sheet file v. 1\"\ngamesystem Reach\nlevel 2\ndatafile base.cds gone.cds end\n"
+                                  "define var Top \"1\" end\ncat Gear item \"Hook\" end\nend\n");
+    {
+        DialogSeam seam;
+        seam.expectMessage("The data sheet file gone.cds cannot be found.").press(IDOK);
+        EXPECT_EQ(env.loadFile("top.cds"), 1);
+    }
+    GameSystem* gs = reach();
+    EXPECT_NE(findGameSystemDataSheet(gs, "base.cds"), nullptr);
+    EXPECT_NE(findGameSystemDataSheet(gs, "C:\\elsewhere\\TOP.CDS"), nullptr);
+    GameSystem* found = nullptr;
+    EXPECT_NE(findLoadedDataSheet("top.cds", &found), nullptr);
+    EXPECT_EQ(found, gs);
+    EXPECT_NE(findLoadedDataSheetById(gs, findGameSystemDataSheet(gs, "top.cds")->dataSheetId), nullptr);
+    ASSERT_NE(gs->defines, nullptr);
+    EXPECT_STREQ(gs->defines->name, "Top");
+    // Asked again, the missing sheet is not reported a second time; a sheet is not loaded twice.
+    Sheet sheet{};
+    strcpy(sheet.name, "mine.chr");
+    EXPECT_EQ(loadDataSheetByName(&sheet, gs, "gone.cds", 1), 0);
+    EXPECT_EQ(loadDataSheetByName(&sheet, gs, "gone.cds", 1), 0);
+    EXPECT_EQ(loadDataSheetByName(&sheet, gs, "base.cds", 1), 1);
+    EXPECT_EQ(loadDataSheetByName(&sheet, gs, "MINE.CHR", 1), 1);  // itself
+    ASSERT_NE(sheet.dataFiles, nullptr);
+    EXPECT_STREQ(sheet.dataFiles->fileName, "gone.cds");
+    ASSERT_NE(sheet.dataFiles->next, nullptr);
+    EXPECT_EQ(sheet.dataFiles->next->next, nullptr);
+    freeDataFileList(sheet.dataFiles);
+    Category* gear = findCategory(gs, "Gear", 1);
+    EXPECT_NE(findItem(gear->items, "Rope", 0), nullptr);
+    EXPECT_NE(findItem(gear->items, "Hook", 0), nullptr);
+}
+
+TEST(DataSheetDefines, SheetDefinesMatchByTheirBaseName)
+{
+    Sheet sheet{};
+    initNewSheet(&sheet);
+    DefineValue* own = newDefineValue(DEFINE_ARRAY, "Tides[2]", "1, 2", 0);
+    own->variable = defineArray(sheet.symbols, own->name, own->value);
+    sheet.defines = own;
+    DefineValue* same = newDefineValue(DEFINE_ARRAY, "TIDES[3]", "4, 5, 6", 3);
+    DefineValue* fresh = newDefineValue(DEFINE_FUNC, "twice(x)", "x * 2", 3);
+    same->next = fresh;
+    EXPECT_EQ(defineSheetValue(&sheet, same), own);
+    EXPECT_EQ(defineGameSystemValues(&sheet, same), 1);
+    ASSERT_NE(own->next, nullptr);
+    EXPECT_STREQ(own->next->name, "twice(x)");
+    EXPECT_NE(own->next->variable, nullptr);
+    EXPECT_EQ(own->next->next, nullptr);
+    DefineValue* broken = newDefineValue(DEFINE_VAR, "bad", "1 +", 3);
+    {
+        DialogSeam seam;
+        seam.expectMessage("Error defining data sheet value in character sheet:").press(IDOK);
+        EXPECT_EQ(defineGameSystemValues(&sheet, broken), 1);
+    }
+    freeDefineValueList(same);
+    freeDefineValue(broken);
+    freeDefineValueList(sheet.defines);
+    freeSymbolTable(sheet.symbols);
+}
+
+namespace {
+void CALLBACK pressKey(HWND, UINT, UINT_PTR, DWORD) { PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_SPACE, 0); }
+}  // namespace
+
+TEST(CopyrightWait, EndsOnAKeyAndDoesNotSpin)
+{
+    BOOL savedStartup = startupFinished;
+    startupFinished = TRUE;
+    FILETIME created, exited, kernel0, user0, kernel1, user1;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel0, &user0);
+    DWORD start = GetTickCount();
+    EXPECT_FALSE(waitForCopyright(start, 300));
+    DWORD elapsed = GetTickCount() - start;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel1, &user1);
+    EXPECT_GE(elapsed, 290u);
+    auto ticks = [](FILETIME t) { return ((ULONGLONG)t.dwHighDateTime << 32) | t.dwLowDateTime; };
+    ULONGLONG busy = (ticks(kernel1) - ticks(kernel0)) + (ticks(user1) - ticks(user0));
+    EXPECT_LT(busy, 1000000u);  // under 100 ms of processor time in 300 ms
+
+    // A key press arriving during the wait ends it.
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, pressKey);
+    start = GetTickCount();
+    EXPECT_TRUE(waitForCopyright(start, 5000));
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    KillTimer(nullptr, timer);
+    startupFinished = savedStartup;
+}
+
+TEST(CopyrightWait, OnlyTheFirstSheetOfAGameSystemWaitsByDefault)
+{
+    DataSheetEnv env;
+    HKEY key = openSettingsKey();
+    deleteSetting(key, mainSettingsSection, "CopyrightDelay");
+    closeSettingsKey(key);
+    DWORD start = GetTickCount();
+    ASSERT_EQ(env.loadText(sheetOf(""), "a.cds"), 1);
+    EXPECT_GE(GetTickCount() - start, 1400u);
+    start = GetTickCount();
+    ASSERT_EQ(env.loadText(sheetOf(""), "b.cds"), 1);
+    EXPECT_LT(GetTickCount() - start, 700u);
+}
