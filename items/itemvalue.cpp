@@ -1,9 +1,13 @@
 #include "items/itemvalue.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "items/adjust.h"
 #include "items/catpattern.h"
@@ -133,6 +137,22 @@ bool dependsOn(Sheet* sheet, Item* item, Item* changed)
     return false;
 }
 
+// Sets one dependent again: with its own value text, or with the level that keeps its
+// cost when that text no longer passes its check.
+void setDependentAgain(Item* item, Item* changed)
+{
+    std::string level = item->level ? item->level : "";
+    std::string found;
+    if (checkItemValue(item->sheet, item, level.c_str(), nullptr) == 0 && findLevelForCost(item, found))
+        level = found;
+    setItemValue(changed->sheet, changed->list, item, level.c_str(), 1, 0);
+}
+
+bool mayDepend(const Item* item, Item* changed)
+{
+    return item != changed && item->kind != ITEM_SUBLIST && item->updateDepth == 0;
+}
+
 void updateChainDependents(Sheet* sheet, Item* chain, Item* changed)
 {
     for (Item* item = chain; item; item = item->next) {
@@ -140,13 +160,67 @@ void updateChainDependents(Sheet* sheet, Item* chain, Item* changed)
             updateChainDependents(sheet, item->firstChild, changed);
             continue;
         }
-        if (item == changed || item->updateDepth != 0 || !dependsOn(sheet, item, changed))
+        if (mayDepend(item, changed) && dependsOn(sheet, item, changed))
+            setDependentAgain(item, changed);
+    }
+}
+
+// What a recalculation knows about one chain: the items that can depend on another
+// item at all (default-based items with a default text, and items with "?!" options by
+// the target they name), each with its place in the chain's depth-first order.
+struct ChainIndex {
+    std::vector<std::pair<size_t, Item*>> defaultBased;
+    std::unordered_map<std::string, std::vector<std::pair<size_t, Item*>>> byTarget;
+};
+
+void indexChain(Item* chain, ChainIndex& index, size_t& position)
+{
+    for (Item* item = chain; item; item = item->next) {
+        size_t at = position++;
+        if (item->kind == ITEM_SUBLIST) {
+            indexChain(item->firstChild, index, position);
             continue;
-        std::string level = item->level ? item->level : "";
-        std::string found;
-        if (checkItemValue(item->sheet, item, level.c_str(), nullptr) == 0 && findLevelForCost(item, found))
-            level = found;
-        setItemValue(changed->sheet, changed->list, item, level.c_str(), 1, 0);
+        }
+        if (flagSet(item->flags2, ITEM2_DEFBASED) && item->defaultValue)
+            index.defaultBased.emplace_back(at, item);
+        for (OptionLeaf* option = item->options; option; option = option->next)
+            if (option->value && option->value[0] == '?' && option->value[1] == '!' && option->itemRef) {
+                auto& targets = index.byTarget[option->itemRef];
+                if (targets.empty() || targets.back().second != item)
+                    targets.emplace_back(at, item);
+            }
+    }
+}
+
+// A recalculation in progress (see RecalcScope).
+struct RecalcBatch {
+    std::unordered_map<Item*, ChainIndex> chains;
+    std::vector<Item*> dirtySublists;
+    std::unordered_set<Item*> dirtySublistSet;
+    std::vector<SheetList*> dirtyLists;
+    std::unordered_set<SheetList*> dirtyListSet;
+};
+RecalcBatch* batch = nullptr;
+
+void updateIndexedDependents(Sheet* sheet, Item* chain, Item* changed)
+{
+    auto found = batch->chains.find(chain);
+    if (found == batch->chains.end()) {
+        size_t position = 0;
+        found = batch->chains.emplace(chain, ChainIndex{}).first;
+        indexChain(chain, found->second, position);
+    }
+    const ChainIndex& index = found->second;
+    std::vector<std::pair<size_t, Item*>> candidates = index.defaultBased;
+    auto targets = index.byTarget.find(changed->varName);
+    if (targets != index.byTarget.end())
+        candidates.insert(candidates.end(), targets->second.begin(), targets->second.end());
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (auto& candidate : candidates) {
+        Item* item = candidate.second;
+        if (mayDepend(item, changed) && dependsOn(sheet, item, changed))
+            setDependentAgain(item, changed);
     }
 }
 
@@ -284,7 +358,7 @@ int bindCostVariable(SymbolTable* table, Item* item, const char* formula)
             copyBounded(name, wanted.c_str(), sizeof name);
         std::string expression = formula;
         replaceTokenInString(expression, "x", valueName);
-        Variable* v = defineVariable(table, name, expression.c_str(), costChangedCallback, item, item);
+        Variable* v = defineVariable(table, name, expression.c_str(), nullptr, nullptr, item);
         if (!v) {
             showExpressionError(expression.c_str());
             return 0;
@@ -496,7 +570,14 @@ int setItemValue(Sheet* sheet, SheetList* list, Item* item, const char* value, i
         text = item->defaultValue;
     if (adjust)
         adjustItem(sheet, list, item, 0, &oldLevel.value, oldTotal, 0);
-    if (!setItemValueVariable(sheet, list, item, text.c_str())) {
+    // The item's own change is no change "through dependencies": its cost callback must
+    // not move the level it is being given.
+    int bound;
+    {
+        SettingValue hold(item);
+        bound = setItemValueVariable(sheet, list, item, text.c_str());
+    }
+    if (!bound) {
         // What was undone above stays paired: the adjustments go back on with the values
         // they were undone with.
         if (adjust)
@@ -526,7 +607,10 @@ int setItemValue(Sheet* sheet, SheetList* list, Item* item, const char* value, i
         std::string old = valueText(oldLevel.value);
         if (old.size() > 63)
             old.resize(63);
-        setItemValueVariable(sheet, list, item, old.c_str());
+        {
+            SettingValue hold(item);
+            setItemValueVariable(sheet, list, item, old.c_str());
+        }
         adjustItem(sheet, list, item, 1, &oldLevel.value, oldTotal, 0);
         recheckItemValue(item);
         return 0;
@@ -543,7 +627,10 @@ void updateDependentItems(Sheet* sheet, SheetList* list, Item* chain, Item* chan
     if (!chain || !changed || !changed->varName || !*changed->varName)
         return;
     changed->updateDepth++;
-    updateChainDependents(sheet, chain, changed);
+    if (batch)
+        updateIndexedDependents(sheet, chain, changed);
+    else
+        updateChainDependents(sheet, chain, changed);
     changed->updateDepth--;
 }
 
@@ -584,6 +671,17 @@ void updateItemTotals(Item* item)
 {
     if (!item)
         return;
+    if (batch) {
+        // Summed once when the recalculation ends.
+        if (item->list) {
+            if (batch->dirtyListSet.insert(item->list).second)
+                batch->dirtyLists.push_back(item->list);
+        } else if (item->parent) {
+            if (batch->dirtySublistSet.insert(item->parent).second)
+                batch->dirtySublists.push_back(item->parent);
+        }
+        return;
+    }
     if (item->list) {
         sumListTotal(item->sheet ? item->sheet : item->list->sheet, item->list);
         if (item->listBox)
@@ -631,4 +729,39 @@ int setItemCostFromText(HWND dialog, Sheet* sheet, SheetList* list, Item* item, 
     if (dialog)
         SendMessageA(dialog, WM_COMMAND, 198, 0);
     return 1;
+}
+
+RecalcScope::RecalcScope() : outer_(batch != nullptr)
+{
+    if (!outer_)
+        batch = new RecalcBatch;
+}
+
+RecalcScope::~RecalcScope()
+{
+    if (outer_)
+        return;
+    // Sublists deepest first, each summing into the one above it, then the lists.
+    while (!batch->dirtySublists.empty()) {
+        std::vector<Item*> sublists;
+        sublists.swap(batch->dirtySublists);
+        batch->dirtySublistSet.clear();
+        std::stable_sort(sublists.begin(), sublists.end(), [](const Item* a, const Item* b) { return a->depth > b->depth; });
+        int depth = sublists.front()->depth;
+        for (Item* sublist : sublists) {
+            if (sublist->depth == depth) {
+                sumSublistTotal(sublist);
+            } else if (batch->dirtySublistSet.insert(sublist).second) {
+                batch->dirtySublists.push_back(sublist);
+            }
+        }
+    }
+    std::vector<SheetList*> lists;
+    lists.swap(batch->dirtyLists);
+    delete batch;
+    batch = nullptr;
+    for (SheetList* list : lists) {
+        sumListTotal(list->sheet, list);
+        redrawListFooter(list);
+    }
 }

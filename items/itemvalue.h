@@ -61,3 +61,18 @@ int valueChangedCallback(Variable* variable, void* item);
 int costChangedCallback(Variable* variable, void* item);
 // The cost formula in force: defFormula for a defbased item, else formula; may be null.
 const char* getCostFormula(const Item* item);
+
+// While one is alive, a recalculation is in progress: list and sublist totals are
+// summed once when the outermost scope ends instead of after every item, and the items
+// that may depend on a changed item are found through an index of each chain made once.
+// Items must not be added, removed or given new options or defaults meanwhile.
+class RecalcScope {
+public:
+    RecalcScope();
+    ~RecalcScope();
+    RecalcScope(const RecalcScope&) = delete;
+    RecalcScope& operator=(const RecalcScope&) = delete;
+
+private:
+    bool outer_;
+};

@@ -193,7 +193,7 @@ void clampDistributedShare(int kind, int total, Item* item, std::string& value)
     bool sameSign = (total < 0 && v < 0) || (total >= 0 && v >= 0);
     char text[32];
     if (!sameSign) {
-        value = "0";
+        value.assign(1, '0');
         return;
     }
     int count = 0;

@@ -66,14 +66,14 @@ Pass optionPass(Sheet* sheet, Item* item, Item* other, const std::string& in, st
         if (!expression) {
             OptionLeaf* option = findInheritedOption(target, name.c_str());
             if (!option) {
-                replacement = "0";
+                replacement.assign(1, '0');
             } else if (option->kind == OPT_EXP) {
                 if (!evaluateOptionFormula(target ? target->sheet : sheet, target, option->value, replacement, nullptr))
                     return Pass::Failed;
                 if (replacement.size() > 1999)
                     replacement.resize(1999);
             } else if (isOptionSwitchedOff(option)) {
-                replacement = "0";
+                replacement.assign(1, '0');
             } else {
                 if (!resolveOptionValue(target, option->kind, option->itemRef, option->value, &replacement, nullptr, nullptr, nullptr))
                     replacement.clear();
@@ -84,7 +84,7 @@ Pass optionPass(Sheet* sheet, Item* item, Item* other, const std::string& in, st
         } else {
             Sheet* owner = item ? item->sheet : nullptr;
             if (!owner || !owner->symbols) {
-                replacement = "0";
+                replacement.assign(1, '0');
             } else {
                 ExprValue result{};
                 if (parseItemExp(owner->symbols, item, other, name.c_str(), &result) != 0) {

@@ -14,6 +14,7 @@
 #include "items/valuecheck.h"
 #include "lang/exprapi.h"
 #include "lang/symtab.h"
+#include "model/dynoptions.h"
 #include "model/services/messages.h"
 #include "model/services/strutil.h"
 #include "model/settings.h"
@@ -22,8 +23,6 @@
 OptionEditTarget optionEditTarget;
 
 namespace {
-
-SetOptionStepper setStepper = nullptr;
 
 bool isGlyph(char c)
 {
@@ -74,13 +73,6 @@ bool isTrue(const ExprValue& v)
 
 }  // namespace
 
-SetOptionStepper setSetOptionStepper(SetOptionStepper stepper)
-{
-    SetOptionStepper old = setStepper;
-    setStepper = stepper;
-    return old;
-}
-
 void stepOptionValue(Sheet* sheet, HWND owner, int kind, const char* target, int step,
                      const char* text, std::string& out)
 {
@@ -90,9 +82,9 @@ void stepOptionValue(Sheet* sheet, HWND owner, int kind, const char* target, int
     if (t[0] == '?' && t[1] == '!')
         return;
     if (t[0] == '?' && t[1] == '*') {
-        std::string stepped;
-        if (setStepper && setStepper(sheet, owner, kind, target, step, t, stepped))
-            out = stepped;
+        std::string stepped(maxOptionValue, '\0');
+        stepSetOptionValue(sheet, t, step, &stepped[0], maxOptionValue);
+        out = stepped.c_str();
         return;
     }
     if (t[0] == '?' && t[1] == '+') {

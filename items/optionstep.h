@@ -17,13 +17,6 @@ struct OptionEditTarget {
 };
 extern OptionEditTarget optionEditTarget;
 
-// Steps a "?*" value through its dynamic option set (next value for a positive step,
-// previous otherwise, wrapping), installed by the dynamic option sets; without one a
-// "?*" value is left as it is. True when `out` holds the stepped text.
-using SetOptionStepper = bool (*)(Sheet* sheet, HWND owner, int kind, const char* target, int step,
-                                  const char* text, std::string& out);
-SetOptionStepper setSetOptionStepper(SetOptionStepper stepper);
-
 // The value text stepped by `step` (+1 or -1, +5 or -5 with Shift): a switch flips, a
 // choice index wraps to the other end, an entered value is entered again, otherwise the
 // first number of the text changes (a fraction by a quarter for a step of one). A text

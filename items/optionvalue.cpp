@@ -11,6 +11,7 @@
 #include "items/numtext.h"
 #include "lang/exprapi.h"
 #include "lang/symtab.h"
+#include "model/dynoptions.h"
 #include "model/itemfind.h"
 #include "model/services/messages.h"
 #include "model/services/strutil.h"
@@ -118,12 +119,13 @@ int resolveChoice(Item* item, const char* text, std::string* value, std::string*
 
 int resolveSetValue(const char* text, std::string* value, std::string* shown)
 {
-    const char* semi = strchr(text, ';');
-    if (!semi) {
-        showMessage("Missing parameter for ?* option.");
+    std::string data(maxOptionValue, '\0'), name(maxOptionValue, '\0');
+    if (!parseSetOptionValue(text, &data[0], maxOptionValue, &name[0], maxOptionValue))
         return 0;
-    }
-    splitChoice(semi + 1, value, shown);
+    if (value)
+        *value = data.c_str();
+    if (shown)
+        *shown = name.c_str();
     return 1;
 }
 
@@ -136,7 +138,7 @@ int resolveSwitch(const char* text, std::string* value, std::string* shown)
     }
     std::string label = semi + 1;
     if (label.empty())
-        label = text[2] == '0' ? "0" : "1";
+        label.assign(1, text[2] == '0' ? '0' : '1');
     if (value)
         *value = label;
     if (shown)
@@ -194,7 +196,7 @@ bool expandComputedReferences(Item* item, Item* target, const char* expression, 
         p = close + 1;
         std::string attribute;
         if (!target) {
-            attribute = "0";
+            attribute.assign(1, '0');
         } else {
             Item* of = target;
             if (!name.empty() && name[0] == '!')
@@ -430,7 +432,9 @@ int readFractionNumber(const char* text, double* value, double* sign, double* wh
 
 void formatFraction(std::string& out, double sign, double whole, double numerator, double denominator)
 {
-    out = sign < 0 ? "-" : sign > 0 ? "+" : "";
+    out.clear();
+    if (sign != 0)
+        out += sign < 0 ? '-' : '+';
     std::string fraction;
     bool glyph = false;
     if (denominator != 0) {

@@ -54,6 +54,7 @@ void recalcList(Sheet* sheet, SheetList* list)
 {
     if (!list)
         return;
+    RecalcScope scope;
     for (Item* item = list->items; item; item = item->next)
         recalcItem(item);
     sumListTotal(sheet, list);
@@ -65,6 +66,7 @@ void recalcCharsheet(Sheet* sheet)
 {
     if (!sheet)
         return;
+    RecalcScope scope;
     for (int i = 0; i < sheet->listCount && i < maxSheetLists; i++)
         recalcList(sheet, &sheet->lists[i]);
     for (int d = 0; d < sheet->dialogCount && d < maxSheetDialogs; d++)

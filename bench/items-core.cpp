@@ -1,0 +1,210 @@
+// Benchmark of the item computations on a generated character sheet: the time of one
+// change of an item's value (with its adjustments, checks, dependents and totals) and of
+// a whole recalculation, on a sheet of 2,000 and of 20,000 items.
+//
+// The sheet has 12 lists of sublists of 50 items. Items come in clusters of 10 that
+// share a variable: each item's cost formula reads its cluster's variable and each
+// item's adjustment raises the next cluster's. One "pivot" item has a fixed set of
+// dependents (5 cost formulas reading what it adjusts, a default-based item and an item
+// whose computed option targets it), the same in both sheets.
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/appglobals.h"
+#include "items/itemvalue.h"
+#include "items/recalc.h"
+#include "lang/symtab.h"
+#include "model/item.h"
+#include "model/itemcopy.h"
+#include "model/services/random.h"
+#include "model/services/strutil.h"
+#include "model/sheet.h"
+
+namespace {
+
+constexpr int kLists = 12;
+constexpr int kSublistSize = 50;
+constexpr int kCluster = 10;
+
+double now()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return (double)counter.QuadPart / (double)frequency.QuadPart;
+}
+
+void setText(char*& slot, const std::string& text)
+{
+    free(slot);
+    slot = _strdup(text.c_str());
+}
+
+Item* appendItem(Sheet* sheet, SheetList* list, Item* parent, const std::string& name, int kind)
+{
+    Item* item = newItem(kind);
+    setText(item->name, name);
+    item->sheet = sheet;
+    item->row = -1;
+    Item** chain;
+    if (parent) {
+        item->parent = parent;
+        item->depth = parent->depth + 1;
+        chain = &parent->firstChild;
+    } else {
+        item->list = list;
+        chain = &list->items;
+    }
+    while (*chain)
+        chain = &(*chain)->next;
+    *chain = item;
+    return item;
+}
+
+OptionLeaf* addOption(Item* item, int kind, const char* name, const std::string& value, const char* exp = nullptr)
+{
+    OptionLeaf* option = newOptionLeaf();
+    option->kind = kind;
+    setText(option->name, name);
+    setText(option->value, value);
+    if (exp)
+        setText(option->exp, exp);
+    option->next = item->options;
+    item->options = option;
+    return option;
+}
+
+struct Generated {
+    Sheet* sheet = nullptr;
+    Item* pivot = nullptr;
+    SheetList* pivotList = nullptr;
+};
+
+Generated generateSheet(int count)
+{
+    Generated g;
+    Sheet* sheet = static_cast<Sheet*>(calloc(1, sizeof(Sheet)));
+    initNewSheet(sheet);
+    sheet->tag = liveSheetTag;
+    sheet->kind = FILE_CHARSHEET;
+    sheet->rounding = 0;
+    sheet->flags2 |= SHEET2_COMPLETE;
+    g.sheet = sheet;
+    int clusters = count / kCluster + 2;
+    for (int c = 0; c < clusters; c++)
+        defineVariable(sheet->symbols, ("g" + std::to_string(c)).c_str(), "1", nullptr, nullptr, nullptr);
+    defineVariable(sheet->symbols, "pp", "0", nullptr, nullptr, nullptr);
+
+    sheet->listCount = kLists;
+    int perList = count / kLists;
+    int k = 0;
+    for (int l = 0; l < kLists; l++) {
+        SheetList* list = &sheet->lists[l];
+        list->sheet = sheet;
+        snprintf(list->name, sizeof list->name, "List%d", l);
+        Item* sublist = nullptr;
+        for (int i = 0; i < perList; i++, k++) {
+            if (i % kSublistSize == 0)
+                sublist = appendItem(sheet, list, nullptr, "Group " + std::to_string(k), ITEM_SUBLIST);
+            Item* item = appendItem(sheet, list, sublist, "Item " + std::to_string(k), ITEM_ORDINARY);
+            int cluster = k / kCluster;
+            setText(item->varName, "v" + std::to_string(k));
+            setText(item->level, std::to_string(1 + k % 5));
+            setText(item->formula, "x*2+g" + std::to_string(cluster));
+            setText(item->adj, "g" + std::to_string(cluster + 1) + "+x");
+            setText(item->checkExp, "x<100");
+            setText(item->cat, k % 2 ? "Skill;Odd" : "Skill");
+            if (k % 3 == 0)
+                addOption(item, OPT_ADD, "Bonus", "+1");
+            else if (k % 3 == 1)
+                addOption(item, OPT_MULT, "Quality", "*2");
+        }
+    }
+    // The pivot and its fixed dependents, at the start of list 0.
+    SheetList* list = &sheet->lists[0];
+    Item* group = appendItem(sheet, list, nullptr, "Pivot group", ITEM_SUBLIST);
+    Item* pivot = appendItem(sheet, list, group, "Pivot", ITEM_ORDINARY);
+    setText(pivot->varName, "pivot");
+    setText(pivot->level, "5");
+    setText(pivot->formula, "x*3");
+    setText(pivot->checkExp, "x<1000");
+    setText(pivot->adj, "pp+x");
+    addOption(pivot, OPT_ADJ, "Echo", "2", "pp+x");
+    for (int d = 0; d < 5; d++) {
+        Item* dependent = appendItem(sheet, list, group, "Dependent " + std::to_string(d), ITEM_ORDINARY);
+        setText(dependent->varName, "dep" + std::to_string(d));
+        setText(dependent->level, "1");
+        setText(dependent->formula, "x*2+pp");
+    }
+    Item* based = appendItem(sheet, list, group, "Based", ITEM_ORDINARY);
+    based->flags2 |= ITEM2_DEFBASED;
+    setText(based->defaultValue, "1;pivot");
+    setText(based->level, "pivot+1");
+    setText(based->defFormula, "x*4");
+    Item* computed = appendItem(sheet, list, group, "Computed", ITEM_ORDINARY);
+    computed->cost = 10;
+    OptionLeaf* target = addOption(computed, OPT_ADD, "Extra", "?!@v@");
+    setText(target->itemRef, "pivot");
+    setText(computed->level, "1");
+    g.pivot = pivot;
+    g.pivotList = list;
+    return g;
+}
+
+struct Figures {
+    double changeSeconds;
+    double recalcSeconds;
+    double total;
+};
+
+Figures measure(int count)
+{
+    Generated g = generateSheet(count);
+    double start = now();
+    recalcCharsheet(g.sheet);   // binds every variable the first time
+    double bind = now() - start;
+
+    start = now();
+    recalcCharsheet(g.sheet);
+    double recalc = now() - start;
+
+    const int changes = 2000;
+    start = now();
+    for (int i = 0; i < changes; i++) {
+        const char* value = i % 2 ? "5" : "6";
+        setItemValue(g.sheet, g.pivotList, g.pivot, value, 1, 1);
+    }
+    double change = (now() - start) / changes;
+    Figures f{change, recalc, g.sheet->lists[0].total};
+    printf("%6d items: first recalculation %.3f s, recalculation %.3f s, one change %.1f us (list 0 total %.0f)\n",
+           count, bind, recalc, change * 1e6, f.total);
+    g.sheet->flags |= SHEET_CLOSING;
+    freeSheet(g.sheet);
+    return f;
+}
+
+}  // namespace
+
+int main()
+{
+    seedRandom(12345);
+    appPreferences.showHourGlass = 0;
+    fallbackSymbolTable = newSymbolTable();
+    Figures small = measure(2000);
+    Figures large = measure(20000);
+    double changeGrowth = large.changeSeconds / small.changeSeconds;
+    double recalcGrowth = large.recalcSeconds / small.recalcSeconds;
+    printf("growth from 2,000 to 20,000 items: one change %.2fx (goal at most 1.5x), recalculation %.2fx (goal at most 11x)\n",
+           changeGrowth, recalcGrowth);
+    printf("items-core: %.2f x\n", changeGrowth);
+    return 0;
+}

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include "itemfixture.h"
+#include "items/itemcost.h"
+#include "items/itemvalue.h"
+#include "items/numtext.h"
+#include "items/recalc.h"
+#include "items/valuecheck.h"
+#include "model/services/strutil.h"
+#include "support/dialogseam.h"
+
+namespace {
+
+class ItemValues : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        forgetAcceptedMessages();
+        list = t.addList("Skills");
+    }
+    void TearDown() override { forgetAcceptedMessages(); }
+    TestSheet t;
+    SheetList* list = nullptr;
+};
+
+TEST_F(ItemValues, BindsValueAndCostVariables)
+{
+    Item* item = t.addItem(list, "Climb", "climb");
+    setText(item->formula, "x*5");
+    ASSERT_EQ(setItemValue(t.sheet(), list, item, "", 1, 1), 1);   // empty binds 0
+    EXPECT_DOUBLE_EQ(t.value("climb"), 0);
+    ASSERT_EQ(setItemValue(t.sheet(), list, item, "3", 1, 1), 1);
+    EXPECT_DOUBLE_EQ(t.value("climb"), 3);
+    EXPECT_DOUBLE_EQ(t.value("c_climb"), 15);
+    EXPECT_DOUBLE_EQ(item->cost, 15);
+    EXPECT_DOUBLE_EQ(item->totalCost, 15);
+    EXPECT_DOUBLE_EQ(list->total, 15);
+    EXPECT_TRUE(item->flags2 & ITEM2_VALUE_BOUND);
+
+    // A value that follows a variable keeps the item and the totals up to date.
+    t.define("base", "1");
+    ASSERT_EQ(setItemValue(t.sheet(), list, item, "base+1", 1, 1), 1);
+    EXPECT_DOUBLE_EQ(list->total, 10);
+    setVariableExpression(t.symbols(), t.variable("base"), "3");
+    EXPECT_DOUBLE_EQ(item->cost, 20);
+    EXPECT_DOUBLE_EQ(list->total, 20);
+
+    // Without a variable name the value is evaluated directly.
+    Item* plain = t.addItem(list, "Swim");
+    setText(plain->formula, "x*2");
+    ASSERT_EQ(setItemValue(t.sheet(), list, plain, "4", 1, 1), 1);
+    EXPECT_EQ(plain->levelResult.integer, 4);
+    EXPECT_DOUBLE_EQ(plain->cost, 8);
+    EXPECT_DOUBLE_EQ(list->total, 28);
+
+    DialogSeam seam;
+    seam.expectMessage("Expression error").press(IDOK);
+    EXPECT_EQ(setItemValue(t.sheet(), list, plain, "4+", 1, 1), 0);
+}
+
+TEST_F(ItemValues, SameVariableNameIsMadeUnique)
+{
+    Item* first = t.addItem(list, "Sword", "blade");
+    Item* second = t.addItem(list, "Axe", "blade");
+    Item* third = t.addItem(list, "Mace", "blade");
+    third->flags1 |= ITEM_UNIQUEVAR;
+    ASSERT_EQ(setItemValue(t.sheet(), list, first, "1", 1, 0), 1);
+    ASSERT_EQ(setItemValue(t.sheet(), list, second, "2", 1, 0), 1);
+    ASSERT_EQ(setItemValue(t.sheet(), list, third, "3", 1, 0), 1);
+    EXPECT_DOUBLE_EQ(t.value("blade"), 1);
+    EXPECT_DOUBLE_EQ(t.value("blade0"), 2);
+    EXPECT_DOUBLE_EQ(t.value("blade1"), 3);
+    EXPECT_STREQ(second->varName, "blade");
+    EXPECT_STREQ(third->varName, "blade1");
+
+    // A variable that only carries an adjustment is taken over.
+    t.define("luck", "0");
+    setVariableAdjustment(t.symbols(), t.variable("luck"), 2);
+    Item* luck = t.addItem(list, "Luck", "luck");
+    ASSERT_EQ(setItemValue(t.sheet(), list, luck, "5", 1, 0), 1);
+    EXPECT_EQ(luck->levelVariable, t.variable("luck"));
+    EXPECT_DOUBLE_EQ(t.adjustment("luck"), 2);
+}
+
+TEST_F(ItemValues, DefaultValueMovesTheVariable)
+{
+    Item* item = t.addItem(list, "Strength", "str");
+    item->flags2 |= ITEM2_USEDEFVARNAME;
+    setText(item->formula, "x*2");
+    setText(item->defaultValue, "5");
+    setText(item->defFormula, "3");
+    ASSERT_EQ(setItemValue(t.sheet(), list, item, "4", 1, 0), 1);
+    EXPECT_DOUBLE_EQ(t.value("str"), 4);
+    EXPECT_DOUBLE_EQ(item->cost, 8);
+    item->flags1 |= ITEM_USEDEFAULT;
+    ASSERT_EQ(setItemValue(t.sheet(), list, item, "4", 1, 0), 1);
+    EXPECT_EQ(t.variable("str"), nullptr);
+    EXPECT_DOUBLE_EQ(t.value("_default_str"), 5);
+    EXPECT_EQ(item->costVariable, nullptr);
+    EXPECT_EQ(t.variable("c_str"), nullptr);
+    EXPECT_DOUBLE_EQ(item->cost, 3);
+    setText(item->defFormula, nullptr);
+    ASSERT_EQ(setItemValue(t.sheet(), list, item, "4", 1, 0), 1);
+    EXPECT_DOUBLE_EQ(item->cost, 0);
+    item->flags1 &= ~ITEM_USEDEFAULT;
+    ASSERT_EQ(setItemValue(t.sheet(), list, item, "6", 1, 0), 1);
+    EXPECT_EQ(t.variable("_default_str"), nullptr);
+    EXPECT_DOUBLE_EQ(t.value("str"), 6);
+    EXPECT_DOUBLE_EQ(item->cost, 12);
+}
+
+TEST_F(ItemValues, ListAndSublistTotals)
+{
+    Item* a = t.addItem(list, "A");
+    Item* b = t.addItem(list, "B");
+    Item* group = t.addSublist(list, "Group");
+    Item* c = t.addItem(list, "C", nullptr, group);
+    Item* d = t.addItem(list, "D", nullptr, group);
+    a->cost = 1;
+    b->cost = 2;
+    b->flags1 |= ITEM_EXCLUDED;
+    c->cost = 4;
+    d->cost = 8;
+    copyBounded(list->variableName, "skilltotal", sizeof list->variableName);
+    list->variable = t.define("skilltotal", "0");
+    for (Item* i : {a, b, c, d}) {
+        computeItemModifiers(i);
+        computeItemTotalCost(i);
+    }
+    updateItemTotals(c);   // the sublist's total, then the list's
+    EXPECT_DOUBLE_EQ(group->childTotal, 12);
+    EXPECT_DOUBLE_EQ(group->totalCost, 12);
+    EXPECT_DOUBLE_EQ(list->total, 13);
+    EXPECT_DOUBLE_EQ(t.value("skilltotal"), 13);
+
+    group->flags2 |= ITEM2_CHILDCOSTSSEPARATE;
+    group->flags1 |= ITEM_SETLISTCOST;
+    group->cost = 5;
+    sumSublistTotal(group);
+    EXPECT_DOUBLE_EQ(list->total, 1 + 5 + 12);
+
+    // A sublist's cost from its entered text reaches its children and the totals.
+    char buffer[32] = "7";
+    EXPECT_EQ(setItemCostFromText(nullptr, t.sheet(), list, group, buffer, sizeof buffer), 1);
+    EXPECT_DOUBLE_EQ(group->cost, 7);
+    EXPECT_DOUBLE_EQ(list->total, 1 + 7 + 12);
+    copyBounded(buffer, "7+", sizeof buffer);
+    DialogSeam seam;
+    seam.expectMessage("Illegal value: 7+").press(IDOK);
+    EXPECT_EQ(setItemCostFromText(nullptr, t.sheet(), list, group, buffer, sizeof buffer), 0);
+}
+
+TEST_F(ItemValues, ValueFailingThroughItsOwnAdjustmentsIsRolledBack)
+{
+    t.define("power", "0");
+    t.define("shareA", "0");
+    t.define("shareB", "0");
+    Item* item = t.addItem(list, "Might", "might");
+    setText(item->checkExp, "x+power<=10");
+    setText(item->checkMsg, "Too strong");
+    setText(item->adj, "power+x");
+    setText(item->formula, "x*3");
+    TestSheet::addOption(item, OPT_ADJDISTLEVEL, "A", "2", "shareA+x");
+    TestSheet::addOption(item, OPT_ADJDISTLEVEL, "B", "2", "shareB+x");
+    // Bound first, then its adjustments applied, as an insertion does.
+    ASSERT_EQ(setItemValue(t.sheet(), list, item, "4", 0, 1), 1);
+    adjustItem(t.sheet(), list, item, 1, &item->levelResult, item->totalCost, 1);
+    EXPECT_DOUBLE_EQ(t.adjustment("power"), 4);
+    EXPECT_DOUBLE_EQ(t.adjustment("shareA") + t.adjustment("shareB"), 4);
+    std::string before = t.snapshot();
+    double totalBefore = list->total;
+
+    // 6 passes before (6 + 4 <= 10) but not after its own adjustment (6 + 6).
+    DialogSeam seam;
+    seam.expectMessage("Too strong").press(IDCANCEL);
+    EXPECT_EQ(setItemValue(t.sheet(), list, item, "6", 1, 1), 0);
+    EXPECT_EQ(t.snapshot(), before);
+    EXPECT_STREQ(item->options->value, "2");
+    EXPECT_STREQ(item->options->next->value, "2");
+    EXPECT_EQ(item->levelResult.integer, 4);
+    EXPECT_DOUBLE_EQ(list->total, totalBefore);
+
+    // Accepted anyway: the value stays with its shares re-apportioned.
+    seam.expectMessage("Too strong").press(IDOK);
+    EXPECT_EQ(setItemValue(t.sheet(), list, item, "6", 1, 1), 1);
+    EXPECT_DOUBLE_EQ(t.adjustment("power"), 6);
+    EXPECT_STREQ(item->options->value, "3");
+    EXPECT_DOUBLE_EQ(t.adjustment("shareA") + t.adjustment("shareB"), 6);
+    EXPECT_DOUBLE_EQ(list->total, 18);
+}
+
+TEST_F(ItemValues, FailedBindingKeepsAdjustmentsPaired)
+{
+    t.define("power", "0");
+    Item* item = t.addItem(list, "Might", "might");
+    setText(item->adj, "power+x");
+    ASSERT_EQ(setItemValue(t.sheet(), list, item, "3", 1, 0), 1);
+    std::string before = t.snapshot();
+    DialogSeam seam;
+    seam.expectMessage("Expression error").press(IDOK);
+    EXPECT_EQ(setItemValue(t.sheet(), list, item, "3*(", 1, 0), 0);
+    EXPECT_EQ(t.snapshot(), before);
+    EXPECT_DOUBLE_EQ(t.adjustment("power"), 3);
+}
+
+TEST_F(ItemValues, DependentItemsAreSetAgainOnceEach)
+{
+    Item* a = t.addItem(list, "Anchor", "a");
+    ASSERT_EQ(setItemValue(t.sheet(), list, a, "2", 1, 0), 1);
+
+    // A default-based item whose default names a, and whose value has no variable.
+    Item* b = t.addItem(list, "Based");
+    b->flags2 |= ITEM2_DEFBASED;
+    setText(b->defaultValue, "1;a");
+    setText(b->level, "a*10");
+    ASSERT_EQ(setItemValue(t.sheet(), list, b, b->level, 1, 0), 1);
+    // An item whose computed option targets a.
+    Item* c = t.addItem(list, "Computed");
+    c->cost = 10;
+    OptionLeaf* extra = TestSheet::addOption(c, OPT_ADD, "Extra", "?!@v@");
+    setText(extra->itemRef, "a");
+    setText(c->level, "1");
+    ASSERT_EQ(setItemValue(t.sheet(), list, c, "1", 1, 0), 1);
+    EXPECT_DOUBLE_EQ(c->totalCost, 12);
+    // Two items that name each other through categories.
+    Item* d = t.addItem(list, "D", "d");
+    Item* e = t.addItem(list, "E", "e");
+    setText(d->cat, "Pair");
+    setText(e->cat, "Pair");
+    d->flags2 |= ITEM2_DEFBASED;
+    e->flags2 |= ITEM2_DEFBASED;
+    setText(d->defaultValue, "cat:'Pair'");
+    setText(e->defaultValue, "cat:'Pair'");
+    ASSERT_EQ(setItemValue(t.sheet(), list, d, "1", 1, 0), 1);
+    ASSERT_EQ(setItemValue(t.sheet(), list, e, "1", 1, 0), 1);
+
+    ASSERT_EQ(setItemValue(t.sheet(), list, a, "5", 1, 0), 1);
+    EXPECT_EQ(b->levelResult.integer, 50);
+    EXPECT_DOUBLE_EQ(c->totalCost, 15);
+    EXPECT_EQ(a->updateDepth, 0);
+    EXPECT_EQ(d->updateDepth, 0);
+    EXPECT_EQ(e->updateDepth, 0);
+}
+
+TEST_F(ItemValues, RecalculateEveryListAndDialogList)
+{
+    t.define("base", "1");
+    Item* plain = t.addItem(list, "Plain");
+    setText(plain->level, "base*2");
+    setText(plain->formula, "x");
+    Item* group = t.addSublist(list, "Group");
+    Item* child = t.addItem(list, "Child", nullptr, group);
+    setText(child->level, "base+1");
+    setText(child->formula, "x*10");
+    recalcCharsheet(t.sheet());
+    EXPECT_DOUBLE_EQ(list->total, 2 + 20);
+
+    // A list field of a sheet dialog.
+    SheetDialog& dialog = t.sheet()->dialogs[0];
+    t.sheet()->dialogCount = 1;
+    dialog.sheet = t.sheet();
+    DlgItem* field = static_cast<DlgItem*>(calloc(1, sizeof(DlgItem)));
+    field->kind = 13;
+    field->dialog = &dialog;
+    field->list = static_cast<SheetList*>(calloc(1, sizeof(SheetList)));
+    field->list->sheet = t.sheet();
+    dialog.items = field;
+    Item* inDialog = t.addItem(field->list, "Field item");
+    setText(inDialog->level, "base*100");
+    setText(inDialog->formula, "x");
+
+    t.sheet()->flags &= ~SHEET_CHANGED;
+    setVariableExpression(t.symbols(), t.variable("base"), "3");
+    recalcCharsheet(t.sheet());
+    EXPECT_DOUBLE_EQ(list->total, 6 + 40);
+    EXPECT_DOUBLE_EQ(group->childTotal, 40);
+    EXPECT_DOUBLE_EQ(field->list->total, 300);
+    EXPECT_FALSE(t.sheet()->flags & SHEET_CHANGED);
+}
+
+TEST_F(ItemValues, CostChangesMoveLevelsToAcceptableOnes)
+{
+    t.define("cap", "10");
+    Item* item = t.addItem(list, "Rank", "rank");
+    setText(item->formula, "x*2+cap");
+    setText(item->checkExp, "x<=cap");
+    setText(item->level, "8");
+    ASSERT_EQ(setItemValue(t.sheet(), list, item, "8", 1, 0), 1);
+    item->levelValue = 8;
+    // The cap falls below the value: the level moves to the nearest acceptable one.
+    setVariableExpression(t.symbols(), t.variable("cap"), "5");
+    EXPECT_STREQ(item->level, "5");
+    EXPECT_DOUBLE_EQ(t.value("rank"), 5);
+    EXPECT_DOUBLE_EQ(item->cost, 15);
+    EXPECT_DOUBLE_EQ(list->total, 15);
+
+    // Not while autoLevelAdjust is off.
+    autoLevelAdjust = 0;
+    setVariableExpression(t.symbols(), t.variable("cap"), "3");
+    autoLevelAdjust = 1;
+    EXPECT_STREQ(item->level, "5");
+    EXPECT_DOUBLE_EQ(item->cost, 13);
+}
+
+}  // namespace
