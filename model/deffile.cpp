@@ -1,0 +1,342 @@
+#include "model/deffile.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "lang/exprerror.h"
+#include "lang/symtab.h"
+#include "model/searchpath.h"
+#include "model/services/lists.h"
+#include "model/services/messages.h"
+
+namespace {
+
+const char* const boxTitle = "Definition File Error";
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// Cuts every comment out of the text in place, keeping its line end; quoted texts are
+// passed over whole.
+void removeComments(char* text)
+{
+    char* out = text;
+    const char* in = text;
+    while (*in) {
+        char c = *in;
+        if (c == '\'' || c == '"') {
+            *out++ = *in++;
+            while (*in && *in != c)
+                *out++ = *in++;
+            if (*in)
+                *out++ = *in++;
+        } else if (c == '#') {
+            while (*in && *in != '\r' && *in != '\n')
+                in++;
+        } else {
+            *out++ = *in++;
+        }
+    }
+    *out = 0;
+}
+
+// The first of the delimiters at or after p outside quotes, or null at the end of text.
+const char* scanTo(const char* p, const char* delimiters)
+{
+    while (*p) {
+        if (*p == '\'' || *p == '"') {
+            const char* close = strchr(p + 1, *p);
+            if (!close)
+                return nullptr;
+            p = close + 1;
+            continue;
+        }
+        if (strchr(delimiters, *p))
+            return p;
+        p++;
+    }
+    return nullptr;
+}
+
+std::string trimmed(const char* begin, const char* end)
+{
+    while (begin < end && isBlank(*begin))
+        begin++;
+    while (end > begin && isBlank(end[-1]))
+        end--;
+    return std::string(begin, end);
+}
+
+const char* endOfText(const char* p) { return p + strlen(p); }
+
+// The part of a define's name that identifies it: up to its first '[' or '(', at most
+// 255 characters.
+std::string defineKey(const char* name)
+{
+    std::string key;
+    for (const char* p = name ? name : ""; *p && *p != '[' && *p != '(' && key.size() < 255; p++)
+        key.push_back(*p);
+    return key;
+}
+
+Variable* defineByKind(Sheet* sheet, const DefineValue* define, bool* known)
+{
+    *known = true;
+    SymbolTable* table = sheet->symbols;
+    switch (define->kind) {
+    case DEFINE_VAR:
+        return table ? defineVariable(table, define->name, define->value, nullptr, nullptr, nullptr) : nullptr;
+    case DEFINE_FUNC:
+        return table ? defineFunction(table, define->name, define->value) : nullptr;
+    case DEFINE_ARRAY:
+        return table ? defineArray(table, define->name, define->value ? define->value : "") : nullptr;
+    }
+    *known = false;
+    return nullptr;
+}
+
+DefineValue* enterDefine(Sheet* sheet, const DefineValue* define, bool* created)
+{
+    *created = false;
+    std::string key = defineKey(define->name);
+    for (DefineValue* d = sheet->defines; d; d = d->next)
+        if (lstrcmpiA(defineKey(d->name).c_str(), key.c_str()) == 0)
+            return d;
+    DefineValue* copy = newDefineValue(define->kind, define->name, define->value, define->dataSheetId);
+    if (!copy) {
+        showOutOfMemory();
+        return nullptr;
+    }
+    copy->flags = define->flags;
+    bool known = true;
+    copy->variable = defineByKind(sheet, copy, &known);
+    if (!known) {
+        freeDefineValue(copy);
+        showInternalError("Fileio", 1986);
+        return nullptr;
+    }
+    copy->next = nullptr;
+    appendListNode(&sheet->defines, copy);
+    *created = true;
+    return copy;
+}
+
+// Reads the whole file into a new NUL-terminated text; null after reporting.
+char* loadWholeFile(Sheet* sheet, const char* fileName)
+{
+    std::string path;
+    findOnSearchPath(sheet->gameSystem, fileName, path);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        showMessageBox(nullptr, boxTitle, MB_ICONEXCLAMATION, "Unable to open definition file %s", fileName);
+        return nullptr;
+    }
+    DWORD size = GetFileSize(file, nullptr);
+    char* text = size == INVALID_FILE_SIZE ? nullptr : static_cast<char*>(malloc((size_t)size + 1));
+    if (!text) {
+        CloseHandle(file);
+        showOutOfMemory();
+        return nullptr;
+    }
+    DWORD got = 0;
+    BOOL ok = ReadFile(file, text, size, &got, nullptr);
+    CloseHandle(file);
+    if (!ok || got != size) {
+        free(text);
+        showMessageBox(nullptr, boxTitle, MB_ICONEXCLAMATION, "Unable to open read definition file %s.", fileName);
+        return nullptr;
+    }
+    text[size] = 0;
+    return text;
+}
+
+// The definitions of a loaded text. 1 at its end, 0 when the read must stop.
+int readDefinitions(DefFileReader& reader)
+{
+    const char* counted = reader.text;
+    int line = 1;
+    for (;;) {
+        const char* p = reader.position;
+        while (*p && isBlank(*p))
+            p++;
+        for (; counted < p; counted++)
+            if (*counted == '\n')
+                line++;
+        reader.line = line;
+        if (!*p)
+            return 1;
+        if (*p == ';') {
+            reader.position = p + 1;  // a stray semicolon
+            continue;
+        }
+        const char* wordEnd = p;
+        while (*wordEnd && !isBlank(*wordEnd))
+            wordEnd++;
+        std::string word(p, wordEnd);
+        p = wordEnd;
+
+        int kind;
+        std::string name;
+        std::string value;
+        if (lstrcmpiA(word.c_str(), "func") == 0) {
+            kind = DEFINE_FUNC;
+            const char* close = scanTo(p, ")");
+            if (!close) {
+                reportDefinitionError(&reader, "Missing values for function definition: %s",
+                                      trimmed(p, endOfText(p)).c_str());
+                reader.position = endOfText(p);
+                continue;
+            }
+            name = trimmed(p, close) + ")";
+            p = close + 1;
+            while (*p && isBlank(*p))
+                p++;
+            if (*p != '{') {
+                reportDefinitionError(&reader, "Missing function body for %s. Expected {.", name.c_str());
+                reader.position = p;
+                continue;
+            }
+            const char* bodyEnd = scanTo(p + 1, "}");
+            if (!bodyEnd) {
+                reportDefinitionError(&reader, "Missing } on function body for %s.", name.c_str());
+                reader.position = endOfText(p);
+                continue;
+            }
+            value.assign(p, bodyEnd + 1);
+            p = bodyEnd + 1;
+        } else if (lstrcmpiA(word.c_str(), "array") == 0) {
+            kind = DEFINE_ARRAY;
+            const char* d = scanTo(p, ";=");
+            const char* e = d && *d == '=' ? scanTo(d + 1, ";") : d;
+            if (!d || !e) {
+                reportDefinitionError(&reader, "Missing semicolon after array definition: %s.",
+                                      trimmed(p, d ? d : endOfText(p)).c_str());
+                reader.position = endOfText(p);
+                continue;
+            }
+            name = trimmed(p, d);
+            if (*d == ';') {
+                p = d + 1;
+            } else {
+                value.assign(d + 1, e);
+                p = e;  // the ';' stays and passes as a stray semicolon
+            }
+        } else if (lstrcmpiA(word.c_str(), "var") == 0) {
+            kind = DEFINE_VAR;
+            const char* d = scanTo(p, ";={");
+            if (!d) {
+                reportDefinitionError(&reader, "%s", "Error in variable definition");
+                reader.position = endOfText(p);
+                continue;
+            }
+            name = trimmed(p, d);
+            if (*d == ';') {
+                value = "0";
+                p = d + 1;
+            } else if (*d == '=') {
+                const char* e = scanTo(d + 1, ";");
+                if (!e) {
+                    reportDefinitionError(&reader, "Missing semicolon after variable definition %s.", name.c_str());
+                    value = d + 1;
+                    p = endOfText(d);
+                } else {
+                    value.assign(d + 1, e);
+                    p = e + 1;
+                }
+            } else {
+                const char* e = scanTo(d + 1, "}");
+                if (!e) {
+                    reportDefinitionError(&reader, "Closing } missing after variable definition %s.", name.c_str());
+                    value = d;
+                    p = endOfText(d);
+                } else {
+                    value.assign(d, e + 1);
+                    p = e + 1;
+                }
+            }
+        } else {
+            showMessageBox(nullptr, boxTitle, MB_ICONEXCLAMATION, "%s %d:Unrecognized definition type: %s.",
+                           reader.fileName, reader.line, word.c_str());
+            return 0;
+        }
+        reader.position = p;
+
+        DefineValue define{};
+        define.kind = kind;
+        define.dataSheetId = -1;
+        define.name = name.data();
+        define.value = value.data();
+        bool created = false;
+        DefineValue* entered = enterDefine(reader.sheet, &define, &created);
+        if (!entered)
+            return 0;
+        if (created && !entered->variable) {
+            char error[256];
+            getExprErrorText(error, sizeof error);
+            reportDefinitionError(&reader, "Error defining %s: %s", name.c_str(), error);
+        }
+    }
+}
+
+}  // namespace
+
+void reportDefinitionError(const DefFileReader* reader, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int n = vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string message(n > 0 ? (size_t)n : 0, '\0');
+    if (n > 0)
+        vsnprintf(message.data(), (size_t)n + 1, format, args);
+    va_end(args);
+    showMessageBox(nullptr, boxTitle, MB_ICONEXCLAMATION, "%s:%d: %s.", reader->fileName ? reader->fileName : "",
+                   reader->line, message.c_str());
+}
+
+int readDefinitionFile(Sheet* sheet, SymbolTable* table, const char* fileName)
+{
+    if (!sheet || !fileName)
+        return 0;
+    DefFileReader reader{};
+    reader.line = 1;
+    reader.fileName = fileName;
+    reader.table = table;
+    reader.sheet = sheet;
+    reader.text = loadWholeFile(sheet, fileName);
+    if (!reader.text)
+        return 0;
+    removeComments(reader.text);
+    reader.position = reader.text;
+    int result = readDefinitions(reader);
+    free(reader.text);
+    return result;
+}
+
+DefineValue* enterSheetDefine(Sheet* sheet, const DefineValue* define)
+{
+    bool created = false;
+    return enterDefine(sheet, define, &created);
+}
+
+int enterGameSystemDefines(Sheet* sheet, const DefineValue* first)
+{
+    for (const DefineValue* d = first; d; d = d->next) {
+        bool created = false;
+        DefineValue* entered = enterDefine(sheet, d, &created);
+        if (!entered)
+            return 0;
+        if (created && !entered->variable) {
+            char error[256];
+            getExprErrorText(error, sizeof error);
+            showMessage("Error defining data sheet value in character sheet: '%s': '%s': %s", d->name ? d->name : "",
+                        d->value ? d->value : "", error);
+        }
+    }
+    return 1;
+}
