@@ -11,6 +11,7 @@
 #include "app/undostack.h"
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
+#include "model/charsheetfile.h"
 #include "model/datafileentry.h"
 #include "model/datasheetload.h"
 #include "model/dynoptions.h"
@@ -31,15 +32,12 @@
 MacroInput dataSheetMacroInput;
 int nextDataSheetId = 1;
 int copyrightDelay = 1500;
-int levelWarningsOn = 1;
 int dataSheetReadDepth = 0;
-CharsheetReader charsheetReaderForDataSheets = nullptr;
 
 namespace {
 
 const char* const dataSheetHeader = "Data Sheet file v. 1";
 const char* const macroDataSheetHeader = "Macro Data Sheet file v. 1";
-const char* const charsheetHeader = "Character Sheet file v. 1";
 constexpr int fileVersion = 273;
 constexpr int defaultCopyrightDelay = 1500;
 
@@ -557,10 +555,6 @@ bool readDataSheetBody(ReadState& st)
 bool readCharsheetAsDataSheet(ReadState& st)
 {
     Sheet* sheet = st.sheet;
-    if (!charsheetReaderForDataSheets) {
-        showMessage("File %s is not a data sheet file.", sheet->name);
-        return false;
-    }
     auto* copy = static_cast<Sheet*>(calloc(1, sizeof(Sheet)));
     if (!copy) {
         showOutOfMemory();
@@ -574,7 +568,7 @@ bool readCharsheetAsDataSheet(ReadState& st)
     if (sheet->io.handle != sheetFileObjectHandle)
         SetFilePointer(sheet->io.handle, 0, nullptr, FILE_BEGIN);
     activePreprocessor = nullptr;
-    bool ok = charsheetReaderForDataSheets(copy, st.id, 0) != 0;
+    bool ok = readCharsheet(copy, st.id, 0) != 0;
     if (ok) {
         if (copy->gameSystem && std::find(st.tracker.systems.begin(), st.tracker.systems.end(), copy->gameSystem) ==
                                     st.tracker.systems.end())

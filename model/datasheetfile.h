@@ -22,9 +22,6 @@ extern int nextDataSheetId;
 // The copyright delay in milliseconds of the data sheet being read (1500 for the first
 // data sheet of a game system unless the setting "CopyrightDelay" is stored).
 extern int copyrightDelay;
-// Program-wide switch of the level warnings of character sheet and data sheet reads;
-// conversions turn it off while they read.
-extern int levelWarningsOn;
 // Nesting of data sheet reads (a data sheet loads the data sheets it lists first).
 extern int dataSheetReadDepth;
 
@@ -68,8 +65,3 @@ int convertListsToCategories(Sheet* sheet, int dataSheetId);
 int readDataSheetDefines(Sheet* sheet, SymbolTable* table, int dataSheetId, int define);
 // Writes the define block of the sheet's defines (`define` ... `end`).
 int writeDataSheetDefines(Sheet* sheet);
-
-// The reader of character sheets, used for character sheets read as data sheets: the
-// character sheet file installs it. Null until then, when such files are refused.
-using CharsheetReader = int (*)(Sheet* sheet, int dataSheetId, int loadDataSheets);
-extern CharsheetReader charsheetReaderForDataSheets;

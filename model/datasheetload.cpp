@@ -8,6 +8,7 @@
 #include "app/appglobals.h"
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
+#include "model/charsheetfile.h"
 #include "model/datafileentry.h"
 #include "model/datasheetfile.h"
 #include "model/dynoptions.h"
@@ -181,6 +182,17 @@ int loadDataSheetByName(Sheet* sheet, GameSystem* gs, const char* name, int reco
     CloseHandle(file);
     return result;
 }
+
+namespace {
+
+// A character sheet's `datafile` block loads the data sheets it names.
+int loadListedDataSheet(Sheet* sheet, GameSystem* gs, const char* name) { return loadDataSheetByName(sheet, gs, name, 1); }
+
+struct CharsheetLoaderInstaller {
+    CharsheetLoaderInstaller() { setCharsheetDataSheetLoader(loadListedDataSheet); }
+} installCharsheetLoader;
+
+}  // namespace
 
 // Unloading ------------------------------------------------------------------------------
 

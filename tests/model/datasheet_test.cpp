@@ -5,6 +5,7 @@
 
 #include "app/appglobals.h"
 #include "datasheetenv.h"
+#include "model/charsheetfile.h"
 #include "model/keywords.h"
 #include "support/dialogseam.h"
 
@@ -352,4 +353,39 @@ TEST(CopyrightWait, OnlyTheFirstSheetOfAGameSystemWaitsByDefault)
     start = GetTickCount();
     ASSERT_EQ(env.loadText(sheetOf(""), "b.cds"), 1);
     EXPECT_LT(GetTickCount() - start, 700u);
+}
+
+TEST(DataSheetFiles, ACharacterSheetsListsBecomeCategories)
+{
+    DataSheetEnv env;
+    ASSERT_EQ(env.loadText(sheetOf("cat Gear sublist Kit memlist item \"Flint\" end end"), "base.cds"), 1);
+    env.folder().write("crew.chr", "\"Character Sheet file v. 1\"\ngamesystem Reach\nversion 273\nlevel 2\n"
+                                   "list Gear\n  catname Gear\n  var GearTotal 0\n  item \"Lamp\" level 1 cost 3\n"
+                                   "  sublist Kit memlist\n    item \"Wick\" level 1 cost 1\n  end cost 0\nend\n"
+                                   "list Skills\n  catname Callings\n  var SkillTotal 0\n  item \"Ferrier\" level 1 cost 10\nend\nend\n");
+    ASSERT_EQ(env.loadFile("crew.chr"), 1);
+    GameSystem* gs = reach();
+    Category* gear = findCategory(gs, "Gear", 1);
+    ASSERT_NE(gear, nullptr);
+    EXPECT_NE(findItem(gear->items, "Lamp", 0), nullptr);
+    Item* kit = gear->items;
+    while (kit && strcmp(kit->name, "Kit") != 0)
+        kit = kit->next;
+    ASSERT_NE(kit, nullptr);
+    EXPECT_NE(findItem(kit->firstChild, "Wick", 0), nullptr);
+    EXPECT_NE(findItem(kit->firstChild, "Flint", 0), nullptr);
+    EXPECT_EQ(kit->next == nullptr || strcmp(kit->next->name, "Kit") != 0, true);
+    Category* callings = findCategory(gs, "Callings", 1);
+    ASSERT_NE(callings, nullptr);
+    Item* ferrier = findItem(callings->items, "Ferrier", 0);
+    ASSERT_NE(ferrier, nullptr);
+    EXPECT_EQ(ferrier->sheet, nullptr);
+    DataFileEntry* record = findGameSystemDataSheet(gs, "crew.chr");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(ferrier->dataSheetId, record->dataSheetId);
+    // Unloading it takes its items out of the shared sublist only.
+    unloadDataSheetData(gs, record->dataSheetId);
+    EXPECT_EQ(findItem(kit->firstChild, "Wick", 0), nullptr);
+    EXPECT_NE(findItem(kit->firstChild, "Flint", 0), nullptr);
+    EXPECT_EQ(findItem(gear->items, "Lamp", 0), nullptr);
 }
