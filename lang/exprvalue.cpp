@@ -376,7 +376,9 @@ double parseDecimal(const char* text)
 
 int compareTextNoCase(const char* a, const char* b, int n)
 {
-    int lenA = static_cast<int>(strlen(a)), lenB = static_cast<int>(strlen(b));
+    // Only the first n characters matter: measuring further made searches quadratic.
+    size_t limit = n > 0 ? static_cast<size_t>(n) : 0;
+    int lenA = static_cast<int>(strnlen(a, limit)), lenB = static_cast<int>(strnlen(b, limit));
     int m = n;
     if (lenA < m)
         m = lenA;
