@@ -37,7 +37,7 @@ void describeOptions(std::string& out, const OptionDef* first, int depth)
 
 }  // namespace
 
-std::string describeGameSystem(const GameSystem* gs)
+std::string describeGameSystem(const GameSystem* gs, bool withIds)
 {
     std::string out;
     if (!gs)
@@ -100,5 +100,10 @@ std::string describeGameSystem(const GameSystem* gs)
         }
     for (const DataFileEntry* e = gs->dataSheets; e; e = e->next)
         out += std::string("loaded ") + e->fileName + " level=" + std::to_string(e->level) + "\n";
+    if (!withIds)
+        for (size_t at = out.find(" ds="); at != std::string::npos; at = out.find(" ds=", at)) {
+            size_t end = out.find('\n', at);
+            out.erase(at, end - at);
+        }
     return out;
 }

@@ -56,4 +56,5 @@ private:
 };
 
 // Everything a game system holds from its data sheets, one fact a line.
-std::string describeGameSystem(const GameSystem* gs);
+// Without `withIds` the data-sheet ids are left out.
+std::string describeGameSystem(const GameSystem* gs, bool withIds = true);
