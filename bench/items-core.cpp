@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/appglobals.h"
+#include "items/itemindex.h"
 #include "items/itemvalue.h"
 #include "items/recalc.h"
 #include "lang/symtab.h"
@@ -188,6 +189,7 @@ Figures measure(int count)
     printf("%6d items: first recalculation %.3f s, recalculation %.3f s, one change %.1f us (list 0 total %.0f)\n",
            count, bind, recalc, change * 1e6, f.total);
     g.sheet->flags |= SHEET_CLOSING;
+    forgetItemIndexes(g.sheet);
     freeSheet(g.sheet);
     return f;
 }

@@ -1,5 +1,6 @@
 #include "items/itemlinks.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "app/appglobals.h"
@@ -62,6 +63,36 @@ SheetList* findListByPrefix(Sheet* sheet, const char* text)
         for (DlgItem* field = sheet->dialogs[d].items; field; field = field->next)
             if (field->kind == 13 && field->list && beginsWithNoCase(field->list->name, text))
                 return field->list;
+    return nullptr;
+}
+
+namespace {
+
+// Whether two names may be equal without regard to case: two ASCII first characters
+// that differ rule it out at once, anything else is left to the full comparison.
+bool mayBeSameName(const char* a, const char* b)
+{
+    unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
+    if (x < 128 && y < 128)
+        return tolower(x) == tolower(y);
+    return true;
+}
+
+}  // namespace
+
+Item* findItemWithVarName(Item* first, const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (Item* item = first; item; item = item->next) {
+        if (item->kind == ITEM_SUBLIST) {
+            if (Item* found = findItemWithVarName(item->firstChild, name))
+                return found;
+            continue;
+        }
+        if (item->varName && mayBeSameName(item->varName, name) && lstrcmpiA(item->varName, name) == 0)
+            return item;
+    }
     return nullptr;
 }
 

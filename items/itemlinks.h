@@ -23,5 +23,8 @@ SymbolTable* sheetSymbolTable(const Sheet* sheet);
 // the list of the first list field (kind 13) of the sheet's dialogs whose list name
 // begins with it; null when none.
 SheetList* findListByPrefix(Sheet* sheet, const char* text);
+// The first ordinary item of the chain (sublists searched where they stand) whose
+// variable name equals the name without regard to case; null when none.
+Item* findItemWithVarName(Item* first, const char* name);
 // Redraws the total line of the list's window when the list is shown.
 void redrawListFooter(SheetList* list);

@@ -12,6 +12,7 @@
 #include "items/adjust.h"
 #include "items/catpattern.h"
 #include "items/itemcost.h"
+#include "items/itemindex.h"
 #include "items/itemlinks.h"
 #include "items/numtext.h"
 #include "items/optionadjust.h"
@@ -165,36 +166,8 @@ void updateChainDependents(Sheet* sheet, Item* chain, Item* changed)
     }
 }
 
-// What a recalculation knows about one chain: the items that can depend on another
-// item at all (default-based items with a default text, and items with "?!" options by
-// the target they name), each with its place in the chain's depth-first order.
-struct ChainIndex {
-    std::vector<std::pair<size_t, Item*>> defaultBased;
-    std::unordered_map<std::string, std::vector<std::pair<size_t, Item*>>> byTarget;
-};
-
-void indexChain(Item* chain, ChainIndex& index, size_t& position)
-{
-    for (Item* item = chain; item; item = item->next) {
-        size_t at = position++;
-        if (item->kind == ITEM_SUBLIST) {
-            indexChain(item->firstChild, index, position);
-            continue;
-        }
-        if (flagSet(item->flags2, ITEM2_DEFBASED) && item->defaultValue)
-            index.defaultBased.emplace_back(at, item);
-        for (OptionLeaf* option = item->options; option; option = option->next)
-            if (option->value && option->value[0] == '?' && option->value[1] == '!' && option->itemRef) {
-                auto& targets = index.byTarget[option->itemRef];
-                if (targets.empty() || targets.back().second != item)
-                    targets.emplace_back(at, item);
-            }
-    }
-}
-
 // A recalculation in progress (see RecalcScope).
 struct RecalcBatch {
-    std::unordered_map<Item*, ChainIndex> chains;
     std::vector<Item*> dirtySublists;
     std::unordered_set<Item*> dirtySublistSet;
     std::vector<SheetList*> dirtyLists;
@@ -202,26 +175,13 @@ struct RecalcBatch {
 };
 RecalcBatch* batch = nullptr;
 
-void updateIndexedDependents(Sheet* sheet, Item* chain, Item* changed)
+void updateIndexedDependents(Sheet* sheet, SheetList* list, Item* changed)
 {
-    auto found = batch->chains.find(chain);
-    if (found == batch->chains.end()) {
-        size_t position = 0;
-        found = batch->chains.emplace(chain, ChainIndex{}).first;
-        indexChain(chain, found->second, position);
-    }
-    const ChainIndex& index = found->second;
-    std::vector<std::pair<size_t, Item*>> candidates = index.defaultBased;
-    auto targets = index.byTarget.find(changed->varName);
-    if (targets != index.byTarget.end())
-        candidates.insert(candidates.end(), targets->second.begin(), targets->second.end());
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    for (auto& candidate : candidates) {
-        Item* item = candidate.second;
+    std::vector<Item*> candidates;
+    indexedDependentCandidates(list, changed, candidates);
+    for (Item* item : candidates)
         if (mayDepend(item, changed) && dependsOn(sheet, item, changed))
             setDependentAgain(item, changed);
-    }
 }
 
 double chainTotal(const Item* first)
@@ -558,6 +518,7 @@ int setItemValue(Sheet* sheet, SheetList* list, Item* item, const char* value, i
     if (!sheet)
         sheet = item->sheet;
     BusyCursor busy;
+    noteItemSet(listHoldingItem(item), item);
     std::string text = value ? value : "";
     OwnedValue oldLevel(item->levelResult);
     double oldTotal = item->totalCost;
@@ -624,11 +585,18 @@ int setItemValue(Sheet* sheet, SheetList* list, Item* item, const char* value, i
 
 void updateDependentItems(Sheet* sheet, SheetList* list, Item* chain, Item* changed)
 {
-    if (!chain || !changed || !changed->varName || !*changed->varName)
+    if (!changed)
         return;
+    // Removal updates the dependents of the item it has just taken out of its chain.
+    noteItemMayBeUnlinked(list, changed);
+    if (!chain || !changed->varName || !*changed->varName)
+        return;
+    SheetList* holder = listHoldingItem(changed);
+    if (!holder)
+        holder = list;
     changed->updateDepth++;
-    if (batch)
-        updateIndexedDependents(sheet, chain, changed);
+    if (holder && holder->items == chain)
+        updateIndexedDependents(sheet, holder, changed);
     else
         updateChainDependents(sheet, chain, changed);
     changed->updateDepth--;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "items/itemcost.h"
+#include "items/itemindex.h"
 #include "items/itemlinks.h"
 #include "items/numtext.h"
 #include "lang/exprapi.h"
@@ -229,7 +230,7 @@ int resolveComputed(Item* item, const char* target, const char* text, size_t lim
     Item* targetItem = nullptr;
     SheetList* list = listHoldingItem(item);
     if (list && target && *target)
-        targetItem = findItemByVarName(list->items, target);
+        targetItem = indexedItemWithVarName(list, target);
     if (value) {
         std::string expanded;
         if (!expandComputedReferences(item, targetItem, expression, limit, expanded))

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "items/itemindex.h"
 #include "items/itemlinks.h"
 #include "items/itemvalue.h"
 #include "items/numtext.h"
@@ -84,7 +85,7 @@ int checkOption(Sheet* sheet, Item* item, OptionLeaf* option, const char* value,
         expression.resize(127);
     Item* target = nullptr;
     if (targeted && option->itemRef)
-        target = findItemByVarName(firstItemOfList(item), option->itemRef);
+        target = indexedItemWithVarName(listHoldingItem(item), option->itemRef);
     std::string formula;
     if (!prepareCheckFormula(sheet, item, formula, value, expression.c_str()))
         return -1;

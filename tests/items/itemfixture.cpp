@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "items/itemindex.h"
 #include "items/numtext.h"
 #include "model/services/strutil.h"
 
@@ -98,6 +99,7 @@ TestSheet::TestSheet(int rounding)
 TestSheet::~TestSheet()
 {
     clearPreferences();
+    forgetItemIndexes(sheet_);
     freeSheet(sheet_);
 }
 
