@@ -621,14 +621,17 @@ int readFontList(Sheet* sheet, SheetDialog* dialog, char* buffer, int capacity)
     return 0;
 }
 
-// The settings and fields of a dialog, up to `end`. `buffer` keeps the last token.
-int readDialogBody(Sheet* sheet, SheetDialog* dialog, char* buffer, int capacity)
+// The settings and fields of a dialog, up to `end`. `lastToken` keeps the last token
+// read, for the message about the dialog.
+int readDialogBody(Sheet* sheet, SheetDialog* dialog, char* lastToken, int lastCapacity)
 {
+    char buffer[128];
+    const int capacity = sizeof buffer;
     for (;;) {
         buffer[0] = 0;
         int kw = readSheetKeyword(sheet, buffer, capacity);
-        if (kw > 0 && !buffer[0])
-            snprintf(buffer, capacity, "%s", tokenText(kw, buffer));
+        if (kw != -1)
+            snprintf(lastToken, lastCapacity, "%s", tokenText(kw, buffer));
         int r = 0;
         switch (kw) {
         case KW_end:
