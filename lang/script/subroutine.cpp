@@ -1,12 +1,149 @@
 #include "lang/script/subroutine.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "lang/bytecode.h"
+#include "lang/exprapi.h"
+#include "lang/exprerror.h"
+#include "lang/script/debughooks.h"
+#include "lang/script/declarations.h"
+#include "lang/script/dispatcher.h"
+#include "lang/script/scriptexpand.h"
+#include "lang/script/scriptrun.h"
+#include "lang/script/scripttokenizer.h"
 #include "lang/symtab.h"
 
 namespace {
+
+constexpr int kMaxSubroutineName = 63;
+
 Subroutine* current = nullptr;
+Subroutine* running = nullptr;          // the innermost running call's definition
+int callDepth = 0;                      // nesting of calls
+LookupCallback keptLookup = nullptr;    // replaced by the outermost call
+SymbolTable* lookupTable = nullptr;     // the table the outermost call installed it on
+
+char* copyText(const char* start, size_t length)
+{
+    char* text = static_cast<char*>(malloc(length + 1));
+    if (text) {
+        memcpy(text, start, length);
+        text[length] = '\0';
+    }
+    return text;
 }
+
+void freeParams(SubroutineParam* p)
+{
+    while (p) {
+        SubroutineParam* next = p->next;
+        free(p->name);
+        free(p);
+        p = next;
+    }
+}
+
+void freeDefinition(Subroutine* s)
+{
+    free(s->name);
+    free(s->body);
+    free(s->file);
+    freeParams(s->params);
+    freeSymbolTable(s->locals);
+    free(s);
+}
+
+// Code that gives 0: what a variable is left with when its code named a freed local.
+void cutCode(Variable* v)
+{
+    char* code = static_cast<char*>(malloc(6));
+    if (code) {
+        code[0] = static_cast<char>(OP_INTEGER);
+        writeOperand<int32_t>(code + 1, 0);
+        code[5] = static_cast<char>(OP_END);
+    }
+    free(v->code);
+    v->code = code;
+    v->codeLength = code ? 6 : 0;
+    if (v->kind == VAR_SCALAR) {
+        free(v->code);
+        v->code = nullptr;
+        v->codeLength = 0;
+        v->flags |= VAR_CONSTANT;
+    }
+}
+
+// Before a call's locals are freed, nothing outside them may keep code that names one:
+// a formula that does becomes a constant of its current value, and a function that
+// does is deleted (it stays as a placeholder when others call it).
+void releaseLocalReferences(SymbolTable* table, SymbolTable* locals)
+{
+    for (int i = 0; i < locals->count; i++) {
+        Variable* local = locals->slots[i];
+        int guard = 0;
+        while (local->dependents && guard++ < 100000) {
+            Variable* d = local->dependents->variable;
+            int before = 0;
+            for (DependentNode* n = local->dependents; n; n = n->next)
+                before++;
+            if (d->kind == VAR_SCALAR) {
+                ExprValue value{};
+                if (!copyValue(value, d->value))
+                    value = makeIntegerValue(0);
+                setVariableValue(table, d, value);
+                freeValue(value);
+            } else {
+                deleteVariable(table, d);
+            }
+            int after = 0;
+            for (DependentNode* n = local->dependents; n; n = n->next)
+                after++;
+            if (after >= before) {
+                // Not in this table: cut the link by hand so the code is never run again
+                // with the freed local.
+                DependentNode* gone = local->dependents;
+                local->dependents = gone->next;
+                delete gone;
+                cutCode(d);
+            }
+        }
+    }
+}
+
+// The raw text of one argument: up to ',' or ')' at depth 0. `end` gets the position
+// after that token and `last` its code.
+const char* readArgumentText(const char* pos, char* scratch, int capacity, std::string& text, int* last)
+{
+    int depth = 0;
+    const char* start = skipScriptSpace(pos);
+    for (;;) {
+        int code;
+        const char* after = readToken(pos, scratch, capacity, &code);
+        if (!after)
+            return nullptr;
+        if (code == TOKEN_SEMICOLON || code == TOKEN_END_OF_TEXT) {
+            reportScriptError("Missing ) in subroutine call.");
+            return nullptr;
+        }
+        if (code == TOKEN_OPEN_PAREN) {
+            depth++;
+        } else if (code == TOKEN_CLOSE_PAREN && depth > 0) {
+            depth--;
+        } else if (depth == 0 && (code == TOKEN_COMMA || code == TOKEN_CLOSE_PAREN)) {
+            const char* end = lastTokenPosition.text;
+            while (end > start && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r' || end[-1] == '\n'))
+                end--;
+            text.assign(start, end - start);
+            *last = code;
+            return after;
+        }
+        pos = after;
+    }
+}
+
+} // namespace
 
 Subroutine* currentSubroutines() { return current; }
 
@@ -25,17 +162,416 @@ void freeSubroutines(Subroutine* list)
     }
     while (list) {
         Subroutine* next = list->next;
-        free(list->name);
-        free(list->body);
-        free(list->file);
-        for (SubroutineParam* p = list->params; p;) {
-            SubroutineParam* n = p->next;
-            free(p->name);
-            free(p);
-            p = n;
-        }
-        freeSymbolTable(list->locals);
-        free(list);
+        freeDefinition(list);
         list = next;
     }
+}
+
+Subroutine* findSubroutine(const char* name)
+{
+    for (Subroutine* s = current; s; s = s->next)
+        if (lstrcmpiA(s->name, name) == 0)
+            return s;
+    return nullptr;
+}
+
+int inSubroutine() { return running != nullptr; }
+
+Variable* findVariableLocalFirst(SymbolTable* table, const char* name)
+{
+    if (running && running->locals) {
+        int slot;
+        if (findVariableSlot(running->locals, name, &slot))
+            return running->locals->slots[slot];
+    }
+    return table ? findVariable(table, name) : nullptr;
+}
+
+int lookupScriptValue(const char* name, ExprValue* value)
+{
+    if (!running || !running->locals)
+        return 0;
+    int slot;
+    if (!findVariableSlot(running->locals, name, &slot))
+        return 0;
+    Variable* v = running->locals->slots[slot];
+    if (v->kind == VAR_ARRAY) {
+        value->type = EXPR_ARRAY;
+        value->array = v;
+        return 1;
+    }
+    if (v->kind != VAR_SCALAR)
+        return 0;
+    *value = v->value;
+    return 1;
+}
+
+int subroutineLookup(const char* name, ExprValue* value)
+{
+    if (lookupScriptValue(name, value))
+        return 1;
+    return keptLookup ? keptLookup(name, value) : 0;
+}
+
+int defineLocal(SymbolTable* table, int kind, const char* name, const char* valueText)
+{
+    if (!running || !running->locals)
+        return 0;
+    SymbolTable* locals = running->locals;
+    std::string bare = name;
+    if (kind == VAR_ARRAY)
+        bare = bare.substr(0, bare.find('['));
+    int slot;
+    if (findVariableSlot(locals, bare.c_str(), &slot)) {
+        reportScriptError("Local variable named %s already exists.", bare.c_str());
+        return 0;
+    }
+    char error[256];
+    if (kind == VAR_ARRAY) {
+        if (defineDeclaredArray(locals, name, valueText))
+            return 1;
+    } else {
+        ExprValue value{};
+        if (parseExp(table, valueText, &value) == 0) {
+            Variable* v = defineVariable(locals, bare.c_str(), "0", nullptr, nullptr, nullptr);
+            if (v && setVariableValue(locals, v, value) == 0)
+                return 1;
+        }
+    }
+    getExprErrorText(error, sizeof error);
+    reportScriptError("Unable to define local variable %s (%s)", bare.c_str(), error);
+    return 0;
+}
+
+const char* defineSubroutine(SymbolTable*, Sheet*, Sheet*, const char* pos, char* buffer, int capacity)
+{
+    int code;
+    pos = readToken(pos, buffer, capacity, &code);
+    if (!pos)
+        return nullptr;
+    if (code != TOKEN_WORD) {
+        reportScriptError("Expected subroutine name");
+        return nullptr;
+    }
+    char name[kMaxSubroutineName + 1];
+    snprintf(name, sizeof name, "%s", buffer);
+    if (findSubroutine(name)) {
+        reportScriptError("Subroutine %s redefined", name);
+        return nullptr;
+    }
+    SubroutineParam* params = nullptr;
+    SubroutineParam** tail = &params;
+    int paramCount = 0;
+    pos = readToken(pos, buffer, capacity, &code);
+    if (!pos)
+        return nullptr;
+    if (code == TOKEN_OPEN_PAREN) {
+        for (;;) {
+            pos = readToken(pos, buffer, capacity, &code);
+            if (!pos) {
+                freeParams(params);
+                return nullptr;
+            }
+            if (code == TOKEN_CLOSE_PAREN && paramCount == 0)
+                break;
+            if (code != TOKEN_WORD) {
+                freeParams(params);
+                reportScriptError("Illegal parameter name: parameter %d", paramCount + 1);
+                return nullptr;
+            }
+            auto* p = static_cast<SubroutineParam*>(calloc(1, sizeof(SubroutineParam)));
+            char* copy = p ? copyText(buffer, strlen(buffer)) : nullptr;
+            if (!copy) {
+                free(p);
+                freeParams(params);
+                reportScriptError("Out of memory allocating parameter %d for %s.", paramCount + 1, name);
+                return nullptr;
+            }
+            p->name = copy;
+            *tail = p;
+            tail = &p->next;
+            paramCount++;
+            pos = readToken(pos, buffer, capacity, &code);
+            if (!pos) {
+                freeParams(params);
+                return nullptr;
+            }
+            if (code == TOKEN_CLOSE_PAREN)
+                break;
+            if (code != TOKEN_COMMA) {
+                freeParams(params);
+                reportScriptError("Expected comma after parameter %d", paramCount);
+                return nullptr;
+            }
+        }
+        pos = readToken(pos, buffer, capacity, &code);
+        if (!pos) {
+            freeParams(params);
+            return nullptr;
+        }
+    }
+    if (code != TOKEN_OPEN_BRACE) {
+        freeParams(params);
+        reportScriptError("Expected { for subroutine definition.");
+        return nullptr;
+    }
+    int braceLine = lastTokenPosition.line;
+    const char* bodyStart = pos;
+    for (;;) {
+        pos = readToken(pos, buffer, capacity, &code);
+        if (!pos) {
+            freeParams(params);
+            return nullptr;
+        }
+        if (code == TOKEN_CLOSE_BRACE)
+            break;
+        if (code == TOKEN_END_OF_TEXT) {
+            freeParams(params);
+            reportScriptError("Missing } at end of subroutine definition for %s", name);
+            return nullptr;
+        }
+        if (code == CMD_TREELIST) {
+            // Its entries are written in braces that must not end the body.
+            do {
+                pos = readToken(pos, buffer, capacity, &code);
+                if (!pos) {
+                    freeParams(params);
+                    return nullptr;
+                }
+                if (code == TOKEN_END_OF_TEXT) {
+                    freeParams(params);
+                    reportScriptError("Missing semicolon on treelist in subroutine %s", name);
+                    return nullptr;
+                }
+            } while (code != TOKEN_SEMICOLON);
+        }
+    }
+    auto* s = static_cast<Subroutine*>(calloc(1, sizeof(Subroutine)));
+    if (!s) {
+        freeParams(params);
+        reportScriptError("Out of memory defining subroutine %s", name);
+        return nullptr;
+    }
+    s->name = copyText(name, strlen(name));
+    s->body = copyText(bodyStart, pos - bodyStart);
+    const char* file = scriptPosition.file ? scriptPosition.file : "";
+    s->file = copyText(file, strlen(file));
+    s->params = params;
+    s->paramCount = paramCount;
+    s->line = braceLine;
+    if (!s->name || !s->body || !s->file) {
+        freeDefinition(s);
+        reportScriptError("Out of memory in subroutine definition");
+        return nullptr;
+    }
+    s->next = current;
+    current = s;
+    return pos;
+}
+
+const char* callSubroutine(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
+                           char* buffer, int capacity, ExprValue* result)
+{
+    if (checkScriptCancel())
+        return nullptr;
+    char name[kMaxSubroutineName + 1];
+    pos = skipScriptSpace(pos);
+    if (*pos == '$') {
+        const char* paren = strchr(pos, '(');
+        size_t length = paren ? static_cast<size_t>(paren - pos) : strlen(pos);
+        ScriptBuffer expanded;
+        if (!expanded.get()) {
+            showOutOfMemory();
+            return nullptr;
+        }
+        if (length > kMaxSubroutineName)
+            length = kMaxSubroutineName;
+        memcpy(expanded.get(), pos, length);
+        expanded.get()[length] = '\0';
+        while (length > 0 && (expanded.get()[length - 1] == ' ' || expanded.get()[length - 1] == '\t'))
+            expanded.get()[--length] = '\0';
+        if (!expandScriptText(table, source, destination, expanded.get(), ScriptBuffer::capacity))
+            return nullptr;
+        snprintf(name, sizeof name, "%s", expanded.get());
+        pos = paren ? paren : pos + strlen(pos);
+    } else {
+        int code;
+        pos = readToken(pos, buffer, capacity, &code);
+        if (!pos)
+            return nullptr;
+        if (code != TOKEN_WORD) {
+            reportScriptError("Expected subroutine name");
+            return nullptr;
+        }
+        snprintf(name, sizeof name, "%s", buffer);
+    }
+    Subroutine* sub = findSubroutine(name);
+    if (!sub) {
+        reportScriptError("Subroutine %s undefined.", name);
+        return nullptr;
+    }
+    if (sub->active) {
+        reportScriptError("Recursive subroutine call: %s.", name);
+        return nullptr;
+    }
+    SymbolTable* locals = newSymbolTable();
+    if (!locals) {
+        showOutOfMemory();
+        return nullptr;
+    }
+    sub->active = 1;
+    sub->locals = locals;
+
+    // From here every way out goes through `leave`.
+    const char* after = nullptr;
+    bool ok = false;
+    int code;
+    pos = readToken(pos, buffer, capacity, &code);
+    if (pos && code != TOKEN_OPEN_PAREN)
+        reportScriptError("Missing parameters in call to %s.", sub->name);
+    if (pos && code == TOKEN_OPEN_PAREN) {
+        // Arguments, evaluated in the caller's scope.
+        int count = 0;
+        bool bound = true;
+        SubroutineParam* param = sub->params;
+        const char* next = skipScriptSpace(pos);
+        if (*next == ')') {
+            pos = next + 1;
+        } else {
+            std::string text;
+            int last = TOKEN_COMMA;
+            while (bound && last == TOKEN_COMMA) {
+                pos = readArgumentText(pos, buffer, capacity, text, &last);
+                if (!pos) {
+                    bound = false;
+                    break;
+                }
+                count++;
+                if (!param) {
+                    reportScriptError("Too many parameters found for %s.", sub->name);
+                    bound = false;
+                    break;
+                }
+                if ((int)text.size() >= capacity - 1) {
+                    reportScriptError("Argument %d is too long.", count);
+                    bound = false;
+                    break;
+                }
+                ScriptBuffer work;
+                if (!work.get()) {
+                    showOutOfMemory();
+                    bound = false;
+                    break;
+                }
+                memcpy(work.get(), text.c_str(), text.size() + 1);
+                if (!expandScriptText(table, source, destination, work.get(), ScriptBuffer::capacity)) {
+                    bound = false;
+                    break;
+                }
+                ExprValue value{};
+                if (parseItemExp(table, scriptPosition.item, nullptr, work.get(), &value) != 0) {
+                    reportScriptError("Error in argument expression: %s", work.get());
+                    bound = false;
+                    break;
+                }
+                Variable* v = defineVariable(locals, param->name, "0", nullptr, nullptr, nullptr);
+                if (!v || setVariableValue(locals, v, value) != 0) {
+                    reportScriptError("Error defining %s", param->name);
+                    bound = false;
+                    break;
+                }
+                param = param->next;
+            }
+        }
+        if (bound && count != sub->paramCount) {
+            reportScriptError("Incorrect number of parameters in call to %s.", sub->name);
+            bound = false;
+        }
+        if (bound) {
+            after = skipScriptSpace(pos);
+            if (*after == ';')
+                after++;
+            int lineAfter = scriptPosition.line;
+
+            // Entry.
+            ScriptPosition saved = scriptPosition;
+            Subroutine* outer = running;
+            SymbolTable* outerLocals = table->localTable;
+            scriptPosition.line = sub->line;
+            scriptPosition.file = sub->file;
+            running = sub;
+            table->localTable = locals;
+            if (callDepth++ == 0) {
+                lookupTable = table;
+                keptLookup = setLookupCallback(table, subroutineLookup);
+            }
+            int pushed = pushDebugFrame(sub->name, sub->file, sub->line, table, locals, source, destination);
+
+            const char* body = sub->body;
+            ok = true;
+            for (;;) {
+                body = readToken(body, buffer, capacity, &code);
+                if (!body) {
+                    ok = false;
+                    break;
+                }
+                if (code == TOKEN_CLOSE_BRACE || code == TOKEN_END_OF_TEXT)
+                    break;
+                body = executeStatement(table, source, destination, body, buffer, capacity, code);
+                if (!body) {
+                    if (scriptRun.returnRequested) {
+                        if (result) {
+                            *result = scriptRun.returnValue;
+                            scriptRun.returnValue = ExprValue{};
+                        } else {
+                            freeValue(scriptRun.returnValue);
+                        }
+                        scriptRun.returnRequested = false;
+                        scriptRun.scriptQuiet = false;
+                    } else {
+                        ok = false;
+                    }
+                    break;
+                }
+            }
+
+            // Exit.
+            table->localTable = outerLocals;
+            if (pushed)
+                popDebugFrame(outerLocals);
+            if (--callDepth == 0) {
+                setLookupCallback(lookupTable, keptLookup);
+                keptLookup = nullptr;
+                lookupTable = nullptr;
+            }
+            running = outer;
+            scriptPosition.file = saved.file;
+            scriptPosition.line = lineAfter;
+        }
+    }
+    releaseLocalReferences(table, locals);
+    sub->locals = nullptr;
+    sub->active = 0;
+    freeSymbolTable(locals);
+    return ok ? after : nullptr;
+}
+
+OutsideLocals::OutsideLocals(SymbolTable* table) : table_(table)
+{
+    if (!table || !running)
+        return;
+    swapped_ = true;
+    locals_ = table->localTable;
+    lookup_ = table->lookup;
+    table->localTable = nullptr;
+    if (table->lookup == subroutineLookup)
+        table->lookup = keptLookup;
+}
+
+OutsideLocals::~OutsideLocals()
+{
+    if (!swapped_)
+        return;
+    table_->localTable = locals_;
+    table_->lookup = lookup_;
 }
