@@ -214,6 +214,25 @@ void removeEmptyFolders(OptionDef** head, const std::vector<OptionDef*>& made)
     }
 }
 
+// Deletes the empty sublists of the chain that the failed data sheet made (an unload
+// keeps sublists, which other data sheets may share).
+void removeEmptySublists(Item** chain, int dataSheetId, KeywordIndex* index)
+{
+    for (Item** link = chain; *link;) {
+        Item* item = *link;
+        if (item->kind == ITEM_SUBLIST) {
+            removeEmptySublists(&item->firstChild, dataSheetId, index);
+            if (!item->firstChild && item->dataSheetId == dataSheetId) {
+                *link = item->next;
+                item->next = nullptr;
+                freeItem(item, 1);
+                continue;
+            }
+        }
+        link = &item->next;
+    }
+}
+
 // Takes away what a failed read made that carries no data-sheet id.
 void removeUntagged(const ReadTracker& t)
 {
@@ -232,6 +251,11 @@ void removeUntagged(const ReadTracker& t)
     }
     for (GameSystem* gs : t.systems) {
         removeEmptyFolders(&gs->optionDefs, t.folders);
+        for (Category* c = gs->categories; c; c = c->next) {
+            removeEmptySublists(&c->items, t.dataSheetId, c->keywordIndex);
+            if (c->keywordIndex)
+                c->keywordIndex->removeEmptyKeywords();
+        }
         for (Category** link = &gs->categories; *link;) {
             Category* c = *link;
             bool made = std::find(t.categories.begin(), t.categories.end(), c) != t.categories.end();
@@ -991,9 +1015,16 @@ int readDataSheetDefines(Sheet* sheet, SymbolTable* table, int dataSheetId, int 
             return 0;
         }
         if (table && define) {
+            std::string base(d->name);
+            base = base.substr(0, base.find_first_of("[("));
+            bool existed = findVariable(table, base.c_str()) != nullptr;
             d->variable = kw == KW_var    ? defineVariable(table, d->name, d->value, nullptr, nullptr, nullptr)
                           : kw == KW_func ? defineFunction(table, d->name, d->value)
                                           : defineArray(table, d->name, d->value);
+            // A failed definition may leave its name behind; it is not the data sheet's.
+            if (!d->variable && !existed)
+                if (Variable* left = findVariable(table, base.c_str()))
+                    deleteVariable(table, left);
             if (!d->variable) {
                 char error[256];
                 getExprErrorText(error, sizeof error);

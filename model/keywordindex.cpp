@@ -149,3 +149,9 @@ void KeywordIndex::listKeywords(std::vector<std::string>& out) const
         out.push_back(a.first);
     std::sort(out.begin(), out.end());
 }
+
+void KeywordIndex::removeEmptyKeywords()
+{
+    for (auto it = arrays_.begin(); it != arrays_.end();)
+        it = it->second.empty() ? arrays_.erase(it) : std::next(it);
+}

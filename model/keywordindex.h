@@ -42,6 +42,8 @@ public:
     // The number of keywords with an array (empty ones included), and the keywords.
     int keywordCount() const { return (int)arrays_.size(); }
     void listKeywords(std::vector<std::string>& out) const;
+    // Drops the keywords whose arrays are empty (after a data sheet that failed to load).
+    void removeEmptyKeywords();
 
     // The keys an item is filed under: its `cat` text split at ";", empty pieces skipped,
     // one leading "*" removed, lower-cased; blanks are kept.
