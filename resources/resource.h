@@ -6,6 +6,7 @@
 #define IDS_RENAME_TEMP_FAILED 22 // "Unable to rename temporary file %s to %s."
 #define IDS_INTERNAL_ERROR 28     // internal inconsistency report
 #define IDS_NO_MEMORY 33          // "Insufficient memory."
+#define IDS_NO_DIALOGS 32         // a character sheet file without dialogs
 #define IDS_SETTINGS_FILE 47      // "Runewright.ini", the settings file beside the program
 #define IDS_CLASS_NAME 48         // frame window class and main settings section
 // Macro preprocessor.
