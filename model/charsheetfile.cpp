@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "app/appglobals.h"
 #include "items/itemvalue.h"
 #include "items/valuecheck.h"
 #include "lang/exprerror.h"
@@ -430,8 +431,31 @@ int recomputeList(Sheet* sheet, SheetList* list)
     return ok;
 }
 
+// The hourglass for a whole recomputation. The value setter would switch the cursor on
+// and off again for every item, which can cost more than setting the values; it stays
+// on once instead, and the per-item switches are held back meanwhile.
+class OneBusyCursor {
+public:
+    OneBusyCursor() : saved_(appPreferences.showHourGlass)
+    {
+        showBusyCursor(1);
+        appPreferences.showHourGlass = 0;
+    }
+    ~OneBusyCursor()
+    {
+        appPreferences.showHourGlass = saved_;
+        showBusyCursor(0);
+    }
+    OneBusyCursor(const OneBusyCursor&) = delete;
+    OneBusyCursor& operator=(const OneBusyCursor&) = delete;
+
+private:
+    int saved_;
+};
+
 int recomputeLists(Sheet* sheet)
 {
+    OneBusyCursor busy;
     for (int i = 0; i < sheet->listCount && i < maxSheetLists; i++)
         if ((sheet->lists[i].flags & LIST_IN_USE) && !recomputeList(sheet, &sheet->lists[i]))
             return 0;
