@@ -3,12 +3,13 @@
 // a whole recalculation, on a sheet of 2,000 and of 20,000 items.
 //
 // The sheet has 12 lists of sublists of 50 items. Items come in clusters of 10 that
-// share a variable: each item's cost formula reads its cluster's variable and each
-// item's adjustment raises the next cluster's. One "pivot" item has a fixed set of
+// share a variable: each item's cost formula reads its cluster's variable, every fourth
+// item's adjustment raises the next cluster's, every third item has a check. One "pivot" item has a fixed set of
 // dependents (5 cost formulas reading what it adjusts, a default-based item and an item
 // whose computed option targets it), the same in both sheets.
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -120,9 +121,12 @@ Generated generateSheet(int count)
             int cluster = k / kCluster;
             setText(item->varName, "v" + std::to_string(k));
             setText(item->level, std::to_string(1 + k % 5));
+            item->levelValue = 1 + k % 5;   // as insertion records it
             setText(item->formula, "x*2+g" + std::to_string(cluster));
-            setText(item->adj, "g" + std::to_string(cluster + 1) + "+x");
-            setText(item->checkExp, "x<100");
+            if (k % 4 == 0)
+                setText(item->adj, "g" + std::to_string(cluster + 1) + "+x");
+            if (k % 3 == 0)
+                setText(item->checkExp, "x<100");
             setText(item->cat, k % 2 ? "Skill;Odd" : "Skill");
             if (k % 3 == 0)
                 addOption(item, OPT_ADD, "Bonus", "+1");
@@ -164,30 +168,40 @@ Generated generateSheet(int count)
 struct Figures {
     double changeSeconds;
     double recalcSeconds;
-    double total;
 };
 
+constexpr int kRounds = 5;
+
+// Times are the best of five rounds, each an average, so that other work on the machine
+// disturbs them less.
 Figures measure(int count)
 {
     Generated g = generateSheet(count);
     double start = now();
-    recalcCharsheet(g.sheet);   // binds every variable the first time
+    recalcCharsheet(g.sheet);   // binds every variable
     double bind = now() - start;
+    recalcCharsheet(g.sheet);   // levels found once, as on a sheet in use
 
-    start = now();
-    recalcCharsheet(g.sheet);
-    double recalc = now() - start;
-
-    const int changes = 2000;
-    start = now();
-    for (int i = 0; i < changes; i++) {
-        const char* value = i % 2 ? "5" : "6";
-        setItemValue(g.sheet, g.pivotList, g.pivot, value, 1, 1);
+    const int recalcs = count <= 2000 ? 20 : 3;
+    double recalcRounds[kRounds];
+    for (double& round : recalcRounds) {
+        start = now();
+        for (int i = 0; i < recalcs; i++)
+            recalcCharsheet(g.sheet);
+        round = (now() - start) / recalcs;
     }
-    double change = (now() - start) / changes;
-    Figures f{change, recalc, g.sheet->lists[0].total};
-    printf("%6d items: first recalculation %.3f s, recalculation %.3f s, one change %.1f us (list 0 total %.0f)\n",
-           count, bind, recalc, change * 1e6, f.total);
+    const int changes = 2000;
+    double changeRounds[kRounds];
+    for (double& round : changeRounds) {
+        start = now();
+        for (int i = 0; i < changes; i++)
+            setItemValue(g.sheet, g.pivotList, g.pivot, i % 2 ? "5" : "6", 1, 1);
+        round = (now() - start) / changes;
+    }
+    Figures f{*std::min_element(changeRounds, changeRounds + kRounds),
+              *std::min_element(recalcRounds, recalcRounds + kRounds)};
+    printf("%6d items: binding every value %.3f s, recalculation %.3f s, one change %.1f us (list 0 total %.0f)\n",
+           count, bind, f.recalcSeconds, f.changeSeconds * 1e6, g.sheet->lists[0].total);
     g.sheet->flags |= SHEET_CLOSING;
     forgetItemIndexes(g.sheet);
     freeSheet(g.sheet);

@@ -65,9 +65,28 @@ void describe(const Item* item, Entry& entry)
             entry.targets.push_back(option->itemRef);
 }
 
-bool sameDescription(const Entry& a, const Entry& b)
+// Whether the entry still describes the item (compared without making a new entry).
+bool stillDescribes(const Item* item, const Entry& entry)
 {
-    return a.defaultBased == b.defaultBased && a.nameKey == b.nameKey && a.targets == b.targets;
+    if (item->kind == ITEM_SUBLIST)
+        return !entry.defaultBased && entry.nameKey.empty() && entry.targets.empty();
+    if (entry.defaultBased != ((item->flags2 & ITEM2_DEFBASED) && item->defaultValue))
+        return false;
+    const char* name = item->varName ? item->varName : "";
+    size_t i = 0;
+    for (; name[i]; i++)
+        if (i >= entry.nameKey.size() || (char)tolower((unsigned char)name[i]) != entry.nameKey[i])
+            return false;
+    if (i != entry.nameKey.size())
+        return false;
+    size_t t = 0;
+    for (const OptionLeaf* option = item->options; option; option = option->next)
+        if (option->value && option->value[0] == '?' && option->value[1] == '!' && option->itemRef) {
+            if (t >= entry.targets.size() || entry.targets[t] != option->itemRef)
+                return false;
+            t++;
+        }
+    return t == entry.targets.size();
 }
 
 void eraseFrom(std::vector<Item*>& bucket, Item* item)
@@ -309,9 +328,9 @@ void noteItemSet(SheetList* list, Item* item)
         drop(list);
         return;
     }
-    Entry now;
-    describe(item, now);
-    if (!sameDescription(now, found->second)) {
+    if (!stillDescribes(item, found->second)) {
+        Entry now;
+        describe(item, now);
         unfile(*index, item, found->second);
         found->second.defaultBased = now.defaultBased;
         found->second.nameKey = std::move(now.nameKey);
@@ -324,8 +343,19 @@ void noteItemMayBeUnlinked(SheetList* list, Item* item)
 {
     if (!item)
         return;
-    // The item's list fields may already have been cleared: every index that holds it
-    // is asked.
+    // The item's list fields may already have been cleared: without a list every index
+    // that holds it is asked.
+    if (list) {
+        auto own = indexes.find(list);
+        if (own == indexes.end())
+            return;
+        ListIndex* index = own->second;
+        auto found = index->members.find(item);
+        if (found != index->members.end() && !linkIntact(list, item, found->second) &&
+            !removeItem(list, *index, item, found->second))
+            drop(list);
+        return;
+    }
     for (auto it = indexes.begin(); it != indexes.end();) {
         const SheetList* indexed = it->first;
         ListIndex* index = it->second;

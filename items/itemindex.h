@@ -27,7 +27,8 @@ void forgetItemIndexes(const Sheet* sheet);
 // Files the item again after its value was set (a new item is placed where it is
 // linked; a changed one is filed under its current defaults, options and name).
 void noteItemSet(SheetList* list, Item* item);
-// Notes that the item may have been taken out of its chain.
+// Notes that the item may have been taken out of its chain: of the list that held it,
+// or, when that is not known (null), of whichever list's index holds it.
 void noteItemMayBeUnlinked(SheetList* list, Item* item);
 
 // The first ordinary item of the list (in chain order, sublists where they stand) whose

@@ -588,7 +588,7 @@ void updateDependentItems(Sheet* sheet, SheetList* list, Item* chain, Item* chan
     if (!changed)
         return;
     // Removal updates the dependents of the item it has just taken out of its chain.
-    noteItemMayBeUnlinked(list, changed);
+    noteItemMayBeUnlinked(listHoldingItem(changed), changed);
     if (!chain || !changed->varName || !*changed->varName)
         return;
     SheetList* holder = listHoldingItem(changed);

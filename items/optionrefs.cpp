@@ -159,6 +159,10 @@ bool attributePass(Item* item, Item* other, std::string& text)
 int substituteOptionReferences(Sheet* sheet, Item* item, std::string& text, Item* other,
                                int parenthesise, int attributes)
 {
+    // Most texts hold no reference at all.
+    if (text.find('`') == std::string::npos && (!attributes || text.find('@') == std::string::npos) &&
+        text.find("##") == std::string::npos)
+        return 1;
     std::string current = text;
     std::string next;
     int passes = 0;
