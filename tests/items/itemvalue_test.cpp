@@ -45,6 +45,13 @@ TEST_F(ItemValues, BindsValueAndCostVariables)
     EXPECT_DOUBLE_EQ(item->cost, 20);
     EXPECT_DOUBLE_EQ(list->total, 20);
 
+    // File-path options name the sheet's associated files.
+    OptionLeaf* picture = TestSheet::addOption(item, OPT_TEXT, "Picture", "C:\\pics\\climb.bmp");
+    picture->flags |= 1u << OPT_EDITDLG_SHIFT;
+    ASSERT_EQ(setItemValue(t.sheet(), list, item, "base+1", 1, 1), 1);
+    ASSERT_NE(t.sheet()->assocFiles, nullptr);
+    EXPECT_EQ(t.sheet()->assocFiles->count("c:\\PICS\\climb.bmp"), 1u);
+
     // Without a variable name the value is evaluated directly.
     Item* plain = t.addItem(list, "Swim");
     setText(plain->formula, "x*2");
@@ -294,12 +301,19 @@ TEST_F(ItemValues, CostChangesMoveLevelsToAcceptableOnes)
     EXPECT_DOUBLE_EQ(item->cost, 15);
     EXPECT_DOUBLE_EQ(list->total, 15);
 
+    // A sheet that keeps costs constant moves the level to the one with the old cost.
+    t.sheet()->flags2 |= SHEET2_CONSTCOST;
+    setVariableExpression(t.symbols(), t.variable("cap"), "7");
+    EXPECT_STREQ(item->level, "4");
+    EXPECT_DOUBLE_EQ(item->cost, 15);
+    t.sheet()->flags2 &= ~SHEET2_CONSTCOST;
+
     // Not while autoLevelAdjust is off.
     autoLevelAdjust = 0;
     setVariableExpression(t.symbols(), t.variable("cap"), "3");
     autoLevelAdjust = 1;
-    EXPECT_STREQ(item->level, "5");
-    EXPECT_DOUBLE_EQ(item->cost, 13);
+    EXPECT_STREQ(item->level, "4");
+    EXPECT_DOUBLE_EQ(item->cost, 11);
 }
 
 }  // namespace
