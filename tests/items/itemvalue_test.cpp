@@ -157,6 +157,26 @@ TEST_F(ItemValues, ListAndSublistTotals)
     EXPECT_EQ(setItemCostFromText(nullptr, t.sheet(), list, group, buffer, sizeof buffer), 0);
 }
 
+TEST_F(ItemValues, InheritingSublistRecomputesItsChildren)
+{
+    Item* group = t.addSublist(list, "Masterwork");
+    group->flags1 |= ITEM_INHERITOPTS;
+    Item* child = t.addItem(list, "Dagger", "dagger", group);
+    setText(child->formula, "x*3");
+    setText(child->level, "2");
+    ASSERT_EQ(setItemValue(t.sheet(), list, child, "2", 1, 0), 1);
+    ASSERT_EQ(setItemValue(t.sheet(), list, group, "0", 0, 0), 1);
+    EXPECT_DOUBLE_EQ(child->totalCost, 6);
+    EXPECT_DOUBLE_EQ(list->total, 6);
+    // A multiplier given to the sublist reaches the child when the sublist is computed.
+    TestSheet::addOption(group, OPT_MULT, "Fine", "*2");
+    computeItemModifiers(group);
+    EXPECT_DOUBLE_EQ(child->totalCost, 12);
+    EXPECT_DOUBLE_EQ(group->childTotal, 12);
+    EXPECT_DOUBLE_EQ(group->optionMultiplier, 1.0);
+    EXPECT_DOUBLE_EQ(list->total, 12);
+}
+
 TEST_F(ItemValues, ValueFailingThroughItsOwnAdjustmentsIsRolledBack)
 {
     t.define("power", "0");
