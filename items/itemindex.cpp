@@ -21,6 +21,7 @@ struct Entry {
 
 struct ListIndex {
     const Sheet* sheet = nullptr;
+    int sheetId = 0;             // a sheet read again at the same address has another
     Item* head = nullptr;
     unsigned generation = 0;
     bool orderKnown = true;
@@ -145,6 +146,7 @@ ListIndex* build(const SheetList* list)
 {
     ListIndex* index = new ListIndex;
     index->sheet = list->sheet;
+    index->sheetId = list->sheet ? list->sheet->sheetId : 0;
     index->head = list->items;
     index->generation = generation;
     long long order = 0;
@@ -170,7 +172,8 @@ ListIndex* existing(const SheetList* list, bool newHeadAllowed = false)
         return nullptr;
     ListIndex* index = found->second;
     bool headMoved = index->head != list->items && !(newHeadAllowed && list->items && list->items->next == index->head);
-    if (index->generation != generation || index->sheet != list->sheet || headMoved) {
+    if (index->generation != generation || index->sheet != list->sheet || headMoved ||
+        (list->sheet && list->sheet->sheetId != index->sheetId)) {
         drop(list);
         return nullptr;
     }
@@ -360,6 +363,8 @@ void noteItemMayBeUnlinked(SheetList* list, Item* item)
         const SheetList* indexed = it->first;
         ListIndex* index = it->second;
         ++it;
+        if (item->sheet && index->sheet != item->sheet)
+            continue;
         auto found = index->members.find(item);
         if (found == index->members.end() || linkIntact(indexed, item, found->second))
             continue;
