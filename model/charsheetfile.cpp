@@ -12,6 +12,7 @@
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
 #include "model/datafileentry.h"
+#include "model/datasheetload.h"
 #include "model/deffile.h"
 #include "model/itemfind.h"
 #include "model/keywords.h"
@@ -179,11 +180,12 @@ int readDataFileList(Sheet* sheet, int load)
             return 0;
         }
         const char* text = tokenText(kw, name);
-        if (!load || !*text)
+        const char* fileName = findFileName(text);
+        if (!load || !fileName || !*fileName)
             continue;
         if (dataSheetLoader && sheet->gameSystem) {
             dataSheetLoader(sheet, sheet->gameSystem, text);
-        } else if (!recordSheetDataFile(sheet, text)) {
+        } else if (!recordDataFileName(sheet, fileName)) {
             showOutOfMemory();
             return 0;
         }
@@ -572,7 +574,7 @@ bool recordItemDataSheets(Sheet* sheet)
     DataSheetIdCollector collector;
     visitSheetItems(sheet, collector);
     for (const DataFileEntry* e = gs->dataSheets; e; e = e->next)
-        if (collector.ids().count(e->dataSheetId) && !recordSheetDataFile(sheet, e->fileName))
+        if (collector.ids().count(e->dataSheetId) && !recordDataFileName(sheet, e->fileName))
             return false;
     return true;
 }
@@ -697,7 +699,12 @@ int writeCharsheetContents(Sheet* sheet)
 
 // Entry points ------------------------------------------------------------------------------
 
-void setCharsheetDataSheetLoader(DataSheetLoader loader) { dataSheetLoader = loader; }
+DataSheetLoader setCharsheetDataSheetLoader(DataSheetLoader loader)
+{
+    DataSheetLoader before = dataSheetLoader;
+    dataSheetLoader = loader;
+    return before;
+}
 
 int readCharsheetFile(Sheet* sheet) { return readCharsheet(sheet, 0, 1); }
 
@@ -739,7 +746,7 @@ int readCharsheet(Sheet* sheet, int dataSheetId, int loadDataSheets)
         setDefaultMenuOrder(sheet);
 
     sheetBeingRead = 1;
-    if (!recomputeLists(sheet) || !enterGameSystemDefines(sheet, gs->defines))
+    if (!recomputeLists(sheet) || !defineGameSystemValues(sheet, gs->defines))
         return failRead(sheet);
     sheet->flags2 |= SHEET2_COMPLETE;
     sheet->flags &= ~SHEET_CHANGED;
@@ -815,7 +822,7 @@ int readDefines(Sheet* sheet, SymbolTable* table, int dataSheetId, int define)
             if (!entry->variable) {
                 char error[256];
                 getExprErrorText(error, sizeof error);
-                showMessage("Error: '%s': '%s': %s", entry->name, entry->value, error);
+                showMessage("Error: '%s': '%s': %s", error, entry->name, entry->value);
             }
         }
         appendListNode(&sheet->defines, entry);
@@ -876,21 +883,6 @@ HGLOBAL readRichText(Sheet* sheet)
     if (readSheetLongString(sheet, text))
         return nullptr;
     return makeTextBlock(text.c_str(), strlen(text.c_str()));
-}
-
-bool recordSheetDataFile(Sheet* sheet, const char* name)
-{
-    const char* fileName = findFileName(name);
-    if (!fileName)
-        return true;
-    for (const DataFileEntry* e = sheet->dataFiles; e; e = e->next)
-        if (lstrcmpiA(e->fileName, fileName) == 0)
-            return true;
-    DataFileEntry* entry = newDataFileEntry(fileName);
-    if (!entry)
-        return false;
-    appendListNode(&sheet->dataFiles, entry);
-    return true;
 }
 
 // Item visitors ------------------------------------------------------------------------

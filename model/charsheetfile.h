@@ -37,7 +37,8 @@ extern int levelWarningsOn;
 // the data sheet unless it is loaded already, reporting one that cannot be found. The
 // data sheet code installs it; while none is installed the names are only recorded.
 using DataSheetLoader = int (*)(Sheet* sheet, GameSystem* gameSystem, const char* name);
-void setCharsheetDataSheetLoader(DataSheetLoader loader);
+// Installs the loader (none: names only recorded) and returns the one installed before.
+DataSheetLoader setCharsheetDataSheetLoader(DataSheetLoader loader);
 
 // readCharsheet with no data-sheet id and the listed data sheets loaded.
 int readCharsheetFile(Sheet* sheet);
@@ -64,10 +65,6 @@ int writeDefines(Sheet* sheet);
 // details text (binary: 32-bit length) in a new movable memory block; none on failure.
 HGLOBAL readNotesText(Sheet* sheet);
 HGLOBAL readRichText(Sheet* sheet);
-
-// Adds the file name (without its directory) to the sheet's data-file list unless the
-// list has it (compared ignoring case). False when out of memory.
-bool recordSheetDataFile(Sheet* sheet, const char* name);
 
 // Visits items one by one until the visitor asks to stop.
 class ItemVisitor {

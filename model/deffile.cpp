@@ -8,8 +8,8 @@
 
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
+#include "model/datasheetload.h"
 #include "model/searchpath.h"
-#include "model/services/lists.h"
 #include "model/services/messages.h"
 
 namespace {
@@ -70,58 +70,6 @@ std::string trimmed(const char* begin, const char* end)
 }
 
 const char* endOfText(const char* p) { return p + strlen(p); }
-
-// The part of a define's name that identifies it: up to its first '[' or '(', at most
-// 255 characters.
-std::string defineKey(const char* name)
-{
-    std::string key;
-    for (const char* p = name ? name : ""; *p && *p != '[' && *p != '(' && key.size() < 255; p++)
-        key.push_back(*p);
-    return key;
-}
-
-Variable* defineByKind(Sheet* sheet, const DefineValue* define, bool* known)
-{
-    *known = true;
-    SymbolTable* table = sheet->symbols;
-    switch (define->kind) {
-    case DEFINE_VAR:
-        return table ? defineVariable(table, define->name, define->value, nullptr, nullptr, nullptr) : nullptr;
-    case DEFINE_FUNC:
-        return table ? defineFunction(table, define->name, define->value) : nullptr;
-    case DEFINE_ARRAY:
-        return table ? defineArray(table, define->name, define->value ? define->value : "") : nullptr;
-    }
-    *known = false;
-    return nullptr;
-}
-
-DefineValue* enterDefine(Sheet* sheet, const DefineValue* define, bool* created)
-{
-    *created = false;
-    std::string key = defineKey(define->name);
-    for (DefineValue* d = sheet->defines; d; d = d->next)
-        if (lstrcmpiA(defineKey(d->name).c_str(), key.c_str()) == 0)
-            return d;
-    DefineValue* copy = newDefineValue(define->kind, define->name, define->value, define->dataSheetId);
-    if (!copy) {
-        showOutOfMemory();
-        return nullptr;
-    }
-    copy->flags = define->flags;
-    bool known = true;
-    copy->variable = defineByKind(sheet, copy, &known);
-    if (!known) {
-        freeDefineValue(copy);
-        showInternalError("Fileio", 1986);
-        return nullptr;
-    }
-    copy->next = nullptr;
-    appendListNode(&sheet->defines, copy);
-    *created = true;
-    return copy;
-}
 
 // Reads the whole file into a new NUL-terminated text; null after reporting.
 char* loadWholeFile(Sheet* sheet, const char* fileName)
@@ -269,10 +217,14 @@ int readDefinitions(DefFileReader& reader)
         define.dataSheetId = -1;
         define.name = name.data();
         define.value = value.data();
-        bool created = false;
-        DefineValue* entered = enterDefine(reader.sheet, &define, &created);
+        // A define the sheet has already stays; only a new one can have failed.
+        DefineValue* lastBefore = reader.sheet->defines;
+        while (lastBefore && lastBefore->next)
+            lastBefore = lastBefore->next;
+        DefineValue* entered = defineSheetValue(reader.sheet, &define);
         if (!entered)
             return 0;
+        bool created = entered != lastBefore && !entered->next;
         if (created && !entered->variable) {
             char error[256];
             getExprErrorText(error, sizeof error);
@@ -316,27 +268,4 @@ int readDefinitionFile(Sheet* sheet, SymbolTable* table, const char* fileName)
     int result = readDefinitions(reader);
     free(reader.text);
     return result;
-}
-
-DefineValue* enterSheetDefine(Sheet* sheet, const DefineValue* define)
-{
-    bool created = false;
-    return enterDefine(sheet, define, &created);
-}
-
-int enterGameSystemDefines(Sheet* sheet, const DefineValue* first)
-{
-    for (const DefineValue* d = first; d; d = d->next) {
-        bool created = false;
-        DefineValue* entered = enterDefine(sheet, d, &created);
-        if (!entered)
-            return 0;
-        if (created && !entered->variable) {
-            char error[256];
-            getExprErrorText(error, sizeof error);
-            showMessage("Error defining data sheet value in character sheet: '%s': '%s': %s", d->name ? d->name : "",
-                        d->value ? d->value : "", error);
-        }
-    }
-    return 1;
 }

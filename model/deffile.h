@@ -42,14 +42,3 @@ int readDefinitionFile(Sheet* sheet, SymbolTable* table, const char* fileName);
 // formatted message).
 void reportDefinitionError(const DefFileReader* reader, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
-
-// Enters a define in the sheet unless the sheet already has one of the same name (names
-// compared up to their first '[' or '(', ignoring case): the sheet's existing define, or
-// a new copy appended to its define list and defined in its symbol table by its kind
-// (its `variable` none when the expression language refused it). None when out of
-// memory (reported).
-DefineValue* enterSheetDefine(Sheet* sheet, const DefineValue* define);
-// enterSheetDefine for each define of the chain; a define the expression language
-// refuses shows "Error defining data sheet value in character sheet: '%s': '%s': %s"
-// and the rest follow. 0 only when out of memory.
-int enterGameSystemDefines(Sheet* sheet, const DefineValue* first);

@@ -9,6 +9,8 @@
 #include "lang/exprapi.h"
 #include "lang/symtab.h"
 #include "model/datafileentry.h"
+#include "model/datasheetload.h"
+#include "model/searchpath.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
 #include "model/keywords.h"
@@ -325,7 +327,7 @@ std::vector<std::string> loaderCalls;
 int recordingLoader(Sheet* sheet, GameSystem*, const char* name)
 {
     loaderCalls.push_back(name);
-    return recordSheetDataFile(sheet, name) ? 1 : 0;
+    return recordDataFileName(sheet, findFileName(name));
 }
 
 }  // namespace
@@ -415,9 +417,11 @@ TEST(CharsheetFile, GameSystemDefinesEnterTheSheet)
     gs->defines->next->next = newDefineValue(DEFINE_VAR, "wick", "99", 3);  // the sheet has its own
 
     DialogSeam seam;
-    seam.expectMessage("Error defining data sheet value in character sheet: 'broken': '(1 +': ").press(IDOK);
+    seam.expectMessage("': 'broken': (1 +").press(IDOK);
     SheetHolder sheet(readSheetBytes(head + "define var wick \"3\" end end"));
     ASSERT_TRUE(sheet);
+    ASSERT_EQ(seam.messages().size(), 1u);
+    EXPECT_EQ(seam.messages()[0].text.rfind("Error defining data sheet value in character sheet: '", 0), 0u);
     EXPECT_EQ(evalIn(sheet.get(), "lampCount"), "4");
     EXPECT_EQ(evalIn(sheet.get(), "wick"), "3");
 }
@@ -479,9 +483,11 @@ TEST(CharsheetFile, DefineThatFailsIsKeptWithoutVariable)
 {
     CharsheetSandbox box;
     DialogSeam seam;
-    seam.expectMessage("Error: 'x': '(1 +': ").press(IDOK);
+    seam.expectMessage("': 'x': (1 +").press(IDOK);
     SheetHolder sheet(readSheetBytes(head + "define var x \"(1 +\" var y \"2\" end end"));
     ASSERT_TRUE(sheet);
+    ASSERT_EQ(seam.messages().size(), 1u);
+    EXPECT_EQ(seam.messages()[0].text.rfind("Error: '", 0), 0u);
     ASSERT_NE(sheet->defines, nullptr);
     EXPECT_EQ(sheet->defines->variable, nullptr);
     ASSERT_NE(sheet->defines->next, nullptr);

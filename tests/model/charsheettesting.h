@@ -15,10 +15,15 @@
 
 // The settings sandbox (source directory = a fresh temp folder) and, afterwards, no
 // game system left over.
+// Data sheets named by the sheets are only recorded, not loaded.
 class CharsheetSandbox {
 public:
-    CharsheetSandbox() { freeGameSystems(); }
-    ~CharsheetSandbox() { freeGameSystems(); }
+    CharsheetSandbox() : loader_(setCharsheetDataSheetLoader(nullptr)) { freeGameSystems(); }
+    ~CharsheetSandbox()
+    {
+        freeGameSystems();
+        setCharsheetDataSheetLoader(loader_);
+    }
     TempFolder& folder() { return sandbox_.folder(); }
     // Copies a fixture of tests/fixtures/charsheet into the source directory.
     void addFixture(const std::string& name)
@@ -27,6 +32,7 @@ public:
     }
 
 private:
+    DataSheetLoader loader_;
     SettingsSandbox sandbox_;
 };
 

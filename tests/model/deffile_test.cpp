@@ -7,6 +7,7 @@
 #include "charsheettesting.h"
 #include "lang/exprapi.h"
 #include "lang/symtab.h"
+#include "model/datasheetload.h"
 #include "model/deffile.h"
 #include "model/services/messages.h"
 #include "model/services/numformat.h"
@@ -119,7 +120,7 @@ TEST(DefinitionFile, ExistingDefineIsKeptWithoutMessage)
     mine.kind = DEFINE_VAR;
     mine.name = const_cast<char*>("wick");
     mine.value = const_cast<char*>("3");
-    ASSERT_NE(enterSheetDefine(s.sheet, &mine), nullptr);
+    ASSERT_NE(defineSheetValue(s.sheet, &mine), nullptr);
     ASSERT_EQ(s.read("var WICK = 8; array wick[2] = 1, 2; var other = wick;"), 1);
     EXPECT_EQ(s.eval("wick"), "3");
     EXPECT_EQ(s.eval("other"), "3");
