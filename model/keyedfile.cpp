@@ -104,6 +104,10 @@ void TextSectionFile::checkChanged()
         scanned_ = 0;
         size_ = size;
         modified_ = modified;
+        // The rewrite may have chosen another separator line too.
+        std::string separator;
+        if (fseek(file_, 0, SEEK_SET) == 0 && readLine(separator))
+            separator_ = separator;
     }
 }
 

@@ -2,12 +2,16 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "model/filetestutil.h"
+#include "model/gamesystem.h"
+#include "model/itemfind.h"
 #include "model/keyedfile.h"
 #include "model/searchpath.h"
+#include "model/sheet.h"
 
 namespace {
 
@@ -87,6 +91,27 @@ TEST(KeyedTextFile, FirstThreeLinesAndMissingFiles)
     EXPECT_EQ(text("empty.txt", "now"), "there");
 }
 
+TEST(KeyedTextFile, FoundAlongTheGameSystemsSearchPath)
+{
+    SettingsSandbox sandbox;
+    KeyedCacheGuard guard;
+    freeGameSystems();
+    GameSystem* gs = findGameSystem("Keyed", &gameSystems);
+    ASSERT_NE(gs, nullptr);
+    gs->searchPath = _strdup("keyed");
+    sandbox.folder().write("keyed\\lore.txt", "~\nDragon\nOld and wise.\n");
+    sandbox.folder().write("lore.txt", "~\nDragon\nFrom the source folder.\n");
+    Sheet sheet{};
+    sheet.gameSystem = gs;
+    std::string out;
+    extractTextSection(out, &sheet, "lore.txt", "dragon");
+    EXPECT_EQ(out, "Old and wise.");
+    closeTextSectionFiles();
+    extractTextSection(out, nullptr, "lore.txt", "dragon");   // no sheet: the source folder
+    EXPECT_EQ(out, "From the source folder.");
+    freeGameSystems();
+}
+
 TEST(KeyedTextFile, LookupsReadNoFurtherThanNeeded)
 {
     SettingsSandbox sandbox;
@@ -138,6 +163,11 @@ TEST(KeyedTextFile, RewritesBetweenLookupsAreSeen)
     setModified(folder.file("notes.txt"), 5);
     EXPECT_EQ(text("notes.txt", "alpha"), "REWRITTEN FIRST");
     EXPECT_EQ(text("notes.txt", "gamma"), "third");
+
+    // A rewrite with another separator line.
+    folder.write("notes.txt", "%%\nalpha\nunder a new separator\n%%\ndelta\nfourth\n");
+    EXPECT_EQ(text("notes.txt", "delta"), "fourth");
+    EXPECT_EQ(text("notes.txt", "alpha"), "under a new separator");
 }
 
 TEST(KeyedTextFile, CacheHoldsFourAndDropsTheOldestOpened)
