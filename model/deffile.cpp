@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lang/exprerror.h"
+#include "lang/script/scriptrun.h"
 #include "lang/symtab.h"
 #include "model/datasheetload.h"
 #include "model/searchpath.h"
@@ -249,6 +250,8 @@ void reportDefinitionError(const DefFileReader* reader, const char* format, ...)
     va_end(args);
     showMessageBox(nullptr, boxTitle, MB_ICONEXCLAMATION, "%s:%d: %s.", reader->fileName ? reader->fileName : "",
                    reader->line, message.c_str());
+    // A script that opened the sheet does not add its own message about the failure.
+    scriptRun.scriptQuiet = true;
 }
 
 int readDefinitionFile(Sheet* sheet, SymbolTable* table, const char* fileName)

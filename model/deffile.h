@@ -39,6 +39,6 @@ struct DefFileReader {
 // 1 when the whole file was read, 0 otherwise (reported).
 int readDefinitionFile(Sheet* sheet, SymbolTable* table, const char* fileName);
 // The box "Definition File Error" with "%s:%d: %s." (file name, the reader's line, the
-// formatted message).
+// formatted message); a running script then adds no failure message of its own.
 void reportDefinitionError(const DefFileReader* reader, const char* format, ...)
     __attribute__((format(printf, 2, 3)));

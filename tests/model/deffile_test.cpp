@@ -6,6 +6,7 @@
 
 #include "charsheettesting.h"
 #include "lang/exprapi.h"
+#include "lang/script/scriptrun.h"
 #include "lang/symtab.h"
 #include "model/datasheetload.h"
 #include "model/deffile.h"
@@ -152,10 +153,13 @@ TEST(DefinitionFile, ErrorsNameFileLineAndGoOn)
         DialogSeam seam;
         for (const char* m : c.messages)
             seam.expectMessage(m).press(IDOK);
+        scriptRun.scriptQuiet = false;
         EXPECT_EQ(s.read(c.text), 1);
         ASSERT_EQ(seam.messages().size(), c.messages.size());
         EXPECT_EQ(seam.messages()[0].title, "Definition File Error");
         EXPECT_EQ(s.eval("a"), "1");
+        EXPECT_TRUE(scriptRun.scriptQuiet);  // a running script adds nothing of its own
+        scriptRun.scriptQuiet = false;
     }
 }
 
