@@ -173,6 +173,46 @@ TEST(FileTypeCache, DescriptionFollowsOnlyPointersOfTheCache)
     }
 }
 
+namespace {
+
+// Conversion scripts here name their source and destination on their first line.
+bool readTestScriptHeader(const char* path, char* gameSystem, int capacity, FileInfo** info)
+{
+    std::string text = readWholeFile(path);
+    size_t arrow = text.find("->");
+    if (arrow == std::string::npos)
+        return false;
+    std::string from = text.substr(0, arrow), to = text.substr(arrow + 2, text.find('\n') - arrow - 2);
+    lstrcpynA(gameSystem, from.c_str(), capacity);
+    if (info) {
+        *info = new FileInfo();
+        lstrcpynA((*info)->gameSystem, from.c_str(), sizeof (*info)->gameSystem);
+        lstrcpynA((*info)->secondGameSystem, to.c_str(), sizeof (*info)->secondGameSystem);
+        (*info)->description = from + " to " + to;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(FileTypeCache, ScriptsByDestinationGameSystem)
+{
+    CacheWorld world;
+    ScriptHeaderReader saved = scriptHeaderReader;
+    scriptHeaderReader = readTestScriptHeader;
+    world.sandbox.folder().write("alpha1\\up.cnv", "Alpha->Beta\n");
+    world.sandbox.folder().write("alpha2\\side.cnv", "Alpha->Gamma\n");
+    world.sandbox.folder().write("gamma.cnv", "Gamma->Beta\n");
+    world.sandbox.folder().write("junk.cnv", "no header\n");
+    SendMessageA(world.box, LB_RESETCONTENT, 0, 0);
+    fillFileTypeList(world.box, 0, "Alpha", "Beta", "*.cnv", KIND_SCRIPT);
+    ASSERT_EQ(SendMessageA(world.box, LB_GETCOUNT, 0, 0), 1);
+    EXPECT_EQ(getFileTypeListDescription(world.box, 0, 0), "Alpha to Beta");
+    EXPECT_EQ(world.fill(nullptr, "*.cnv", KIND_SCRIPT),
+              (Rows{"gamma.cnv=Gamma to Beta", "junk.cnv=", "side.cnv=Alpha to Gamma", "up.cnv=Alpha to Beta"}));
+    scriptHeaderReader = saved;
+}
+
 TEST(FileTypeCache, NameTests)
 {
     struct Case {
