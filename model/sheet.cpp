@@ -8,6 +8,7 @@
 
 #include "app/undostack.h"
 #include "items/categorybonus.h"
+#include "items/itemindex.h"
 #include "lang/script/subroutine.h"
 #include "lang/symtab.h"
 #include "model/datafileentry.h"
@@ -225,6 +226,7 @@ int freeSheet(Sheet* sheet)
         freeSubroutines(sheet->scriptSubroutines);
     sheet->scriptSubroutines = nullptr;
     unregisterOpenSheet(sheet);
+    forgetItemIndexes(sheet);
     freeSheetContents(sheet);
     free(sheet);
     _heapmin();
