@@ -125,11 +125,54 @@ TEST(ItemAttributes, AtNamesInExpressions)
         {a.sword, "@filename", ""},
         {a.sword, "@optname", "0"},               // no current option: no attribute and no option
         {a.sword, "@item", "0"},                  // no line formatter installed
+        {a.sword, "@indent", "1"},
+        {a.sword, "@selectionindex", "0"},        // not shown in a list window
+        {a.sword, "@checkrequirements", "1"},     // the preference's default
+        {a.sword, "@curitem", "0"},               // no script running
+        {a.sword, "@sourcedatasheet", "0"},       // from no loaded data sheet
+        {a.sword, "@optkeepvalue", "0"},          // no option: 0 rather than nothing
+        {a.sword, "@blankcharsheet", "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(a.eval(c.item, c.text), c.expected);
     }
+}
+
+TEST(ItemAttributes, ValueVariableAndHooks)
+{
+    Armoury a;
+    Variable* v = a.ts.define("sword", "14");   // its value with the adjustment of 2
+    a.sword->levelVariable = v;
+    setVariableAdjustment(a.ts.symbols(), v, 2);
+    a.sword->flags1 |= ITEM_USEDEFAULT;
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"@bonus", "2"},
+        {"@basevalue", "12"},   // the value without its adjustment
+        {"@atdefault", "1"},
+        {"@dagger_free", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(a.eval(a.sword, c.text), c.expected);
+    }
+    a.sword->levelVariable = nullptr;
+
+    setItemLineFormatter([](Item* item, std::string& out) {
+        out = std::string("line of ") + item->name;
+        return true;
+    });
+    setBlankSheetProbe([] { return true; });
+    setItemPlaceholderFiller([](Item*, std::string& text) { text += "!"; });
+    EXPECT_EQ(a.eval(a.sword, "@item"), "line of Longsword");
+    EXPECT_EQ(a.eval(a.sword, "@blankcharsheet"), "1");
+    EXPECT_EQ(a.eval(a.sword, "@adj"), "sword+1;str+sword!");
+    setItemLineFormatter(nullptr);
+    setBlankSheetProbe(nullptr);
+    setItemPlaceholderFiller(nullptr);
 }
 
 TEST(ItemAttributes, OptionAttributesNeedTheCurrentOption)
