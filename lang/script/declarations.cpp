@@ -152,33 +152,56 @@ bool assignSheetVariable(Sheet* destination, const char* name, const ExprValue& 
     return true;
 }
 
-// The value of a field of the source sheet named "$$dialog.field"; false when the text
-// names none. A text value is an owned copy.
-bool sourceFieldValue(Sheet* source, const char* text, ExprValue& out)
+// The value of a field of the source sheet named "$$dialog.field" (the field name
+// expanded): Found with an owned value, NotAField when the text names none, Failed after
+// reporting a bad field name.
+enum class FieldValue { Found, NotAField, Failed };
+
+FieldValue sourceFieldValue(SymbolTable* table, Sheet* source, Sheet* destination, const char* text, ExprValue& out)
 {
     if (strncmp(text, "$$", 2) != 0 || !strchr(text, '.'))
-        return false;
+        return FieldValue::NotAField;
     std::string spec = text + 2;
     size_t dot = spec.find('.');
-    DlgItem* field = findDialogField(source, spec.substr(0, dot).c_str(), spec.substr(dot + 1).c_str());
+    ScriptBuffer fieldName;
+    if (!fieldName.get()) {
+        showOutOfMemory();
+        return FieldValue::Failed;
+    }
+    std::string name = spec.substr(dot + 1);
+    memcpy(fieldName.get(), name.c_str(), name.size() + 1);
+    if (!expand(table, source, destination, fieldName.get(), ScriptBuffer::capacity))
+        return FieldValue::Failed;
+    DlgItem* field = findDialogField(source, spec.substr(0, dot).c_str(), fieldName.get());
     if (!field)
-        return false;
+        return FieldValue::NotAField;
+    bool ok = true;
     switch (field->kind) {
     case 30:   // checkbox
         out = makeIntegerValue(field->checkState);
-        return true;
+        break;
     case 84: {   // picture: its size
         char size[64];
         snprintf(size, sizeof size, "%dx%d", field->rect[2], field->rect[3]);
         out = makeStringValue(_strdup(size));
-        return out.text != nullptr;
+        ok = out.text != nullptr;
+        break;
     }
     default:
-        if (field->variable && field->variable->kind == VAR_SCALAR)
-            return copyValue(out, field->variable->value) != 0;
-        out = makeStringValue(_strdup(field->value ? field->value : ""));
-        return out.text != nullptr;
+        if (field->variable && field->variable->kind == VAR_SCALAR) {
+            ok = copyValue(out, field->variable->value) != 0;
+        } else {
+            out = makeStringValue(_strdup(field->value ? field->value : ""));
+            ok = out.text != nullptr;
+        }
+        break;
     }
+    if (!ok) {
+        out = makeIntegerValue(0);
+        showOutOfMemory();
+        return FieldValue::Failed;
+    }
+    return FieldValue::Found;
 }
 
 // Reads and drops an `option` chain that follows a list-item assignment: the option
@@ -500,11 +523,13 @@ const char* executeAssignment(SymbolTable* table, Sheet* source, Sheet* destinat
         return nullptr;
     }
     ExprValue value = makeIntegerValue(0);
-    if (!sourceFieldValue(source, right, value)) {
-        if (!expand(table, source, destination, right, ScriptBuffer::capacity) ||
-            !evaluateAssignedValue(table, source, destination, right, value, buffer, capacity))
-            return nullptr;
-    }
+    FieldValue field = sourceFieldValue(table, source, destination, right, value);
+    if (field == FieldValue::Failed)
+        return nullptr;
+    if (field == FieldValue::NotAField &&
+        (!expand(table, source, destination, right, ScriptBuffer::capacity) ||
+         !evaluateAssignedValue(table, source, destination, right, value, buffer, capacity)))
+        return nullptr;
     bool ok;
     if (sheetVariable) {
         ok = destination && assignSheetVariable(destination, name, value);

@@ -108,6 +108,7 @@ const char* readScriptHeader(const char* path, HGLOBAL* block, char* buffer, int
     if (menuTree)
         *menuTree = nullptr;
     for (;;) {
+        pos = skipScriptSpace(pos);
         const char* before = pos;
         int line = scriptPosition.line;
         pos = readToken(pos, buffer, capacity, &code);

@@ -138,8 +138,21 @@ int reportScriptError(const char* format, ...)
     return pressed;
 }
 
+namespace {
+// Looking at the queue costs far more than a statement, so tight loops look at most
+// once per interval; the first look of a run is at once.
+constexpr DWORD kCancelLookInterval = 20;
+DWORD lastCancelLook = 0;
+bool lookAtOnce = true;
+} // namespace
+
 int checkScriptCancel()
 {
+    DWORD now = GetTickCount();
+    if (!lookAtOnce && now - lastCancelLook < kCancelLookInterval)
+        return 0;
+    lookAtOnce = false;
+    lastCancelLook = now;
     MSG msg;
     // Bounded, so that a message that keeps coming back cannot hold the script.
     for (int looked = 0; looked < 200 && PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE); looked++) {
@@ -311,6 +324,7 @@ public:
         scriptRun.returnRequested = false;
         scriptRun.sourceSheet = source;
         scriptRun.destinationSheet = destination;
+        lookAtOnce = true;
         showBusyCursor(1);
     }
     ~RunScope()
@@ -326,8 +340,9 @@ public:
         scriptRun.returnValue = ExprValue{};
         scriptRun.returnRequested = false;
         scriptRun.execPending = false;
-        scriptPosition.item = nullptr;
-        scriptPosition.option = nullptr;
+        // The file name and the text belonged to the run.
+        scriptPosition = ScriptPosition{};
+        lastTokenPosition = ScriptPosition{};
         scriptRun.lastItemAdded = nullptr;
         scriptRun.destinationList = nullptr;
         scriptRun.destinationListBox = nullptr;

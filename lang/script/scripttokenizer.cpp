@@ -153,6 +153,16 @@ const char* readWord(const char* pos, char* buffer, int capacity)
 
 int lookupScriptCommand(const char* word)
 {
+    // Command words are letters only and at most 19 long: anything else is a plain word
+    // without a search.
+    int n = 0;
+    for (const char* p = word; *p; p++, n++) {
+        char c = *p;
+        if (n >= 19 || !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return TOKEN_WORD;
+    }
+    if (n < 2)
+        return TOKEN_WORD;
     int code = lookupKeyword(word, kCommands, scriptCommandCount);
     return code < 0 ? TOKEN_WORD : code;
 }

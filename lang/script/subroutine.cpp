@@ -6,6 +6,7 @@
 
 #include "lang/bytecode.h"
 #include "lang/exprapi.h"
+#include "lang/exprengine.h"
 #include "lang/exprerror.h"
 #include "lang/script/debughooks.h"
 #include "lang/script/declarations.h"
@@ -112,6 +113,41 @@ void releaseLocalReferences(SymbolTable* table, SymbolTable* locals)
     }
 }
 
+void copyName(char* out, const char* text)
+{
+    size_t n = strlen(text);
+    if (n > kMaxSubroutineName)
+        n = kMaxSubroutineName;
+    memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+// A new scalar of the call's table holding a copy of the value: what defining it with
+// "0" and then setting it gives, without compiling anything.
+Variable* bindLocal(SymbolTable* locals, const char* name, const ExprValue& value)
+{
+    char cut[kMaxVariableName + 1];
+    size_t n = strlen(name);
+    if (n > kMaxVariableName)
+        n = kMaxVariableName;
+    memcpy(cut, name, n);
+    cut[n] = '\0';
+    if (isReservedWord(cut)) {
+        setExprError(-33, cut);
+        return nullptr;
+    }
+    Variable* v = addVariable(locals, cut);
+    if (!v) {
+        if (lastExprError != -3)
+            setExprError(-2, cut);
+        return nullptr;
+    }
+    v->kind = VAR_SCALAR;
+    if (setVariableValue(locals, v, value) != 0)
+        return nullptr;
+    return v;
+}
+
 // The raw text of one argument: up to ',' or ')' at depth 0. `end` gets the position
 // after that token and `last` its code.
 const char* readArgumentText(const char* pos, char* scratch, int capacity, std::string& text, int* last)
@@ -167,10 +203,33 @@ void freeSubroutines(Subroutine* list)
     }
 }
 
+namespace {
+
+// Names compare without regard to case: plain ASCII directly, anything else the way the
+// platform compares texts.
+bool sameName(const char* a, const char* b)
+{
+    for (const char* p = a; ; p++, b++) {
+        unsigned char ca = static_cast<unsigned char>(*p), cb = static_cast<unsigned char>(*b);
+        if (ca >= 0x80 || cb >= 0x80)
+            return lstrcmpiA(a, b - (p - a)) == 0;
+        if (ca >= 'A' && ca <= 'Z')
+            ca += 'a' - 'A';
+        if (cb >= 'A' && cb <= 'Z')
+            cb += 'a' - 'A';
+        if (ca != cb)
+            return false;
+        if (!ca)
+            return true;
+    }
+}
+
+} // namespace
+
 Subroutine* findSubroutine(const char* name)
 {
     for (Subroutine* s = current; s; s = s->next)
-        if (lstrcmpiA(s->name, name) == 0)
+        if (sameName(s->name, name))
             return s;
     return nullptr;
 }
@@ -233,8 +292,7 @@ int defineLocal(SymbolTable* table, int kind, const char* name, const char* valu
     } else {
         ExprValue value{};
         if (parseExp(table, valueText, &value) == 0) {
-            Variable* v = defineVariable(locals, bare.c_str(), "0", nullptr, nullptr, nullptr);
-            if (v && setVariableValue(locals, v, value) == 0)
+            if (bindLocal(locals, bare.c_str(), value))
                 return 1;
         }
     }
@@ -254,7 +312,7 @@ const char* defineSubroutine(SymbolTable*, Sheet*, Sheet*, const char* pos, char
         return nullptr;
     }
     char name[kMaxSubroutineName + 1];
-    snprintf(name, sizeof name, "%s", buffer);
+    copyName(name, buffer);
     if (findSubroutine(name)) {
         reportScriptError("Subroutine %s redefined", name);
         return nullptr;
@@ -392,7 +450,7 @@ const char* callSubroutine(SymbolTable* table, Sheet* source, Sheet* destination
             expanded.get()[--length] = '\0';
         if (!expandScriptText(table, source, destination, expanded.get(), ScriptBuffer::capacity))
             return nullptr;
-        snprintf(name, sizeof name, "%s", expanded.get());
+        copyName(name, expanded.get());
         pos = paren ? paren : pos + strlen(pos);
     } else {
         int code;
@@ -403,7 +461,7 @@ const char* callSubroutine(SymbolTable* table, Sheet* source, Sheet* destination
             reportScriptError("Expected subroutine name");
             return nullptr;
         }
-        snprintf(name, sizeof name, "%s", buffer);
+        copyName(name, buffer);
     }
     Subroutine* sub = findSubroutine(name);
     if (!sub) {
@@ -474,8 +532,7 @@ const char* callSubroutine(SymbolTable* table, Sheet* source, Sheet* destination
                     bound = false;
                     break;
                 }
-                Variable* v = defineVariable(locals, param->name, "0", nullptr, nullptr, nullptr);
-                if (!v || setVariableValue(locals, v, value) != 0) {
+                if (!bindLocal(locals, param->name, value)) {
                     reportScriptError("Error defining %s", param->name);
                     bound = false;
                     break;
