@@ -37,7 +37,10 @@ LRESULT CALLBACK cbtHook(int code, WPARAM wParam, LPARAM lParam)
     if (code == HCBT_ACTIVATE && current) {
         char cls[32] = "";
         GetClassNameA(reinterpret_cast<HWND>(wParam), cls, sizeof cls);
-        if (lstrcmpA(cls, "#32770") == 0)
+        // Wine may report activations of other processes' windows (another test
+        // program's progress dialog); only boxes of this thread are ours.
+        DWORD owner = GetWindowThreadProcessId(reinterpret_cast<HWND>(wParam), nullptr);
+        if (lstrcmpA(cls, "#32770") == 0 && owner == GetCurrentThreadId())
             current->activated(reinterpret_cast<HWND>(wParam));
     }
     return CallNextHookEx(currentHook, code, wParam, lParam);
