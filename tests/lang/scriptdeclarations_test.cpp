@@ -86,6 +86,9 @@ TEST(ScriptDeclarations, Errors)
         {"x = 1 +;", "Error in assignment expression (may be missing semicolon): 1 +\n\nError: "},
         {"Foo.Bar = 1;", "Foo.Bar is not a field in a dialog"},
         {"resetfield Stats;", "Field name missing in resetfield."},
+        {"mod = 1;", "Error defining 'mod'"},
+        {"array arr[2]; arr = 1;", "Error setting 'arr'"},
+        {"$@mod = 1;", "Error defining 'mod' in character sheet."},
         {"resetfield Stats.nope;", "No dialog field named nope found in dialog Stats"},
     };
     for (const ErrorCase& c : cases) {
@@ -121,6 +124,12 @@ TEST(ScriptDeclarations, AssignmentsToScriptAndSheetVariables)
 TEST(ScriptDeclarations, SheetVariablesOfFieldsAndListsAreRefused)
 {
     ScriptSheet sheet;
+    {
+        defineArray(sheet->symbols, "marks[2]", "1, 2");
+        DialogSeam seam;
+        seam.expectMessage("Error setting 'marks' in character sheet.").press(IDOK);
+        EXPECT_EQ(runText(sheet, "$@marks = 1;"), 0);
+    }
     addField(sheet, "Stats", "str", 36);
     SheetList* list = sheet.addList("Skills");
     snprintf(list->variableName, sizeof list->variableName, "%s", "skilltotal");

@@ -179,6 +179,8 @@ TEST(ScriptExpand, AvailableLooksInTheListsCategory)
         DialogSeam seam;
         seam.expectMessage("Can't find data sheet list Spells for Spells.").press(IDOK);
         EXPECT_EQ(f.expand("$+available(Spells, Fly)"), "<error>");
+        seam.expectMessage("Item name missing in $+available").press(IDOK);
+        EXPECT_EQ(f.expand("$+available(Skills, )"), "<error>");
     }
     f.destination->gameSystem = nullptr;
     freeItem(item, 1);
@@ -204,6 +206,7 @@ TEST(ScriptExpand, Errors)
         {"$+available(Skills)", "',' missing after list name in $+available"},
         {"$+inlist(Nope, x)", "'Nope' is not a list name."},
         {"$+inlist(Skills, )", "Item name missing in $+inlist"},
+        {"$+available(Skills, )", "Can't find data sheet list Skills for Skills."},
         {"$+listCount()", "')' missing after list name in $+listCount"},
         {"$+selectedIndex( )", "')' missing after list name in $+selectedIndex"},
         {"$+randselect(Skills)", "$+randselect cannot run yet."},

@@ -93,6 +93,16 @@ TEST(ScriptFiles, BadFilesAndHeaders)
     EXPECT_EQ(header(path, info), "");
     EXPECT_STREQ(info.gameSystem, "12345678901234567890123");
 
+    {
+        // A file another program holds without sharing.
+        std::string locked = folder.write("locked.scp", "\"Conversion script v. 1\"");
+        HANDLE h = CreateFileA(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        DialogSeam seam;
+        seam.expectMessage("Can't open script file " + locked).press(IDOK);
+        EXPECT_EQ(loadScriptFile(locked.c_str()), nullptr);
+        CloseHandle(h);
+    }
     DialogSeam seam;
     std::string missing = folder.path + "\\missing.scp";
     seam.expectMessage("Conversion script " + missing + " doesn't exist").press(IDOK);
@@ -222,6 +232,20 @@ TEST(ScriptRuns, WholeSheetScriptLeavesTheSheetState)
     EXPECT_EQ(defines, (std::vector<std::string>{"strength=15", "total=36", "kind=\"strong\"", "motto='say \"hi\"'"}));
     EXPECT_FALSE(scriptRun.scriptMode);
     EXPECT_TRUE(seam.messages().empty());
+}
+
+TEST(ScriptRuns, WholeSheetScriptThatCannotBeReadSaysSo)
+{
+    FixtureSourceDirectory fixtures;
+    ScriptSheet sheet;
+    DialogSeam seam;
+    seam.expectMessage("doesn't exist").press(IDOK);
+    seam.expectMessage("Error running script.").press(IDOK);
+    EXPECT_EQ(runCharsheetScript(sheet, "nosuch.scp", 0), 0);
+    // A reported failure gets no second message.
+    seam.expectMessage("is not formatted as a script.").press(IDOK);
+    EXPECT_EQ(runCharsheetScript(sheet, "unquoted.scp", 0), 0);
+    EXPECT_EQ(seam.messages().size(), 3u);
 }
 
 TEST(ScriptRuns, ConversionScripts)

@@ -75,6 +75,7 @@ TEST(ScriptSubroutines, Errors)
         {"sub f(a) { } f(1;", "Missing ) in subroutine call."},
         {"sub f(a) { } f(1 +);", "Error in argument expression: 1 +"},
         {"call (1);", "Expected subroutine name"},
+        {"sub f(a, a) { } f(1, 2);", "Error defining a"},
         {"sub f() { var t = 1; var t = 2; } f();", "Local variable named t already exists."},
         {"sub f() { var t = 1 +; } f();", "Unable to define local variable t ("},
     };
