@@ -6,6 +6,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "items/recalc.h"
 #include "lang/exprapi.h"
@@ -222,11 +223,13 @@ void closeCachedSheets()
     auto& sheets = sheetCache();
     // Freeing a sheet may evaluate nothing that asks for values, but take the map
     // apart first so that no entry is seen half-freed.
-    std::map<std::string, Sheet*> closing;
-    closing.swap(sheets);
-    for (auto& entry : closing)
+    std::vector<Sheet*> closing;
+    for (auto& entry : sheets)
         if (entry.second)
-            freeSheet(entry.second);
+            closing.push_back(entry.second);
+    sheets.clear();
+    for (Sheet* sheet : closing)
+        freeSheet(sheet);
 }
 
 void freeFileValueCache()
