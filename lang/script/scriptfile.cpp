@@ -172,30 +172,35 @@ const char* readScriptHeader(const char* path, HGLOBAL* block, char* buffer, int
 
 int identifyScriptFile(const char* path, FileInfo** info)
 {
+    // A run may be reading files: its position is put back afterwards.
     ScriptPosition savedPosition = scriptPosition;
+    ScriptPosition savedLastToken = lastTokenPosition;
     Item* savedLastItem = scriptRun.lastItemAdded;
     scriptPosition.item = nullptr;
     scriptPosition.option = nullptr;
     scriptRun.lastItemAdded = nullptr;
-    ScriptBuffer tokens;
-    ScriptBuffer work;
     int result = 0;
-    if (!tokens.get() || !work.get()) {
-        showOutOfMemory();
-    } else {
-        HGLOBAL block = nullptr;
-        FileInfo read;
-        if (readScriptHeader(path, &block, tokens.get(), ScriptBuffer::capacity, &read, nullptr)) {
-            result = 1;
-            if (info)
-                *info = new FileInfo(read);
-        }
-        if (block) {
-            GlobalUnlock(block);
-            GlobalFree(block);
+    {
+        ScriptBuffer tokens;
+        ScriptBuffer work;
+        if (!tokens.get() || !work.get()) {
+            showOutOfMemory();
+        } else {
+            HGLOBAL block = nullptr;
+            FileInfo read;
+            if (readScriptHeader(path, &block, tokens.get(), ScriptBuffer::capacity, &read, nullptr)) {
+                result = 1;
+                if (info)
+                    *info = new FileInfo(read);
+            }
+            if (block) {
+                GlobalUnlock(block);
+                GlobalFree(block);
+            }
         }
     }
     scriptPosition = savedPosition;
+    lastTokenPosition = savedLastToken;
     scriptRun.lastItemAdded = savedLastItem;
     if (!isScriptRunning())
         releaseScriptBuffers();
