@@ -82,28 +82,22 @@ int readFont(Sheet* sheet, FontSpec* font)
     return r;
 }
 
-// The keyword `keyword` of a block was followed by a name: the token's text (a binary
-// keyword stands for its own name).
-std::string nameOfToken(int keyword, const char* buffer)
-{
-    return tokenText(keyword, buffer);
-}
-
 // List blocks ---------------------------------------------------------------------------
 
-int defineListVariable(Sheet* sheet, SheetList* list, double total)
+// The list's variable holds its total; a list without a variable name has none. A
+// variable that cannot be defined is reported and the list is read on.
+void defineListVariable(Sheet* sheet, SheetList* list, double total)
 {
     list->total = total;
     if (!list->variableName[0] || !sheet->symbols)
-        return 1;
+        return;
     Variable* v = defineVariable(sheet->symbols, list->variableName, "0", nullptr, nullptr, nullptr);
     if (!v) {
         showMessage("Error defining %s", list->variableName);
-        return 1;
+        return;
     }
     setVariableValue(sheet->symbols, v, makeRealValue(total));
     list->variable = v;
-    return 1;
 }
 
 int readAltFormat(Sheet* sheet, AltFormatList** formats)
@@ -362,7 +356,7 @@ int readEditVar(Sheet* sheet, DlgItem* field)
             if (kw < 0 && kw != -6)
                 return kw;
             // The first other word is the variable's name.
-            if (!replaceText(field->name, nameOfToken(kw, buffer).c_str()))
+            if (!replaceText(field->name, tokenText(kw, buffer)))
                 return -7;
             return defineFieldVariable(sheet, field, field->value ? field->value : "") ? 0 : failed;
         }
@@ -384,7 +378,7 @@ int readComboBox(Sheet* sheet, DlgItem* field)
     }
     if (kw < 0 && kw != -6)
         return kw;
-    if (!replaceText(field->name, nameOfToken(kw, buffer).c_str()))
+    if (!replaceText(field->name, tokenText(kw, buffer)))
         return -7;
     int r = readSheetText(sheet, &field->comboValues);
     if (r)
