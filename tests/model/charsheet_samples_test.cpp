@@ -1,0 +1,257 @@
+// The template and the two characters of the sample game system in samples/: each is
+// what our writer makes of a short draft read through the character sheet reader (with
+// the Glasswater data sheet loaded), and each opens with its items and totals. Run with
+// RW_REGENERATE_SAMPLES=1 to write the files again from the drafts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "charsheettesting.h"
+#include "datasheetenv.h"
+#include "lang/exprapi.h"
+#include "model/services/numformat.h"
+#include "model/gamesysteminfo.h"
+#include "model/itemfind.h"
+#include "model/searchpath.h"
+
+namespace {
+
+std::string sourceRoot()
+{
+    const char* root = getenv("RW_SOURCE_DIR");
+    return std::string(root ? root : ".");
+}
+
+std::string samplePath(const std::string& name) { return sourceRoot() + "/samples/Glasswater/" + name; }
+
+// The source directory is samples/, where the game system's description sends the
+// search for its data sheets to samples/Glasswater; data sheets load when a sheet names
+// them.
+class SampleEnv {
+public:
+    SampleEnv()
+    {
+        sourceDirectory = sourceRoot() + "\\samples";
+        loadGameSystemInfoFiles();
+    }
+    DataSheetEnv env;
+};
+
+const char kTemplateDraft[] =
+    "\"Character Sheet file v. 1\"\n"
+    "gamesystem Glasswater\n"
+    "description \"A river-barge crew member of the Drowned Delta\"\n"
+    "sheettype \"River crew\"\n"
+    "version 273\n"
+    "level 2\n"
+    "datafile glasswater.cds end\n"
+    "template crew.cst\n"
+    "define\n"
+    "  var Strength \"2\"\n"
+    "  var Memory \"2\"\n"
+    "  var Nerve \"2\"\n"
+    "end\n"
+    "list Callings catname Callings var CallingBeads 0 loc 10 10 200 120 end\n"
+    "list Gear catname Gear var GearWeight 0 costprompt Weight loc 220 10 200 160 end\n"
+    "list Charms catname Charms var CharmBeads 0 loc 10 140 200 100 end\n"
+    "dialog Main 200 90\n"
+    "loc 430 10\n"
+    "open\n"
+    "text \"Glasswater crew member\" 5 5 150 10 left\n"
+    "formula \"CallingBeads + CharmBeads\" 5 20 40 10 right BeadsOwed\n"
+    "formula \"GearWeight\" 5 35 40 10 right Load\n"
+    "end\n"
+    "end\n";
+
+const char kWrenDraft[] =
+    "\"Character Sheet file v. 1\"\n"
+    "gamesystem Glasswater\n"
+    "sheettype \"River crew\"\n"
+    "version 273\n"
+    "level 2\n"
+    "info notes \"Wren Tallow poles the barge Heron's Rest.\" created \"05/02/2026 18:40:00\" end\n"
+    "datafile glasswater.cds end\n"
+    "template crew.cst\n"
+    "define\n"
+    "  var Strength \"3\"\n"
+    "  var Memory \"1\"\n"
+    "  var Nerve \"2\"\n"
+    "end\n"
+    "list Callings catname Callings var CallingBeads 0 loc 10 10 200 120\n"
+    "  item \"Ferrier\" cat \"Calling;Strength\" prereq \"Strength >= 2\" level \"1\" cost 10\n"
+    "end\n"
+    "list Gear catname Gear var GearWeight 0 costprompt Weight loc 220 10 200 160\n"
+    "  item \"Cork Vest\" cat \"Armor\" level \"1\" cost 4\n"
+    "  item \"Mooring Line\" cat \"Tool\" level \"1\" cost 1\n"
+    "  item \"Pole Hook\" cat \"Tool;Reach\" level \"1\" cost 3\n"
+    "end\n"
+    "list Charms catname Charms var CharmBeads 0 loc 10 140 200 100\n"
+    "  item \"Eel Tooth\" cat \"Charm\" level \"1\" cost 2\n"
+    "end\n"
+    "dialog Main 200 90\n"
+    "loc 430 10\n"
+    "open\n"
+    "text \"Glasswater crew member\" 5 5 150 10 left\n"
+    "formula \"CallingBeads + CharmBeads\" 5 20 40 10 right BeadsOwed\n"
+    "formula \"GearWeight\" 5 35 40 10 right Load\n"
+    "end\n"
+    "end\n";
+
+const char kOskarDraft[] =
+    "\"Character Sheet file v. 1\"\n"
+    "gamesystem Glasswater\n"
+    "sheettype \"River crew\"\n"
+    "version 273\n"
+    "level 2\n"
+    "info notes \"Oskar Reedmarsh reads the memory-glass for the crew.\" created \"05/02/2026 18:55:00\" end\n"
+    "datafile glasswater.cds end\n"
+    "template crew.cst\n"
+    "define\n"
+    "  var Strength \"1\"\n"
+    "  var Memory \"3\"\n"
+    "  var Nerve \"2\"\n"
+    "end\n"
+    "list Callings catname Callings var CallingBeads 0 loc 10 10 200 120\n"
+    "  item \"Glassreader\" cat \"Calling;Memory\" prereq \"Memory >= 2\" level \"1\" cost 12\n"
+    "end\n"
+    "list Gear catname Gear var GearWeight 0 costprompt Weight loc 220 10 200 160\n"
+    "  sublist \"Glass Case\" memlist\n"
+    "    item \"Listening Horn\" cat \"Tool;Glass\" level \"1\" cost 1\n"
+    "    item \"Padded Box\" cat \"Container\" level \"1\" cost 1\n"
+    "  end cost 2\n"
+    "  item \"Tide Lamp\" cat \"Light;Tool\" level \"1\" cost 2\n"
+    "end\n"
+    "list Charms catname Charms var CharmBeads 0 loc 10 140 200 100\n"
+    "  item \"Heron Feather\" cat \"Charm;Rare\" level \"1\" cost 5\n"
+    "  item \"Eel Tooth\" cat \"Charm\" level \"1\" cost 2\n"
+    "end\n"
+    "dialog Main 200 90\n"
+    "loc 430 10\n"
+    "open\n"
+    "text \"Glasswater crew member\" 5 5 150 10 left\n"
+    "formula \"CallingBeads + CharmBeads\" 5 20 40 10 right BeadsOwed\n"
+    "formula \"GearWeight\" 5 35 40 10 right Load\n"
+    "end\n"
+    "end\n";
+
+struct Sample {
+    const char* file;
+    const char* draft;
+    int kind;
+};
+const Sample samples[] = {
+    {"crew.cst", kTemplateDraft, FILE_TEMPLATE},
+    {"wren-tallow.chr", kWrenDraft, FILE_CHARSHEET},
+    {"oskar-reedmarsh.chr", kOskarDraft, FILE_CHARSHEET},
+};
+
+// Opens a sample file as the program does; null after a failed read.
+Sheet* openSample(const Sample& s)
+{
+    Sheet* sheet = newSheetRecord(s.file, s.kind);
+    std::string path = samplePath(s.file);
+    snprintf(sheet->path, sizeof sheet->path, "%s", path.c_str());
+    sheet->io.handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (sheet->io.handle == INVALID_HANDLE_VALUE) {
+        free(sheet);
+        return nullptr;
+    }
+    int ok = readCharsheetFile(sheet);
+    CloseHandle(sheet->io.handle);
+    sheet->io.handle = nullptr;
+    if (!ok) {
+        freeSheet(sheet);
+        return nullptr;
+    }
+    return sheet;
+}
+
+std::string evaluate(Sheet* sheet, const char* expression)
+{
+    ExprValue value{};
+    if (parseExp(sheet->symbols, expression, &value) != 0)
+        return "<error>";
+    std::string text;
+    formatValueString(value, text);
+    freeValue(value);
+    return text;
+}
+
+const SheetList* listNamed(const Sheet* sheet, const char* name)
+{
+    for (int i = 0; i < sheet->listCount; i++)
+        if (strcmp(sheet->lists[i].name, name) == 0)
+            return &sheet->lists[i];
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(SampleSheets, AreWhatTheWriterMakesOfTheirDrafts)
+{
+    for (const Sample& s : samples) {
+        SCOPED_TRACE(s.file);
+        std::string generated;
+        {
+            SampleEnv env;
+            SheetHolder sheet(readSheetBytes(s.draft, s.file, s.kind));
+            ASSERT_TRUE(sheet);
+            int r = -1;
+            generated = writeSheetBytes(sheet.get(), false, &r);
+            ASSERT_EQ(r, 0);
+        }
+        std::string path = samplePath(s.file);
+        if (getenv("RW_REGENERATE_SAMPLES")) {
+            HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(f, INVALID_HANDLE_VALUE);
+            DWORD written = 0;
+            WriteFile(f, generated.data(), (DWORD)generated.size(), &written, nullptr);
+            CloseHandle(f);
+        }
+        EXPECT_EQ(readWholeFile(path), generated) << "run the tests with RW_REGENERATE_SAMPLES=1 to write it again";
+    }
+}
+
+TEST(SampleSheets, OpenWithTheirDataSheetItemsAndTotals)
+{
+    struct Expected {
+        const char* list;
+        const char* item;  // an item the list holds (searched in sublists too)
+        double total;
+    };
+    const struct {
+        int sample;
+        Expected lists[3];
+        const char* beadsOwed;
+    } cases[] = {
+        {0, {{"Callings", nullptr, 0}, {"Gear", nullptr, 0}, {"Charms", nullptr, 0}}, "0"},
+        {1, {{"Callings", "Ferrier", 10}, {"Gear", "Pole Hook", 8}, {"Charms", "Eel Tooth", 2}}, "12"},
+        {2, {{"Callings", "Glassreader", 12}, {"Gear", "Listening Horn", 4}, {"Charms", "Heron Feather", 7}}, "19"},
+    };
+    for (const auto& c : cases) {
+        const Sample& s = samples[c.sample];
+        SCOPED_TRACE(s.file);
+        SampleEnv env;
+        SheetHolder sheet(openSample(s));
+        ASSERT_TRUE(sheet);
+        // Opening it loaded the data sheet it names into its game system.
+        ASSERT_NE(sheet->gameSystem, nullptr);
+        EXPECT_STREQ(sheet->gameSystem->name, "Glasswater");
+        ASSERT_NE(findLoadedDataSheet("glasswater.cds", nullptr), nullptr);
+        EXPECT_NE(findItem(findCategory(sheet->gameSystem, "Gear", 1)->items, "Tide Lamp", 0), nullptr);
+        for (const Expected& e : c.lists) {
+            SCOPED_TRACE(e.list);
+            const SheetList* list = listNamed(sheet.get(), e.list);
+            ASSERT_NE(list, nullptr);
+            if (e.item)
+                EXPECT_NE(findItem(list->items, e.item, 0), nullptr);
+            else
+                EXPECT_EQ(list->items, nullptr);
+            EXPECT_DOUBLE_EQ(list->total, e.total);
+        }
+        EXPECT_EQ(evaluate(sheet.get(), "BeadsOwed"), c.beadsOwed);
+        // The data sheet's defines reached the sheet.
+        EXPECT_EQ(evaluate(sheet.get(), "drift(1)"), "5");
+    }
+}
