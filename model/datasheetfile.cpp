@@ -77,6 +77,7 @@ struct ReadTracker {
     std::vector<OptionDef*> folders;          // option folders it created
     std::vector<std::pair<DynamicOptionSets*, std::string>> sets;  // sets it created
     std::vector<std::pair<GameSystem*, StringDef*>> stringDefs;    // string definitions it added
+    std::vector<Category*> touched;           // categories its cat blocks read into
 };
 ReadTracker* tracker = nullptr;
 
@@ -150,6 +151,11 @@ bool readCategoryBlock(Sheet* sheet, GameSystem* gs, int dataSheetId, int loadMo
     Category* category = findOrAddCategory(gs, buffer);
     if (!category)
         return false;
+    if (tracker && std::find(tracker->touched.begin(), tracker->touched.end(), category) == tracker->touched.end())
+        tracker->touched.push_back(category);
+    Item** tail = &category->items;
+    while (*tail)
+        tail = &(*tail)->next;
     buffer[0] = 0;
     int kw = readSheetKeyword(sheet, buffer, sizeof buffer);
     for (;;) {
@@ -180,10 +186,16 @@ bool readCategoryBlock(Sheet* sheet, GameSystem* gs, int dataSheetId, int loadMo
             kw = readSheetKeyword(sheet, buffer, sizeof buffer);
             continue;
         }
+        // A sublist may join one of its name, which is looked for in the whole chain;
+        // anything else goes straight to the end (positions are set by the sort that
+        // ends the read).
+        Item** chain = kw == KW_item ? tail : &category->items;
         Item* last = nullptr;
-        if (!readItem(sheet, &kw, buffer, sizeof buffer, nullptr, nullptr, 0, category, &category->items, loadMode,
-                      dataSheetId, &last))
+        if (!readItem(sheet, &kw, buffer, sizeof buffer, nullptr, nullptr, 0, category, chain, loadMode, dataSheetId,
+                      &last))
             return false;
+        while (*tail)
+            tail = &(*tail)->next;
         if (loadMode && last && !indexItem(category, last))
             return false;
     }
@@ -694,8 +706,11 @@ int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMod
     if (ok) {
         GameSystem* gs = sheet->gameSystem;
         showDialog(st);
+        // Categories no block of this data sheet read into are sorted already.
         for (Category* c = gs->categories; c; c = c->next)
-            sortItems(&c->items, c->sort, loadMode, c);
+            if (st.isCharsheet || std::find(st.tracker.touched.begin(), st.tracker.touched.end(), c) !=
+                                      st.tracker.touched.end())
+                sortItems(&c->items, c->sort, loadMode, c);
         if (st.dialog && waitForCopyright(st.startTick, copyrightDelay))
             copyrightDelay = 0;
         checkLevels(sheet, gs);

@@ -49,6 +49,12 @@ void KeywordIndex::itemKeywords(const Item* item, std::vector<std::string>& keys
 
 void KeywordIndex::insertSorted(std::vector<Item*>& array, Item* item)
 {
+    // Data sheets list their items in name order: an item after the last one is
+    // appended with one comparison.
+    if (!array.empty() && array.back() != item && compareNames(item, array.back()) > 0) {
+        array.push_back(item);
+        return;
+    }
     // Halving search; equal names are scanned both ways for the item itself, and a new
     // item goes after the run of equal names.
     int low = 0, high = (int)array.size() - 1;
