@@ -17,6 +17,7 @@
 
 #include "app/appglobals.h"
 #include "lang/symtab.h"
+#include "model/charsheetfile.h"
 #include "model/datafileentry.h"
 #include "model/datasheetfile.h"
 #include "model/datasheetload.h"
@@ -215,7 +216,7 @@ int writeBinarySheet(Sheet* header, const GameSystem* gs, Sheet* out)
     W(writeSheetKeyword(out, KW_datafile));
     W(writeSheetKeyword(out, KW_end));
     out->defines = header->defines;
-    r = writeDataSheetDefines(out);
+    r = writeDefines(out);
     out->defines = nullptr;
     W(r);
     W(writeSheetKeyword(out, KW_strings));

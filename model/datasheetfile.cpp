@@ -1019,13 +1019,16 @@ int readDataSheetDefines(Sheet* sheet, SymbolTable* table, int dataSheetId, int 
             showOutOfMemory();
             return 0;
         }
-        if (readSheetText(sheet, &d->name)) {
-            showMessage("%s", "Can't add name to define");
+        int r = readSheetText(sheet, &d->name);
+        if (r) {
+            if (r != -8)
+                showMessage("%s", "Can't add name to define");
             freeDefineValue(d);
             return 0;
         }
-        if (readSheetText(sheet, &d->value)) {
-            showMessage("Error reading definition of '%s'", d->name);
+        if ((r = readSheetText(sheet, &d->value))) {
+            if (r != -8)
+                showMessage("Error reading definition of '%s'", d->name);
             freeDefineValue(d);
             return 0;
         }
@@ -1124,7 +1127,7 @@ int writeDataSheetContents(Sheet* sheet)
     if ((r = writeSheetKeyword(sheet, KW_end)) || (r = writeSheetNewline(sheet)) ||
         (r = writeKeywordString(sheet, KW_logo, sheet->logo)))
         return r;
-    if (sheet->defines && (r = writeDataSheetDefines(sheet)))
+    if (sheet->defines && (r = writeDefines(sheet)))
         return r;
     if ((r = writeKeywordString(sheet, KW_help, sheet->help)))
         return r;
@@ -1205,24 +1208,6 @@ int writeOptionDef(Sheet* sheet, const OptionDef* def)
     return writeSheetKeyword(sheet, KW_end);
 }
 
-int writeDataSheetDefines(Sheet* sheet)
-{
-    int r;
-    if ((r = writeSheetKeyword(sheet, KW_define)))
-        return r;
-    for (const DefineValue* d = sheet->defines; d; d = d->next) {
-        if ((r = writeSheetKeyword(sheet, d->kind)) || (r = writeSheetString(sheet, d->name)) ||
-            (r = writeSheetString(sheet, d->value)))
-            return r;
-        if ((d->flags & DEFINE_SCRIPTADDED) && (r = writeSheetKeyword(sheet, KW_scriptadded)))
-            return r;
-        if ((r = writeSheetNewline(sheet)))
-            return r;
-    }
-    if ((r = writeSheetKeyword(sheet, KW_end)))
-        return r;
-    return writeSheetNewline(sheet);
-}
 
 int writeDataSheet(Sheet* sheet)
 {

@@ -61,7 +61,8 @@ int convertListsToCategories(Sheet* sheet, int dataSheetId);
 
 // Reads the define block after `define` (kind keyword, name, value, optional
 // `scriptadded`, up to `end`) into the sheet's define chain, defining each entry in the
-// table when one is given and `define` is set. 1, or 0 after reporting.
+// table when one is given and `define` is set. 1, or 0 after reporting. Unlike the
+// character sheet's readDefines it takes out again a name that a failed definition left
+// in the table: the table is the game system's, and nothing of the data sheet may
+// outlive its unloading. (A data sheet writes its defines with writeDefines.)
 int readDataSheetDefines(Sheet* sheet, SymbolTable* table, int dataSheetId, int define);
-// Writes the define block of the sheet's defines (`define` ... `end`).
-int writeDataSheetDefines(Sheet* sheet);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "datasheetenv.h"
+#include "model/charsheetfile.h"
 #include "model/services/messages.h"
 #include "model/keywords.h"
 #include "model/services/random.h"
@@ -69,7 +70,7 @@ std::string binaryOf(const std::string& text)
     writeKeywordShort(s, KW_level, 2);
     writeKeywordShort(s, KW_realsize, 8);
     s->defines = c.get()->defines;
-    writeDataSheetDefines(s);
+    writeDefines(s);
     s->defines = nullptr;
     for (const Category* cat = gs->categories; cat; cat = cat->next) {
         writeSheetKeyword(s, KW_cat);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "datasheetenv.h"
+#include "model/charsheetfile.h"
 #include "model/item.h"
 #include "model/keywords.h"
 
@@ -103,7 +104,7 @@ int writeBinarySample(Sheet* header, const GameSystem* gs, Sheet* out)
     W(writeSheetKeyword(out, KW_datafile));
     W(writeSheetKeyword(out, KW_end));
     out->defines = header->defines;
-    r = writeDataSheetDefines(out);
+    r = writeDefines(out);
     out->defines = nullptr;
     W(r);
     W(writeSheetKeyword(out, KW_strings));

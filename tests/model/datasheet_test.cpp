@@ -313,6 +313,42 @@ TEST(DataSheetDefines, SheetDefinesMatchByTheirBaseName)
     freeSymbolTable(sheet.symbols);
 }
 
+// A data sheet writes its define block with the character sheet's writer; the data
+// sheet reader reads it back in either form, the flags included.
+TEST(DataSheetDefines, TheSharedWriterReadsBackInBothForms)
+{
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        MemoryContext out({}, binary);
+        out.get()->kind = FILE_DATASHEET;
+        DefineValue* v = newDefineValue(DEFINE_VAR, "Tide", "3", 4);
+        v->next = newDefineValue(DEFINE_FUNC, "drift(x)", "x * 2 + Tide", 4);
+        v->next->flags |= DEFINE_SCRIPTADDED;
+        v->next->next = newDefineValue(DEFINE_ARRAY, "Currents[3]", "1, 2, 4", 4);
+        out.get()->defines = v;
+        ASSERT_EQ(writeDefines(out.get()), 0);
+        ASSERT_EQ(flushSheetWriteBuffer(out.get()), 0);
+
+        MemoryContext in(out.file.data(), binary);
+        char word[16] = "";
+        ASSERT_EQ(readSheetKeyword(in.get(), word, sizeof word), KW_define);
+        ArrayTable table;
+        ASSERT_EQ(readDataSheetDefines(in.get(), table.table, 9, 1), 1);
+        std::vector<std::string> read;
+        for (const DefineValue* d = in.get()->defines; d; d = d->next) {
+            read.push_back(std::to_string(d->kind) + " " + d->name + "=" + d->value + " flags " +
+                           std::to_string(d->flags) + " ds " + std::to_string(d->dataSheetId));
+            EXPECT_NE(d->variable, nullptr) << d->name;
+        }
+        EXPECT_EQ(read, (std::vector<std::string>{"25 Tide=3 flags 0 ds 9", "27 drift(x)=x * 2 + Tide flags 1 ds 9",
+                                                  "28 Currents[3]=1, 2, 4 flags 0 ds 9"}));
+        freeDefineValueList(in.get()->defines);
+        in.get()->defines = nullptr;
+        freeDefineValueList(v);
+        out.get()->defines = nullptr;
+    }
+}
+
 namespace {
 void CALLBACK pressKey(HWND, UINT, UINT_PTR, DWORD) { PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_SPACE, 0); }
 }  // namespace
