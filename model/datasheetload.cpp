@@ -198,25 +198,38 @@ struct CharsheetLoaderInstaller {
 
 namespace {
 
-// Takes the data sheet's items out of a chain: ordinary items and whole-list sublists of
-// that id go (from the index first); other sublists stay and are searched inside.
-void removeItemsOf(Item** chain, int dataSheetId, KeywordIndex* index)
+// Unlinks the data sheet's items from a chain into `gone`: ordinary items and whole-list
+// sublists of that id go; other sublists stay and are searched inside.
+void unlinkItemsOf(Item** chain, int dataSheetId, std::vector<Item*>& gone)
 {
     for (Item** link = chain; *link;) {
         Item* item = *link;
         bool whole = item->kind != ITEM_SUBLIST || (item->flags2 & ITEM2_ADDWHOLELIST);
         if (whole && item->dataSheetId == dataSheetId) {
-            if (index)
-                index->removeItem(item);
             *link = item->next;
             item->next = nullptr;
-            freeItem(item, 1);
+            gone.push_back(item);
             continue;
         }
         if (!whole)
-            removeItemsOf(&item->firstChild, dataSheetId, index);
+            unlinkItemsOf(&item->firstChild, dataSheetId, gone);
         link = &item->next;
     }
+}
+
+// Takes the data sheet's items out of the category's chain and keyword index and frees
+// them. The index is cleaned in one pass per keyword, so that unloading a small data
+// sheet beside a large one costs what the small one holds.
+void removeItemsOf(Category* category, int dataSheetId)
+{
+    std::vector<Item*> gone;
+    unlinkItemsOf(&category->items, dataSheetId, gone);
+    if (gone.empty())
+        return;
+    if (category->keywordIndex)
+        category->keywordIndex->removeItems(gone);
+    for (Item* item : gone)
+        freeItem(item, 1);
 }
 
 void removeOptionDefsOf(OptionDef** head, int dataSheetId)
@@ -242,7 +255,7 @@ void unloadDataSheetData(GameSystem* gs, int dataSheetId)
     if (!gs)
         return;
     for (Category* c = gs->categories; c; c = c->next) {
-        removeItemsOf(&c->items, dataSheetId, c->keywordIndex);
+        removeItemsOf(c, dataSheetId);
         if (c->itemData)
             c->itemData->removeDataSheet(dataSheetId);
     }

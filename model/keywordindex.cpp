@@ -130,6 +130,44 @@ void KeywordIndex::removeItem(Item* item)
     }
 }
 
+namespace {
+
+void collectPlainItems(Item* item, std::vector<Item*>& out)
+{
+    if (item->kind != ITEM_SUBLIST) {
+        out.push_back(item);
+        return;
+    }
+    for (Item* child = item->firstChild; child; child = child->next)
+        collectPlainItems(child, out);
+}
+
+}  // namespace
+
+void KeywordIndex::removeItems(const std::vector<Item*>& items)
+{
+    std::vector<Item*> plain;
+    for (Item* item : items)
+        if (item)
+            collectPlainItems(item, plain);
+    std::unordered_map<std::string, std::unordered_set<const Item*>> byKey;
+    std::vector<std::string> keys;
+    for (Item* item : plain) {
+        itemKeywords(item, keys);
+        for (std::string& key : keys)
+            byKey[std::move(key)].insert(item);
+    }
+    for (auto& k : byKey) {
+        auto it = arrays_.find(k.first);
+        if (it == arrays_.end())
+            continue;
+        std::vector<Item*>& array = it->second;
+        const auto& gone = k.second;
+        array.erase(std::remove_if(array.begin(), array.end(), [&](Item* i) { return gone.count(i) != 0; }),
+                    array.end());
+    }
+}
+
 bool KeywordIndex::findItems(const char* keyword, KeywordIterator& iterator) const
 {
     auto it = arrays_.find(lowered(keyword));

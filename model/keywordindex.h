@@ -7,6 +7,7 @@
 #pragma once
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct Item;
@@ -33,6 +34,10 @@ public:
     // Takes the item (or a sublist's children, recursively) out of the array of each of
     // its keywords; arrays left empty stay.
     virtual void removeItem(Item* item);
+    // removeItem for each of the items, taking each keyword's array through once: the
+    // cost follows the arrays of the keywords the items carry, not the items' number
+    // times their size, and no names are compared.
+    void removeItems(const std::vector<Item*>& items);
     // Points the iterator at the keyword's first item (the keyword lower-cased) and
     // returns whether it has any; false, the iterator unchanged, for an unknown keyword.
     bool findItems(const char* keyword, KeywordIterator& iterator) const;

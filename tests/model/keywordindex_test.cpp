@@ -130,3 +130,36 @@ TEST(KeywordIndex, ManyItemsOfOneNameKeepArrivalOrder)
     for (Item* i : items)
         freeItem(i, 1);
 }
+
+// Taking many items out at once leaves what taking them out one by one leaves: the
+// order of the rest, the empty arrays, a sublist's children gone with it.
+TEST(KeywordIndex, RemovingManyAtOnceLeavesWhatOneByOneLeaves)
+{
+    std::vector<Item*> items;
+    for (int i = 0; i < 30; i++) {
+        static const char* const cats[] = {"Blade;Steel", "blade", "Bow;Wood", "*Steel;Charm"};
+        items.push_back(tagged(("Item " + std::to_string(i % 7)).c_str(), cats[i % 4]));
+    }
+    Item* sublist = makeSublist("Kit", {tagged("Flint", "Charm;Fire")});
+    KeywordIndex batch, single;
+    for (KeywordIndex* index : {&batch, &single}) {
+        for (Item* item : items)
+            index->addItem(item);
+        index->addItem(sublist);
+    }
+    std::vector<Item*> gone{sublist};
+    for (int i = 0; i < 30; i += 3)
+        gone.push_back(items[i]);
+    batch.removeItems(gone);
+    for (Item* item : gone)
+        single.removeItem(item);
+    for (const char* key : {"blade", "steel", "bow", "wood", "charm", "fire"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(filed(batch, key), filed(single, key));
+    }
+    EXPECT_EQ(filed(batch, "fire"), (std::vector<std::string>{"<none>"}));
+    EXPECT_EQ(batch.keywordCount(), single.keywordCount());
+    for (Item* item : items)
+        freeItem(item, 1);
+    freeItem(sublist, 1);
+}
