@@ -529,7 +529,11 @@ int setItemValue(Sheet* sheet, SheetList* list, Item* item, const char* value, i
         return 0;
     if (flagSet(item->flags1, ITEM_USEDEFAULT) && item->defaultValue)
         text = item->defaultValue;
-    if (adjust)
+    // Only a value that was bound has its adjustments on the sheet: an item just read,
+    // or whose variables were released, has none to undo, and undoing them anyway would
+    // cancel the ones it is about to apply.
+    bool undone = adjust && flagSet(item->flags2, ITEM2_VALUE_BOUND);
+    if (undone)
         adjustItem(sheet, list, item, 0, &oldLevel.value, oldTotal, 0);
     // The item's own change is no change "through dependencies": its cost callback must
     // not move the level it is being given.
@@ -541,7 +545,7 @@ int setItemValue(Sheet* sheet, SheetList* list, Item* item, const char* value, i
     if (!bound) {
         // What was undone above stays paired: the adjustments go back on with the values
         // they were undone with.
-        if (adjust)
+        if (undone)
             adjustItem(sheet, list, item, 1, &oldLevel.value, oldTotal, 0);
         return 0;
     }
@@ -572,7 +576,8 @@ int setItemValue(Sheet* sheet, SheetList* list, Item* item, const char* value, i
             SettingValue hold(item);
             setItemValueVariable(sheet, list, item, old.c_str());
         }
-        adjustItem(sheet, list, item, 1, &oldLevel.value, oldTotal, 0);
+        if (undone)
+            adjustItem(sheet, list, item, 1, &oldLevel.value, oldTotal, 0);
         recheckItemValue(item);
         return 0;
     }

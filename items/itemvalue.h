@@ -23,8 +23,9 @@
 // it while it sets up a loaded sheet's lists). 1 at start.
 extern int autoLevelAdjust;
 
-// Sets the item's value text. With `adjust` the item's adjustments are undone and
-// applied again around the change; with `validate` the value is checked first and the
+// Sets the item's value text. With `adjust` the item's adjustments are undone (when a
+// value of it was bound before: until then none are applied) and applied again around
+// the change; with `validate` the value is checked first and the
 // user may refuse it, and a value that then fails only through its own adjustments is
 // rolled back completely. 1 when the value was set, else 0 (refused, invalid, or an
 // expression error already shown). `list` may be null for an item in a sublist.
