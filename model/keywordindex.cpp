@@ -10,7 +10,6 @@ namespace {
 
 const char* nameOf(const Item* item) { return item->name ? item->name : ""; }
 
-int compareNames(const Item* a, const Item* b) { return lstrcmpiA(nameOf(a), nameOf(b)); }
 
 std::string lowered(const char* text)
 {
@@ -45,6 +44,40 @@ void KeywordIndex::itemKeywords(const Item* item, std::vector<std::string>& keys
             break;
         p = end + 1;
     }
+}
+
+void KeywordIndex::nameSortKey(const char* name, std::string& key)
+{
+    const char* text = name ? name : "";
+    int size = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text, -1, nullptr, 0);
+    key.assign(size > 0 ? (size_t)size : 0, '\0');
+    if (size <= 0 || LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text, -1,
+                                  reinterpret_cast<LPSTR>(key.data()), size) != size) {
+        // Never met with a real name; lower-cased bytes still give a consistent order.
+        key = text;
+        CharLowerBuffA(key.data(), (DWORD)key.size());
+    }
+}
+
+const std::string& KeywordIndex::keyOf(const Item* item)
+{
+    // A key is a function of the name's text alone, so a record whose name (or item)
+    // changed is simply made again.
+    SortKey& k = keys_[item];
+    const char* name = nameOf(item);
+    if (!k.made || k.name != name) {
+        k.name = name;
+        nameSortKey(name, k.key);
+        k.made = true;
+    }
+    return k.key;
+}
+
+int KeywordIndex::compareNames(const Item* a, const Item* b)
+{
+    const std::string& ka = keyOf(a);
+    const std::string& kb = keyOf(b);
+    return ka.compare(kb) < 0 ? -1 : ka == kb ? 0 : 1;
 }
 
 void KeywordIndex::insertSorted(std::vector<Item*>& array, Item* item)
@@ -86,7 +119,7 @@ void KeywordIndex::removeFrom(std::vector<Item*>& array, Item* item)
 {
     // The item stands in the run of its name; a linear search covers a renamed item.
     auto first = std::lower_bound(array.begin(), array.end(), item,
-                                  [](const Item* a, const Item* b) { return compareNames(a, b) < 0; });
+                                  [this](const Item* a, const Item* b) { return compareNames(a, b) < 0; });
     for (auto it = first; it != array.end() && compareNames(*it, item) == 0; ++it)
         if (*it == item) {
             array.erase(it);
@@ -128,6 +161,7 @@ void KeywordIndex::removeItem(Item* item)
         if (it != arrays_.end())
             removeFrom(it->second, item);
     }
+    keys_.erase(item);
 }
 
 namespace {
@@ -166,6 +200,8 @@ void KeywordIndex::removeItems(const std::vector<Item*>& items)
         array.erase(std::remove_if(array.begin(), array.end(), [&](Item* i) { return gone.count(i) != 0; }),
                     array.end());
     }
+    for (Item* item : plain)
+        keys_.erase(item);
 }
 
 bool KeywordIndex::findItems(const char* keyword, KeywordIterator& iterator) const

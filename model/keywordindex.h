@@ -54,9 +54,22 @@ public:
     // one leading "*" removed, lower-cased; blanks are kept.
     static void itemKeywords(const Item* item, std::vector<std::string>& keys);
 
+    // The key names are ordered by: comparing two keys as unsigned bytes orders the
+    // names as the case-insensitive comparison of the system's locale (lstrcmpiA) does,
+    // at a fraction of its cost.
+    static void nameSortKey(const char* name, std::string& key);
+
 private:
+    struct SortKey {
+        bool made = false;
+        std::string name;  // the text the key was made from
+        std::string key;
+    };
+    const std::string& keyOf(const Item* item);
+    int compareNames(const Item* a, const Item* b);
     void insertSorted(std::vector<Item*>& array, Item* item);
-    static void removeFrom(std::vector<Item*>& array, Item* item);
+    void removeFrom(std::vector<Item*>& array, Item* item);
 
     std::unordered_map<std::string, std::vector<Item*>> arrays_;
+    std::unordered_map<const Item*, SortKey> keys_;  // sort keys of the names, by item
 };

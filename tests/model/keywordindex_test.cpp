@@ -5,6 +5,7 @@
 
 #include "model/itemcopy.h"
 #include "model/keywordindex.h"
+#include "model/services/random.h"
 #include "modeltesting.h"
 
 namespace {
@@ -162,4 +163,29 @@ TEST(KeywordIndex, RemovingManyAtOnceLeavesWhatOneByOneLeaves)
     for (Item* item : items)
         freeItem(item, 1);
     freeItem(sublist, 1);
+}
+
+// The index orders names by their sort keys; the keys must order every pair of names as
+// the system's case-insensitive comparison does, equal ones included.
+TEST(KeywordIndex, SortKeysOrderNamesAsTheCaseInsensitiveComparison)
+{
+    const char alphabet[] = "aAbBzZ09 -'.,_~()\xe9\xc9\xfc";
+    std::vector<std::string> names = {"", "a", "A", "Axe", "axe", "ax-e", "co-op", "coop", "Bow 10", "Bow 9"};
+    for (int i = 0; i < 300; i++) {
+        std::string n;
+        for (int k = randomBelow(8); k >= 0; k--)
+            n += alphabet[randomBelow((int)sizeof alphabet - 1)];
+        names.push_back(n);
+    }
+    std::vector<std::string> keys(names.size());
+    for (size_t i = 0; i < names.size(); i++)
+        KeywordIndex::nameSortKey(names[i].c_str(), keys[i]);
+    auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+    int mismatches = 0;
+    for (size_t i = 0; i < names.size(); i++)
+        for (size_t j = 0; j < names.size(); j++)
+            if (sign(lstrcmpiA(names[i].c_str(), names[j].c_str())) != sign(keys[i].compare(keys[j])) &&
+                mismatches++ < 5)
+                ADD_FAILURE() << "\"" << names[i] << "\" against \"" << names[j] << "\"";
+    EXPECT_EQ(mismatches, 0);
 }
