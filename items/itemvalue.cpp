@@ -172,8 +172,41 @@ struct RecalcBatch {
     std::unordered_set<Item*> dirtySublistSet;
     std::vector<SheetList*> dirtyLists;
     std::unordered_set<SheetList*> dirtyListSet;
+    // Per chain: whether any of its items (sublists' children too) can depend on another.
+    std::unordered_map<const Item*, bool> chainsWithDependents;
 };
 RecalcBatch* batch = nullptr;
+
+// Whether an item of the chain is of a kind that dependsOn can find: a default-based
+// item with a default text, or an item with a "?!" option naming a target.
+bool chainMayHoldDependents(const Item* chain)
+{
+    for (const Item* item = chain; item; item = item->next) {
+        if (item->kind == ITEM_SUBLIST) {
+            if (chainMayHoldDependents(item->firstChild))
+                return true;
+            continue;
+        }
+        if (flagSet(item->flags2, ITEM2_DEFBASED) && item->defaultValue)
+            return true;
+        for (const OptionLeaf* option = item->options; option; option = option->next)
+            if (option->value && option->value[0] == '?' && option->value[1] == '!' && option->itemRef)
+                return true;
+    }
+    return false;
+}
+
+// The same, looked at once per chain while a recalculation is in progress (its items
+// keep their defaults and options meanwhile).
+bool batchChainMayHoldDependents(const Item* chain)
+{
+    auto found = batch->chainsWithDependents.find(chain);
+    if (found != batch->chainsWithDependents.end())
+        return found->second;
+    bool may = chainMayHoldDependents(chain);
+    batch->chainsWithDependents.emplace(chain, may);
+    return may;
+}
 
 void updateIndexedDependents(Sheet* sheet, SheetList* list, Item* changed)
 {
@@ -595,6 +628,10 @@ void updateDependentItems(Sheet* sheet, SheetList* list, Item* chain, Item* chan
     // Removal updates the dependents of the item it has just taken out of its chain.
     noteItemMayBeUnlinked(listHoldingItem(changed), changed);
     if (!chain || !changed->varName || !*changed->varName)
+        return;
+    // A recalculation sets many items of a chain that has no dependents at all; knowing
+    // that once spares each of them the search.
+    if (batch && !batchChainMayHoldDependents(chain))
         return;
     SheetList* holder = listHoldingItem(changed);
     if (!holder)

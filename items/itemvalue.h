@@ -65,7 +65,8 @@ const char* getCostFormula(const Item* item);
 
 // While one is alive, a recalculation is in progress: list and sublist totals are
 // summed once when the outermost scope ends instead of after every item, and the items
-// that may depend on a changed item are found through an index of each chain made once.
+// that may depend on a changed item are found through an index of each chain made once
+// (not at all in a chain that holds no item able to depend on another).
 // Items must not be added, removed or given new options or defaults meanwhile.
 class RecalcScope {
 public:

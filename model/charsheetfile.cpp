@@ -425,7 +425,13 @@ int recomputeList(Sheet* sheet, SheetList* list)
     int savedAdjust = autoLevelAdjust;
     sheet->flags2 &= ~SHEET2_CONSTCOST;
     autoLevelAdjust = 0;
-    int ok = recomputeChain(sheet, list, list->items);
+    int ok;
+    {
+        // The list's and its sublists' totals are summed once when the scope ends, not
+        // over the whole list again after every item.
+        RecalcScope scope;
+        ok = recomputeChain(sheet, list, list->items);
+    }
     if (ok)
         sumListTotal(sheet, list);
     sheet->flags2 |= constCost;
