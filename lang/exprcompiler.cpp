@@ -46,21 +46,6 @@ int precedence(int kind)
     }
 }
 
-bool equalsNoCase(const char* a, const char* b)
-{
-    for (;; a++, b++) {
-        int ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
-        if (ca >= 'A' && ca <= 'Z')
-            ca += 'a' - 'A';
-        if (cb >= 'A' && cb <= 'Z')
-            cb += 'a' - 'A';
-        if (ca != cb)
-            return false;
-        if (!ca)
-            return true;
-    }
-}
-
 // One token read through the lexer, with what the compiler needs around it.
 struct Token {
     ExpToken token{};

@@ -45,21 +45,6 @@ double fractionOf(int c)
     }
 }
 
-bool equalsNoCase(const char* a, const char* b)
-{
-    for (;; a++, b++) {
-        int ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
-        if (ca >= 'A' && ca <= 'Z')
-            ca += 'a' - 'A';
-        if (cb >= 'A' && cb <= 'Z')
-            cb += 'a' - 'A';
-        if (ca != cb)
-            return false;
-        if (!ca)
-            return true;
-    }
-}
-
 // Appends to the caller's buffer while there is room (size - 1 characters).
 struct NameWriter {
     char* buffer;
@@ -181,6 +166,21 @@ const char* readName(const unsigned char* p, ExpToken* token, char* name, int si
 }
 
 } // namespace
+
+bool equalsNoCase(const char* a, const char* b)
+{
+    for (;; a++, b++) {
+        int ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
+        if (ca >= 'A' && ca <= 'Z')
+            ca += 'a' - 'A';
+        if (cb >= 'A' && cb <= 'Z')
+            cb += 'a' - 'A';
+        if (ca != cb)
+            return false;
+        if (!ca)
+            return true;
+    }
+}
 
 int findKeyword(const char* name)
 {

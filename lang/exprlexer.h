@@ -13,6 +13,9 @@
 // return, local, while, endwhile, not) written in any letter case; 0 for other names.
 int findKeyword(const char* name);
 
+// Whether two names are equal with ASCII letters compared without regard to case.
+bool equalsNoCase(const char* a, const char* b);
+
 // True for the characters that separate tokens.
 inline bool isExprSpace(int c)
 {
