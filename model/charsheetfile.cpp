@@ -39,14 +39,6 @@ constexpr size_t maxNotesLength = 32001;
 constexpr DWORD levelLowerHelp = 120;
 constexpr DWORD levelHigherHelp = 131;
 
-const char* tokenText(int keyword, const char* buffer)
-{
-    if (buffer[0] || keyword <= 0)
-        return buffer;
-    const char* name = fileKeywordName(keyword);
-    return name ? name : buffer;
-}
-
 int readX(Sheet* sheet, short* value) { return readScaledShort(sheet, value, sheet->pixInX, screenPixelsPerInchX()); }
 int readY(Sheet* sheet, short* value) { return readScaledShort(sheet, value, sheet->pixInY, screenPixelsPerInchY()); }
 
@@ -101,7 +93,7 @@ int readSheetInfo(Sheet* sheet)
         if (kw == -8)
             return 0;
         if (kw != -1)
-            last = tokenText(kw, buffer);
+            last = sheetTokenText(kw, buffer);
         int r = 0;
         switch (kw) {
         case KW_end:
@@ -179,7 +171,7 @@ int readDataFileList(Sheet* sheet, int load)
             showMessage("%s", "Error reading data file list.");
             return 0;
         }
-        const char* text = tokenText(kw, name);
+        const char* text = sheetTokenText(kw, name);
         const char* fileName = findFileName(text);
         if (!load || !fileName || !*fileName)
             continue;
@@ -209,7 +201,7 @@ int readAssocFiles(Sheet* sheet)
         try {
             if (!sheet->assocFiles)
                 sheet->assocFiles = new AssocFileMap;
-            std::string text = tokenText(kw, name);
+            std::string text = sheetTokenText(kw, name);
             (*sheet->assocFiles)[text] = text;
         } catch (const std::bad_alloc&) {
             showOutOfMemory();
@@ -382,13 +374,13 @@ int readSheetKeywords(Sheet* sheet, int dataSheetId, int loadDataSheets)
             break;
         }
         default:
-            showMessage("File inconsistency: %s", tokenText(kw, buffer));
+            showMessage("File inconsistency: %s", sheetTokenText(kw, buffer));
             return 0;
         }
         if (r) {
             // The value after a keyword could not be read.
             if (r != -8)
-                showMessage("File inconsistency: %s", tokenText(kw, buffer));
+                showMessage("File inconsistency: %s", sheetTokenText(kw, buffer));
             return 0;
         }
     }
@@ -800,7 +792,7 @@ int readDefines(Sheet* sheet, SymbolTable* table, int dataSheetId, int define)
         if (kw == -8)
             return 0;
         if (kw != KW_var && kw != KW_func && kw != KW_array) {
-            showMessage("Unexpected token: %s", tokenText(kw, buffer));
+            showMessage("Unexpected token: %s", sheetTokenText(kw, buffer));
             return 0;
         }
         auto* entry = static_cast<DefineValue*>(calloc(1, sizeof(DefineValue)));

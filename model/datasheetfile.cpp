@@ -81,14 +81,6 @@ struct ReadTracker {
 };
 ReadTracker* tracker = nullptr;
 
-const char* tokenText(int keyword, const char* buffer)
-{
-    if (buffer[0] || keyword <= 0)
-        return buffer;
-    const char* name = fileKeywordName(keyword);
-    return name ? name : buffer;
-}
-
 // A string token into a std::string; 0 or the token layer's code.
 int readString(Sheet* sheet, std::string& out)
 {
@@ -541,7 +533,7 @@ bool readDataSheetBody(ReadState& st)
                     showMessage("%s", "End missing");
                     return false;
                 }
-                if (!recordDataFileName(sheet, tokenText(k, buffer))) {
+                if (!recordDataFileName(sheet, sheetTokenText(k, buffer))) {
                     showOutOfMemory();
                     return false;
                 }
@@ -574,7 +566,7 @@ bool readDataSheetBody(ReadState& st)
         }
         default:
             showMessage("Improper data sheet format: %s (line %d, token: %s)", sheet->name, sheetLineNumber(sheet),
-                        tokenText(kw, buffer));
+                        sheetTokenText(kw, buffer));
             return false;
         }
         if (r) {
@@ -842,7 +834,7 @@ int readPageInfo(Sheet* sheet)
                         r = readSheetShort(sheet, &text.tabs[i].kind);
             }
         } else {
-            showMessage("Unexpected token in pageInfo: %s", tokenText(kw, buffer));
+            showMessage("Unexpected token in pageInfo: %s", sheetTokenText(kw, buffer));
         }
         if (r)
             return r;
@@ -863,7 +855,7 @@ int readOptionDefs(Sheet* sheet, OptionDef** head, int depth, int dataSheetId)
             char name[256] = "";
             if (int r = readSheetWord(sheet, name, sizeof name)) {
                 if (r != -8)
-                    showMessage("Bad option type: %s (line %d)", tokenText(kw, buffer), sheetLineNumber(sheet));
+                    showMessage("Bad option type: %s (line %d)", sheetTokenText(kw, buffer), sheetLineNumber(sheet));
                 return 0;
             }
             OptionDef* folder = findFolder(*head, name);
@@ -894,7 +886,7 @@ int readOptionDefs(Sheet* sheet, OptionDef** head, int depth, int dataSheetId)
             }
             insertOptionDefSorted(head, def);
         } else {
-            showMessage("Bad option type: %s (line %d)", tokenText(kw, buffer), sheetLineNumber(sheet));
+            showMessage("Bad option type: %s (line %d)", sheetTokenText(kw, buffer), sheetLineNumber(sheet));
             return 0;
         }
     }
@@ -978,7 +970,7 @@ int readStringDefs(Sheet* sheet)
             return 1;
         if (kw == -8)
             return 0;
-        std::string defName = tokenText(kw, name);
+        std::string defName = sheetTokenText(kw, name);
         if (int r = readSheetWord(sheet, value, sizeof value)) {
             if (r != -8)
                 showMessage("Error reading string def in file %s", sheet->name);
@@ -1011,7 +1003,7 @@ int readDataSheetDefines(Sheet* sheet, SymbolTable* table, int dataSheetId, int 
             return 1;
         if (kw != KW_var && kw != KW_func && kw != KW_array) {
             if (kw != -8)
-                showMessage("Unexpected token: %s", tokenText(kw, buffer));
+                showMessage("Unexpected token: %s", sheetTokenText(kw, buffer));
             return 0;
         }
         DefineValue* d = newDefineValue(kw, "", "", dataSheetId);

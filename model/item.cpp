@@ -144,15 +144,6 @@ int readAppendedString(Sheet* sheet, char** slot, const char* separator)
 
 namespace {
 
-// What messages show for the token just read: the word, or a binary keyword's name.
-const char* tokenText(int keyword, const char* buffer)
-{
-    if (buffer[0] || keyword <= 0)
-        return buffer;
-    const char* name = fileKeywordName(keyword);
-    return name ? name : buffer;
-}
-
 // Result of the block readers below: 1 read; 0 failed, already reported; negative: a
 // token-layer error code not yet reported.
 constexpr int reported = 0;
@@ -270,7 +261,7 @@ int readOptionBlock(Sheet* sheet, int keyword, OptionLeaf* option, int dataSheet
         }
     }
     if (!isOptionKind(keyword)) {
-        showMessage("Unknown option (%s) in item (%d, line %d)", tokenText(keyword, buffer), keyword,
+        showMessage("Unknown option (%s) in item (%d, line %d)", sheetTokenText(keyword, buffer), keyword,
                     sheetLineNumber(sheet));
         return reported;
     }
@@ -311,7 +302,7 @@ int readOptionBlock(Sheet* sheet, int keyword, OptionLeaf* option, int dataSheet
         } else if (DWORD flag = optionFlag(kw)) {
             option->flags |= flag;
         } else {
-            showMessageBox(nullptr, "Read Error", MB_ICONSTOP, "Unexpected keyword: %d (%s)", kw, tokenText(kw, buffer));
+            showMessageBox(nullptr, "Read Error", MB_ICONSTOP, "Unexpected keyword: %d (%s)", kw, sheetTokenText(kw, buffer));
             return reported;
         }
     }
@@ -544,7 +535,7 @@ int readItem(Sheet* sheet, int* keyword, char* buffer, int capacity, Item* paren
         free(dropped);
         if (r) {
             if (r != -8)
-                showMessage("Error reading list: %s (line %d)", tokenText(kw, buffer), sheetLineNumber(sheet));
+                showMessage("Error reading list: %s (line %d)", sheetTokenText(kw, buffer), sheetLineNumber(sheet));
             return 0;
         }
         buffer[0] = 0;
@@ -555,7 +546,7 @@ int readItem(Sheet* sheet, int* keyword, char* buffer, int capacity, Item* paren
         return readItemData(sheet, keyword, buffer, capacity, list, category, dataSheetId);
     if (kw != KW_item && kw != KW_sublist) {
         if (kw != -8)
-            showMessage("Unexpected token: %s (line %d)", tokenText(kw, buffer), sheetLineNumber(sheet));
+            showMessage("Unexpected token: %s (line %d)", sheetTokenText(kw, buffer), sheetLineNumber(sheet));
         return 0;
     }
 
@@ -595,7 +586,7 @@ int readItem(Sheet* sheet, int* keyword, char* buffer, int capacity, Item* paren
         if (isNew)
             freeItem(item, 1);
         if (result != reported && result != -8)
-            showMessage("Error reading list: %s (line %d)", tokenText(*keyword, buffer), sheetLineNumber(sheet));
+            showMessage("Error reading list: %s (line %d)", sheetTokenText(*keyword, buffer), sheetLineNumber(sheet));
         return 0;
     }
     if (isNew)

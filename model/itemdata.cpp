@@ -461,16 +461,6 @@ void ItemDataMap::clear()
 
 namespace {
 
-// The text of a token read by readSheetKeyword: the word, or a keyword's name in binary
-// form.
-const char* keyText(int keyword, const char* buffer)
-{
-    if (buffer[0] || keyword <= 0)
-        return buffer;
-    const char* name = fileKeywordName(keyword);
-    return name ? name : buffer;
-}
-
 // A string token; 0 or the token layer's code.
 int readString(Sheet* sheet, std::string& out)
 {
@@ -526,7 +516,7 @@ int readItemData(Sheet* sheet, int* keyword, char* buffer, int capacity, SheetLi
             return 0;
         }
         if (kw != KW_entry) {
-            showMessage("Unrecognized keyword in idata: %s", keyText(kw, buffer));
+            showMessage("Unrecognized keyword in idata: %s", sheetTokenText(kw, buffer));
             return 0;
         }
         ItemDataEntry* entry = table->addEntry(dataSheetId, nullptr);
@@ -545,7 +535,7 @@ int readItemData(Sheet* sheet, int* keyword, char* buffer, int capacity, SheetLi
                 showMessage("Missing end in idata for %s", tableName.c_str());
                 return 0;
             }
-            std::string key = keyText(k, buffer);
+            std::string key = sheetTokenText(k, buffer);
             int r = readString(sheet, value);
             if (r) {
                 if (r == -8)

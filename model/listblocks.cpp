@@ -50,15 +50,6 @@ bool isFieldKind(int keyword)
     return false;
 }
 
-// What messages show for the token just read: the word, or a binary keyword's name.
-const char* tokenText(int keyword, const char* buffer)
-{
-    if (buffer[0] || keyword <= 0)
-        return buffer;
-    const char* name = fileKeywordName(keyword);
-    return name ? name : buffer;
-}
-
 int readX(Sheet* sheet, short* value) { return readScaledShort(sheet, value, sheet->pixInX, screenPixelsPerInchX()); }
 int readY(Sheet* sheet, short* value) { return readScaledShort(sheet, value, sheet->pixInY, screenPixelsPerInchY()); }
 
@@ -356,7 +347,7 @@ int readEditVar(Sheet* sheet, DlgItem* field)
             if (kw < 0 && kw != -6)
                 return kw;
             // The first other word is the variable's name.
-            if (!replaceText(field->name, tokenText(kw, buffer)))
+            if (!replaceText(field->name, sheetTokenText(kw, buffer)))
                 return -7;
             return defineFieldVariable(sheet, field, field->value ? field->value : "") ? 0 : failed;
         }
@@ -378,7 +369,7 @@ int readComboBox(Sheet* sheet, DlgItem* field)
     }
     if (kw < 0 && kw != -6)
         return kw;
-    if (!replaceText(field->name, tokenText(kw, buffer)))
+    if (!replaceText(field->name, sheetTokenText(kw, buffer)))
         return -7;
     int r = readSheetText(sheet, &field->comboValues);
     if (r)
@@ -590,7 +581,7 @@ int readFontList(Sheet* sheet, SheetDialog* dialog, char* buffer, int capacity)
             default:
                 if (kw < 0 && kw != -6)
                     return kw;
-                showMessage("Unknown keyword in dialog item font list: %s", tokenText(kw, buffer));
+                showMessage("Unknown keyword in dialog item font list: %s", sheetTokenText(kw, buffer));
                 break;
             }
             if (r)
@@ -625,7 +616,7 @@ int readDialogBody(Sheet* sheet, SheetDialog* dialog, char* lastToken, int lastC
         buffer[0] = 0;
         int kw = readSheetKeyword(sheet, buffer, capacity);
         if (kw != -1)
-            snprintf(lastToken, lastCapacity, "%s", tokenText(kw, buffer));
+            snprintf(lastToken, lastCapacity, "%s", sheetTokenText(kw, buffer));
         int r = 0;
         switch (kw) {
         case KW_end:

@@ -846,3 +846,11 @@ int writeSheetLongText(Sheet* context, HGLOBAL block)
 {
     return writeSheetString(context, blockText(block).c_str(), 1);
 }
+
+const char* sheetTokenText(int keyword, const char* buffer)
+{
+    if (buffer[0] || keyword <= 0)
+        return buffer;
+    const char* name = fileKeywordName(keyword);
+    return name ? name : buffer;
+}

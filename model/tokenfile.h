@@ -100,6 +100,9 @@ int readSheetWord(Sheet* context, char* buffer, int capacity);
 // buffer). In binary form a string gives 0 with the string in the buffer, and an
 // identifier that is not in the table -6 with the identifier in decimal in the buffer.
 int readSheetKeyword(Sheet* context, char* buffer, int capacity);
+// The text of a token read by readSheetKeyword, for messages: the word, or in binary
+// form the keyword's name.
+const char* sheetTokenText(int keyword, const char* buffer);
 // Frees the text in the slot and reads a string of any length (binary: up to 32767)
 // into a new owned text; 1 on success, 0 on failure (the slot then null).
 int readSheetString(Sheet* context, char** slot);
