@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "lang/symtab.h"
@@ -293,6 +295,89 @@ int compareItems(const void* pa, const void* pb)
     return 0;
 }
 
+namespace {
+
+// An item with the case-insensitive sort keys of the texts its sort type compares, made
+// once per sort: comparing two keys as bytes gives the sign lstrcmpiA gives on their
+// texts, and a sort makes many comparisons per item while lstrcmpiA is slow.
+struct SortEntry {
+    Item* item;
+    std::string nameKey;   // type 0: of the collator's text of the name; else of the name
+    std::string otherKey;  // type 2: of the class, type 3: of the category
+};
+
+int compareKeys(const std::string& a, const std::string& b) { return a.compare(b); }
+
+void makeSortKeys(SortEntry& e, int type)
+{
+    const Item* item = e.item;
+    if (type == 0) {
+        KeywordIndex::nameSortKey(ignoreInitialCollator().collationText(item->name), e.nameKey);
+        return;
+    }
+    if (type < 1 || type > 4)
+        return;
+    KeywordIndex::nameSortKey(item->name, e.nameKey);
+    if (type == 2)
+        KeywordIndex::nameSortKey(item->className, e.otherKey);
+    else if (type == 3)
+        KeywordIndex::nameSortKey(item->cat, e.otherKey);
+}
+
+// compareItems with the texts compared through the entries' keys: the same sign for
+// every pair, so the same sort gives the same order.
+int compareEntries(const SortEntry& a, const SortEntry& b, int type)
+{
+    int c;
+    switch (type) {
+    case 0:
+        c = compareKeys(a.nameKey, b.nameKey);
+        return c ? c : compareDsid(a.item, b.item);
+    case 1:
+    case 4: {
+        if (type == 4) {
+            bool fa = a.item->formula && *a.item->formula, fb = b.item->formula && *b.item->formula;
+            if (fa && fb)
+                return compareKeys(a.nameKey, b.nameKey);
+            if (fa != fb)
+                return fa ? 1 : -1;
+        }
+        double x = a.item->cost, y = b.item->cost;
+        if (x < 0 && y < 0) {
+            x = -x;
+            y = -y;
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+        return compareKeys(a.nameKey, b.nameKey);
+    }
+    case 2:
+    case 3:
+        c = compareKeys(a.otherKey, b.otherKey);
+        return c ? c : compareKeys(a.nameKey, b.nameKey);
+    }
+    return 0;
+}
+
+// shellSort's steps over the entries, so that equal items end up as shellSort leaves them.
+void shellSortEntries(std::vector<SortEntry>& entries, int type)
+{
+    size_t count = entries.size();
+    for (size_t gap = count / 2; gap > 0; gap /= 2) {
+        for (size_t i = gap; i < count; i++) {
+            for (ptrdiff_t j = (ptrdiff_t)(i - gap); j >= 0; j -= (ptrdiff_t)gap) {
+                SortEntry& a = entries[(size_t)j];
+                SortEntry& b = entries[(size_t)j + gap];
+                if (compareEntries(a, b, type) <= 0)
+                    break;
+                std::swap(a, b);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void sortItems(Item** head, int type, int merge, Category* category)
 {
     int saved = currentItemSortType;
@@ -303,22 +388,28 @@ void sortItems(Item** head, int type, int merge, Category* category)
     }
     std::vector<Item*> items;
     try {
+        std::vector<SortEntry> entries;
         for (Item* p = *head; p; p = p->next)
-            items.push_back(p);
+            entries.push_back(SortEntry{p, {}, {}});
+        for (SortEntry& e : entries)
+            makeSortKeys(e, type);
+        shellSortEntries(entries, type);
+        items.reserve(entries.size());
+        for (const SortEntry& e : entries)
+            items.push_back(e.item);
     } catch (const std::bad_alloc&) {
         showOutOfMemory();
         currentItemSortType = saved;
         return;
     }
-    shellSort(items.data(), items.size(), sizeof(Item*), compareItems);
 
     if (merge && type == 0) {
         size_t k = 1;
         while (k < items.size()) {
             Item* a = items[k - 1];
             Item* b = items[k];
-            if (a->kind == ITEM_ORDINARY && b->kind == ITEM_ORDINARY && namesEqual(a->name, b->name) &&
-                itemPriority(a) != itemPriority(b)) {
+            if (a->kind == ITEM_ORDINARY && b->kind == ITEM_ORDINARY && itemPriority(a) != itemPriority(b) &&
+                namesEqual(a->name, b->name)) {
                 size_t lower = itemPriority(a) < itemPriority(b) ? k - 1 : k;
                 if (category && category->keywordIndex)
                     category->keywordIndex->removeItem(items[lower]);

@@ -68,9 +68,10 @@ extern int currentItemSortType;
 // type makes all items equal.
 int compareItems(const void* a, const void* b);
 // Sorts the chain in place and each sublist's children by its own sort type (except
-// sublists marked addwholelist). With `merge` and type 0, of two same-named ordinary
-// items with different priorities the lower one is removed (from the category's
-// keyword index first) and freed.
+// sublists marked addwholelist), in exactly the order shellSort with compareItems
+// leaves, though through sort keys of the texts made once per sort. With `merge` and
+// type 0, of two same-named ordinary items with different priorities the lower one is
+// removed (from the category's keyword index first) and freed.
 void sortItems(Item** head, int type, int merge, Category* category);
 
 // The game system of that name in the list, created (with its context) when absent;

@@ -13,15 +13,14 @@ IgnoreInitialCollator::~IgnoreInitialCollator() = default;
 
 int IgnoreInitialCollator::compare(const char* a, const char* b) const
 {
-    if (!a)
-        a = "";
-    if (!b)
-        b = "";
-    if (enabled_ && !words_.empty()) {
-        a = skipInitialWord(a);
-        b = skipInitialWord(b);
-    }
-    return lstrcmpiA(a, b);
+    return lstrcmpiA(collationText(a), collationText(b));
+}
+
+const char* IgnoreInitialCollator::collationText(const char* name) const
+{
+    if (!name)
+        return "";
+    return enabled_ && !words_.empty() ? skipInitialWord(name) : name;
 }
 
 const char* IgnoreInitialCollator::skipInitialWord(const char* name) const

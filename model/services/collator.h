@@ -16,6 +16,10 @@ public:
     // lstrcmpi of the two names, each after its leading listed word while ignoring is
     // on and words are listed: negative, 0 or positive. A null name counts as empty.
     int compare(const char* a, const char* b) const;
+    // The text compare hands to lstrcmpi for this name: a null name as empty, and past
+    // its leading listed word while ignoring is on. Sorting by a case-insensitive key
+    // of this text orders names as compare does.
+    const char* collationText(const char* name) const;
     // The position in the name after its first listed word that it begins with (the
     // word's blank included, without regard to case), or the name itself.
     const char* skipInitialWord(const char* name) const;

@@ -11,6 +11,7 @@
 #include "model/itemfind.h"
 #include "model/keywordindex.h"
 #include "model/services/collator.h"
+#include "model/services/random.h"
 #include "model/settings.h"
 #include "filetestutil.h"
 #include "modeltesting.h"
@@ -292,6 +293,77 @@ struct RecordingIndex : KeywordIndex {
     std::vector<std::string> removed;
     void removeItem(Item* item) override { removed.push_back(item->name + std::string("/") + std::to_string(itemPriority(item))); }
 };
+
+// sortItems compares cached keys in place of compareItems; on random items, equal
+// names and ties included, each sort type must leave exactly the order that shellSort
+// with compareItems leaves, whatever the collator's words.
+TEST(ItemSort, SortsInTheOrderOfCompareItems)
+{
+    SettingsSandbox sandbox;
+    sandbox.reinit();
+    const char alphabet[] = "aAbBtTzZ09 -'.,_~()\xe9\xc9";
+    const char* initials[] = {"", "", "", "The ", "the ", "THE ", "A ", "a ", "An ", "an ", "The", "A",
+                              "Theory ", "Them", "Ann ", "Thea "};
+    const char* texts[] = {nullptr, "", "Heavy", "heavy", "Light", "light ", "arcane", "Arcane;Fire", "b-c", "bc"};
+    const double costs[] = {-5, -2, -2, 0, 0, 1, 3, 3, 3.5};
+    const char* dsids = "aAbB";
+    auto randomName = [&]() {
+        std::string body;
+        for (int k = randomBelow(6); k >= 0; k--)
+            body += alphabet[randomBelow((int)sizeof alphabet - 1)];
+        return initials[randomBelow((int)(sizeof initials / sizeof *initials))] + body;
+    };
+    struct Words {
+        int enabled;
+        const char* list;
+    } settings[] = {{1, "the;a;an"}, {0, ""}, {1, " Them ;ann"}, {1, ""}};
+    for (const Words& words : settings) {
+        ignoreInitialCollator().setWords(words.enabled, words.list);
+        for (int type : {0, 1, 2, 3, 4, 7}) {
+            SCOPED_TRACE("words \"" + std::string(words.list) + "\" enabled " + std::to_string(words.enabled) +
+                         ", type " + std::to_string(type));
+            std::vector<Item*> items;
+            std::vector<std::string> used;
+            for (int i = 0; i < 150; i++) {
+                // Every fourth name repeats an earlier one, in another case now and then.
+                std::string name = used.empty() || randomBelow(4) ? randomName() : used[randomBelow((int)used.size())];
+                if (randomBelow(5) == 0)
+                    CharUpperBuffA(name.data(), (DWORD)name.size());
+                used.push_back(name);
+                Item* item = makeItem(randomBelow(40) ? name.c_str() : nullptr, nullptr,
+                                      costs[randomBelow((int)(sizeof costs / sizeof *costs))]);
+                for (int k = 0, n = randomBelow(3); k < n; k++)
+                    item->dsid[k] = dsids[randomBelow(4)];
+                item->className = own(texts[randomBelow((int)(sizeof texts / sizeof *texts))]);
+                item->cat = own(texts[randomBelow((int)(sizeof texts / sizeof *texts))]);
+                if (randomBelow(3) == 0)
+                    item->formula = own(randomBelow(4) ? "level*2" : "");
+                if (i > 0)
+                    items.back()->next = item;
+                items.push_back(item);
+            }
+            std::vector<Item*> expected = items;
+            currentItemSortType = type;
+            shellSort(expected.data(), expected.size(), sizeof(Item*), compareItems);
+            currentItemSortType = 0;
+
+            Item* list = items.front();
+            sortItems(&list, type, 0, nullptr);
+            std::vector<Item*> sorted;
+            for (Item* p = list; p; p = p->next)
+                sorted.push_back(p);
+            ASSERT_EQ(sorted.size(), expected.size());
+            int mismatches = 0;
+            for (size_t i = 0; i < sorted.size(); i++)
+                if (sorted[i] != expected[i] && mismatches++ < 5)
+                    ADD_FAILURE() << "at " << i << ": \"" << (sorted[i]->name ? sorted[i]->name : "(null)")
+                                  << "\" in place of \"" << (expected[i]->name ? expected[i]->name : "(null)") << "\"";
+            EXPECT_EQ(mismatches, 0);
+            freeItemList(list);
+        }
+    }
+    ignoreInitialCollator().setWords(1, "the;a;an");
+}
 
 TEST(ItemSort, MergingKeepsTheHigherPriority)
 {
