@@ -781,6 +781,22 @@ void chooseCharsheetForm(Sheet* sheet)
 
 // Defines ------------------------------------------------------------------------------
 
+int readDefineTexts(Sheet* sheet, DefineValue* entry)
+{
+    int r = readSheetText(sheet, &entry->name);
+    if (r) {
+        if (r != -8)
+            showMessage("%s", "Can't add name to define");
+        return 0;
+    }
+    if ((r = readSheetText(sheet, &entry->value))) {
+        if (r != -8)
+            showMessage("Error reading definition of '%s'", entry->name);
+        return 0;
+    }
+    return 1;
+}
+
 int readDefines(Sheet* sheet, SymbolTable* table, int dataSheetId, int define)
 {
     char buffer[128];
@@ -802,16 +818,7 @@ int readDefines(Sheet* sheet, SymbolTable* table, int dataSheetId, int define)
         }
         entry->kind = kw;
         entry->dataSheetId = dataSheetId;
-        int r = readSheetText(sheet, &entry->name);
-        if (r) {
-            if (r != -8)
-                showMessage("%s", "Can't add name to define");
-            freeDefineValue(entry);
-            return 0;
-        }
-        if ((r = readSheetText(sheet, &entry->value))) {
-            if (r != -8)
-                showMessage("Error reading definition of '%s'", entry->name);
+        if (!readDefineTexts(sheet, entry)) {
             freeDefineValue(entry);
             return 0;
         }

@@ -55,6 +55,9 @@ int writeCharsheet(Sheet* sheet);
 // Sets the sheet's binary flag from the setting "binary" (a template: always text).
 void chooseCharsheetForm(Sheet* sheet);
 
+// Reads one define's name and value after its keyword into the record, reporting what
+// could not be read (unless the token layer already did). 1, or 0.
+int readDefineTexts(Sheet* sheet, DefineValue* entry);
 // Reads a define block after its `define` keyword into the sheet's define list; with a
 // table and `define`, each entry is also defined in the table. 1, or 0 after a
 // reported error.

@@ -1011,16 +1011,7 @@ int readDataSheetDefines(Sheet* sheet, SymbolTable* table, int dataSheetId, int 
             showOutOfMemory();
             return 0;
         }
-        int r = readSheetText(sheet, &d->name);
-        if (r) {
-            if (r != -8)
-                showMessage("%s", "Can't add name to define");
-            freeDefineValue(d);
-            return 0;
-        }
-        if ((r = readSheetText(sheet, &d->value))) {
-            if (r != -8)
-                showMessage("Error reading definition of '%s'", d->name);
+        if (!readDefineTexts(sheet, d)) {
             freeDefineValue(d);
             return 0;
         }
