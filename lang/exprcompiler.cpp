@@ -423,6 +423,25 @@ int compileOperators(CompileContext& cx, const char*& text, int position, int st
     return position;
 }
 
+// condition -> '(' expression ')'; a missing parenthesis gives `missingParen`.
+int compileCondition(CompileContext& cx, const char*& text, int position, int missingParen)
+{
+    Token open;
+    open.read(text);
+    if (open.none || open.token.kind != OP_OPEN_PAREN)
+        return open.none && open.illFormed ? fail(-10) : fail(missingParen);
+    text = open.after;
+    position = compileOperators(cx, text, position, OP_CLOSE_PAREN);
+    if (position < 0)
+        return position;
+    Token close;
+    close.read(text);
+    if (close.none || close.token.kind != OP_CLOSE_PAREN)
+        return close.none && close.illFormed ? fail(-10) : fail(missingParen);
+    text = close.after;
+    return position;
+}
+
 int compileStatement(CompileContext& cx, const char*& text, int position, int& kind)
 {
     Token t;
@@ -478,19 +497,9 @@ int compileStatement(CompileContext& cx, const char*& text, int position, int& k
     case OP_IF: {
         std::vector<int> exits;   // the jumps to the end of the statement
         for (;;) {
-            Token open;
-            open.read(p);
-            if (open.none || open.token.kind != OP_OPEN_PAREN)
-                return open.none && open.illFormed ? fail(-10) : fail(-23);
-            p = open.after;
-            position = compileOperators(cx, p, position, OP_CLOSE_PAREN);
+            position = compileCondition(cx, p, position, -23);
             if (position < 0)
                 return position;
-            Token close;
-            close.read(p);
-            if (close.none || close.token.kind != OP_CLOSE_PAREN)
-                return close.none && close.illFormed ? fail(-10) : fail(-23);
-            p = close.after;
             int skip = position;
             position = emitJump(cx, position, OP_JUMP_IF_FALSE, 0);
             if (position < 0)
@@ -537,20 +546,10 @@ int compileStatement(CompileContext& cx, const char*& text, int position, int& k
         break;
     }
     case OP_WHILE: {
-        Token open;
-        open.read(p);
-        if (open.none || open.token.kind != OP_OPEN_PAREN)
-            return open.none && open.illFormed ? fail(-10) : fail(-32);
-        p = open.after;
         int loopTop = position;
-        position = compileOperators(cx, p, position, OP_CLOSE_PAREN);
+        position = compileCondition(cx, p, position, -32);
         if (position < 0)
             return position;
-        Token close;
-        close.read(p);
-        if (close.none || close.token.kind != OP_CLOSE_PAREN)
-            return close.none && close.illFormed ? fail(-10) : fail(-32);
-        p = close.after;
         int exit = position;
         position = emitJump(cx, position, OP_JUMP_IF_FALSE, 0);
         if (position < 0)
