@@ -1,9 +1,15 @@
 #include "lang/exprapi.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <string>
 
 #include "lang/builtins.h"
+#include "lang/bytecode.h"
+#include "lang/exprcompiler.h"
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
 #include "model/services/messages.h"
@@ -16,26 +22,166 @@ int resultBufferSize = 0;
 // The code buffer a compilation starts with.
 constexpr int kInitialCodeSize = 128;
 
-} // namespace
+// Compiled code kept per text and table. Scripts evaluate the same texts over and over
+// (loop conditions, assignments, arguments), and compiling costs far more than running.
+// A kept compilation is used again only while everything its names were resolved
+// against is unchanged: the table's variables (its generation), the kinds of variables,
+// the lookup hook, the owner, and for each name the hook's answer (whose constant is
+// written into the kept code anew) or the local table's not holding it.
+struct KeptCode {
+    std::string text;
+    SymbolTable* table = nullptr;
+    unsigned long long generation = 0;
+    unsigned long long kindEpoch = 0;
+    LookupCallback lookup = nullptr;
+    Sheet* owner = nullptr;
+    char* code = nullptr;
+    int length = 0;
+    int running = 0;             // runs of this code under way
+    std::vector<NameSite> sites;
 
-int parseExp(SymbolTable* table, const char* text, ExprValue* value)
+    ~KeptCode() { free(code); }
+};
+
+constexpr int kKeptSlots = 1024;
+// Longer texts are compiled each time.
+constexpr size_t kMaxKeptText = 2048;
+std::unique_ptr<KeptCode> kept[kKeptSlots];
+
+size_t keptSlot(const SymbolTable* table, const char* text, size_t& length)
 {
+    uint32_t h = 2166136261u;
+    const char* p = text;
+    for (; *p; p++)
+        h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+    length = static_cast<size_t>(p - text);
+    h ^= static_cast<uint32_t>(reinterpret_cast<uintptr_t>(table) >> 4);
+    h *= 16777619u;
+    return (h ^ (h >> 15)) & (kKeptSlots - 1);
+}
+
+// Whether the kept code still means what compiling the text now would give; the
+// constants the lookup hook gives are written into it.
+bool stillValid(KeptCode& k, SymbolTable* table)
+{
+    if (k.generation != table->generation || k.kindEpoch != variableKindEpoch() || k.lookup != table->lookup ||
+        k.owner != table->owner)
+        return false;
+    SymbolTable* locals = table->localTable;
+    for (const NameSite& site : k.sites) {
+        const char* name = site.name.c_str();
+        if (table->lookup) {
+            ExprValue value{};
+            ExpToken t{};
+            bool answered = table->lookup(name, &value) && valueToToken(t, value);
+            if (answered != site.answered)
+                return false;
+            if (answered) {
+                if (t.kind != site.kind || site.offset < 0)
+                    return false;
+                char* at = k.code + site.offset + 1;
+                switch (t.kind) {
+                case OP_INTEGER: writeOperand<int32_t>(at, t.integer); break;
+                case OP_REAL: writeOperand<double>(at, t.real); break;
+                case OP_ARRAY: writeOperand<Variable*>(at, t.variable); break;
+                case OP_ITEM: writeOperand<Item*>(at, t.item); break;
+                case OP_STRING:
+                    if (static_cast<size_t>(t.text.length) != site.text.size() ||
+                        memcmp(t.text.start, site.text.data(), site.text.size()) != 0)
+                        return false;
+                    break;
+                default: return false;
+                }
+                continue;
+            }
+        }
+        if (locals) {
+            const char* bare = name[0] == '~' || name[0] == '&' ? name + 1 : name;
+            int slot;
+            if (findVariableSlot(locals, bare, &slot))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Code of the text for the table: kept code when it is still valid, else a fresh
+// compilation, which is kept when it may be. *owned tells the caller to free the code.
+// Null after a failed compilation (lastExprError set).
+char* codeFor(SymbolTable* table, const char* text, KeptCode*& running, bool& owned)
+{
+    running = nullptr;
+    owned = true;
+    KeptCode* slot = nullptr;
+    size_t length = 0;
+    if (table && text && table->generation != 0) {
+        size_t index = keptSlot(table, text, length);
+        KeptCode* k = kept[index].get();
+        if (k && k->running == 0 && k->table == table && k->text.size() == length &&
+            memcmp(k->text.data(), text, length) == 0 && stillValid(*k, table)) {
+            // What a compilation leaves in the error state.
+            lastExprError = k->length;
+            running = k;
+            owned = false;
+            return k->code;
+        }
+        if (length <= kMaxKeptText && (!k || k->running == 0)) {
+            if (!k)
+                kept[index].reset(k = new (std::nothrow) KeptCode);
+            slot = k;
+            if (slot)
+                slot->table = nullptr;   // not valid until filled again
+        }
+    }
     int capacity = kInitialCodeSize;
     char* code = static_cast<char*>(malloc(static_cast<size_t>(capacity)));
     if (!code) {
         setExprError(-3);
-        return -1;
+        return nullptr;
     }
     int constant = 0;
-    int length = compileExp(table, text, code, capacity, nullptr, 0, constant);
-    if (length < 0) {
+    CompileRecord record;
+    int compiled = slot ? compileExpRecorded(table, text, code, capacity, constant, record)
+                        : compileExp(table, text, code, capacity, nullptr, 0, constant);
+    if (compiled < 0) {
         free(code);
-        return -1;
+        return nullptr;
     }
+    if (!slot || !record.reusable || slot->running != 0)
+        return code;
+    free(slot->code);
+    slot->code = code;
+    slot->length = compiled;
+    slot->text.assign(text, length);
+    slot->sites = std::move(record.sites);
+    slot->table = table;
+    slot->generation = table->generation;
+    slot->kindEpoch = variableKindEpoch();
+    slot->lookup = table->lookup;
+    slot->owner = table->owner;
+    running = slot;
+    owned = false;
+    return code;
+}
+
+} // namespace
+
+int parseExp(SymbolTable* table, const char* text, ExprValue* value)
+{
+    KeptCode* k = nullptr;
+    bool owned = true;
+    char* code = codeFor(table, text, k, owned);
+    if (!code)
+        return -1;
     value->type = EXPR_INTEGER;
     value->integer = 0;
+    if (k)
+        k->running++;
     int result = runExpCode(table, "Expression", code, *value, nullptr, 0, nullptr);
-    free(code);
+    if (k)
+        k->running--;
+    if (owned)
+        free(code);
     if (result < 0)
         return -1;
     if (value->type != EXPR_STRING)
@@ -79,6 +225,9 @@ int parseItemExp(SymbolTable* table, Item* item, Item* item2, const char* text, 
 
 void freeExprBuffers()
 {
+    for (auto& k : kept)
+        if (k && k->running == 0)
+            k.reset();
     free(resultBuffer);
     resultBuffer = nullptr;
     resultBufferSize = 0;

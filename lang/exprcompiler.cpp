@@ -223,10 +223,34 @@ int resolveName(CompileContext& cx, const char* name, ExpToken& t)
             t.integer = i + 1;
             return 0;
         }
+    CompileRecord* record = cx.record;
+    NameSite* site = nullptr;
+    if (record) {
+        record->sites.emplace_back();
+        site = &record->sites.back();
+        site->name = name;
+    }
     if (cx.table->lookup) {
         ExprValue value{};
-        if (cx.table->lookup(name, &value) && valueToToken(t, value))
+        if (cx.table->lookup(name, &value) && valueToToken(t, value)) {
+            if (site) {
+                site->answered = true;
+                site->kind = t.kind;
+                if (t.kind == OP_STRING)
+                    site->text.assign(t.text.start, static_cast<size_t>(t.text.length));
+                record->pending = static_cast<int>(record->sites.size()) - 1;
+            }
             return 0;
+        }
+    }
+    if (record && name[0] == '@' && cx.table->owner)
+        record->reusable = false;
+    if (record && cx.table->localTable) {
+        // Code naming a variable of the local table holds a record that goes with it.
+        const char* bare = name[0] == '~' || name[0] == '&' ? name + 1 : name;
+        int slot;
+        if (findVariableSlot(cx.table->localTable, bare, &slot))
+            record->reusable = false;
     }
     if (name[0] == '~' || name[0] == '&') {
         Variable* v = findVariable(cx.table, name + 1);
@@ -362,9 +386,14 @@ int compileOperators(CompileContext& cx, const char*& text, int position, int st
         }
         int prec = precedence(tok.kind);
         if (prec == -1) {
+            int at = position;
             position = emitOperandToken(cx, position, tok);
             if (position < 0)
                 return position;
+            if (cx.record && cx.record->pending >= 0) {
+                cx.record->sites[cx.record->pending].offset = at;
+                cx.record->pending = -1;
+            }
         } else if (prec == 70) {
             if (top + 1 >= kOperatorStackSize)
                 return fail(-7);
@@ -649,8 +678,10 @@ int compileStatements(CompileContext& cx, const char*& text, int position)
     return position;
 }
 
-int compileExp(SymbolTable* table, const char* text, char*& code, int& capacity,
-               char** paramNames, int paramCount, int& constant)
+namespace {
+
+int compileWithRecord(SymbolTable* table, const char* text, char*& code, int& capacity, char** paramNames,
+                      int paramCount, int& constant, CompileRecord* record)
 {
     constant = 1;
     Token first;
@@ -659,7 +690,7 @@ int compileExp(SymbolTable* table, const char* text, char*& code, int& capacity,
     if (first.none) {
         result = noToken(first, -26);
     } else {
-        CompileContext cx{table, {code, capacity}, paramNames, paramCount, nullptr, &constant};
+        CompileContext cx{table, {code, capacity}, paramNames, paramCount, nullptr, &constant, record};
         const char* p = text;
         if (first.token.kind == OP_OPEN_BRACE) {
             result = compileStatements(cx, p, 0);
@@ -671,4 +702,21 @@ int compileExp(SymbolTable* table, const char* text, char*& code, int& capacity,
     }
     lastExprError = result;
     return result;
+}
+
+} // namespace
+
+int compileExp(SymbolTable* table, const char* text, char*& code, int& capacity,
+               char** paramNames, int paramCount, int& constant)
+{
+    return compileWithRecord(table, text, code, capacity, paramNames, paramCount, constant, nullptr);
+}
+
+int compileExpRecorded(SymbolTable* table, const char* text, char*& code, int& capacity, int& constant,
+                       CompileRecord& record)
+{
+    record.sites.clear();
+    record.reusable = true;
+    record.pending = -1;
+    return compileWithRecord(table, text, code, capacity, nullptr, 0, constant, &record);
 }

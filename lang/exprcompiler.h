@@ -30,6 +30,24 @@ struct CodeBuffer {
     int& capacity;
 };
 
+// How a compilation resolved the names that the table decides (every name that is no
+// built-in, parameter or block local), so that the code can be reused for the same text
+// while each would resolve alike: whether the table's lookup hook answered it, with the
+// constant it gave and where that lies in the code, or else whether the table's local
+// table held it.
+struct NameSite {
+    std::string name;
+    bool answered = false;       // the lookup hook gave the constant below
+    int kind = 0;                // its token kind
+    int offset = -1;             // code position of its instruction
+    std::string text;            // a text constant as the hook gave it
+};
+struct CompileRecord {
+    std::vector<NameSite> sites;
+    bool reusable = true;        // false when something else decided a name (system variables)
+    int pending = -1;            // the site whose constant is written next
+};
+
 // The names a compilation resolves and what it writes into.
 struct CompileContext {
     SymbolTable* table;          // none: no names allowed (-19)
@@ -38,7 +56,12 @@ struct CompileContext {
     int paramCount;
     const LocalNames* locals;    // locals of the block being compiled, or none
     int* constant;               // cleared by every name
+    CompileRecord* record = nullptr;  // filled when given
 };
+
+// compileExp for an expression of no parameters, filling the record.
+int compileExpRecorded(SymbolTable* table, const char* text, char*& code, int& capacity, int& constant,
+                       CompileRecord& record);
 
 // The constant token of a value: integer 8, real 21, text 25 (its text and length),
 // array reference 30, item reference 59; false for any other type.

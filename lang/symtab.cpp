@@ -72,6 +72,15 @@ char* copyText(const char* text, int maxLength)
     return copy;
 }
 
+// The program-wide count behind SymbolTable::generation, and the kind epoch.
+unsigned long long generationCount = 0;
+unsigned long long kindEpoch = 0;
+
+void renewGeneration(SymbolTable* table)
+{
+    table->generation = ++generationCount;
+}
+
 // Variables removed while a change or an evaluation is under way are kept (marked
 // deleted) until the outermost one ends, so no walk or caller holds a freed record.
 int busyDepth = 0;
@@ -353,6 +362,9 @@ void clearForKind(Variable* v, int kind)
 {
     if (v->kind == kind)
         return;
+    // A new variable (kind 0) is news to its table's generation already.
+    if (v->kind != 0)
+        kindEpoch++;
     removeDependencies(v);
     free(v->code);
     v->code = nullptr;
@@ -578,13 +590,20 @@ SymbolTable* newSymbolTable()
         return nullptr;
     }
     table->capacity = kInitialSlots;
+    renewGeneration(table);
     return table;
+}
+
+unsigned long long variableKindEpoch()
+{
+    return kindEpoch;
 }
 
 void freeAllVariables(SymbolTable* table)
 {
     if (!table)
         return;
+    renewGeneration(table);
     for (int i = 0; i < table->count; i++) {
         Variable* v = table->slots[i];
         table->slots[i] = nullptr;
@@ -680,6 +699,7 @@ Variable* addVariable(SymbolTable* table, const char* name)
     memmove(table->slots + slot + 1, table->slots + slot, (table->count - slot) * sizeof(Variable*));
     table->slots[slot] = v;
     table->count++;
+    renewGeneration(table);
     return v;
 }
 
@@ -1069,6 +1089,7 @@ int deleteVariable(SymbolTable* table, Variable* v)
         showMessage("Variable found in slot is different from one being deleted: %s.", v->name);
         return 0;
     }
+    renewGeneration(table);
     if (!v->dependents && !(v->flags & VAR_ADJUSTED)) {
         removeDependencies(v);
         memmove(table->slots + slot, table->slots + slot + 1, (table->count - slot - 1) * sizeof(Variable*));

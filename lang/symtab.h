@@ -75,6 +75,10 @@ struct SymbolTable {
     SymbolTable* localTable;     // the running subroutine's table, searched first
     ArrayTable* arrayTable;      // associative arrays; none until first used
     void (*freeArrays)(ArrayTable* arrays);  // set with arrayTable; frees it with the table
+    // Renewed whenever a variable is added to or removed from the table (and at its
+    // creation), from one program-wide count, so that no two states of any tables share
+    // a number: code compiled earlier for the table may be reused while it is unchanged.
+    unsigned long long generation;
 };
 
 // Names keep at most this many characters when defined.
@@ -86,6 +90,8 @@ constexpr int kMaxFunctionArgs = 20;
 
 // An empty table with 100 free slots; none when out of memory.
 SymbolTable* newSymbolTable();
+// Renewed whenever a variable of any table changes its kind (scalar, function, array).
+unsigned long long variableKindEpoch();
 // Frees every variable, the slot array, the array table and the table; accepts none.
 // Returns 0.
 int freeSymbolTable(SymbolTable* table);

@@ -1,0 +1,253 @@
+// Evaluating the same text again reuses its compiled code only while the names in it
+// still resolve alike: these evaluate one text before and after each kind of change and
+// expect what a fresh compilation gives.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lang/exprapi.h"
+#include "lang/exprerror.h"
+#include "lang/symtab.h"
+#include "model/services/numformat.h"
+#include "scripttestutil.h"
+
+namespace {
+
+struct Table {
+    SymbolTable* t = newSymbolTable();
+    ~Table() { freeSymbolTable(t); }
+    Table() = default;
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+    operator SymbolTable*() const { return t; }
+    SymbolTable* operator->() const { return t; }
+};
+
+// The text's value formatted, or "error N".
+std::string eval(SymbolTable* table, const char* text)
+{
+    ExprValue v{};
+    if (parseExp(table, text, &v) != 0)
+        return "error " + std::to_string(lastExprError);
+    if (v.type == EXPR_ARRAY)
+        return "<array>";
+    std::string out;
+    formatValueString(v, out);
+    return out;
+}
+
+void define(SymbolTable* table, const char* name, const char* expression)
+{
+    ASSERT_NE(defineVariable(table, name, expression, nullptr, nullptr, nullptr), nullptr) << name;
+}
+
+// A lookup hook whose answers the test changes between evaluations.
+struct HookAnswer {
+    bool answers = false;
+    ExprValue value{};
+};
+HookAnswer hookN;
+int hookLookup(const char* name, ExprValue* value)
+{
+    if (!hookN.answers || strcmp(name, "n") != 0)
+        return 0;
+    *value = hookN.value;
+    return 1;
+}
+
+} // namespace
+
+TEST(ExprReuse, ValuesAndRedefinitionsAreSeen)
+{
+    Table table;
+    define(table, "x", "5");
+    EXPECT_EQ(eval(table, "x + 1"), "6");
+    ASSERT_EQ(setVariableValue(table, findVariable(table, "x"), makeIntegerValue(9)), 0);
+    EXPECT_EQ(eval(table, "x + 1"), "10");
+
+    // A removed variable: the text now names a new placeholder.
+    ASSERT_EQ(deleteVariable(table, findVariable(table, "x")), 1);
+    EXPECT_EQ(eval(table, "x + 1"), "1");
+    Variable* placeholder = findVariable(table, "x");
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(placeholder->flags & VAR_PLACEHOLDER);
+
+    // A function removed and defined again with another body.
+    ASSERT_NE(defineFunction(table, "f(a)", "a * 2"), nullptr);
+    EXPECT_EQ(eval(table, "f(3)"), "6");
+    ASSERT_EQ(deleteVariable(table, findVariable(table, "f")), 1);
+    ASSERT_NE(defineFunction(table, "f(a)", "a * 3"), nullptr);
+    EXPECT_EQ(eval(table, "f(3)"), "9");
+}
+
+TEST(ExprReuse, APlaceholderThatBecomesAnArrayIsReadAsOne)
+{
+    Table table;
+    EXPECT_EQ(eval(table, "v"), "0");
+    ASSERT_NE(defineArray(table, "v[2]", "4, 5"), nullptr);
+    EXPECT_EQ(eval(table, "v"), "<array>");
+    EXPECT_EQ(eval(table, "v[2]"), "5");
+}
+
+TEST(ExprReuse, LocalTableShadowsAndStopsShadowing)
+{
+    Table table;
+    Table locals;
+    define(table, "x", "1");
+    EXPECT_EQ(eval(table, "x * 10"), "10");
+    define(locals, "x", "2");
+    table->localTable = locals;
+    EXPECT_EQ(eval(table, "x * 10"), "20");
+    table->localTable = nullptr;
+    EXPECT_EQ(eval(table, "x * 10"), "10");
+    // A local table that lacks the name leaves the table's variable.
+    Table other;
+    define(other, "y", "3");
+    table->localTable = other;
+    EXPECT_EQ(eval(table, "x * 10"), "10");
+    // The name added to that local table later.
+    define(other, "x", "4");
+    EXPECT_EQ(eval(table, "x * 10"), "40");
+    table->localTable = nullptr;
+}
+
+TEST(ExprReuse, LookupHookAnswersAreAskedEachTime)
+{
+    Table table;
+    define(table, "n", "100");
+    setLookupCallback(table, hookLookup);
+    struct Case {
+        bool answers;
+        ExprValue value;
+        const char* expected;
+    };
+    static char textA[] = "abc";
+    static char textB[] = "xyz";
+    const Case cases[] = {
+        {true, makeIntegerValue(3), "6"},
+        {true, makeIntegerValue(4), "8"},
+        {true, makeRealValue(1.5), "3"},
+        {false, makeIntegerValue(0), "200"},   // not answered: the table's variable
+        {true, makeIntegerValue(7), "14"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        hookN.answers = c.answers;
+        hookN.value = c.value;
+        EXPECT_EQ(eval(table, "n * 2"), c.expected);
+    }
+    const std::pair<ExprValue, const char*> texts[] = {
+        {makeStringValue(textA), "abc!"},
+        {makeStringValue(textA), "abc!"},
+        {makeStringValue(textB), "xyz!"},
+    };
+    for (const auto& [value, expected] : texts) {
+        SCOPED_TRACE(expected);
+        hookN.answers = true;
+        hookN.value = value;
+        EXPECT_EQ(eval(table, "concat(n, \"!\")"), expected);
+    }
+    hookN = HookAnswer{};
+    setLookupCallback(table, nullptr);
+    EXPECT_EQ(eval(table, "n * 2"), "200");
+}
+
+TEST(ExprReuse, TablesKeepTheirOwnNames)
+{
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        // A table made after another was freed may lie at its address.
+        Table table;
+        define(table, "x", std::to_string(round).c_str());
+        EXPECT_EQ(eval(table, "x + 100"), std::to_string(round + 100));
+    }
+    Table a;
+    Table b;
+    define(a, "x", "1");
+    define(b, "x", "2");
+    EXPECT_EQ(eval(a, "x"), "1");
+    EXPECT_EQ(eval(b, "x"), "2");
+    EXPECT_EQ(eval(a, "x"), "1");
+}
+
+TEST(ExprReuse, ErrorsStayTheSame)
+{
+    Table table;
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(eval(table, "1 +"), "error -5");
+        EXPECT_EQ(eval(table, "\"open"), "error -10");
+    }
+    // A run that fails reports the same code each time.
+    define(table, "s", "\"text\"");
+    std::string first = eval(table, "s[1]");
+    EXPECT_EQ(first.rfind("error", 0), 0u);
+    EXPECT_EQ(eval(table, "s[1]"), first);
+}
+
+// Scripts: subroutines bind their arguments anew at every call, and a text met both
+// inside and outside a call means the locals inside and the script's names outside.
+TEST(ExprReuse, ScriptCallsFromDifferentScopes)
+{
+    ScriptSheet sheet;
+    const char* script =
+        "x = 1000; total = 0; outside = 0;\r\n"
+        "sub twice(x) {\r\n"
+        "  var y = x + 1;\r\n"
+        "  inside = x + 1;\r\n"
+        "  return y * 2;\r\n"
+        "}\r\n"
+        "sub outer(x) {\r\n"
+        "  inner = twice(x + 1);\r\n"
+        "  return inner;\r\n"
+        "}\r\n"
+        "i = 1;\r\n"
+        "while (i <= 5)\r\n"
+        "  t = twice(i);\r\n"
+        "  total = total + t;\r\n"
+        "  outside = x + 1;\r\n"
+        "  i = i + 1;\r\n"
+        "endwhile\r\n"
+        "last = outer(10);\r\n";
+    ASSERT_EQ(runText(sheet, script), 1);
+    // twice(i) = 2 * (i + 1) for i = 1..5: 4 + 6 + 8 + 10 + 12.
+    EXPECT_EQ(scriptVariable(sheet, "total"), "40");
+    EXPECT_EQ(scriptVariable(sheet, "outside"), "1001");
+    EXPECT_EQ(scriptVariable(sheet, "inside"), "12");
+    EXPECT_EQ(scriptVariable(sheet, "last"), "24");
+    EXPECT_EQ(scriptVariable(sheet, "y"), "<none>");
+    // Run again on the same sheet: the same texts with the definitions kept.
+    ASSERT_EQ(runText(sheet, "x = 5; r = twice(x); o = x + 1;"), 1);
+    EXPECT_EQ(scriptVariable(sheet, "r"), "12");
+    EXPECT_EQ(scriptVariable(sheet, "o"), "6");
+}
+
+TEST(ExprReuse, ScriptLocalArraysAndRefusedRecursion)
+{
+    ScriptSheet sheet;
+    const char* script =
+        "sub pick(n) {\r\n"
+        "  array a[3] = 10, 20, 30;\r\n"
+        "  return a[n];\r\n"
+        "}\r\n"
+        "s = 0; i = 1;\r\n"
+        "while (i <= 3)\r\n"
+        "  p = pick(i);\r\n"
+        "  s = s + p;\r\n"
+        "  i = i + 1;\r\n"
+        "endwhile\r\n";
+    ASSERT_EQ(runText(sheet, script), 1);
+    EXPECT_EQ(scriptVariable(sheet, "s"), "60");
+
+    ScriptSheet again;
+    DialogSeam seam;
+    seam.expectMessage("Recursive subroutine call: down.").press(IDOK);
+    const char* recursive =
+        "sub down(n) {\r\n"
+        "  if (n > 0)\r\n"
+        "    down(n - 1);\r\n"
+        "  endif\r\n"
+        "}\r\n"
+        "down(0); down(0); down(2);\r\n";
+    EXPECT_EQ(runText(again, recursive), 0);
+}
