@@ -49,8 +49,32 @@ void dropLineFeed(Sheet* c)
         unreadRaw(c, ch);
 }
 
+// Counts the carriage returns of bytes taken from the read buffer as readSheetByte
+// counts them one by one.
+void countCarriageReturns(Sheet* c, const unsigned char* run, size_t count)
+{
+    const unsigned char* end = run + count;
+    for (const unsigned char* p = run; (p = static_cast<const unsigned char*>(memchr(p, '\r', (size_t)(end - p))));
+         p++) {
+        c->io.line++;
+        if (activePreprocessor)
+            activePreprocessor->countLine();
+    }
+}
+
 int readRawShort(Sheet* c, unsigned* value)
 {
+    // Both bytes in the buffer and neither a carriage return: taken without the calls.
+    SheetIO& io = c->io;
+    if (io.fill - io.position >= 2) {
+        unsigned lo = io.buffer[io.position];
+        unsigned hi = io.buffer[io.position + 1];
+        if (lo != '\r' && hi != '\r') {
+            io.position += 2;
+            *value = lo | (hi << 8);
+            return 0;
+        }
+    }
     int lo = readSheetByte(c);
     if (lo < 0)
         return lo;
@@ -61,17 +85,45 @@ int readRawShort(Sheet* c, unsigned* value)
     return 0;
 }
 
-// Reads `length` bytes of a binary string, keeping the first `keep` in `out`.
+// Hands the `length` bytes of a binary string to `sink(const char* bytes, size_t count)`
+// in runs taken straight from the read buffer, which is refilled as it empties.
 template <class Sink>
 int readBinaryBytes(Sheet* c, unsigned long length, Sink&& sink)
 {
-    for (unsigned long i = 0; i < length; i++) {
-        int b = readSheetByte(c);
-        if (b < 0)
-            return b;
-        sink((char)b);
+    SheetIO& io = c->io;
+    while (length > 0) {
+        if (io.position >= io.fill) {
+            int b = readSheetByte(c);  // refills the buffer, or reports the end
+            if (b < 0)
+                return b;
+            char ch = (char)b;
+            sink(&ch, (size_t)1);
+            length--;
+            continue;
+        }
+        size_t n = (size_t)std::min<unsigned long>(length, (unsigned long)(io.fill - io.position));
+        const unsigned char* run = io.buffer + io.position;
+        countCarriageReturns(c, run, n);
+        io.position += (int)n;
+        sink(reinterpret_cast<const char*>(run), n);
+        length -= (unsigned long)n;
     }
     return 0;
+}
+
+// The bytes of a binary string into a buffer of `capacity`: the first capacity - 1 kept
+// and terminated, the rest skipped.
+int readBinaryBytesCut(Sheet* c, unsigned long length, char* buffer, int capacity)
+{
+    size_t kept = 0;
+    int r = readBinaryBytes(c, length, [&](const char* bytes, size_t count) {
+        size_t room = (size_t)(capacity - 1) - kept;
+        size_t n = std::min(count, room);
+        memcpy(buffer + kept, bytes, n);
+        kept += n;
+    });
+    buffer[kept] = 0;
+    return r;
 }
 
 // Where a text token goes: a fixed buffer (cut at its capacity) or a growing string.
@@ -392,13 +444,7 @@ int readSheetWord(Sheet* context, char* buffer, int capacity)
         return r;
     if (length & 0x8000)
         return -1;  // a keyword where a string belongs
-    int kept = 0;
-    r = readBinaryBytes(context, length, [&](char ch) {
-        if (kept < capacity - 1)
-            buffer[kept++] = ch;
-    });
-    buffer[kept] = 0;
-    return r;
+    return readBinaryBytesCut(context, length, buffer, capacity);
 }
 
 int readSheetKeyword(Sheet* context, char* buffer, int capacity)
@@ -424,13 +470,7 @@ int readSheetKeyword(Sheet* context, char* buffer, int capacity)
         }
         return id;
     }
-    int kept = 0;
-    r = readBinaryBytes(context, value, [&](char ch) {
-        if (kept < capacity - 1)
-            buffer[kept++] = ch;
-    });
-    buffer[kept] = 0;
-    return r;
+    return readBinaryBytesCut(context, value, buffer, capacity);
 }
 
 int readSheetStringObject(Sheet* context, std::string& out)
@@ -444,7 +484,8 @@ int readSheetStringObject(Sheet* context, std::string& out)
     if (readRawShort(context, &length) || (length & 0x8000))
         return -8;
     out.reserve(length);
-    return readBinaryBytes(context, length, [&](char ch) { out.push_back(ch); }) ? -8 : 0;
+    return readBinaryBytes(context, length, [&](const char* bytes, size_t count) { out.append(bytes, count); }) ? -8
+                                                                                                                : 0;
 }
 
 int readSheetLongString(Sheet* context, std::string& out)
@@ -458,7 +499,8 @@ int readSheetLongString(Sheet* context, std::string& out)
         return r;
     if (length < 0)
         return -1;
-    return readBinaryBytes(context, (unsigned long)length, [&](char ch) { out.push_back(ch); });
+    return readBinaryBytes(context, (unsigned long)length,
+                           [&](const char* bytes, size_t count) { out.append(bytes, count); });
 }
 
 int readSheetText(Sheet* context, char** slot)
@@ -484,7 +526,10 @@ int readSheetText(Sheet* context, char** slot)
     if (!text)
         return -7;
     unsigned n = 0;
-    if ((r = readBinaryBytes(context, length, [&](char ch) { text[n++] = ch; }))) {
+    if ((r = readBinaryBytes(context, length, [&](const char* bytes, size_t count) {
+             memcpy(text + n, bytes, count);
+             n += (unsigned)count;
+         }))) {
         free(text);
         return r;
     }
@@ -539,12 +584,13 @@ int readSheetReal(Sheet* context, double* value)
     if (isBinarySheet(context)) {
         unsigned char bytes[8];
         int size = sheetRealSize(context) == 8 ? 8 : 4;
-        for (int i = 0; i < size; i++) {
-            int b = readSheetByte(context);
-            if (b < 0)
-                return b;
-            bytes[i] = (unsigned char)b;
-        }
+        size_t got = 0;
+        int r = readBinaryBytes(context, (unsigned long)size, [&](const char* run, size_t count) {
+            memcpy(bytes + got, run, count);
+            got += count;
+        });
+        if (r)
+            return r;
         if (size == 8) {
             memcpy(value, bytes, 8);
         } else {

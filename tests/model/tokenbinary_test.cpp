@@ -1,0 +1,169 @@
+// Binary tokens taken in runs from the read buffer: the same values, line counts and
+// failures whatever the refills cut them into.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/keywords.h"
+#include "model/sheet.h"
+#include "model/tokenfile.h"
+
+namespace {
+
+// A file object over bytes that hands out at most `chunk` bytes per read, so that the
+// buffer is refilled at places of the test's choosing.
+class ChunkedFile : public SheetFileObject {
+public:
+    ChunkedFile(std::string data, long chunk) : data_(std::move(data)), chunk_(chunk) {}
+    long read(void* buffer, long count) override
+    {
+        long n = std::min<long>({count, chunk_, (long)(data_.size() - pos_)});
+        if (n <= 0)
+            return 0;
+        memcpy(buffer, data_.data() + pos_, (size_t)n);
+        pos_ += (size_t)n;
+        return n;
+    }
+    void write(const void*, long) override {}
+
+private:
+    std::string data_;
+    long chunk_;
+    size_t pos_ = 0;
+};
+
+// A zero-filled binary context (on the heap: a sheet is large).
+struct BinaryContext {
+    std::unique_ptr<Sheet> owned = std::make_unique<Sheet>();
+    Sheet& sheet = *owned;
+    ChunkedFile file;
+    BinaryContext(std::string data, long chunk) : file(std::move(data), chunk)
+    {
+        sheet.io.handle = sheetFileObjectHandle;
+        sheet.io.fileObject = &file;
+        strcpy(sheet.name, "test.chr");
+        sheet.flags |= SHEET_BINARY;
+        setSheetRealSize(&sheet, 8);
+    }
+};
+
+std::string writtenBinary(void (*write)(Sheet*))
+{
+    auto sheet = std::make_unique<Sheet>();
+    MemorySheetFile file;
+    sheet->io.handle = sheetFileObjectHandle;
+    sheet->io.fileObject = &file;
+    sheet->flags |= SHEET_BINARY;
+    setSheetRealSize(sheet.get(), 8);
+    write(sheet.get());
+    EXPECT_EQ(flushSheetWriteBuffer(sheet.get()), 0);
+    return file.data();
+}
+
+// Strings of lengths around and past the 512-byte buffer, with carriage returns inside.
+std::string testString(int length)
+{
+    std::string s;
+    for (int i = 0; i < length; i++)
+        s.push_back(i % 37 == 5 ? '\r' : (char)('A' + i % 50));
+    return s;
+}
+
+const int stringLengths[] = {0, 1, 2, 13, 127, 128, 300, 511, 512, 513, 1029, 3000};
+
+void writeMixedTokens(Sheet* s)
+{
+    for (int length : stringLengths) {
+        writeSheetKeyword(s, KW_notes);
+        writeSheetString(s, testString(length).c_str());
+        writeSheetShort(s, 0x0D0D);  // both bytes carriage returns
+        writeSheetLong(s, 0x0D000D01L);
+        writeSheetReal(s, 13.0 + length / 8.0);
+        writeSheetString(s, testString(length).c_str(), 1);
+    }
+    writeSheetKeyword(s, KW_end);
+}
+
+}  // namespace
+
+TEST(BinaryTokens, ReadBackWholeWhereverTheRefillsFall)
+{
+    std::string file = writtenBinary(writeMixedTokens);
+    int carriageReturns = (int)std::count(file.begin(), file.end(), '\r');
+    for (long chunk : {1L, 3L, 7L, 511L, 4096L}) {
+        SCOPED_TRACE(chunk);
+        BinaryContext c(file, chunk);
+        for (int length : stringLengths) {
+            SCOPED_TRACE(length);
+            char word[64];
+            ASSERT_EQ(readSheetKeyword(&c.sheet, word, sizeof word), KW_notes);
+            char* text = nullptr;
+            ASSERT_EQ(readSheetText(&c.sheet, &text), 0);
+            EXPECT_EQ(std::string(text), testString(length));
+            free(text);
+            short sh = 0;
+            ASSERT_EQ(readSheetShort(&c.sheet, &sh), 0);
+            EXPECT_EQ(sh, 0x0D0D);
+            long l = 0;
+            ASSERT_EQ(readSheetLong(&c.sheet, &l), 0);
+            EXPECT_EQ(l, 0x0D000D01L);
+            double d = 0;
+            ASSERT_EQ(readSheetReal(&c.sheet, &d), 0);
+            EXPECT_EQ(d, 13.0 + length / 8.0);
+            std::string longText;
+            ASSERT_EQ(readSheetLongString(&c.sheet, longText), 0);
+            EXPECT_EQ(longText, testString(length));
+        }
+        char word[64];
+        EXPECT_EQ(readSheetKeyword(&c.sheet, word, sizeof word), KW_end);
+        // Every carriage return byte is counted once, as a line of the file.
+        EXPECT_EQ(c.sheet.io.line, carriageReturns);
+        EXPECT_EQ(readSheetKeyword(&c.sheet, word, sizeof word), -1);
+    }
+}
+
+TEST(BinaryTokens, CutStringsKeepTheirStartAndSkipTheRest)
+{
+    std::string file = writtenBinary([](Sheet* s) {
+        writeSheetString(s, testString(1029).c_str());
+        writeSheetString(s, testString(700).c_str());
+        writeSheetString(s, "after");
+        writeSheetKeyword(s, KW_end);
+    });
+    for (long chunk : {5L, 512L}) {
+        SCOPED_TRACE(chunk);
+        BinaryContext c(file, chunk);
+        char buffer[128];
+        ASSERT_EQ(readSheetWord(&c.sheet, buffer, sizeof buffer), 0);
+        EXPECT_EQ(std::string(buffer), testString(127));
+        // A string where a keyword is read: kept the same way.
+        ASSERT_EQ(readSheetKeyword(&c.sheet, buffer, sizeof buffer), 0);
+        EXPECT_EQ(std::string(buffer), testString(127));
+        std::string rest;
+        ASSERT_EQ(readSheetStringObject(&c.sheet, rest), 0);
+        EXPECT_EQ(rest, "after");
+        EXPECT_EQ(readSheetKeyword(&c.sheet, buffer, sizeof buffer), KW_end);
+    }
+}
+
+TEST(BinaryTokens, AStringCutShortByTheEndFailsAndLeavesNoText)
+{
+    std::string file = writtenBinary([](Sheet* s) { writeSheetString(s, testString(1500).c_str()); });
+    for (size_t cut : {(size_t)1, (size_t)2, (size_t)600, file.size() - 1}) {
+        SCOPED_TRACE(cut);
+        BinaryContext c(file.substr(0, cut), 512);
+        char* text = strdup("old");
+        EXPECT_EQ(readSheetText(&c.sheet, &text), -1);
+        EXPECT_EQ(text, nullptr);
+        BinaryContext w(file.substr(0, cut), 512);
+        char buffer[64];
+        EXPECT_EQ(readSheetWord(&w.sheet, buffer, sizeof buffer), -1);
+        BinaryContext o(file.substr(0, cut), 512);
+        std::string out;
+        EXPECT_EQ(readSheetStringObject(&o.sheet, out), -8);
+    }
+}
