@@ -308,12 +308,6 @@ int readOptionBlock(Sheet* sheet, int keyword, OptionLeaf* option, int dataSheet
     }
 }
 
-// Appends at the end of a chain; the item's position is the number of items before it.
-void appendItem(Item** chain, Item* item)
-{
-    item->next = nullptr;
-    item->position = appendListNode(chain, item);
-}
 
 Item* findSublistNamed(Item* chain, const char* name)
 {
@@ -452,6 +446,7 @@ int readItemAttributes(Sheet* sheet, int* keyword, char* buffer, int capacity, I
             if (item->kind != ITEM_SUBLIST)
                 return -6;
             int child = readSheetKeyword(sheet, buffer, capacity);
+            ItemChainEnd children(&item->firstChild);
             while (child != KW_end) {
                 if (child == KW_textline) {
                     child = readSheetKeyword(sheet, buffer, capacity);
@@ -459,9 +454,8 @@ int readItemAttributes(Sheet* sheet, int* keyword, char* buffer, int capacity, I
                 }
                 if (child < 0)
                     return child == -8 ? reported : child;
-                Item* last = nullptr;
-                if (!readItem(sheet, &child, buffer, capacity, item, list, depth + 1, category, &item->firstChild, merge,
-                              dataSheetId, &last))
+                if (!readItemAt(sheet, &child, buffer, capacity, item, list, depth + 1, category, children, merge,
+                                dataSheetId, nullptr))
                     return reported;
             }
             break;
@@ -525,8 +519,33 @@ int readOptionLeaf(Sheet* sheet, int keyword, OptionLeaf* option, int dataSheetI
     return readOptionBlock(sheet, keyword, option, dataSheetId) == 1;
 }
 
+void ItemChainEnd::append(Item* item)
+{
+    if (!last) {
+        last = head;
+        count = 0;
+    }
+    while (*last) {
+        last = &(*last)->next;
+        count++;
+    }
+    item->next = nullptr;
+    item->position = count;
+    *last = item;
+    last = &item->next;
+    count++;
+}
+
 int readItem(Sheet* sheet, int* keyword, char* buffer, int capacity, Item* parent, SheetList* list, int depth,
              Category* category, Item** chain, int merge, int dataSheetId, Item** lastItem)
+{
+    ItemChainEnd end(chain);
+    return readItemAt(sheet, keyword, buffer, capacity, parent, list, depth, category, end, merge, dataSheetId,
+                      lastItem);
+}
+
+int readItemAt(Sheet* sheet, int* keyword, char* buffer, int capacity, Item* parent, SheetList* list, int depth,
+               Category* category, ItemChainEnd& chain, int merge, int dataSheetId, Item** lastItem)
 {
     int kw = *keyword;
     while (kw == KW_comment) {
@@ -562,7 +581,7 @@ int readItem(Sheet* sheet, int* keyword, char* buffer, int capacity, Item* paren
         char name[128];
         result = readSheetWord(sheet, name, sizeof name);
         if (result == 0) {
-            Item* existing = merge ? findSublistNamed(*chain, name) : nullptr;
+            Item* existing = merge ? findSublistNamed(*chain.head, name) : nullptr;
             if (existing) {
                 item = existing;
                 isNew = false;
@@ -590,7 +609,7 @@ int readItem(Sheet* sheet, int* keyword, char* buffer, int capacity, Item* paren
         return 0;
     }
     if (isNew)
-        appendItem(chain, item);
+        chain.append(item);
     if (lastItem)
         *lastItem = item;
     return 1;

@@ -199,6 +199,20 @@ OptionLeaf* newOptionLeaf();
 // after an error, reported unless the token layer had already reported it.
 int readItem(Sheet* sheet, int* keyword, char* buffer, int capacity, Item* parent, SheetList* list,
              int depth, Category* category, Item** chain, int merge, int dataSheetId, Item** lastItem);
+// The end of a chain that a reader appends items to one after another: its last link is
+// found once and then kept, so that reading a long chain does not walk it again for every
+// item. Items appended to the chain otherwise meanwhile are followed; none may be removed.
+struct ItemChainEnd {
+    explicit ItemChainEnd(Item** chainHead) : head(chainHead) {}
+    // Links the item last; its position is the number of items before it.
+    void append(Item* item);
+    Item** head;
+    Item** last = nullptr;  // the null link at the end when last seen (null: not yet found)
+    int count = 0;          // the items before `last`
+};
+// readItem appending to a chain through its kept end.
+int readItemAt(Sheet* sheet, int* keyword, char* buffer, int capacity, Item* parent, SheetList* list, int depth,
+               Category* category, ItemChainEnd& chain, int merge, int dataSheetId, Item** lastItem);
 // Reads one option whose first keyword (`begin` or the kind) was just read; 1, or 0
 // after reporting.
 int readOptionLeaf(Sheet* sheet, int keyword, OptionLeaf* option, int dataSheetId);

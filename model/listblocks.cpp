@@ -117,6 +117,7 @@ int readListBody(Sheet* sheet, SheetList* list, int dataSheetId)
 {
     char buffer[128];
     buffer[0] = 0;
+    ItemChainEnd items(&list->items);
     int kw = readSheetKeyword(sheet, buffer, sizeof buffer);
     for (;;) {
         int r = 0;
@@ -212,8 +213,8 @@ int readListBody(Sheet* sheet, SheetList* list, int dataSheetId)
             break;
         default:
             // Anything else starts an item; the item reader hands back the keyword after it.
-            if (!readItem(sheet, &kw, buffer, sizeof buffer, nullptr, list, 0, nullptr, &list->items, 0, dataSheetId,
-                          nullptr))
+            if (!readItemAt(sheet, &kw, buffer, sizeof buffer, nullptr, list, 0, nullptr, items, 0, dataSheetId,
+                            nullptr))
                 return failed;
             continue;
         }
