@@ -266,6 +266,7 @@ void removeUntagged(const ReadTracker& t)
             if (made && !c->items && (!c->itemData || c->itemData->tableCount() == 0)) {
                 *link = c->next;
                 delete c->keywordIndex;
+                freeSortKeyCache(c->sortKeys);
                 delete c->itemData;
                 free(c);
             } else {

@@ -11,6 +11,7 @@
 #include "model/dynoptions.h"
 #include "model/itemcopy.h"
 #include "model/itemdata.h"
+#include "model/itemfind.h"
 #include "model/keywordindex.h"
 #include "model/ownedtext.h"
 #include "model/services/lists.h"
@@ -29,6 +30,7 @@ namespace {
 void freeCategory(Category* category)
 {
     delete category->keywordIndex;
+    freeSortKeyCache(category->sortKeys);
     freeItemList(category->items);
     freeRuleMap(category->rules);
     delete category->itemData;

@@ -14,6 +14,7 @@
 #include "model/sheet.h"
 
 class KeywordIndex;
+struct SortKeyCache;
 class ItemDataMap;
 class DynamicOptionSets;
 class RuleTable;
@@ -29,6 +30,7 @@ struct Category {
     RuleTable* rules;            // selection rules of the category; owned
     KeywordIndex* keywordIndex;  // owned, or null
     ItemDataMap* itemData;       // owned, or null (made by the first idata block)
+    SortKeyCache* sortKeys;      // owned, or null: the keys of the last sortItems
 };
 
 // OptionDef::defFlags.

@@ -1,8 +1,11 @@
 #include "model/itemfind.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -295,33 +298,55 @@ int compareItems(const void* pa, const void* pb)
     return 0;
 }
 
-namespace {
-
-// An item with the case-insensitive sort keys of the texts its sort type compares, made
-// once per sort: comparing two keys as bytes gives the sign lstrcmpiA gives on their
-// texts, and a sort makes many comparisons per item while lstrcmpiA is slow.
+// The keys an item was sorted by, with the texts they were made from: a key is a
+// function of its text alone, so a record whose text still matches is reused.
 struct SortEntry {
     Item* item;
-    std::string nameKey;   // type 0: of the collator's text of the name; else of the name
-    std::string otherKey;  // type 2: of the class, type 3: of the category
+    std::string nameText;   // type 0: the collator's text of the name; else the name
+    std::string nameKey;
+    std::string otherText;  // type 2: the class, type 3: the category
+    std::string otherKey;
 };
+
+struct SortKeyCache {
+    // By the chain's owner (null for the category's own chain, else the sublist): its
+    // items' keys in the order the last sort left them.
+    std::unordered_map<const Item*, std::vector<SortEntry>> chains;
+};
+
+void freeSortKeyCache(SortKeyCache* cache) { delete cache; }
+
+namespace {
 
 int compareKeys(const std::string& a, const std::string& b) { return a.compare(b); }
 
-void makeSortKeys(SortEntry& e, int type)
+// Makes the key of the text, or takes the earlier record's when made from the same text.
+void takeKey(const char* text, std::string& keyText, std::string& key, SortEntry* earlier, std::string SortEntry::*earlierText,
+             std::string SortEntry::*earlierKey)
 {
-    const Item* item = e.item;
-    if (type == 0) {
-        KeywordIndex::nameSortKey(ignoreInitialCollator().collationText(item->name), e.nameKey);
+    if (earlier && earlier->*earlierText == text) {
+        keyText = std::move(earlier->*earlierText);
+        key = std::move(earlier->*earlierKey);
         return;
     }
-    if (type < 1 || type > 4)
+    keyText = text;
+    KeywordIndex::nameSortKey(text, key);
+}
+
+// The case-insensitive keys of the texts the sort type compares: comparing two keys as
+// bytes gives the sign lstrcmpiA gives on their texts, and a sort makes many comparisons
+// per item while lstrcmpiA is slow.
+void makeSortKeys(SortEntry& e, int type, SortEntry* earlier)
+{
+    const Item* item = e.item;
+    if (type < 0 || type > 4)
         return;
-    KeywordIndex::nameSortKey(item->name, e.nameKey);
-    if (type == 2)
-        KeywordIndex::nameSortKey(item->className, e.otherKey);
-    else if (type == 3)
-        KeywordIndex::nameSortKey(item->cat, e.otherKey);
+    const char* name = type == 0 ? ignoreInitialCollator().collationText(item->name) : item->name ? item->name : "";
+    takeKey(name, e.nameText, e.nameKey, earlier, &SortEntry::nameText, &SortEntry::nameKey);
+    if (type == 2 || type == 3) {
+        const char* other = type == 2 ? item->className : item->cat;
+        takeKey(other ? other : "", e.otherText, e.otherKey, earlier, &SortEntry::otherText, &SortEntry::otherKey);
+    }
 }
 
 // compareItems with the texts compared through the entries' keys: the same sign for
@@ -360,15 +385,15 @@ int compareEntries(const SortEntry& a, const SortEntry& b, int type)
 }
 
 // shellSort's steps over the entries, so that equal items end up as shellSort leaves them.
-void shellSortEntries(std::vector<SortEntry>& entries, int type)
+void shellSortEntries(std::vector<SortEntry*>& entries, int type)
 {
     size_t count = entries.size();
     for (size_t gap = count / 2; gap > 0; gap /= 2) {
         for (size_t i = gap; i < count; i++) {
             for (ptrdiff_t j = (ptrdiff_t)(i - gap); j >= 0; j -= (ptrdiff_t)gap) {
-                SortEntry& a = entries[(size_t)j];
-                SortEntry& b = entries[(size_t)j + gap];
-                if (compareEntries(a, b, type) <= 0)
+                SortEntry*& a = entries[(size_t)j];
+                SortEntry*& b = entries[(size_t)j + gap];
+                if (compareEntries(*a, *b, type) <= 0)
                     break;
                 std::swap(a, b);
             }
@@ -376,46 +401,125 @@ void shellSortEntries(std::vector<SortEntry>& entries, int type)
     }
 }
 
-}  // namespace
-
-void sortItems(Item** head, int type, int merge, Category* category)
+// Sorts by merging ascending runs: a data sheet appends its items, in name order, to a
+// chain sorted before, which leaves few runs. True when no two entries compare equal:
+// then there is one sorted order, and it is the one shellSort leaves too. Otherwise the
+// order of equal entries is not shellSort's, and the entries are left as they were.
+bool sortByRuns(std::vector<SortEntry*>& entries, int type)
 {
-    int saved = currentItemSortType;
-    currentItemSortType = type;
-    if (!head || !*head) {
-        currentItemSortType = saved;
-        return;
+    size_t count = entries.size();
+    if (type < 0 || type > 4)
+        return count < 2;
+    if (type == 1 || type == 4)
+        for (const SortEntry* e : entries)
+            if (e->item->cost != e->item->cost)  // a NaN cost orders nothing consistently
+                return false;
+    auto less = [type](const SortEntry* a, const SortEntry* b) { return compareEntries(*a, *b, type) < 0; };
+    std::vector<size_t> bounds{0};
+    for (size_t i = 1; i < count; i++)
+        if (less(entries[i], entries[i - 1]))
+            bounds.push_back(i);
+    bounds.push_back(count);
+    std::vector<SortEntry*> sorted = entries;
+    if (bounds.size() > 2) {
+        std::vector<SortEntry*> buffer(count);
+        while (bounds.size() > 2) {
+            std::vector<size_t> merged{0};
+            size_t k = 0;
+            for (; k + 2 < bounds.size(); k += 2) {
+                std::merge(sorted.begin() + (ptrdiff_t)bounds[k], sorted.begin() + (ptrdiff_t)bounds[k + 1],
+                           sorted.begin() + (ptrdiff_t)bounds[k + 1], sorted.begin() + (ptrdiff_t)bounds[k + 2],
+                           buffer.begin() + (ptrdiff_t)bounds[k], less);
+                merged.push_back(bounds[k + 2]);
+            }
+            if (k + 1 < bounds.size()) {  // an odd run left over
+                std::copy(sorted.begin() + (ptrdiff_t)bounds[k], sorted.end(), buffer.begin() + (ptrdiff_t)bounds[k]);
+                merged.push_back(count);
+            }
+            sorted.swap(buffer);
+            bounds.swap(merged);
+        }
     }
-    std::vector<Item*> items;
+    for (size_t i = 1; i < count; i++)
+        if (!less(sorted[i - 1], sorted[i]))
+            return false;
+    entries.swap(sorted);
+    return true;
+}
+
+// The keys of the chain's items, from the records of its last sort where their texts
+// still match; the records used are taken out of `earlier`.
+void makeChainEntries(Item* head, int type, std::vector<SortEntry>& earlier, std::vector<SortEntry>& entries)
+{
+    // A chain is mostly what its last sort left with new items after it: the records
+    // are met in order, and only a chain changed otherwise needs them by item.
+    std::unordered_map<const Item*, size_t> byItem;
+    bool mapped = false;
+    size_t next = 0;
+    for (Item* p = head; p; p = p->next) {
+        SortEntry* match = nullptr;
+        if (next < earlier.size() && earlier[next].item == p) {
+            match = &earlier[next++];
+        } else if (next < earlier.size()) {
+            if (!mapped) {
+                for (size_t i = next; i < earlier.size(); i++)
+                    byItem.emplace(earlier[i].item, i);
+                mapped = true;
+            }
+            auto it = byItem.find(p);
+            if (it != byItem.end()) {
+                match = &earlier[it->second];
+                byItem.erase(it);
+            }
+        }
+        entries.push_back(SortEntry{p, {}, {}, {}, {}});
+        makeSortKeys(entries.back(), type, match);
+        if (match)
+            match->item = nullptr;
+    }
+}
+
+void sortChain(Item** head, int type, int merge, Category* category, const Item* owner, SortKeyCache* cache,
+               std::vector<const Item*>& owners)
+{
+    currentItemSortType = type;
+    if (!*head)
+        return;
+    std::vector<SortEntry> entries;
+    std::vector<SortEntry*> order;
+    std::vector<SortEntry>* kept = nullptr;
     try {
-        std::vector<SortEntry> entries;
-        for (Item* p = *head; p; p = p->next)
-            entries.push_back(SortEntry{p, {}, {}});
+        if (cache) {
+            kept = &cache->chains[owner];
+            owners.push_back(owner);
+        }
+        std::vector<SortEntry> none;
+        makeChainEntries(*head, type, kept ? *kept : none, entries);
+        order.reserve(entries.size());
         for (SortEntry& e : entries)
-            makeSortKeys(e, type);
-        shellSortEntries(entries, type);
-        items.reserve(entries.size());
-        for (const SortEntry& e : entries)
-            items.push_back(e.item);
+            order.push_back(&e);
+        if (!sortByRuns(order, type))
+            shellSortEntries(order, type);
     } catch (const std::bad_alloc&) {
+        if (cache)
+            cache->chains.erase(owner);
         showOutOfMemory();
-        currentItemSortType = saved;
         return;
     }
 
     if (merge && type == 0) {
         size_t k = 1;
-        while (k < items.size()) {
-            Item* a = items[k - 1];
-            Item* b = items[k];
+        while (k < order.size()) {
+            Item* a = order[k - 1]->item;
+            Item* b = order[k]->item;
             if (a->kind == ITEM_ORDINARY && b->kind == ITEM_ORDINARY && itemPriority(a) != itemPriority(b) &&
                 namesEqual(a->name, b->name)) {
                 size_t lower = itemPriority(a) < itemPriority(b) ? k - 1 : k;
                 if (category && category->keywordIndex)
-                    category->keywordIndex->removeItem(items[lower]);
-                freeItem(items[lower], 1);
-                items.erase(items.begin() + (ptrdiff_t)lower);
-                while (k > 1 && namesEqual(items[k - 2]->name, items[k - 1]->name))
+                    category->keywordIndex->removeItem(order[lower]->item);
+                freeItem(order[lower]->item, 1);
+                order.erase(order.begin() + (ptrdiff_t)lower);
+                while (k > 1 && namesEqual(order[k - 2]->item->name, order[k - 1]->item->name))
                     k--;
             } else {
                 k++;
@@ -424,16 +528,54 @@ void sortItems(Item** head, int type, int merge, Category* category)
     }
 
     Item** link = head;
-    for (size_t i = 0; i < items.size(); i++) {
-        items[i]->position = (int)i;
-        *link = items[i];
-        link = &items[i]->next;
+    for (size_t i = 0; i < order.size(); i++) {
+        Item* item = order[i]->item;
+        item->position = (int)i;
+        *link = item;
+        link = &item->next;
     }
     *link = nullptr;
 
-    for (Item* item : items)
-        if (item->kind == ITEM_SUBLIST && !(item->flags2 & ITEM2_ADDWHOLELIST))
-            sortItems(&item->firstChild, itemSortType(item), merge, category);
+    std::vector<Item*> sublists;
+    for (const SortEntry* e : order)
+        if (e->item->kind == ITEM_SUBLIST && !(e->item->flags2 & ITEM2_ADDWHOLELIST))
+            sublists.push_back(e->item);
+    if (kept) {
+        // Kept in the sorted order, so that the next sort meets them in order.
+        try {
+            std::vector<SortEntry> sorted;
+            sorted.reserve(order.size());
+            for (SortEntry* e : order)
+                sorted.push_back(std::move(*e));
+            kept->swap(sorted);
+        } catch (const std::bad_alloc&) {
+            cache->chains.erase(owner);
+        }
+    }
+    for (Item* sublist : sublists)
+        sortChain(&sublist->firstChild, itemSortType(sublist), merge, category, sublist, cache, owners);
+}
+
+}  // namespace
+
+void sortItems(Item** head, int type, int merge, Category* category)
+{
+    int saved = currentItemSortType;
+    if (head && *head) {
+        SortKeyCache* cache = nullptr;
+        if (category) {
+            if (!category->sortKeys)
+                category->sortKeys = new (std::nothrow) SortKeyCache();
+            cache = category->sortKeys;
+        }
+        std::vector<const Item*> owners;
+        sortChain(head, type, merge, category, nullptr, cache, owners);
+        // Records of chains this sort did not meet (sublists gone) are dropped.
+        if (cache)
+            for (auto it = cache->chains.begin(); it != cache->chains.end();)
+                it = std::find(owners.begin(), owners.end(), it->first) == owners.end() ? cache->chains.erase(it)
+                                                                                      : std::next(it);
+    }
     currentItemSortType = saved;
 }
 

@@ -72,7 +72,11 @@ int compareItems(const void* a, const void* b);
 // leaves, though through sort keys of the texts made once per sort. With `merge` and
 // type 0, of two same-named ordinary items with different priorities the lower one is
 // removed (from the category's keyword index first) and freed.
+// With a category the keys of each sort are kept in its `sortKeys` for the next sort,
+// which makes keys only for texts it has not met (new items, changed names).
 void sortItems(Item** head, int type, int merge, Category* category);
+// Frees a category's kept sort keys.
+void freeSortKeyCache(SortKeyCache* cache);
 
 // The game system of that name in the list, created (with its context) when absent;
 // the default record for the empty name. Null after reporting.

@@ -49,7 +49,14 @@ void KeywordIndex::itemKeywords(const Item* item, std::vector<std::string>& keys
 void KeywordIndex::nameSortKey(const char* name, std::string& key)
 {
     const char* text = name ? name : "";
-    int size = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text, -1, nullptr, 0);
+    // One call for the usual short name; the size is asked for only when it is longer.
+    char buffer[256];
+    int size = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text, -1, buffer, sizeof buffer);
+    if (size > 0) {
+        key.assign(buffer, (size_t)size);
+        return;
+    }
+    size = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text, -1, nullptr, 0);
     key.assign(size > 0 ? (size_t)size : 0, '\0');
     if (size <= 0 || LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text, -1,
                                   reinterpret_cast<LPSTR>(key.data()), size) != size) {

@@ -365,6 +365,140 @@ TEST(ItemSort, SortsInTheOrderOfCompareItems)
     ignoreInitialCollator().setWords(1, "the;a;an");
 }
 
+// The order shellSort with compareItems leaves on the chain as it stands.
+std::vector<Item*> shellSorted(Item* first, int type)
+{
+    std::vector<Item*> items;
+    for (Item* p = first; p; p = p->next)
+        items.push_back(p);
+    currentItemSortType = type;
+    shellSort(items.data(), items.size(), sizeof(Item*), compareItems);
+    currentItemSortType = 0;
+    return items;
+}
+
+std::vector<Item*> chainItems(Item* first)
+{
+    std::vector<Item*> items;
+    for (Item* p = first; p; p = p->next)
+        items.push_back(p);
+    return items;
+}
+
+void relink(Item** head, const std::vector<Item*>& items)
+{
+    Item** link = head;
+    for (Item* item : items) {
+        *link = item;
+        link = &item->next;
+    }
+    *link = nullptr;
+}
+
+// A category keeps the keys of its last sort; whatever changed since (new items, names,
+// items freed and their memory reused, the collator's words, the sort type, a sublist's
+// children), each later sort must still leave the order of shellSort with compareItems.
+TEST(ItemSort, KeptKeysFollowChangesBetweenSorts)
+{
+    SettingsSandbox sandbox;
+    sandbox.reinit();
+    ignoreInitialCollator().setWords(1, "the;a;an");
+    int serial = 0;
+    // Distinct names most of the time (no ties: the sort merges runs); now and then one
+    // that repeats, in another case (ties: the shell sort's steps decide).
+    auto newName = [&](bool ties) {
+        char text[40];
+        int n = randomBelow(100000);
+        if (ties && randomBelow(4) == 0)
+            n %= 7;
+        snprintf(text, sizeof text, "%s%s %05d", randomBelow(6) == 0 ? "The " : "", randomBelow(2) ? "Blade" : "blade",
+                 ties ? n : n * 1000 + serial++ % 1000);
+        return std::string(text);
+    };
+    auto newItem = [&](bool ties) {
+        Item* item = makeItem(newName(ties).c_str(), nullptr, randomBelow(5));
+        item->className = own(randomBelow(2) ? "Heavy" : "light");
+        item->cat = own(randomBelow(2) ? "Arcane" : "divine");
+        return item;
+    };
+    for (bool ties : {false, true}) {
+        SCOPED_TRACE(ties ? "with ties" : "without ties");
+        Category category{};
+        std::vector<Item*> start;
+        for (int i = 0; i < 60; i++)
+            start.push_back(newItem(ties));
+        Item* sub = makeSublist("Blades", {});
+        std::vector<Item*> children;
+        for (int i = 0; i < 20; i++) {
+            children.push_back(newItem(ties));
+            children.back()->parent = sub;
+        }
+        relink(&sub->firstChild, children);
+        start.push_back(sub);
+        Item* list = nullptr;
+        relink(&list, start);
+
+        auto check = [&](const char* step, int type) {
+            SCOPED_TRACE(step);
+            std::vector<Item*> expected = shellSorted(list, type);
+            std::vector<Item*> expectedChildren = shellSorted(sub->firstChild, 0);
+            sortItems(&list, type, 0, &category);
+            EXPECT_TRUE(chainItems(list) == expected);
+            EXPECT_TRUE(chainItems(sub->firstChild) == expectedChildren);
+        };
+        check("first sort", 0);
+        check("sorted again", 0);
+
+        // A data sheet's new items after the sorted ones, and into the sublist.
+        std::vector<Item*> items = chainItems(list);
+        for (int i = 0; i < 30; i++)
+            items.push_back(newItem(ties));
+        relink(&list, items);
+        children = chainItems(sub->firstChild);
+        for (int i = 0; i < 10; i++) {
+            children.push_back(newItem(ties));
+            children.back()->parent = sub;
+        }
+        relink(&sub->firstChild, children);
+        check("items appended", 0);
+
+        // Renamed items keep their place in the chain until sorted.
+        items = chainItems(list);
+        for (int i = 0; i < 10; i++) {
+            Item* item = items[(size_t)randomBelow((int)items.size())];
+            if (item == sub)
+                continue;
+            free(item->name);
+            item->name = own(newName(ties).c_str());
+        }
+        check("items renamed", 0);
+
+        // Items freed, and new ones made (perhaps where they were) in their place.
+        items = chainItems(list);
+        std::vector<Item*> kept;
+        for (Item* item : items)
+            if (item == sub || randomBelow(3))
+                kept.push_back(item);
+            else
+                freeItem(item, 1);
+        for (int i = 0; i < 15; i++)
+            kept.insert(kept.begin() + randomBelow((int)kept.size() + 1), newItem(ties));
+        relink(&list, kept);
+        check("items freed and made", 0);
+
+        ignoreInitialCollator().setWords(0, "");
+        check("words off", 0);
+        ignoreInitialCollator().setWords(1, "the;a;an");
+        check("words on", 0);
+        for (int type : {1, 2, 3, 4, 0}) {
+            SCOPED_TRACE("type " + std::to_string(type));
+            check("another sort type", type);
+        }
+        freeItemList(list);
+        freeSortKeyCache(category.sortKeys);
+    }
+}
+
 TEST(ItemSort, MergingKeepsTheHigherPriority)
 {
     auto prioritized = [](const char* name, int priority) {
@@ -385,6 +519,7 @@ TEST(ItemSort, MergingKeepsTheHigherPriority)
     std::sort(index.removed.begin(), index.removed.end());
     EXPECT_EQ(index.removed, (std::vector<std::string>{"Sword/1", "Sword/3"}));
     freeItemList(list);
+    freeSortKeyCache(category.sortKeys);
 
     // Without merging (or by another type) nothing goes.
     Item* kept = chain({prioritized("a", 1), prioritized("a", 2)});
