@@ -35,7 +35,9 @@
 
 namespace {
 
-const char* const benchKey = "Software\\Runewright Bench";
+// A key of this process's own: another benchmark run at the same time deletes its key
+// when it ends, and the copyright wait would come back in the middle of a measurement.
+const std::string benchKey = "Software\\Runewright Bench " + std::to_string(GetCurrentProcessId());
 constexpr int rounds = 3;
 // Items of each data sheet: the first is the small one, the second the large one.
 const int sheetItems[] = {250, 10000, 1625, 1625, 1625, 1625, 1625, 1625};
@@ -528,7 +530,7 @@ int main()
     // Nothing may wait for a user; the settings go to a key of the benchmark's own, with
     // no copyright wait.
     setModalDialogObserver(&printingObserver);
-    setSettingsRegistryPath(benchKey);
+    setSettingsRegistryPath(benchKey.c_str());
     initSettingsStore();
     HKEY key = openSettingsKey();
     writeSettingInt(key, mainSettingsSection, "CopyrightDelay", 0);
@@ -556,6 +558,6 @@ int main()
         FindClose(find);
     }
     RemoveDirectoryA(folder.c_str());
-    deleteKeyTree(HKEY_CURRENT_USER, benchKey);
+    deleteKeyTree(HKEY_CURRENT_USER, benchKey.c_str());
     return status;
 }
