@@ -37,6 +37,15 @@ bool endsWord(int c)
     }
 }
 
+// strchr on the few terminator characters, without a library call per character.
+inline bool isTerminator(const char* terminators, char c)
+{
+    for (const char* t = terminators; *t; t++)
+        if (*t == c)
+            return true;
+    return false;
+}
+
 int punctuationCode(int c)
 {
     switch (c) {
@@ -151,6 +160,56 @@ const char* readWord(const char* pos, char* buffer, int capacity)
 
 } // namespace
 
+namespace {
+
+// The command words hashed on their lower-case letters, so that a word is compared with
+// at most a few rows.
+constexpr int kCommandHashSlots = 512;
+
+unsigned hashLowerWord(const char* word)
+{
+    unsigned h = 5381;
+    for (const char* p = word; *p; p++)
+        h = h * 33 + static_cast<unsigned>(*p | 0x20);
+    return h;
+}
+
+struct CommandHash {
+    short rows[kCommandHashSlots];   // row of kCommands + 1; 0 for none
+    CommandHash()
+    {
+        for (short& r : rows)
+            r = 0;
+        for (int i = 0; i < scriptCommandCount; i++) {
+            unsigned at = hashLowerWord(kCommands[i].name) & (kCommandHashSlots - 1);
+            while (rows[at])
+                at = (at + 1) & (kCommandHashSlots - 1);
+            rows[at] = static_cast<short>(i + 1);
+        }
+    }
+};
+
+const CommandHash& commandHash()
+{
+    static const CommandHash hash;
+    return hash;
+}
+
+// Equal as the command search compares: ASCII letters without regard to case (the word
+// holds letters only).
+bool sameLetters(const char* word, const char* row)
+{
+    for (;; word++, row++) {
+        int a = *word | 0x20, b = *row | 0x20;
+        if (!*word || !*row)
+            return !*word && !*row;
+        if (a != b)
+            return false;
+    }
+}
+
+} // namespace
+
 int lookupScriptCommand(const char* word)
 {
     // Command words are letters only and at most 19 long: anything else is a plain word
@@ -163,8 +222,14 @@ int lookupScriptCommand(const char* word)
     }
     if (n < 2)
         return TOKEN_WORD;
-    int code = lookupKeyword(word, kCommands, scriptCommandCount);
-    return code < 0 ? TOKEN_WORD : code;
+    const CommandHash& hash = commandHash();
+    for (unsigned at = hashLowerWord(word) & (kCommandHashSlots - 1); hash.rows[at];
+         at = (at + 1) & (kCommandHashSlots - 1)) {
+        const KeywordEntry& row = kCommands[hash.rows[at] - 1];
+        if (sameLetters(word, row.name))
+            return row.id;
+    }
+    return TOKEN_WORD;
 }
 
 const char* scriptCommandWord(int code)
@@ -242,7 +307,7 @@ const char* scanToTerminator(const char* pos, char* buffer, int capacity, const 
             reportScriptError("%s", endMessage ? endMessage : "Premature end found scanning for statement end");
             return nullptr;
         }
-        if (strchr(terminators, c))
+        if (isTerminator(terminators, c))
             break;
         if (n >= capacity - 1) {
             reportScriptError("Buffer filled while scanning");

@@ -68,6 +68,37 @@ TEST(ScriptCommands, TableHas127SortedRowsWithTwoSharedCodes)
     EXPECT_EQ(lookupScriptCommand("Sword"), TOKEN_WORD);
 }
 
+// The hashed command search against a plain search of every row: each word in other
+// letter cases, cut short, lengthened and with a letter changed.
+TEST(ScriptCommands, SearchAgreesWithEveryRowInEveryCase)
+{
+    std::vector<std::pair<std::string, int>> rows = {{"fail", CMD_FAIL}, {"warning", CMD_WARNING}};
+    for (int code = TOKEN_END_OF_TEXT + 1; code < SCRIPT_TOKEN_LIMIT; code++)
+        rows.emplace_back(scriptCommandWord(code), code);
+    auto reference = [&](const std::string& word) {
+        for (const auto& [name, code] : rows)
+            if (_stricmp(name.c_str(), word.c_str()) == 0)
+                return code;
+        return static_cast<int>(TOKEN_WORD);
+    };
+    for (const auto& [name, code] : rows) {
+        std::string upper = name, mixed = name;
+        for (size_t i = 0; i < name.size(); i++) {
+            upper[i] = static_cast<char>(toupper(name[i]));
+            if (i % 2)
+                mixed[i] = upper[i];
+        }
+        const std::string variants[] = {name, upper, mixed, name.substr(0, name.size() - 1), name + "x",
+                                        "z" + name.substr(1), name + "_", name + "1"};
+        for (const std::string& v : variants) {
+            SCOPED_TRACE(v);
+            EXPECT_EQ(lookupScriptCommand(v.c_str()), reference(v));
+        }
+    }
+    EXPECT_EQ(lookupScriptCommand(""), TOKEN_WORD);
+    EXPECT_EQ(lookupScriptCommand("i"), TOKEN_WORD);
+}
+
 TEST(ScriptTokens, PunctuationWordsAndComments)
 {
     PositionReset reset;
