@@ -354,8 +354,10 @@ public:
         scriptRun.destinationSheet = nullptr;
         setItemDeleteCallback(previousDelete_);
         scriptRun.runCount--;
-        if (scriptRun.runCount == 0)
+        if (scriptRun.runCount == 0) {
             releaseScriptBuffers();
+            releaseLocalTables();
+        }
     }
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "lang/bytecode.h"
 #include "lang/exprapi.h"
@@ -113,6 +114,42 @@ void releaseLocalReferences(SymbolTable* table, SymbolTable* locals)
     }
 }
 
+// Local tables of finished calls, emptied, for the next calls: a call then allocates
+// only its variables.
+constexpr size_t kKeptLocalTables = 8;
+std::vector<SymbolTable*> keptLocalTables;
+
+SymbolTable* takeLocalTable()
+{
+    if (keptLocalTables.empty())
+        return newSymbolTable();
+    SymbolTable* table = keptLocalTables.back();
+    keptLocalTables.pop_back();
+    return table;
+}
+
+// Empties the table as a new one is (its generation renewed) and keeps it, or frees it.
+void giveBackLocalTable(SymbolTable* table)
+{
+    if (keptLocalTables.size() >= kKeptLocalTables || table->arrayTable) {
+        freeSymbolTable(table);
+        return;
+    }
+    freeAllVariables(table);
+    Variable** slots = table->slots;
+    int capacity = table->capacity;
+    unsigned long long generation = table->generation;
+    *table = SymbolTable{};
+    table->slots = slots;
+    table->capacity = capacity;
+    table->generation = generation;
+    try {
+        keptLocalTables.push_back(table);
+    } catch (...) {
+        freeSymbolTable(table);
+    }
+}
+
 void copyName(char* out, const char* text)
 {
     size_t n = strlen(text);
@@ -180,6 +217,14 @@ const char* readArgumentText(const char* pos, char* scratch, int capacity, std::
 }
 
 } // namespace
+
+void releaseLocalTables()
+{
+    for (SymbolTable* table : keptLocalTables)
+        freeSymbolTable(table);
+    keptLocalTables.clear();
+    keptLocalTables.shrink_to_fit();
+}
 
 Subroutine* currentSubroutines() { return current; }
 
@@ -472,7 +517,7 @@ const char* callSubroutine(SymbolTable* table, Sheet* source, Sheet* destination
         reportScriptError("Recursive subroutine call: %s.", name);
         return nullptr;
     }
-    SymbolTable* locals = newSymbolTable();
+    SymbolTable* locals = takeLocalTable();
     if (!locals) {
         showOutOfMemory();
         return nullptr;
@@ -609,7 +654,7 @@ const char* callSubroutine(SymbolTable* table, Sheet* source, Sheet* destination
     releaseLocalReferences(table, locals);
     sub->locals = nullptr;
     sub->active = 0;
-    freeSymbolTable(locals);
+    giveBackLocalTable(locals);
     return ok ? after : nullptr;
 }
 

@@ -57,6 +57,10 @@ const char* defineSubroutine(SymbolTable* table, Sheet* source, Sheet* destinati
 const char* callSubroutine(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
                            char* buffer, int capacity, ExprValue* result);
 
+// Frees the emptied local tables that finished calls leave for later ones (at the end
+// of the outermost run).
+void releaseLocalTables();
+
 // The definition of that name (ignoring case) in the current list, or null.
 Subroutine* findSubroutine(const char* name);
 // 1 while a subroutine runs.
