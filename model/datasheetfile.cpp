@@ -671,7 +671,7 @@ int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMod
             st.settingStored = storedCopyrightDelay(&st.settingDelay);
             if (st.settingStored)
                 copyrightDelay = (int)st.settingDelay;
-            st.dialog = CreateDialogParamA(appInstance(), "readDataSheetDlg", frameWindow, readDataSheetDlgProc, 0);
+            st.dialog = openDataSheetDialog();
             if (st.dialog)
                 SetDlgItemTextA(st.dialog, 103, sheet->name);
             if (frameWindow) {
@@ -741,8 +741,7 @@ int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMod
         ReleaseCapture();
     if (busy)
         showBusyCursor(0);
-    if (st.dialog)
-        DestroyWindow(st.dialog);
+    closeDataSheetDialog(st.dialog);
     freePicture(&st.logo);
     freeMacroInput(&dataSheetMacroInput);
     tracker = savedTracker;

@@ -504,6 +504,47 @@ INT_PTR CALLBACK readDataSheetDlgProc(HWND dialog, UINT message, WPARAM wParam, 
     return defaultDlgProc(dialog, message, wParam, lParam);
 }
 
+namespace {
+
+HWND keptDialog = nullptr;
+
+}  // namespace
+
+HWND openDataSheetDialog()
+{
+    HWND dialog = keptDialog;
+    keptDialog = nullptr;
+    if (dialog && IsWindow(dialog) && GetWindow(dialog, GW_OWNER) == frameWindow) {
+        centerOverFrame(dialog);
+        return dialog;
+    }
+    if (dialog && IsWindow(dialog))
+        DestroyWindow(dialog);
+    return CreateDialogParamA(appInstance(), "readDataSheetDlg", frameWindow, readDataSheetDlgProc, 0);
+}
+
+void closeDataSheetDialog(HWND dialog)
+{
+    if (!dialog)
+        return;
+    LogoWindow* w = logoWindow(dialog);
+    if (keptDialog || !w || w->picture) {
+        DestroyWindow(dialog);
+        return;
+    }
+    ShowWindow(dialog, SW_HIDE);
+    SetDlgItemTextA(dialog, 102, "");
+    SetDlgItemTextA(dialog, 103, "");
+    keptDialog = dialog;
+}
+
+void destroyKeptDataSheetDialog()
+{
+    if (keptDialog && IsWindow(keptDialog))
+        DestroyWindow(keptDialog);
+    keptDialog = nullptr;
+}
+
 void showDataSheetLogo(HWND dialog, const GameSystem* gs, const char* logoName, PictureData* logo, bool hasTitle,
                        bool hasCopyright)
 {

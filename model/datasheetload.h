@@ -49,6 +49,16 @@ void defineValuesInOpenSheets(const char* gameSystemName, const DefineValue* fir
 // The progress window of a data sheet read ("readDataSheetDlg": 102 copyright, 103 name
 // or title, 104 logo).
 INT_PTR CALLBACK readDataSheetDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The progress window for a data sheet read, owned by the frame window: the one an
+// earlier read left hidden (centred again, as a new one is) when its owner is still the
+// frame window, else a new one. Null when it cannot be made.
+HWND openDataSheetDialog();
+// Ends a read's use of its progress window. One that shows no logo is hidden, its texts
+// emptied, and kept for the next read (one at most; making a window costs many times
+// showing one); one laid out around a logo is destroyed.
+void closeDataSheetDialog(HWND dialog);
+// Destroys the kept window, if any.
+void destroyKeptDataSheetDialog();
 // Message that hands the dialog the logo (a PictureData).
 constexpr UINT WM_DATASHEET_LOGO = 1025;
 // Finds the logo on the game system's search path, reads it and lays the dialog out
