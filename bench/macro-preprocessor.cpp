@@ -1,7 +1,9 @@
 // Throughput of the macro preprocessor: a synthetic text data sheet of about 5 MB of
 // output, written with macros from an include file, defines, repeats, conditionals and
-// a few expressions, is read through readMacroChar. Prints the figures and, last,
-// "macro-preprocessor: T MB/s" (megabytes of output per second).
+// a few expressions, is read through readMacroChar. Then the same text is read as a
+// text data sheet is: from a sheet's file through the preprocessor into the token
+// reader, word by word. Prints the figures and, last, "macro-preprocessor: T MB/s"
+// (megabytes of preprocessor output per second, without the token reader).
 #include <windows.h>
 
 #include <cstdio>
@@ -12,6 +14,8 @@
 #include "lang/symtab.h"
 #include "model/macroinput.h"
 #include "model/services/messages.h"
+#include "model/sheet.h"
+#include "model/tokenfile.h"
 
 namespace {
 
@@ -69,6 +73,77 @@ std::string makeMainText(int blocks)
 double seconds(LARGE_INTEGER a, LARGE_INTEGER b, LARGE_INTEGER freq)
 {
     return double(b.QuadPart - a.QuadPart) / double(freq.QuadPart);
+}
+
+// The sheet's bytes as the preprocessor's source, lines counted by line feeds, as the
+// data sheet reader sets it up.
+struct SheetSource {
+    Sheet* sheet;
+    MacroInput* mi;
+    bool lineFeedPending;
+};
+
+int readSheetSource(void* context)
+{
+    SheetSource* s = static_cast<SheetSource*>(context);
+    if (s->lineFeedPending) {
+        s->mi->line++;
+        s->lineFeedPending = false;
+    }
+    int c = readSheetByte(s->sheet);
+    if (c == '\n')
+        s->lineFeedPending = true;
+    return c < 0 ? -1 : c;
+}
+
+class BenchPreprocessor : public TokenPreprocessor {
+public:
+    explicit BenchPreprocessor(MacroInput* mi) : mi_(mi) {}
+    int readChar() override { return readMacroChar(mi_); }
+    void countLine() override {}
+    int lineNumber() const override { return mi_->line; }
+
+private:
+    MacroInput* mi_;
+};
+
+// Reads the text as a text data sheet, word by word; the seconds taken, or a negative
+// value when the reading stopped early. `words` and `checksum` describe what was read.
+double readAsSheet(const std::string& text, const std::string& mainPath, size_t& words, unsigned& checksum,
+                   int& lines)
+{
+    MemorySheetFile file(text);
+    auto* sheet = static_cast<Sheet*>(calloc(1, sizeof(Sheet)));
+    sheet->io.handle = sheetFileObjectHandle;
+    sheet->io.fileObject = &file;
+    strcpy(sheet->name, "bench.txt");
+    MacroInput mi;
+    memset(&mi, 0, sizeof mi);
+    SheetSource source{sheet, &mi, false};
+    mi.source = readSheetSource;
+    mi.sourceContext = &source;
+    mi.line = 1;
+    mi.mainPath = mainPath.c_str();
+    BenchPreprocessor preprocessor(&mi);
+    activePreprocessor = &preprocessor;
+    words = 0;
+    checksum = 0;
+    char word[260];
+    LARGE_INTEGER freq, start, end;
+    QueryPerformanceFrequency(&freq);
+    QueryPerformanceCounter(&start);
+    int r;
+    while ((r = readSheetWord(sheet, word, sizeof word)) == 0) {
+        words++;
+        for (const char* p = word; *p; p++)
+            checksum = checksum * 31 + (unsigned char)*p;
+    }
+    QueryPerformanceCounter(&end);
+    activePreprocessor = nullptr;
+    lines = mi.line;
+    freeMacroInput(&mi);
+    free(sheet);
+    return r == -1 ? seconds(start, end, freq) : -1;
 }
 
 } // namespace
@@ -131,6 +206,23 @@ int main()
         outputBytes = bytes;
     }
 
+    // The token reader over the preprocessor.
+    double bestSheet = 1e30;
+    for (int round = 0; round < rounds; round++) {
+        size_t words;
+        unsigned checksum;
+        int lines;
+        double s = readAsSheet(text, mainPath, words, checksum, lines);
+        if (s < 0) {
+            printf("reading as a data sheet stopped early\n");
+            return 1;
+        }
+        printf("as a data sheet, round %d: %.3f s, %u words to line %d, checksum %08x\n", round + 1, s,
+               (unsigned)words, lines, checksum);
+        if (s < bestSheet)
+            bestSheet = s;
+    }
+
     DeleteFileA(includePath.c_str());
     RemoveDirectoryA(folder.c_str());
     freeSymbolTable(fallbackSymbolTable);
@@ -139,6 +231,8 @@ int main()
     printf("main text: %.2f MB, include: %u bytes, output: %.2f MB\n", text.size() / (1024.0 * 1024.0),
            (unsigned)strlen(kIncludeText), mb);
     printf("best of %d rounds: %.3f s\n", rounds, best);
+    printf("as a data sheet (preprocessor and token reader): %.3f s, %.1f MB/s of output, %.1f MB/s of main text\n",
+           bestSheet, mb / bestSheet, text.size() / (1024.0 * 1024.0) / bestSheet);
     printf("macro-preprocessor: %.1f MB/s\n", mb / best);
     return 0;
 }

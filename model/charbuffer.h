@@ -26,3 +26,10 @@ int appendCharBufferChar(CharBuffer* buffer, char c);
 char* getCharBufferText(const CharBuffer* buffer);
 // Frees the text and the buffer; null is allowed.
 void freeCharBuffer(CharBuffer* buffer);
+
+// Characters ready to be read one after another: from `next` up to `end` (empty when
+// `next` is not below `end`). The storage belongs to whoever filled the run.
+struct CharRun {
+    const unsigned char* next;
+    const unsigned char* end;
+};

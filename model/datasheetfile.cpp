@@ -46,6 +46,7 @@ constexpr int defaultCopyrightDelay = 1500;
 // their lines alike.
 class DataSheetPreprocessor : public TokenPreprocessor {
 public:
+    DataSheetPreprocessor() { ready = &dataSheetMacroInput.ready; }
     int readChar() override { return readMacroChar(&dataSheetMacroInput); }
     void countLine() override {}
     int lineNumber() const override { return dataSheetMacroInput.line; }
@@ -66,6 +67,28 @@ int readSourceByte(void* context)
     if (c == '\n')
         lineFeedPending = true;
     return c < 0 ? -1 : c;
+}
+
+// The buffered bytes, so that plain text is not read a byte at a time. A line waiting to
+// be counted is counted by readSourceByte.
+int peekSourceBytes(void* context, const unsigned char** bytes)
+{
+    return lineFeedPending ? 0 : peekSheetBytes(static_cast<Sheet*>(context), bytes);
+}
+
+void takeSourceBytes(void* context, int count)
+{
+    if (count <= 0)
+        return;
+    Sheet* sheet = static_cast<Sheet*>(context);
+    const unsigned char* bytes;
+    peekSheetBytes(sheet, &bytes);
+    // Each line feed but a last one is followed by a byte taken with it.
+    const unsigned char* last = bytes + count - 1;
+    for (const unsigned char* p = bytes; (p = static_cast<const unsigned char*>(memchr(p, '\n', last - p))); p++)
+        dataSheetMacroInput.line++;
+    lineFeedPending = *last == '\n';
+    takeSheetBytes(sheet, count);
 }
 
 // What the read in progress made that carries no data-sheet id, so that a failure can
@@ -647,6 +670,8 @@ int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMod
     if (magic == 0) {
         if (!isBinarySheet(sheet)) {
             dataSheetMacroInput.source = readSourceByte;
+            dataSheetMacroInput.sourcePeek = peekSourceBytes;
+            dataSheetMacroInput.sourceTake = takeSourceBytes;
             dataSheetMacroInput.sourceContext = sheet;
             dataSheetMacroInput.line = 1;
             dataSheetMacroInput.mainPath = sheet->path;
@@ -671,7 +696,7 @@ int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMod
             st.settingStored = storedCopyrightDelay(&st.settingDelay);
             if (st.settingStored)
                 copyrightDelay = (int)st.settingDelay;
-            st.dialog = openDataSheetDialog();
+            st.dialog = CreateDialogParamA(appInstance(), "readDataSheetDlg", frameWindow, readDataSheetDlgProc, 0);
             if (st.dialog)
                 SetDlgItemTextA(st.dialog, 103, sheet->name);
             if (frameWindow) {
@@ -741,7 +766,8 @@ int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMod
         ReleaseCapture();
     if (busy)
         showBusyCursor(0);
-    closeDataSheetDialog(st.dialog);
+    if (st.dialog)
+        DestroyWindow(st.dialog);
     freePicture(&st.logo);
     freeMacroInput(&dataSheetMacroInput);
     tracker = savedTracker;

@@ -97,6 +97,27 @@ int expandArgumentReferences(MacroInput* mi, const std::string& text, std::strin
     return r;
 }
 
+// What expandMacro makes of a body without '$' (pushback empty, depth below the limit).
+int appendPlainExpansion(MacroInput* mi, const char* text, int length)
+{
+    if (!mi->output) {
+        mi->output = static_cast<char*>(malloc(256));
+        if (!mi->output) {
+            showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
+            return -1;
+        }
+        mi->outputCapacity = 256;
+        mi->outputLength = 0;
+    }
+    if (mi->depth == 0)
+        mi->outputLength = 0;
+    mi->output[mi->outputLength] = '\0';
+    if (appendMacroOutput(mi, text, length) < 0)
+        return -1;
+    mi->outputPos = mi->output;
+    return 0;
+}
+
 } // namespace
 
 int appendMacroOutput(MacroInput* mi, const char* text, int length)
@@ -316,6 +337,9 @@ int expandMacroReference(MacroInput* mi, const char* macroName, int active, int 
         start++;
         length -= 2;
     }
+    // Most values hold no directive or reference: expanded, they are themselves.
+    if (!mi->pushback && mi->depth < kMaxMacroDepth && !memchr(start, '$', length))
+        return appendPlainExpansion(mi, start, (int)length);
     // Short values are copied on the stack: most are a word or two.
     char small[256];
     std::string large;

@@ -124,6 +124,41 @@ int readSkippingLineEnds(MacroInput* mi)
     return c;
 }
 
+// Takes the bytes the source has ready, up to the end of the first line, into the span:
+// the source counts a line once the byte after its line feed is read, and a message may
+// name the line before then. False when the source gives none that way.
+bool takeSourceSpan(MacroInput* mi)
+{
+    if (!mi->sourcePeek)
+        return false;
+    const unsigned char* bytes;
+    int n = mi->sourcePeek(mi->sourceContext, &bytes);
+    if (n <= 0)
+        return false;
+    const void* lineFeed = memchr(bytes, '\n', (size_t)n);
+    int k = lineFeed ? (int)(static_cast<const unsigned char*>(lineFeed) - bytes) + 1 : n;
+    mi->sourceTake(mi->sourceContext, k);
+    mi->sourceSpan.next = bytes;
+    mi->sourceSpan.end = bytes + k;
+    return true;
+}
+
+// After a character of the main text: the plain text that follows it in the source, up
+// to the next '$' and at most to the end of the line, is made ready.
+void readyPlainSource(MacroInput* mi)
+{
+    if (mi->pushback || mi->depth > 0 || mi->includeFile)
+        return;
+    if (mi->sourceSpan.next >= mi->sourceSpan.end && !takeSourceSpan(mi))
+        return;
+    const unsigned char* start = mi->sourceSpan.next;
+    const void* dollar = memchr(start, '$', (size_t)(mi->sourceSpan.end - start));
+    const unsigned char* end = dollar ? static_cast<const unsigned char*>(dollar) : mi->sourceSpan.end;
+    mi->ready.next = start;
+    mi->ready.end = end;
+    mi->sourceSpan.next = end;
+}
+
 // --- Description directives inside a collected body ---
 
 bool startsWithNoCase(const std::string& text, size_t pos, const char* prefix)
@@ -673,7 +708,7 @@ void reportMacroError(MacroInput* mi, const char* format, ...)
         SetActiveWindow(active);
 }
 
-int readRawMacroChar(MacroInput* mi)
+int fetchRawMacroChar(MacroInput* mi)
 {
     if (mi->pushback) {
         int c = mi->pushback;
@@ -702,6 +737,8 @@ int readRawMacroChar(MacroInput* mi)
         if (resume)
             return resume;
     }
+    if (mi->sourceSpan.next < mi->sourceSpan.end || takeSourceSpan(mi))
+        return *mi->sourceSpan.next++;
     return mi->source ? mi->source(mi->sourceContext) : -1;
 }
 
@@ -734,8 +771,9 @@ int readMacroName(MacroInput* mi, char* buffer, int size)
     return n;
 }
 
-int readMacroChar(MacroInput* mi)
+int readNextMacroChar(MacroInput* mi)
 {
+    mi->ready.next = mi->ready.end = nullptr;
     for (;;) {
         if (mi->pendingPos < mi->pendingCount) {
             unsigned char c = (unsigned char)mi->pending[mi->pendingPos++];
@@ -743,11 +781,21 @@ int readMacroChar(MacroInput* mi)
                 mi->pendingPos = mi->pendingCount = 0;
             return c;
         }
-        if (mi->output && *mi->outputPos)
-            return (unsigned char)*mi->outputPos++;
+        if (mi->output && *mi->outputPos) {
+            // The rest of the expansion is handed out as it stands.
+            auto* p = reinterpret_cast<const unsigned char*>(mi->outputPos);
+            size_t n = strlen(mi->outputPos);
+            mi->outputPos += n;
+            mi->ready.next = p + 1;
+            mi->ready.end = p + n;
+            return *p;
+        }
         int c = readSkippingLineEnds(mi);
-        if (c != '$')
+        if (c != '$') {
+            if (c > 0 && c != '\n')
+                readyPlainSource(mi);
             return c;
+        }
         int next = readRawMacroChar(mi);
         if (next < 0)
             return '$';
@@ -890,6 +938,8 @@ void freeMacroInput(MacroInput* mi)
     free(mi->output);
     mi->output = nullptr;
     mi->outputPos = nullptr;
+    mi->ready.next = mi->ready.end = nullptr;
+    mi->sourceSpan.next = mi->sourceSpan.end = nullptr;
     mi->outputCapacity = mi->outputLength = 0;
     if (mi->includeStack) {
         for (IncludeEntry& entry : *mi->includeStack)

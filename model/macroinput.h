@@ -5,7 +5,8 @@
 //
 // A MacroInput is a plain record. Its owner zero-fills it, sets the source, line = 1
 // and the three context fields, calls readMacroChar until it gives a negative value
-// and ends with freeMacroInput. The record may be copied to keep it aside around a
+// and ends with freeMacroInput. Plain text comes out in runs: a reader may take the
+// characters of `ready` itself before it asks readMacroChar again. The record may be copied to keep it aside around a
 // nested read (saveMacroInput / restoreMacroInput do that together with the
 // preprocessor's program-wide values).
 //
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "model/charbuffer.h"
 #include "model/services/messages.h"
 
 struct GameSystem;
@@ -82,10 +84,22 @@ struct ExpansionFrame {
 };
 
 using MacroSourceFn = int (*)(void* context);
+// Optional companions of a source, so that plain text need not be read a byte at a time:
+// a peek points `*bytes` at the bytes the source has ready and gives their number (0
+// when it has none to give that way); a take then consumes the first `count` of them
+// with every effect reading them through the source one by one would have had.
+using MacroSourcePeekFn = int (*)(void* context, const unsigned char** bytes);
+using MacroSourceTakeFn = void (*)(void* context, int count);
 
 struct MacroInput {
     MacroSourceFn source;           // next byte 0-255 of the underlying text, -1 at its end
     void* sourceContext;            // passed to source; not owned
+    MacroSourcePeekFn sourcePeek;   // both or neither; null: every byte through source
+    MacroSourceTakeFn sourceTake;
+    CharRun ready;                  // preprocessed characters handed out before anything
+                                    // else; they point into the output or the source
+    CharRun sourceSpan;             // bytes taken from the source that are still to be
+                                    // read, at most to the end of a line
     MacroMap* macros;               // by name without regard to case; null before the first
     std::vector<ArgType*>* argTypes;  // declared types in order; null before the first
     MacroDefine* defines;
@@ -108,11 +122,19 @@ struct MacroInput {
 };
 
 // The next character after preprocessing (0-255), or -1 at the end of the input or
-// after an error has been shown.
-int readMacroChar(MacroInput* mi);
+// after an error has been shown. Refills `ready` with the plain text that follows the
+// character when it can.
+int readNextMacroChar(MacroInput* mi);
+inline int readMacroChar(MacroInput* mi)
+{
+    if (mi->ready.next < mi->ready.end)
+        return *mi->ready.next++;
+    return readNextMacroChar(mi);
+}
 
 // Frees the macros and their map, the defines, the output, the argument types, and
-// closes every open include file. Those fields become null; the others stay.
+// closes every open include file. Those fields become null and `ready` empty; the
+// others stay.
 void freeMacroInput(MacroInput* mi);
 
 // The macro of that name (without regard to case), or null.
@@ -138,7 +160,23 @@ void restoreMacroInput(MacroInput* live, MacroInputKeeper* keeper);
 
 // The next raw character: the pushed-back one, else the innermost frame's (0 at its end,
 // without advancing), else the open include files', else the source's.
-int readRawMacroChar(MacroInput* mi);
+int fetchRawMacroChar(MacroInput* mi);
+inline int readRawMacroChar(MacroInput* mi)
+{
+    // The common cases without a call; fetchRawMacroChar does the rest.
+    if (!mi->pushback) {
+        if (mi->depth > 0) {
+            ExpansionFrame& frame = mi->frames[mi->depth - 1];
+            unsigned char c = (unsigned char)*frame.position;
+            if (c)
+                frame.position++;
+            return c;
+        }
+        if (!mi->includeFile && mi->sourceSpan.next < mi->sourceSpan.end)
+            return *mi->sourceSpan.next++;
+    }
+    return fetchRawMacroChar(mi);
+}
 
 // Skips white space starting from the current character `c` and returns the first other
 // character. When the input ends inside the white space, shows "Premature end in macro"

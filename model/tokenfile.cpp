@@ -31,14 +31,26 @@ void unreadRaw(Sheet* c, int ch)
     c->io.pushback = ch;
 }
 
-// The next raw character: a pending raw one, the preprocessor's, or the file's.
-int nextRaw(Sheet* c)
+// The next raw character: a pending raw one, the preprocessor's, or the file's. The
+// characters the preprocessor has ready and the buffered bytes are taken here without
+// a call for each.
+inline int nextRaw(Sheet* c)
 {
-    if (c->io.hasPushback == 2) {
-        c->io.hasPushback = 0;
-        return c->io.pushback;
+    SheetIO& io = c->io;
+    if (io.hasPushback == 2) {
+        io.hasPushback = 0;
+        return io.pushback;
     }
-    return activePreprocessor ? activePreprocessor->readChar() : readSheetByte(c);
+    if (TokenPreprocessor* p = activePreprocessor) {
+        CharRun* run = p->ready;
+        if (run && run->next < run->end)
+            return *run->next++;
+        return p->readChar();
+    }
+    // A carriage return is left to readSheetByte, which counts it.
+    if (io.position < io.fill && io.buffer[io.position] != '\r')
+        return io.buffer[io.position++];
+    return readSheetByte(c);
 }
 
 // After a carriage return: drops the line feed that follows it.
@@ -47,6 +59,78 @@ void dropLineFeed(Sheet* c)
     int ch = nextRaw(c);
     if (ch >= 0 && ch != '\n')
         unreadRaw(c, ch);
+}
+
+// readSheetChar, inlined into the token readers.
+inline int sheetChar(Sheet* c)
+{
+    if (c->io.hasPushback == 1) {
+        c->io.hasPushback = 0;
+        return c->io.pushback;
+    }
+    for (;;) {
+        int ch = nextRaw(c);
+        if (ch < 0)
+            return ch;
+        if (ch == '\r') {
+            dropLineFeed(c);
+            return -2;
+        }
+        if (ch == '\n')
+            return -2;
+        if (ch == '"')
+            return -5;
+        if (ch != '\\')
+            return ch;
+        int next = nextRaw(c);
+        if (next < 0)
+            return next;
+        if (next == '\r') {
+            dropLineFeed(c);  // a line continuation disappears
+            continue;
+        }
+        if (next == '\n')
+            continue;
+        if (next == 'n')
+            return '\n';
+        if (next == 'r')
+            return '\r';
+        return next;
+    }
+}
+
+// skipSheetComment, inlined into the token readers.
+inline int skipComment(Sheet* c)
+{
+    for (;;) {
+        int ch = nextRaw(c);
+        if (ch < 0)
+            return -1;
+        if (ch == '\r') {
+            dropLineFeed(c);
+            return -2;
+        }
+        if (ch == '\n')
+            return -2;
+    }
+}
+
+// skipSheetBlanks, inlined into the token readers.
+inline int skipBlanks(Sheet* c)
+{
+    if (isBinarySheet(c))
+        showMessage("Skipping in binary file!");
+    for (;;) {
+        int ch = sheetChar(c);
+        if (ch == ' ' || ch == '\t' || ch == -2)
+            continue;
+        if (ch == '#') {
+            if (skipComment(c) == -1)
+                return -1;
+            continue;
+        }
+        return ch;
+    }
 }
 
 // Counts the carriage returns of bytes taken from the read buffer as readSheetByte
@@ -155,7 +239,7 @@ struct StringSink {
 template <class Sink>
 int readTextToken(Sheet* c, Sink& sink)
 {
-    int ch = skipSheetBlanks(c);
+    int ch = skipBlanks(c);
     if (ch == -1) {
         c->io.lastChar = -1;
         sink.finish();
@@ -168,7 +252,7 @@ int readTextToken(Sheet* c, Sink& sink)
     if (ch == -5) {
         int startLine = sheetLineNumber(c);
         for (;;) {
-            ch = readSheetChar(c);
+            ch = sheetChar(c);
             if (ch == -5 || ch == -1)
                 break;
             if (ch == -2) {
@@ -192,7 +276,7 @@ int readTextToken(Sheet* c, Sink& sink)
     }
     for (;;) {
         if (ch == '#') {
-            ch = skipSheetComment(c);
+            ch = skipComment(c);
             break;
         }
         if (ch == -5)
@@ -202,7 +286,7 @@ int readTextToken(Sheet* c, Sink& sink)
             c->io.pushback = ch;
             break;
         }
-        ch = readSheetChar(c);
+        ch = sheetChar(c);
         if (ch == ' ' || ch == '\t' || ch == -2 || ch == -1)
             break;
         if (ch == -8) {
@@ -360,74 +444,25 @@ int readSheetByte(Sheet* context)
     return b;
 }
 
-int readSheetChar(Sheet* context)
+int peekSheetBytes(Sheet* context, const unsigned char** bytes)
 {
-    if (context->io.hasPushback == 1) {
-        context->io.hasPushback = 0;
-        return context->io.pushback;
-    }
-    for (;;) {
-        int ch = nextRaw(context);
-        if (ch < 0)
-            return ch;
-        if (ch == '\r') {
-            dropLineFeed(context);
-            return -2;
-        }
-        if (ch == '\n')
-            return -2;
-        if (ch == '"')
-            return -5;
-        if (ch != '\\')
-            return ch;
-        int next = nextRaw(context);
-        if (next < 0)
-            return next;
-        if (next == '\r') {
-            dropLineFeed(context);  // a line continuation disappears
-            continue;
-        }
-        if (next == '\n')
-            continue;
-        if (next == 'n')
-            return '\n';
-        if (next == 'r')
-            return '\r';
-        return next;
-    }
+    SheetIO& io = context->io;
+    *bytes = io.buffer + io.position;
+    return io.position < io.fill ? io.fill - io.position : 0;
 }
 
-int skipSheetComment(Sheet* context)
+void takeSheetBytes(Sheet* context, int count)
 {
-    for (;;) {
-        int ch = nextRaw(context);
-        if (ch < 0)
-            return -1;
-        if (ch == '\r') {
-            dropLineFeed(context);
-            return -2;
-        }
-        if (ch == '\n')
-            return -2;
-    }
+    SheetIO& io = context->io;
+    countCarriageReturns(context, io.buffer + io.position, (size_t)count);
+    io.position += count;
 }
 
-int skipSheetBlanks(Sheet* context)
-{
-    if (isBinarySheet(context))
-        showMessage("Skipping in binary file!");
-    for (;;) {
-        int ch = readSheetChar(context);
-        if (ch == ' ' || ch == '\t' || ch == -2)
-            continue;
-        if (ch == '#') {
-            if (skipSheetComment(context) == -1)
-                return -1;
-            continue;
-        }
-        return ch;
-    }
-}
+int readSheetChar(Sheet* context) { return sheetChar(context); }
+
+int skipSheetComment(Sheet* context) { return skipComment(context); }
+
+int skipSheetBlanks(Sheet* context) { return skipBlanks(context); }
 
 int readSheetWord(Sheet* context, char* buffer, int capacity)
 {

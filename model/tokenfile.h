@@ -24,6 +24,7 @@
 
 #include <string>
 
+#include "model/charbuffer.h"
 #include "model/sheet.h"
 
 constexpr DWORD binaryMagic = 0x05035737;
@@ -66,6 +67,9 @@ public:
     virtual void countLine() = 0;
     // The line number its messages show.
     virtual int lineNumber() const = 0;
+    // Null, or characters after preprocessing that come before what readChar gives: the
+    // token layer takes them from here itself.
+    CharRun* ready = nullptr;
 };
 extern TokenPreprocessor* activePreprocessor;
 
@@ -87,6 +91,12 @@ inline bool isBinarySheet(const Sheet* context) { return (context->flags & SHEET
 int checkBinaryMagic(Sheet* context, DWORD magic);
 // The next raw byte (0-255), -1 at end of file, -8 without the file object.
 int readSheetByte(Sheet* context);
+// The bytes waiting in the read buffer: `*bytes` points at them, the result is their
+// number (0 when the buffer is empty; readSheetByte refills it).
+int peekSheetBytes(Sheet* context, const unsigned char** bytes);
+// Consumes the first `count` bytes that peekSheetBytes gave, with the effects of reading
+// them with readSheetByte (carriage returns counted).
+void takeSheetBytes(Sheet* context, int count);
 // The next character of a text file after the line-end, quote and escape rules.
 int readSheetChar(Sheet* context);
 // Skips blanks, tabs, line ends and comments; the first other character code.
