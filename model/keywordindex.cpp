@@ -87,39 +87,52 @@ int KeywordIndex::compareNames(const Item* a, const Item* b)
     return ka.compare(kb) < 0 ? -1 : ka == kb ? 0 : 1;
 }
 
-void KeywordIndex::insertSorted(std::vector<Item*>& array, Item* item)
+void KeywordIndex::insertSorted(KeywordArray& a, Item* item, const std::string& key)
 {
+    std::vector<Item*>& array = a.items;
     // Data sheets list their items in name order: an item after the last one is
     // appended with one comparison.
-    if (!array.empty() && array.back() != item && compareNames(item, array.back()) > 0) {
+    bool appended = array.empty();
+    if (!appended && array.back() != item) {
+        const Item* back = array.back();
+        const std::string& backKey =
+            a.last == back && a.lastName == nameOf(back) ? a.lastKey : keyOf(back);
+        appended = key.compare(backKey) > 0;
+    }
+    if (appended) {
         array.push_back(item);
-        return;
-    }
-    // Halving search; equal names are scanned both ways for the item itself, and a new
-    // item goes after the run of equal names.
-    int low = 0, high = (int)array.size() - 1;
-    while (low <= high) {
-        int mid = (low + high) / 2;
-        if (array[mid] == item)
-            return;
-        int c = compareNames(item, array[mid]);
-        if (c == 0) {
-            for (int i = mid - 1; i >= 0 && compareNames(item, array[i]) == 0; i--)
-                if (array[i] == item)
-                    return;
-            int i = mid;
-            for (; i < (int)array.size() && compareNames(item, array[i]) == 0; i++)
-                if (array[i] == item)
-                    return;
-            array.insert(array.begin() + i, item);
-            return;
+    } else {
+        // Halving search; equal names are scanned both ways for the item itself, and a
+        // new item goes after the run of equal names.
+        int low = 0, high = (int)array.size() - 1;
+        while (low <= high) {
+            int mid = (low + high) / 2;
+            if (array[mid] == item)
+                return;
+            int c = compareNames(item, array[mid]);
+            if (c == 0) {
+                for (int i = mid - 1; i >= 0 && compareNames(item, array[i]) == 0; i--)
+                    if (array[i] == item)
+                        return;
+                int i = mid;
+                for (; i < (int)array.size() && compareNames(item, array[i]) == 0; i++)
+                    if (array[i] == item)
+                        return;
+                low = i;
+                break;
+            }
+            if (c < 0)
+                high = mid - 1;
+            else
+                low = mid + 1;
         }
-        if (c < 0)
-            high = mid - 1;
-        else
-            low = mid + 1;
+        array.insert(array.begin() + low, item);
     }
-    array.insert(array.begin() + low, item);
+    if (array.back() == item) {
+        a.last = item;
+        a.lastName = nameOf(item);
+        a.lastKey = key;
+    }
 }
 
 void KeywordIndex::removeFrom(std::vector<Item*>& array, Item* item)
@@ -148,8 +161,12 @@ void KeywordIndex::addItem(Item* item)
     }
     std::vector<std::string> keys;
     itemKeywords(item, keys);
+    if (keys.empty())
+        return;
+    std::string nameKey;
+    nameSortKey(nameOf(item), nameKey);
     for (std::string& key : keys)
-        insertSorted(arrays_[std::move(key)], item);
+        insertSorted(arrays_[std::move(key)], item, nameKey);
 }
 
 void KeywordIndex::removeItem(Item* item)
@@ -166,7 +183,7 @@ void KeywordIndex::removeItem(Item* item)
     for (const std::string& key : keys) {
         auto it = arrays_.find(key);
         if (it != arrays_.end())
-            removeFrom(it->second, item);
+            removeFrom(it->second.items, item);
     }
     keys_.erase(item);
 }
@@ -202,7 +219,7 @@ void KeywordIndex::removeItems(const std::vector<Item*>& items)
         auto it = arrays_.find(k.first);
         if (it == arrays_.end())
             continue;
-        std::vector<Item*>& array = it->second;
+        std::vector<Item*>& array = it->second.items;
         const auto& gone = k.second;
         array.erase(std::remove_if(array.begin(), array.end(), [&](Item* i) { return gone.count(i) != 0; }),
                     array.end());
@@ -216,9 +233,9 @@ bool KeywordIndex::findItems(const char* keyword, KeywordIterator& iterator) con
     auto it = arrays_.find(lowered(keyword));
     if (it == arrays_.end())
         return false;
-    iterator.array = &it->second;
+    iterator.array = &it->second.items;
     iterator.index = 0;
-    return !it->second.empty();
+    return !it->second.items.empty();
 }
 
 bool KeywordIndex::nextItem(KeywordIterator& iterator, Item** item)
@@ -240,5 +257,5 @@ void KeywordIndex::listKeywords(std::vector<std::string>& out) const
 void KeywordIndex::removeEmptyKeywords()
 {
     for (auto it = arrays_.begin(); it != arrays_.end();)
-        it = it->second.empty() ? arrays_.erase(it) : std::next(it);
+        it = it->second.items.empty() ? arrays_.erase(it) : std::next(it);
 }

@@ -65,11 +65,18 @@ private:
         std::string name;  // the text the key was made from
         std::string key;
     };
+    struct KeywordArray {
+        std::vector<Item*> items;
+        // The last item when it was added, with the name and key it had then: an item
+        // added in name order is compared with it without a stored key.
+        const Item* last = nullptr;
+        std::string lastName, lastKey;
+    };
     const std::string& keyOf(const Item* item);
     int compareNames(const Item* a, const Item* b);
-    void insertSorted(std::vector<Item*>& array, Item* item);
+    void insertSorted(KeywordArray& array, Item* item, const std::string& key);
     void removeFrom(std::vector<Item*>& array, Item* item);
 
-    std::unordered_map<std::string, std::vector<Item*>> arrays_;
+    std::unordered_map<std::string, KeywordArray> arrays_;
     std::unordered_map<const Item*, SortKey> keys_;  // sort keys of the names, by item
 };

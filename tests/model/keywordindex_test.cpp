@@ -132,6 +132,36 @@ TEST(KeywordIndex, ManyItemsOfOneNameKeepArrivalOrder)
         freeItem(i, 1);
 }
 
+// An item added after the last one in name order is appended by one comparison with
+// that last item; what the index remembers of it must not outlive a rename or removal.
+TEST(KeywordIndex, TheLastItemIsComparedByItsPresentName)
+{
+    KeywordIndex index;
+    Item* a = tagged("Anvil", "tool");
+    Item* b = tagged("Bellows", "tool");
+    index.addItem(a);
+    index.addItem(b);
+    free(b->name);
+    b->name = own("Zither");
+    Item* m = tagged("Mallet", "tool");
+    index.addItem(m);
+    EXPECT_EQ(filed(index, "tool"), (std::vector<std::string>{"Anvil", "Mallet", "Zither"}));
+
+    // The last item taken out: the next one is compared with the one now last.
+    index.removeItem(b);
+    Item* c = tagged("Chisel", "tool");
+    index.addItem(c);
+    Item* n = tagged("Nail", "tool");
+    index.addItem(n);
+    EXPECT_EQ(filed(index, "tool"), (std::vector<std::string>{"Anvil", "Chisel", "Mallet", "Nail"}));
+    // Equal names after the last one keep their arrival order.
+    Item* n2 = tagged("NAIL", "tool");
+    index.addItem(n2);
+    index.addItem(n);
+    EXPECT_EQ(filed(index, "tool"), (std::vector<std::string>{"Anvil", "Chisel", "Mallet", "Nail", "NAIL"}));
+    freeItemList(chain({a, b, m, c, n, n2}));
+}
+
 // Taking many items out at once leaves what taking them out one by one leaves: the
 // order of the rest, the empty arrays, a sublist's children gone with it.
 TEST(KeywordIndex, RemovingManyAtOnceLeavesWhatOneByOneLeaves)
