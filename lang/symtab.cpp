@@ -120,6 +120,12 @@ void freeScalarValue(Variable* v)
     v->value = ExprValue{};
 }
 
+// Records of freed variables with their name blocks, for the next variables made:
+// tables made and emptied over and over (the locals of calls) then allocate nothing.
+constexpr size_t kSpareRecords = 64;
+std::vector<Variable*> spareRecords;
+bool keepingSpares = false;
+
 void freeVariableRecord(Variable* v)
 {
     for (DependentNode* n = v->dependents; n;) {
@@ -132,8 +138,52 @@ void freeVariableRecord(Variable* v)
     else
         freeScalarValue(v);
     free(v->code);
+    if (keepingSpares && v->name && spareRecords.size() < kSpareRecords &&
+        spareRecords.capacity() >= kSpareRecords) {
+        spareRecords.push_back(v);
+        return;
+    }
     free(v->name);
     free(v);
+}
+
+// A zero-filled record named with a copy of the name; none when out of memory.
+Variable* newVariableRecord(const char* name)
+{
+    if (keepingSpares && spareRecords.capacity() < kSpareRecords) {
+        try {
+            spareRecords.reserve(kSpareRecords);
+        } catch (...) {
+        }
+    }
+    if (!spareRecords.empty()) {
+        Variable* v = spareRecords.back();
+        spareRecords.pop_back();
+        char* block = v->name;
+        size_t n = strlen(name);
+        // The block holds its old name and its NUL.
+        if (strlen(block) < n) {
+            free(block);
+            block = copyText(name, -1);
+            if (!block) {
+                free(v);
+                return nullptr;
+            }
+        } else {
+            memcpy(block, name, n + 1);
+        }
+        memset(v, 0, sizeof *v);
+        v->name = block;
+        return v;
+    }
+    auto* v = static_cast<Variable*>(calloc(1, sizeof(Variable)));
+    char* copy = v ? copyText(name, -1) : nullptr;
+    if (!copy) {
+        free(v);
+        return nullptr;
+    }
+    v->name = copy;
+    return v;
 }
 
 // Code walks ----------------------------------------------------------------------------
@@ -599,6 +649,19 @@ unsigned long long variableKindEpoch()
     return kindEpoch;
 }
 
+void keepSpareVariableRecords(bool on)
+{
+    keepingSpares = on;
+    if (on)
+        return;
+    for (Variable* v : spareRecords) {
+        free(v->name);
+        free(v);
+    }
+    spareRecords.clear();
+    spareRecords.shrink_to_fit();
+}
+
 void freeAllVariables(SymbolTable* table)
 {
     if (!table)
@@ -688,14 +751,11 @@ Variable* addVariable(SymbolTable* table, const char* name)
         table->slots = slots;
         table->capacity = grown;
     }
-    auto* v = static_cast<Variable*>(calloc(1, sizeof(Variable)));
-    char* copy = v ? copyText(name, -1) : nullptr;
-    if (!copy) {
-        free(v);
+    Variable* v = newVariableRecord(name);
+    if (!v) {
         setExprError(-3);
         return nullptr;
     }
-    v->name = copy;
     memmove(table->slots + slot + 1, table->slots + slot, (table->count - slot) * sizeof(Variable*));
     table->slots[slot] = v;
     table->count++;

@@ -92,6 +92,9 @@ constexpr int kMaxFunctionArgs = 20;
 SymbolTable* newSymbolTable();
 // Renewed whenever a variable of any table changes its kind (scalar, function, array).
 unsigned long long variableKindEpoch();
+// While on, the records of freed variables are kept for the variables made next (a
+// script run makes and frees the locals of every call); turning it off frees them.
+void keepSpareVariableRecords(bool on);
 // Frees every variable, the slot array, the array table and the table; accepts none.
 // Returns 0.
 int freeSymbolTable(SymbolTable* table);

@@ -314,7 +314,8 @@ class RunScope {
 public:
     RunScope(Sheet* source, Sheet* destination)
     {
-        scriptRun.runCount++;
+        if (scriptRun.runCount++ == 0)
+            keepSpareVariableRecords(true);
         previousDelete_ = setItemDeleteCallback(scriptItemDeleted);
         scriptRun.userCanceled = false;
         scriptRun.canceledValue = false;
@@ -357,6 +358,7 @@ public:
         if (scriptRun.runCount == 0) {
             releaseScriptBuffers();
             releaseLocalTables();
+            keepSpareVariableRecords(false);
         }
     }
     RunScope(const RunScope&) = delete;

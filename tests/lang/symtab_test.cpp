@@ -871,3 +871,40 @@ TEST(SymbolTable, FunctionBodyChangesReachItsCallers)
 }
 
 } // namespace
+
+// Freed records kept while a script runs are made into new variables: each comes back
+// empty with exactly its own name, whether the name is longer or shorter than the one the
+// record had.
+TEST(SymbolTable, VariablesMadeAfterOthersWereFreedStartEmpty)
+{
+    struct Spares {
+        Spares() { keepSpareVariableRecords(true); }
+        ~Spares() { keepSpareVariableRecords(false); }
+    } spares;
+    const std::vector<std::string> rounds[] = {
+        {"a", "averyveryverylongname", "mid_name"},
+        {"averyveryverylongname_longer_still", "b", "mid"},
+        {"x", "y", "averyveryverylongname_longer_still_and_more"},
+    };
+    for (const auto& names : rounds) {
+        SCOPED_TRACE(names[0]);
+        Table table;
+        for (const std::string& name : names) {
+            Variable* v = addVariable(table, name.c_str());
+            ASSERT_NE(v, nullptr);
+            EXPECT_EQ(std::string(v->name), name);
+            EXPECT_EQ(v->kind, 0);
+            EXPECT_EQ(v->flags, 0u);
+            EXPECT_EQ(v->code, nullptr);
+            EXPECT_EQ(v->dependents, nullptr);
+            EXPECT_EQ(v->value.type, EXPR_INTEGER);
+            EXPECT_EQ(v->value.integer, 0);
+            EXPECT_EQ(v->adjustment, 0.0);
+            EXPECT_EQ(v->callback, nullptr);
+        }
+        // Give the next round records that carried values, code and dependents.
+        ASSERT_NE(defineVariable(table, "carrier", "\"some text\"", nullptr, nullptr, nullptr), nullptr);
+        ASSERT_NE(defineVariable(table, "reader", "carrier", nullptr, nullptr, nullptr), nullptr);
+        ASSERT_EQ(setVariableAdjustment(table, findVariable(table, "carrier"), 2.5), 0);
+    }
+}
