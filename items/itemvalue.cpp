@@ -19,6 +19,7 @@
 #include "items/optionrefs.h"
 #include "items/valuecheck.h"
 #include "lang/exprapi.h"
+#include "lang/exprerror.h"
 #include "lang/symtab.h"
 #include "model/services/messages.h"
 #include "model/services/strutil.h"
@@ -501,7 +502,13 @@ int setItemValueVariable(Sheet* sheet, SheetList* list, Item* item, const char* 
         }
     } else {
         ExprValue result{};
-        if (parseItemExp(table, item, nullptr, value, &result) != 0) {
+        int plain = 0;
+        if (table && plainIntegerText(value, &plain)) {
+            // Most levels are plain numbers: their value without compiling them, and the
+            // error state a successful evaluation leaves.
+            result = makeIntegerValue(plain);
+            lastExprError = 0;
+        } else if (parseItemExp(table, item, nullptr, value, &result) != 0) {
             showExpressionError(value);
             return 0;
         }

@@ -32,3 +32,20 @@ int valueAsInt(const ExprValue& value)
 {
     return valueToInt(value);
 }
+
+bool plainIntegerText(const char* text, int* value)
+{
+    if (!text)
+        return false;
+    int n = 0;
+    int digits = 0;
+    for (const char* p = text; *p; p++, digits++) {
+        if (*p < '0' || *p > '9' || digits == 9)
+            return false;
+        n = n * 10 + (*p - '0');
+    }
+    if (digits == 0)
+        return false;
+    *value = n;
+    return true;
+}

@@ -17,3 +17,6 @@ std::string valueText(const ExprValue& value);
 // else 1 when non-empty, 0 when empty).
 double valueAsDouble(const ExprValue& value);
 int valueAsInt(const ExprValue& value);
+// A text of 1 to 9 decimal digits and nothing else (as most level texts are): true, with
+// the integer that evaluating the text as an expression gives. False for any other text.
+bool plainIntegerText(const char* text, int* value);
