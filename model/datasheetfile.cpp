@@ -696,7 +696,7 @@ int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMod
             st.settingStored = storedCopyrightDelay(&st.settingDelay);
             if (st.settingStored)
                 copyrightDelay = (int)st.settingDelay;
-            st.dialog = CreateDialogParamA(appInstance(), "readDataSheetDlg", frameWindow, readDataSheetDlgProc, 0);
+            st.dialog = openDataSheetDialog();
             if (st.dialog)
                 SetDlgItemTextA(st.dialog, 103, sheet->name);
             if (frameWindow) {
@@ -766,8 +766,7 @@ int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMod
         ReleaseCapture();
     if (busy)
         showBusyCursor(0);
-    if (st.dialog)
-        DestroyWindow(st.dialog);
+    closeDataSheetDialog(st.dialog);
     freePicture(&st.logo);
     freeMacroInput(&dataSheetMacroInput);
     tracker = savedTracker;
@@ -870,6 +869,7 @@ int readPageInfo(Sheet* sheet)
 int readOptionDefs(Sheet* sheet, OptionDef** head, int depth, int dataSheetId)
 {
     char buffer[256];
+    std::vector<OptionDef*> chain;  // the definitions of *head in order, once one is inserted
     for (;;) {
         buffer[0] = 0;
         int kw = readSheetKeyword(sheet, buffer, sizeof buffer);
@@ -893,7 +893,7 @@ int readOptionDefs(Sheet* sheet, OptionDef** head, int depth, int dataSheetId)
                     return 0;
                 }
                 folder->defFlags = OPTDEF_FOLDER | ((DWORD)(depth & 0xFF) << OPTDEF_DEPTH_SHIFT);
-                insertOptionDefSorted(head, folder);
+                insertOptionDefSorted(head, folder, chain);
                 if (tracker)
                     tracker->folders.push_back(folder);
             }
@@ -910,7 +910,7 @@ int readOptionDefs(Sheet* sheet, OptionDef** head, int depth, int dataSheetId)
                 freeOptionDef(def);
                 return 0;
             }
-            insertOptionDefSorted(head, def);
+            insertOptionDefSorted(head, def, chain);
         } else {
             showMessage("Bad option type: %s (line %d)", sheetTokenText(kw, buffer), sheetLineNumber(sheet));
             return 0;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "items/ruletable.h"
 #include "lang/script/gameprefs.h"
@@ -157,6 +158,34 @@ int insertOptionDefSorted(OptionDef** head, OptionDef* def)
     def->next = *link;
     *link = def;
     return position;
+}
+
+int insertOptionDefSorted(OptionDef** head, OptionDef* def, std::vector<OptionDef*>& chain)
+{
+    try {
+        if (chain.empty())
+            for (OptionDef* d = *head; d; d = d->next)
+                chain.push_back(d);
+        chain.reserve(chain.size() + 1);
+    } catch (const std::bad_alloc&) {
+        chain.clear();
+        return insertOptionDefSorted(head, def);
+    }
+    // After every definition whose name is not greater.
+    const char* key = optionDefKey(def);
+    size_t low = 0, high = chain.size();
+    while (low < high) {
+        size_t mid = (low + high) / 2;
+        if (compareStringsNoCase(optionDefKey(chain[mid]), key) <= 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    OptionDef** link = low ? &chain[low - 1]->next : head;
+    def->next = *link;
+    *link = def;
+    chain.insert(chain.begin() + (ptrdiff_t)low, def);
+    return (int)low;
 }
 
 void freeDefineValue(DefineValue* define)

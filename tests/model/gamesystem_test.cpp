@@ -14,6 +14,8 @@
 #include "model/itemdata.h"
 #include "model/itemfind.h"
 #include "model/keywordindex.h"
+#include "model/services/collator.h"
+#include "model/services/random.h"
 #include "modeltesting.h"
 
 namespace {
@@ -81,6 +83,47 @@ TEST(GameSystems, OptionDefinitionsInsertInNameOrder)
     freeOptionDefList(head);
 }
 
+// Many insertions through the array of a chain put each definition where the walk
+// puts it: equal names (in any case) after each other in arrival order, folders by their
+// folder names, into a chain that held definitions before.
+TEST(GameSystems, OptionDefinitionsInsertedByHalvingGoWhereTheWalkPutsThem)
+{
+    const char* const names[] = {"Finish 1-10", "Finish 1-9", "finish 1-9", "Alpha", "", "alpha", "Zeta", "ALPHA",
+                                 "Finish 2-0", "beta", "Beta-", "beta ", "~tilde", "Ash", "ash"};
+    for (int prefilled : {0, 4}) {
+        SCOPED_TRACE(prefilled);
+        OptionDef* walked = nullptr;
+        OptionDef* halved = nullptr;
+        std::vector<OptionDef*> chain;
+        for (int i = 0; i < 200; i++) {
+            std::string name = names[randomBelow((int)(sizeof names / sizeof *names))];
+            bool folder = randomBelow(5) == 0;
+            std::string tag = std::to_string(i);
+            OptionDef* a = folder ? folderDef(name.c_str(), {}) : leafDef(name.c_str());
+            OptionDef* b = folder ? folderDef(name.c_str(), {}) : leafDef(name.c_str());
+            for (OptionDef* d : {a, b})
+                if (!folder) {
+                    free(d->leaf.value);
+                    d->leaf.value = own(tag.c_str());
+                }
+            int position = insertOptionDefSorted(&walked, a);
+            if (i < prefilled)
+                EXPECT_EQ(insertOptionDefSorted(&halved, b), position);
+            else
+                EXPECT_EQ(insertOptionDefSorted(&halved, b, chain), position);
+        }
+        std::vector<std::string> order[2];
+        for (int k = 0; k < 2; k++)
+            for (const OptionDef* d = k ? halved : walked; d; d = d->next)
+                order[k].push_back(isOptionFolder(d) ? std::string("[") + d->folderName + "]"
+                                                     : std::string(d->leaf.name) + "/" + d->leaf.value);
+        EXPECT_EQ(order[0], order[1]);
+        EXPECT_EQ(chain.size(), order[1].size());
+        freeOptionDefList(walked);
+        freeOptionDefList(halved);
+    }
+}
+
 TEST(GameSystems, StringDefinitionsMatchNamesExactly)
 {
     GameSystem* gs = static_cast<GameSystem*>(calloc(1, sizeof(GameSystem)));
@@ -117,6 +160,8 @@ TEST(GameSystems, FreeGameSystemFreesEverythingItOwns)
         ACCEL accel{FVIRTKEY | FCONTROL, 'R', 10000};
         warm->accelerators = CreateAcceleratorTableA(&accel, 1);
         freeGameSystems();
+        ignoreInitialCollator();  // made, with its words, on first use by a sort
+
     }
     long before = heapBlocksInUse();
     destroyed = 0;
@@ -126,6 +171,8 @@ TEST(GameSystems, FreeGameSystemFreesEverythingItOwns)
     auto* cat = static_cast<Category*>(calloc(1, sizeof(Category)));
     strcpy(cat->name, "Skills");
     cat->items = chain({makeItem("Climb"), makeSublist("Lore", {makeItem("History")})});
+    sortItems(&cat->items, 0, 0, cat);  // keeps its sort keys with the category
+    ASSERT_NE(cat->sortKeys, nullptr);
     cat->rules = new RuleTable();
     cat->rules->set("one", new TestRule());
     cat->keywordIndex = new TestIndex();
