@@ -2,6 +2,8 @@
 // failures whatever the refills cut them into.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -64,7 +66,8 @@ std::string writtenBinary(void (*write)(Sheet*))
     return file.data();
 }
 
-// Strings of lengths around and past the 512-byte buffer, with carriage returns inside.
+// Strings of lengths around and past the size of the read buffer, with carriage returns
+// inside.
 std::string testString(int length)
 {
     std::string s;
@@ -73,7 +76,7 @@ std::string testString(int length)
     return s;
 }
 
-const int stringLengths[] = {0, 1, 2, 13, 127, 128, 300, 511, 512, 513, 1029, 3000};
+const int stringLengths[] = {0, 1, 2, 13, 127, 128, 300, 511, 512, 513, 1029, 4095, 4096, 4097, 9000};
 
 void writeMixedTokens(Sheet* s)
 {
@@ -94,7 +97,7 @@ TEST(BinaryTokens, ReadBackWholeWhereverTheRefillsFall)
 {
     std::string file = writtenBinary(writeMixedTokens);
     int carriageReturns = (int)std::count(file.begin(), file.end(), '\r');
-    for (long chunk : {1L, 3L, 7L, 511L, 4096L}) {
+    for (long chunk : {1L, 3L, 7L, 511L, 4096L, 100000L}) {
         SCOPED_TRACE(chunk);
         BinaryContext c(file, chunk);
         for (int length : stringLengths) {
@@ -166,4 +169,42 @@ TEST(BinaryTokens, AStringCutShortByTheEndFailsAndLeavesNoText)
         std::string out;
         EXPECT_EQ(readSheetStringObject(&o.sheet, out), -8);
     }
+}
+
+TEST(BinaryTokens, FilesOnDiskReadBackInBothForms)
+{
+    char dir[MAX_PATH], path[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    GetTempFileNameA(dir, "tok", 0, path);
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        auto sheet = std::make_unique<Sheet>();
+        sheet->io.handle = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(sheet->io.handle, INVALID_HANDLE_VALUE);
+        if (binary)
+            sheet->flags |= SHEET_BINARY;
+        setSheetRealSize(sheet.get(), 8);
+        for (int length : stringLengths)
+            EXPECT_EQ(writeSheetString(sheet.get(), testString(length).c_str()), 0);
+        EXPECT_EQ(writeSheetKeyword(sheet.get(), KW_end), 0);
+        EXPECT_EQ(flushSheetWriteBuffer(sheet.get()), 0);
+        CloseHandle(sheet->io.handle);
+
+        auto in = std::make_unique<Sheet>();
+        in->io.handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(in->io.handle, INVALID_HANDLE_VALUE);
+        if (binary)
+            in->flags |= SHEET_BINARY;
+        setSheetRealSize(in.get(), 8);
+        for (int length : stringLengths) {
+            SCOPED_TRACE(length);
+            std::string text;
+            ASSERT_EQ(readSheetStringObject(in.get(), text), 0);
+            EXPECT_EQ(text, testString(length));
+        }
+        char word[16];
+        EXPECT_EQ(readSheetKeyword(in.get(), word, sizeof word), KW_end);
+        CloseHandle(in->io.handle);
+    }
+    DeleteFileA(path);
 }

@@ -551,7 +551,7 @@ TEST(TokenLayer, WriteFailures)
     Context full;
     full->io.fileObject = &failing;
     int r = 0;
-    for (int i = 0; i < 600 && !r; i++)
+    for (int i = 0; i < (int)sizeof(SheetIO::buffer) + 100 && !r; i++)
         r = putSheetByte(full.get(), 'x');
     EXPECT_EQ(r, -2);
 }
