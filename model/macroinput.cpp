@@ -613,7 +613,7 @@ int includeFile(MacroInput* mi, int c, int active)
     } else {
         mi->includeStack = new std::vector<IncludeEntry>;
     }
-    mi->includeStack->push_back(IncludeEntry{file, path, ahead});
+    mi->includeStack->push_back(IncludeEntry{file, path, ahead, std::string(), 0});
     mi->includeFile = file;
     return 0;
 }
@@ -660,12 +660,31 @@ bool macroNamesEqual(const char* a, const char* b)
     }
 }
 
+namespace {
+
+// _stricmp as the C locale has it (ASCII letters folded), without a library call: the
+// tables hold ASCII names only, so a word with other characters is never found either way.
+int compareKeywordNoCase(const char* a, const char* b)
+{
+    for (;; a++, b++) {
+        int x = (unsigned char)*a, y = (unsigned char)*b;
+        if (x >= 'A' && x <= 'Z')
+            x += 32;
+        if (y >= 'A' && y <= 'Z')
+            y += 32;
+        if (x != y || !x)
+            return x - y;
+    }
+}
+
+} // namespace
+
 int lookupMacroKeyword(const char* word, const MacroKeyword* table, int count)
 {
     int lo = 0, hi = count - 1;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
-        int r = _stricmp(word, table[mid].name);
+        int r = compareKeywordNoCase(word, table[mid].name);
         if (r == 0)
             return table[mid].id;
         if (r < 0)
@@ -723,9 +742,16 @@ int fetchRawMacroChar(MacroInput* mi)
         return c;
     }
     while (mi->includeFile) {
-        int c = getc(mi->includeFile);
-        if (c != EOF)
-            return c;
+        IncludeEntry& top = mi->includeStack->back();
+        if (top.next < top.read.size())
+            return (unsigned char)top.read[top.next++];
+        // Read in blocks: a library call per character costs more than the rest.
+        const size_t block = 4096;
+        top.read.resize(block);
+        top.read.resize(fread(&top.read[0], 1, block, mi->includeFile));
+        top.next = 0;
+        if (!top.read.empty())
+            continue;
         if (ferror(mi->includeFile)) {
             showMessage("Read error on include file: expected EOF.");
             return -1;

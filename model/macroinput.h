@@ -73,6 +73,8 @@ struct IncludeEntry {
     std::string path;  // full path, compared to detect an include of an open file
     int resume;        // a character of the including text read ahead, handed out when
                        // this file ends; 0 for none
+    std::string read;  // the last block read from the file
+    size_t next = 0;   // the next character of `read` to hand out
 };
 
 // One active expansion: the definition, its argument texts (argCount of them; null for

@@ -222,6 +222,15 @@ struct FixedSink {
         buffer[length++] = (char)ch;
         return true;
     }
+    // Adds what fits of the characters; how many.
+    size_t addRun(const unsigned char* chars, size_t count)
+    {
+        size_t room = length < capacity - 1 ? (size_t)(capacity - 1 - length) : 0;
+        size_t n = std::min(count, room);
+        memcpy(buffer + length, chars, n);
+        length += (int)n;
+        return n;
+    }
     void finish() { buffer[capacity > 0 ? length : 0] = 0; }
 };
 
@@ -232,8 +241,52 @@ struct StringSink {
         out.push_back((char)ch);
         return true;
     }
+    size_t addRun(const unsigned char* chars, size_t count)
+    {
+        out.append(reinterpret_cast<const char*>(chars), count);
+        return count;
+    }
     void finish() {}
 };
+
+// Characters of a token that readSheetChar gives as they stand, in a word or in a quoted
+// string: they are copied in one go.
+bool isPlainWordChar(unsigned char ch)
+{
+    return ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n' && ch != '"' && ch != '\\' && ch != '#';
+}
+bool isPlainQuotedChar(unsigned char ch) { return ch != '"' && ch != '\\' && ch != '\r' && ch != '\n'; }
+
+// Copies the plain characters that come next straight from the preprocessor's ready run
+// or the read buffer into the sink, as far as it takes them.
+template <class Sink, class Plain>
+void copyPlainChars(Sheet* c, Sink& sink, Plain plain)
+{
+    if (c->io.hasPushback)
+        return;
+    const unsigned char* start;
+    const unsigned char* end;
+    CharRun* run = nullptr;
+    if (TokenPreprocessor* p = activePreprocessor) {
+        if (!(run = p->ready))
+            return;
+        start = run->next;
+        end = run->end;
+    } else {
+        start = c->io.buffer + c->io.position;
+        end = c->io.buffer + c->io.fill;
+    }
+    const unsigned char* q = start;
+    while (q < end && plain(*q))
+        q++;
+    if (q == start)
+        return;
+    q = start + sink.addRun(start, (size_t)(q - start));
+    if (run)
+        run->next = q;
+    else
+        c->io.position = (int)(q - c->io.buffer);
+}
 
 // word | "quoted string": one text token.
 template <class Sink>
@@ -252,6 +305,7 @@ int readTextToken(Sheet* c, Sink& sink)
     if (ch == -5) {
         int startLine = sheetLineNumber(c);
         for (;;) {
+            copyPlainChars(c, sink, isPlainQuotedChar);
             ch = sheetChar(c);
             if (ch == -5 || ch == -1)
                 break;
@@ -286,6 +340,7 @@ int readTextToken(Sheet* c, Sink& sink)
             c->io.pushback = ch;
             break;
         }
+        copyPlainChars(c, sink, isPlainWordChar);
         ch = sheetChar(c);
         if (ch == ' ' || ch == '\t' || ch == -2 || ch == -1)
             break;

@@ -311,3 +311,29 @@ TEST_F(MacroDirectiveTest, ReadersOfQuotedTexts)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MacroKeywords, LookupFindsWhatTheLibraryComparisonFinds)
+{
+    const MacroKeyword table[] = {{"adj", 1}, {"else", 2}, {"elseif", 3}, {"if", 4}, {"ifdef", 5}, {"text", 6}};
+    const char* const words[] = {"if",   "IF",    "Else",   "ELSEIF", "ifdef", "IfDeF", "TEXT", "adj",
+                                 "iff",  "i",     "",       "elsei",  "zz",    "a",     "if\xe9", "\xe9lse",
+                                 "\xc9", "ELSE_", "text ", "_if"};
+    for (const char* word : words) {
+        SCOPED_TRACE(word);
+        int expected = -1;
+        for (const MacroKeyword& k : table)
+            if (_stricmp(word, k.name) == 0)
+                expected = k.id;
+        EXPECT_EQ(lookupMacroKeyword(word, table, (int)std::size(table)), expected);
+    }
+    // The preprocessor's own tables.
+    EXPECT_GE(lookupInlineDirective("ENDIF"), 0);
+    EXPECT_GE(lookupInlineDirective("Scan"), 0);
+    EXPECT_EQ(lookupInlineDirective("endrepeat"), -1);
+    EXPECT_EQ(lookupArgTypeName("AutoItems"), kArgAutoItems);
+    EXPECT_EQ(lookupArgTypeName("literals"), -1);
+}
+
+}  // namespace

@@ -309,6 +309,75 @@ TEST(MacroSpans, DataSheetLinesInMessagesAfterMacrosAndIncludes)
     }
 }
 
+// The bytes of another sheet handed to the token reader one call at a time.
+class BytePreprocessor : public TokenPreprocessor {
+public:
+    explicit BytePreprocessor(Sheet* source) : source_(source) {}
+    int readChar() override
+    {
+        int c = readSheetByte(source_);
+        return c < 0 ? -1 : c;
+    }
+    void countLine() override {}
+    int lineNumber() const override { return source_->io.line + 1; }
+
+private:
+    Sheet* source_;
+};
+
+TEST(SheetSpans, TokenReaderTakesBufferedBytesAsItTakesThemOneByOne)
+{
+    std::string longText;
+    for (int i = 0; i < 300; i++)
+        longText += "word" + std::to_string(i) + (i % 7 ? " " : "\r\n") + (i % 11 ? "" : "\"quoted \\\" text\" ") +
+                    (i % 13 ? "" : "# comment\r\n") + (i % 17 ? "" : "a\\\r\nb ");
+    const char* const texts[] = {
+        "plain words\r\nand \"a quoted\tstring\"\r\n# a comment\rnext\\nline x\\y\r\n",
+        "cut-here-at-a-small-capacity \"quoted text cut too\" end",
+        "unterminated \"string\r\nnext",
+        "#only a comment",
+        "word#comment right after a word\r\nnext\"quote inside\" tab\tend",
+    };
+    std::vector<std::string> all(std::begin(texts), std::end(texts));
+    all.push_back(longText);
+    for (const std::string& text : all) {
+        SCOPED_TRACE(text.substr(0, 60));
+        for (int capacity : {260, 5}) {
+            SCOPED_TRACE(capacity);
+            std::vector<std::string> words[2];
+            for (int byBytes = 0; byBytes < 2; byBytes++) {
+                MemorySheetFile file(text);
+                Sheet* sheet = static_cast<Sheet*>(calloc(1, sizeof(Sheet)));
+                sheet->io.handle = sheetFileObjectHandle;
+                sheet->io.fileObject = &file;
+                strcpy(sheet->name, "bytes.chr");
+                Sheet* reader = sheet;
+                Sheet* front = nullptr;
+                BytePreprocessor pre(sheet);
+                if (byBytes) {
+                    front = static_cast<Sheet*>(calloc(1, sizeof(Sheet)));
+                    strcpy(front->name, "bytes.chr");
+                    activePreprocessor = &pre;
+                    reader = front;
+                }
+                DialogSeam seam;
+                if (text.find("unterminated") == 0 && capacity > 5)
+                    seam.expectMessage("Unterminated string on line 1 of bytes.chr").press(IDOK);
+                std::vector<char> word(capacity);
+                int r;
+                while ((r = readSheetWord(reader, word.data(), capacity)) == 0)
+                    words[byBytes].push_back(std::string(word.data()) + "@" + std::to_string(sheetLineNumber(reader)) +
+                                             "/" + std::to_string(reader->io.lastChar));
+                words[byBytes].push_back("end " + std::to_string(r));
+                activePreprocessor = nullptr;
+                free(front);
+                free(sheet);
+            }
+            EXPECT_EQ(words[0], words[1]);
+        }
+    }
+}
+
 TEST(SheetBytes, PeekAndTakeCountCarriageReturnsAsBytesReadOneByOne)
 {
     MemorySheetFile file(std::string("ab\r\ncd\rx"));
