@@ -84,10 +84,10 @@ void takeSourceBytes(void* context, int count)
     const unsigned char* bytes;
     peekSheetBytes(sheet, &bytes);
     // Each line feed but a last one is followed by a byte taken with it.
-    const unsigned char* last = bytes + count - 1;
-    for (const unsigned char* p = bytes; (p = static_cast<const unsigned char*>(memchr(p, '\n', last - p))); p++)
-        dataSheetMacroInput.line++;
-    lineFeedPending = *last == '\n';
+    for (int i = 0; i < count - 1; i++)
+        if (bytes[i] == '\n')
+            dataSheetMacroInput.line++;
+    lineFeedPending = bytes[count - 1] == '\n';
     takeSheetBytes(sheet, count);
 }
 

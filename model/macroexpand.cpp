@@ -140,7 +140,10 @@ int appendMacroOutput(MacroInput* mi, const char* text, int length)
         mi->outputPos = grown + handedOut;
         mi->outputCapacity = (int)capacity;
     }
-    memcpy(mi->output + mi->outputLength, text, length);
+    // Most pieces are a few characters: copied without a library call.
+    char* out = mi->output + mi->outputLength;
+    for (int i = 0; i < length; i++)
+        out[i] = text[i];
     mi->outputLength += length;
     mi->output[mi->outputLength] = '\0';
     return 0;
@@ -316,7 +319,12 @@ int expandMacroReference(MacroInput* mi, const char* macroName, int active, int 
     }
     if (!active || !value || !*value)
         return 0;
-    size_t length = strlen(value);
+    // The length, and whether a '$' may make the value more than itself, in one pass.
+    bool hasDollar = false;
+    const char* valueEnd = value;
+    for (; *valueEnd; valueEnd++)
+        hasDollar |= *valueEnd == '$';
+    size_t length = valueEnd - value;
     if (literal) {
         std::string text;
         if (isQuotedText(value, length)) {
@@ -338,7 +346,7 @@ int expandMacroReference(MacroInput* mi, const char* macroName, int active, int 
         length -= 2;
     }
     // Most values hold no directive or reference: expanded, they are themselves.
-    if (!mi->pushback && mi->depth < kMaxMacroDepth && !memchr(start, '$', length))
+    if (!mi->pushback && mi->depth < kMaxMacroDepth && !hasDollar)
         return appendPlainExpansion(mi, start, (int)length);
     // Short values are copied on the stack: most are a word or two.
     char small[256];

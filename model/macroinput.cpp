@@ -135,8 +135,11 @@ bool takeSourceSpan(MacroInput* mi)
     int n = mi->sourcePeek(mi->sourceContext, &bytes);
     if (n <= 0)
         return false;
-    const void* lineFeed = memchr(bytes, '\n', (size_t)n);
-    int k = lineFeed ? (int)(static_cast<const unsigned char*>(lineFeed) - bytes) + 1 : n;
+    int k = 0;
+    while (k < n && bytes[k] != '\n')
+        k++;
+    if (k < n)
+        k++;   // the line feed itself
     mi->sourceTake(mi->sourceContext, k);
     mi->sourceSpan.next = bytes;
     mi->sourceSpan.end = bytes + k;
@@ -152,8 +155,9 @@ void readyPlainSource(MacroInput* mi)
     if (mi->sourceSpan.next >= mi->sourceSpan.end && !takeSourceSpan(mi))
         return;
     const unsigned char* start = mi->sourceSpan.next;
-    const void* dollar = memchr(start, '$', (size_t)(mi->sourceSpan.end - start));
-    const unsigned char* end = dollar ? static_cast<const unsigned char*>(dollar) : mi->sourceSpan.end;
+    const unsigned char* end = start;
+    while (end < mi->sourceSpan.end && *end != '$')
+        end++;
     mi->ready.next = start;
     mi->ready.end = end;
     mi->sourceSpan.next = end;
@@ -809,11 +813,16 @@ int readNextMacroChar(MacroInput* mi)
         }
         if (mi->output && *mi->outputPos) {
             // The rest of the expansion is handed out as it stands.
+            // (The output is terminated at its length; short texts are measured here
+            // without a library call.)
+            const char* end = mi->output + mi->outputLength;
+            const char* q = mi->outputPos;
+            while (q < end && *q)
+                q++;
             auto* p = reinterpret_cast<const unsigned char*>(mi->outputPos);
-            size_t n = strlen(mi->outputPos);
-            mi->outputPos += n;
+            mi->outputPos = const_cast<char*>(q);
             mi->ready.next = p + 1;
-            mi->ready.end = p + n;
+            mi->ready.end = reinterpret_cast<const unsigned char*>(q);
             return *p;
         }
         int c = readSkippingLineEnds(mi);

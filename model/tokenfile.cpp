@@ -227,7 +227,8 @@ struct FixedSink {
     {
         size_t room = length < capacity - 1 ? (size_t)(capacity - 1 - length) : 0;
         size_t n = std::min(count, room);
-        memcpy(buffer + length, chars, n);
+        for (size_t i = 0; i < n; i++)   // a word or two: no library call
+            buffer[length + i] = (char)chars[i];
         length += (int)n;
         return n;
     }
@@ -508,9 +509,17 @@ int peekSheetBytes(Sheet* context, const unsigned char** bytes)
 
 void takeSheetBytes(Sheet* context, int count)
 {
+    // Taken a line at a time: counted here without a library call.
     SheetIO& io = context->io;
-    countCarriageReturns(context, io.buffer + io.position, (size_t)count);
+    const unsigned char* p = io.buffer + io.position;
     io.position += count;
+    for (int i = 0; i < count; i++) {
+        if (p[i] == '\r') {
+            io.line++;
+            if (activePreprocessor)
+                activePreprocessor->countLine();
+        }
+    }
 }
 
 int readSheetChar(Sheet* context) { return sheetChar(context); }
