@@ -816,7 +816,7 @@ int readNextMacroChar(MacroInput* mi)
             // (The output is terminated at its length; short texts are measured here
             // without a library call.)
             const char* end = mi->output + mi->outputLength;
-            const char* q = mi->outputPos;
+            const char* q = mi->outputPos + 1;
             while (q < end && *q)
                 q++;
             auto* p = reinterpret_cast<const unsigned char*>(mi->outputPos);

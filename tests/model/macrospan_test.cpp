@@ -253,6 +253,24 @@ TEST(MacroSpans, ReadyCharactersPointIntoTheOutputAndAreDroppedWhenFreed)
     EXPECT_EQ(source.mi.sourceSpan.next, nullptr);
 }
 
+TEST(MacroSpans, OutputIsHandedOutToItsTerminatingZero)
+{
+    // Whatever length is recorded, every character before the zero comes out once.
+    for (int recorded : {0, 1, 3, 5}) {
+        SCOPED_TRACE(recorded);
+        LineSource source("", 4096);
+        source.mi.output = static_cast<char*>(malloc(16));
+        strcpy(source.mi.output, "abcde");
+        source.mi.outputCapacity = 16;
+        source.mi.outputLength = recorded;
+        source.mi.outputPos = source.mi.output;
+        std::string out;
+        for (int c = readMacroChar(&source.mi); c >= 0; c = readMacroChar(&source.mi))
+            out += (char)c;
+        EXPECT_EQ(out, "abcde");
+    }
+}
+
 TEST(MacroSpans, PlainDefineAtTheDeepestLevelStillReportsTheNesting)
 {
     // Ten nested calls fill every expansion frame; a define expanded in the last one has
