@@ -500,6 +500,39 @@ int readSheetByte(Sheet* context)
     return b;
 }
 
+int findTextKeyword(const char* word)
+{
+    // The file keywords by name without regard to ASCII case, in an open-addressed table
+    // made on first use: a text file has a keyword every few words.
+    constexpr unsigned kSlots = 512;   // a power of two, over twice the keyword count
+    static short slots[kSlots];        // 1 + row of fileKeywords, 0 for an empty slot
+    static bool made = false;
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? (unsigned)(c + 32) : (unsigned)c; };
+    auto hash = [&](const char* name) {
+        unsigned h = 2166136261u;
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; p++)
+            h = (h ^ lower(*p)) * 16777619u;
+        return h;
+    };
+    if (!made) {
+        for (int row = 0; row < fileKeywordCount; row++) {
+            unsigned i = hash(fileKeywords[row].name) & (kSlots - 1);
+            while (slots[i])
+                i = (i + 1) & (kSlots - 1);
+            slots[i] = (short)(row + 1);
+        }
+        made = true;
+    }
+    if (!word)
+        return -6;
+    for (unsigned i = hash(word) & (kSlots - 1); slots[i]; i = (i + 1) & (kSlots - 1)) {
+        const KeywordEntry& entry = fileKeywords[slots[i] - 1];
+        if (compareKeywordNames(word, entry.name) == 0)
+            return entry.id;
+    }
+    return -6;
+}
+
 int peekSheetBytes(Sheet* context, const unsigned char** bytes)
 {
     SheetIO& io = context->io;
@@ -554,7 +587,7 @@ int readSheetKeyword(Sheet* context, char* buffer, int capacity)
         int r = readSheetWord(context, buffer, capacity);
         if (r)
             return r;
-        return lookupFileKeyword(buffer);
+        return findTextKeyword(buffer);
     }
     buffer[0] = 0;
     unsigned value = 0;

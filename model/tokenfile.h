@@ -106,6 +106,8 @@ int skipSheetComment(Sheet* context);
 // One token (word or quoted string) into the buffer, at most capacity - 1 characters;
 // the rest of a longer token stays in the input.
 int readSheetWord(Sheet* context, char* buffer, int capacity);
+// lookupFileKeyword through a hash of the names: the same identifier, or -6.
+int findTextKeyword(const char* word);
 // A keyword's identifier; -6 for a word that is no keyword (the word stays in the
 // buffer). In binary form a string gives 0 with the string in the buffer, and an
 // identifier that is not in the table -6 with the identifier in decimal in the buffer.
