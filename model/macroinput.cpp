@@ -34,29 +34,50 @@ const unsigned char* lowerTable()
     return table;
 }
 
+// Hash and equality of names without regard to case; a name is looked up as it stands,
+// without a string made of it.
 struct NoCaseHash {
-    size_t operator()(const std::string& s) const
+    using is_transparent = void;
+    size_t operator()(const char* s) const
     {
         const unsigned char* lower = lowerTable();
         unsigned h = 0;
-        for (unsigned char c : s)
-            h = h * 33 + lower[c];
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; p++)
+            h = h * 33 + lower[*p];
         return h;
     }
+    size_t operator()(const std::string& s) const { return (*this)(s.c_str()); }
 };
 
 struct NoCaseEqual {
-    bool operator()(const std::string& a, const std::string& b) const
-    {
-        return macroNamesEqual(a.c_str(), b.c_str());
-    }
+    using is_transparent = void;
+    bool operator()(const std::string& a, const std::string& b) const { return macroNamesEqual(a.c_str(), b.c_str()); }
+    bool operator()(const char* a, const std::string& b) const { return macroNamesEqual(a, b.c_str()); }
+    bool operator()(const std::string& a, const char* b) const { return macroNamesEqual(a.c_str(), b); }
 };
+
+bool isAsciiName(const char* name)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; p++)
+        if (*p & 0x80)
+            return false;
+    return true;
+}
 
 } // namespace
 
 class MacroMap {
 public:
     std::unordered_map<std::string, MacroDefinition*, NoCaseHash, NoCaseEqual> entries;
+};
+
+// The defines by name. Names of ASCII characters alone compare as their letters do; a
+// name with other characters may equal another under the code page's rules, so while
+// any define has such a name the list is walked instead.
+class MacroDefineIndex {
+public:
+    std::unordered_map<std::string, MacroDefine*, NoCaseHash, NoCaseEqual> byName;
+    int otherNames = 0;   // defines whose names are not all ASCII
 };
 
 namespace {
@@ -900,8 +921,44 @@ int handleMacroDirective(MacroInput* mi, const char* word, int active)
     return callMacro(mi, word, c, active);
 }
 
+namespace {
+
+// Adds a define to the index; false when memory runs out.
+bool indexDefine(MacroDefineIndex* index, MacroDefine* d)
+{
+    try {
+        if (isAsciiName(d->name))
+            index->byName.emplace(d->name, d);
+        else
+            index->otherNames++;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// The index over every define of the list, or null when memory runs out.
+MacroDefineIndex* makeDefineIndex(MacroInput* mi)
+{
+    auto* index = new (std::nothrow) MacroDefineIndex;
+    for (MacroDefine* d = mi->defines; index && d; d = d->next) {
+        if (!indexDefine(index, d)) {
+            delete index;
+            index = nullptr;
+        }
+    }
+    return index;
+}
+
+} // namespace
+
 MacroDefine* findDefine(MacroInput* mi, const char* name)
 {
+    MacroDefineIndex* index = mi->defineIndex;
+    if (index && index->otherNames == 0 && isAsciiName(name)) {
+        auto it = index->byName.find(name);
+        return it == index->byName.end() ? nullptr : it->second;
+    }
     for (MacroDefine* d = mi->defines; d; d = d->next)
         if (macroNamesEqual(d->name, name))
             return d;
@@ -931,6 +988,13 @@ MacroDefine* setDefine(MacroInput* mi, const char* name, const char* text)
     d->text = copy;
     d->next = mi->defines;
     mi->defines = d;
+    // The index follows the list; without memory for it the list is walked.
+    if (mi->defineIndex && !indexDefine(mi->defineIndex, d)) {
+        delete mi->defineIndex;
+        mi->defineIndex = nullptr;
+    } else if (!mi->defineIndex) {
+        mi->defineIndex = makeDefineIndex(mi);
+    }
     return d;
 }
 
@@ -964,6 +1028,8 @@ void freeMacroInput(MacroInput* mi)
         delete mi->macros;
         mi->macros = nullptr;
     }
+    delete mi->defineIndex;
+    mi->defineIndex = nullptr;
     while (mi->defines) {
         MacroDefine* d = mi->defines;
         mi->defines = d->next;

@@ -23,6 +23,7 @@
 struct GameSystem;
 class ArgType;
 class MacroMap;
+class MacroDefineIndex;
 struct MacroInput;
 
 const int kMacroNameSize = 32;        // 31 characters of a macro, argument or define name
@@ -105,6 +106,8 @@ struct MacroInput {
     MacroMap* macros;               // by name without regard to case; null before the first
     std::vector<ArgType*>* argTypes;  // declared types in order; null before the first
     MacroDefine* defines;
+    MacroDefineIndex* defineIndex;  // the defines by name, made with the first; null
+                                    // before (findDefine then walks the list)
     char* output;                   // expansion output, zero-terminated
     int outputCapacity;
     int outputLength;
@@ -134,9 +137,9 @@ inline int readMacroChar(MacroInput* mi)
     return readNextMacroChar(mi);
 }
 
-// Frees the macros and their map, the defines, the output, the argument types, and
-// closes every open include file. Those fields become null and `ready` empty; the
-// others stay.
+// Frees the macros and their map, the defines and their index, the output, the argument
+// types, and closes every open include file. Those fields become null and `ready` empty;
+// the others stay.
 void freeMacroInput(MacroInput* mi);
 
 // The macro of that name (without regard to case), or null.

@@ -2,7 +2,9 @@
 // $$include and the saving of its state around a nested read.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "model/gamesystem.h"
 #include "model/macroargtype.h"
@@ -388,3 +390,63 @@ TEST(MacroInput, RestoreBringsBackTheProgramWideValues)
 }
 
 } // namespace
+
+namespace {
+
+// The define a walk of the list finds: the reference for the index.
+MacroDefine* walkDefines(MacroInput* mi, const char* name)
+{
+    for (MacroDefine* d = mi->defines; d; d = d->next)
+        if (macroNamesEqual(d->name, name))
+            return d;
+    return nullptr;
+}
+
+TEST(MacroDefines, IndexFindsWhatAWalkOfTheListFinds)
+{
+    DialogSeam seam;
+    MacroRun run;
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; i++) {
+        std::string name = "Name" + std::to_string(i * 7919 % 1000);
+        if (i % 3 == 0)
+            name += "_with_a_longer_tail_beyond_31_chars";   // cut to 31 when stored
+        names.push_back(name);
+        ASSERT_NE(setDefine(&run.mi, name.c_str(), ("v" + std::to_string(i)).c_str()), nullptr);
+    }
+    // Redefining, in another case, changes the text of the one define.
+    ASSERT_NE(setDefine(&run.mi, "NAME0", "again"), nullptr);
+    std::vector<std::string> queries = names;
+    for (const std::string& n : names) {
+        std::string upper = n;
+        for (char& ch : upper)
+            ch = (char)toupper((unsigned char)ch);
+        queries.push_back(upper);
+        queries.push_back(n.substr(0, 31));
+        queries.push_back(n + "x");
+    }
+    queries.push_back("");
+    queries.push_back("nAmE0");
+    for (const std::string& q : queries) {
+        SCOPED_TRACE(q);
+        EXPECT_EQ(findDefine(&run.mi, q.c_str()), walkDefines(&run.mi, q.c_str()));
+    }
+    EXPECT_STREQ(findDefine(&run.mi, "name0")->text, "again");
+    EXPECT_EQ(run.run("$(NAME919)|$(name0)"), "v1|again");
+}
+
+TEST(MacroDefines, ANameOfOtherCharactersIsFoundAsTheWalkFindsIt)
+{
+    DialogSeam seam;
+    MacroRun run;
+    ASSERT_NE(setDefine(&run.mi, "plain", "p"), nullptr);
+    ASSERT_NE(setDefine(&run.mi, "Caf\xe9", "c"), nullptr);
+    for (const char* q : {"plain", "PLAIN", "Caf\xe9", "CAF\xc9", "caf\xe9", "cafe", "other"}) {
+        SCOPED_TRACE(q);
+        EXPECT_EQ(findDefine(&run.mi, q), walkDefines(&run.mi, q));
+    }
+    ASSERT_NE(findDefine(&run.mi, "CAF\xc9"), nullptr);
+    EXPECT_STREQ(findDefine(&run.mi, "CAF\xc9")->text, "c");
+}
+
+}  // namespace
