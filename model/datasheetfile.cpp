@@ -279,6 +279,7 @@ void removeUntagged(const ReadTracker& t)
     for (GameSystem* gs : t.systems) {
         removeEmptyFolders(&gs->optionDefs, t.folders);
         for (Category* c = gs->categories; c; c = c->next) {
+            dropSortKeyCache(c);  // sublists are freed below without a sort
             removeEmptySublists(&c->items, t.dataSheetId, c->keywordIndex);
             if (c->keywordIndex)
                 c->keywordIndex->removeEmptyKeywords();

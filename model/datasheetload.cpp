@@ -198,32 +198,13 @@ struct CharsheetLoaderInstaller {
 
 namespace {
 
-// Unlinks the data sheet's items from a chain into `gone`: ordinary items and whole-list
-// sublists of that id go; other sublists stay and are searched inside.
-void unlinkItemsOf(Item** chain, int dataSheetId, std::vector<Item*>& gone)
-{
-    for (Item** link = chain; *link;) {
-        Item* item = *link;
-        bool whole = item->kind != ITEM_SUBLIST || (item->flags2 & ITEM2_ADDWHOLELIST);
-        if (whole && item->dataSheetId == dataSheetId) {
-            *link = item->next;
-            item->next = nullptr;
-            gone.push_back(item);
-            continue;
-        }
-        if (!whole)
-            unlinkItemsOf(&item->firstChild, dataSheetId, gone);
-        link = &item->next;
-    }
-}
-
 // Takes the data sheet's items out of the category's chain and keyword index and frees
 // them. The index is cleaned in one pass per keyword, so that unloading a small data
 // sheet beside a large one costs what the small one holds.
 void removeItemsOf(Category* category, int dataSheetId)
 {
     std::vector<Item*> gone;
-    unlinkItemsOf(&category->items, dataSheetId, gone);
+    unlinkDataSheetItems(category, dataSheetId, gone);
     if (gone.empty())
         return;
     if (category->keywordIndex)

@@ -1,6 +1,7 @@
 #include "model/itemfind.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -308,10 +309,18 @@ struct SortEntry {
     std::string otherKey;
 };
 
+// What the last sort of a chain left: its items' keys in chain order, and beside them
+// (so that finding a data sheet's items reads one small array) what unlinking needs.
+struct ChainRecords {
+    std::vector<SortEntry> entries;  // an entry whose item went since: item null
+    std::vector<int> ids;            // the data-sheet id of an item unloaded as a whole, or:
+};
+constexpr int recordGone = INT_MIN;         // the item is no longer in the chain
+constexpr int recordSublist = INT_MIN + 1;  // a sublist whose children are looked at
+
 struct SortKeyCache {
-    // By the chain's owner (null for the category's own chain, else the sublist): its
-    // items' keys in the order the last sort left them.
-    std::unordered_map<const Item*, std::vector<SortEntry>> chains;
+    // By the chain's owner (null for the category's own chain, else the sublist).
+    std::unordered_map<const Item*, ChainRecords> chains;
 };
 
 void freeSortKeyCache(SortKeyCache* cache) { delete cache; }
@@ -458,12 +467,15 @@ void makeChainEntries(Item* head, int type, std::vector<SortEntry>& earlier, std
     size_t next = 0;
     for (Item* p = head; p; p = p->next) {
         SortEntry* match = nullptr;
+        while (next < earlier.size() && !earlier[next].item)
+            next++;
         if (next < earlier.size() && earlier[next].item == p) {
             match = &earlier[next++];
         } else if (next < earlier.size()) {
             if (!mapped) {
                 for (size_t i = next; i < earlier.size(); i++)
-                    byItem.emplace(earlier[i].item, i);
+                    if (earlier[i].item)
+                        byItem.emplace(earlier[i].item, i);
                 mapped = true;
             }
             auto it = byItem.find(p);
@@ -487,14 +499,14 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
         return;
     std::vector<SortEntry> entries;
     std::vector<SortEntry*> order;
-    std::vector<SortEntry>* kept = nullptr;
+    ChainRecords* kept = nullptr;
     try {
         if (cache) {
             kept = &cache->chains[owner];
             owners.push_back(owner);
         }
         std::vector<SortEntry> none;
-        makeChainEntries(*head, type, kept ? *kept : none, entries);
+        makeChainEntries(*head, type, kept ? kept->entries : none, entries);
         order.reserve(entries.size());
         for (SortEntry& e : entries)
             order.push_back(&e);
@@ -544,10 +556,17 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
         // Kept in the sorted order, so that the next sort meets them in order.
         try {
             std::vector<SortEntry> sorted;
+            std::vector<int> ids;
             sorted.reserve(order.size());
-            for (SortEntry* e : order)
+            ids.reserve(order.size());
+            for (SortEntry* e : order) {
+                const Item* item = e->item;
+                bool whole = item->kind != ITEM_SUBLIST || (item->flags2 & ITEM2_ADDWHOLELIST);
+                ids.push_back(whole ? item->dataSheetId : recordSublist);
                 sorted.push_back(std::move(*e));
-            kept->swap(sorted);
+            }
+            kept->entries.swap(sorted);
+            kept->ids.swap(ids);
         } catch (const std::bad_alloc&) {
             cache->chains.erase(owner);
         }
@@ -577,6 +596,108 @@ void sortItems(Item** head, int type, int merge, Category* category)
                                                                                       : std::next(it);
     }
     currentItemSortType = saved;
+}
+
+namespace {
+
+void unlinkByWalking(Item** chain, int dataSheetId, std::vector<Item*>& gone)
+{
+    for (Item** link = chain; *link;) {
+        Item* item = *link;
+        bool whole = item->kind != ITEM_SUBLIST || (item->flags2 & ITEM2_ADDWHOLELIST);
+        if (whole && item->dataSheetId == dataSheetId) {
+            *link = item->next;
+            item->next = nullptr;
+            gone.push_back(item);
+            continue;
+        }
+        if (!whole)
+            unlinkByWalking(&item->firstChild, dataSheetId, gone);
+        link = &item->next;
+    }
+}
+
+void unlinkChain(Item** head, const Item* owner, int dataSheetId, SortKeyCache* cache, std::vector<Item*>& gone);
+
+// unlinkByWalking through the chain's records: only the records of the id and of
+// sublists are looked at. False when the chain is not as the records have it (items
+// added after the last sort, or a link not where the records put it); what was unlinked
+// until then stays unlinked.
+bool unlinkThroughRecords(Item** head, ChainRecords& records, int dataSheetId, SortKeyCache* cache,
+                          std::vector<Item*>& gone)
+{
+    std::vector<SortEntry>& entries = records.entries;
+    std::vector<int>& ids = records.ids;
+    if (ids.size() != entries.size())
+        return false;
+    size_t first = 0, last = entries.size();
+    while (first < last && !entries[first].item)
+        first++;
+    while (last > first && !entries[last - 1].item)
+        last--;
+    if (first == last ? *head != nullptr : *head != entries[first].item || entries[last - 1].item->next)
+        return false;
+    // From the end, so that a predecessor is still linked when its follower goes.
+    for (size_t i = last; i-- > first;) {
+        if (ids[i] != dataSheetId && ids[i] != recordSublist)
+            continue;
+        Item* item = entries[i].item;
+        bool whole = item->kind != ITEM_SUBLIST || (item->flags2 & ITEM2_ADDWHOLELIST);
+        if (ids[i] == recordSublist) {
+            if (whole)
+                return false;
+            unlinkChain(&item->firstChild, item, dataSheetId, cache, gone);
+            continue;
+        }
+        if (!whole || item->dataSheetId != dataSheetId)
+            return false;
+        size_t p = i;
+        while (p > first && !entries[p - 1].item)
+            p--;
+        Item** link = p > first ? &entries[p - 1].item->next : head;
+        if (*link != item)
+            return false;
+        *link = item->next;
+        item->next = nullptr;
+        gone.push_back(item);
+        entries[i].item = nullptr;
+        ids[i] = recordGone;
+    }
+    return true;
+}
+
+void unlinkChain(Item** head, const Item* owner, int dataSheetId, SortKeyCache* cache, std::vector<Item*>& gone)
+{
+    auto it = cache->chains.find(owner);
+    if (it != cache->chains.end()) {
+        if (unlinkThroughRecords(head, it->second, dataSheetId, cache, gone))
+            return;
+        // The records no longer tell this chain: walked, and made again by the next sort.
+        cache->chains.erase(owner);
+    }
+    unlinkByWalking(head, dataSheetId, gone);
+}
+
+}  // namespace
+
+void unlinkDataSheetItems(Category* category, int dataSheetId, std::vector<Item*>& gone)
+{
+    if (!category)
+        return;
+    SortKeyCache* cache = category->sortKeys;
+    if (!cache) {
+        unlinkByWalking(&category->items, dataSheetId, gone);
+        return;
+    }
+    unlinkChain(&category->items, nullptr, dataSheetId, cache, gone);
+}
+
+void dropSortKeyCache(Category* category)
+{
+    if (!category)
+        return;
+    freeSortKeyCache(category->sortKeys);
+    category->sortKeys = nullptr;
 }
 
 // Game systems ---------------------------------------------------------------------------

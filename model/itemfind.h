@@ -4,6 +4,7 @@
 // the item flag tests that look at an item and its parent sublist.
 #pragma once
 #include <cstddef>
+#include <vector>
 
 #include "model/gamesystem.h"
 #include "model/item.h"
@@ -77,6 +78,14 @@ int compareItems(const void* a, const void* b);
 void sortItems(Item** head, int type, int merge, Category* category);
 // Frees a category's kept sort keys.
 void freeSortKeyCache(SortKeyCache* cache);
+// Frees them and forgets them (after items were freed without a sort).
+void dropSortKeyCache(Category* category);
+// Unlinks the data sheet's items from the category's chains into `gone` (in no
+// particular order): its ordinary items and whole-list sublists go; other sublists stay
+// and are searched inside. Through the records the last sort kept, when a chain is as
+// that sort left it but for items taken out so, only the records of that id and of
+// sublists are looked at; other chains are walked.
+void unlinkDataSheetItems(Category* category, int dataSheetId, std::vector<Item*>& gone);
 
 // The game system of that name in the list, created (with its context) when absent;
 // the default record for the empty name. Null after reporting.

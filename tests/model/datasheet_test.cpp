@@ -106,6 +106,76 @@ TEST(DataSheetRead, UnloadingOneLeavesTheOthers)
     EXPECT_EQ(findVariable(gs->symbols, "twice"), nullptr);
 }
 
+// Unloading finds a data sheet's items through what the last sort kept; after each step
+// of loads, unloads, reloads and a failed read the game system must hold what loading
+// the data sheets still loaded into an empty one gives.
+TEST(DataSheetRead, UnloadsAndReloadsLeaveWhatLoadingTheRestGives)
+{
+    auto sheet = [](int k) {
+        std::string body = "cat Gear\n  sublist Kit memlist\n";
+        char line[160];
+        for (int j = 0; j < 4; j++) {
+            snprintf(line, sizeof line, "    item \"Kit %03d\" cat \"Tool;Kit\" cost %d\n", j * 5 + k, j);
+            body += line;
+        }
+        snprintf(line, sizeof line, "  end\n  sublist \"Bundle %d\" addwholelist memlist item \"Net %d\" cat \"Tool\" end\n",
+                 k, k);
+        body += line;
+        for (int j = 0; j < 20; j++) {
+            snprintf(line, sizeof line, "  item \"Item %03d\" cat \"Tool;Set%d\" cost %d\n", j * 5 + k, k, j % 3);
+            body += line;
+        }
+        body += "end\ncat Costs\n  sort 1\n";
+        for (int j = 0; j < 10; j++) {
+            snprintf(line, sizeof line, "  item \"Price %03d\" cost %d\n", j * 5 + k, (j * 7 + k) % 4);
+            body += line;
+        }
+        return sheetOf(body + "end\n");
+    };
+    auto name = [](int k) { return "s" + std::to_string(k) + ".cds"; };
+    // An unload leaves a keyword's array empty where a fresh load has none.
+    auto described = [] {
+        std::string text = describeGameSystem(reach(), false), out;
+        for (size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = text.find('\n', at);
+            std::string line = text.substr(at, end - at);
+            if (line.rfind("  key ", 0) != 0 || line.back() != ':')
+                out += line + "\n";
+        }
+        return out;
+    };
+    auto fresh = [&](std::initializer_list<int> loaded) {
+        DataSheetEnv env;
+        for (int k : loaded)
+            EXPECT_EQ(env.loadText(sheet(k), name(k).c_str()), 1);
+        return described();
+    };
+    const std::string withoutB = fresh({0, 2, 3}), withB = fresh({0, 2, 3, 1}), last = fresh({0, 2, 1});
+
+    DataSheetEnv env;
+    int ids[5] = {};
+    for (int k : {0, 1, 2, 3})
+        ASSERT_EQ(env.loadText(sheet(k), name(k).c_str(), false, &ids[k]), 1);
+    unloadDataSheetData(reach(), ids[1]);
+    EXPECT_EQ(described(), withoutB);
+    ASSERT_EQ(env.loadText(sheet(1), name(1).c_str(), false, &ids[1]), 1);
+    EXPECT_EQ(described(), withB);
+    {
+        // A read that fails after adding items everywhere leaves nothing.
+        std::string failing = sheet(4);
+        failing.insert(failing.rfind("end"), "banana\n");
+        DialogSeam seam;
+        seam.expectMessage("Improper data sheet format").press(IDOK);
+        EXPECT_EQ(env.loadText(failing, name(4).c_str(), false, &ids[4]), 0);
+    }
+    EXPECT_EQ(described(), withB);
+    // Unloading one after the other, with no read between.
+    unloadDataSheetData(reach(), ids[3]);
+    unloadDataSheetData(reach(), ids[1]);
+    ASSERT_EQ(env.loadText(sheet(1), name(1).c_str(), false, &ids[1]), 1);
+    EXPECT_EQ(described(), last);
+}
+
 TEST(DataSheetRead, AFailedSheetLeavesNothingAndItsIdIsNotReused)
 {
     DataSheetEnv env;
