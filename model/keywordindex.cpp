@@ -102,20 +102,41 @@ void KeywordIndex::insertSorted(KeywordArray& a, Item* item, const std::string& 
     if (appended) {
         array.push_back(item);
     } else {
-        // Halving search; equal names are scanned both ways for the item itself, and a
-        // new item goes after the run of equal names.
+        auto compare = [&](const Item* other) {
+            int c = key.compare(keyOf(other));
+            return c < 0 ? -1 : c > 0 ? 1 : 0;
+        };
+        // The items of a data sheet come in name order, each after the one added before
+        // it: the search starts after that one, taking steps that double, and halves
+        // the span it ends in. Equal names are scanned both ways for the item itself,
+        // and a new item goes after the run of equal names.
         int low = 0, high = (int)array.size() - 1;
+        if (a.hint >= 0 && a.hint < (int)array.size() && array[a.hint] == a.hintItem && a.hintItem != item &&
+            compare(a.hintItem) > 0) {
+            low = a.hint + 1;
+            for (int step = 1; low + step - 1 <= high; step *= 2) {
+                int probe = low + step - 1;
+                if (array[probe] == item)
+                    return;
+                int c = compare(array[probe]);
+                if (c <= 0) {
+                    high = c < 0 ? probe - 1 : probe;  // an equal name is met by the halving
+                    break;
+                }
+                low = probe + 1;
+            }
+        }
         while (low <= high) {
             int mid = (low + high) / 2;
             if (array[mid] == item)
                 return;
-            int c = compareNames(item, array[mid]);
+            int c = compare(array[mid]);
             if (c == 0) {
-                for (int i = mid - 1; i >= 0 && compareNames(item, array[i]) == 0; i--)
+                for (int i = mid - 1; i >= 0 && compare(array[i]) == 0; i--)
                     if (array[i] == item)
                         return;
                 int i = mid;
-                for (; i < (int)array.size() && compareNames(item, array[i]) == 0; i++)
+                for (; i < (int)array.size() && compare(array[i]) == 0; i++)
                     if (array[i] == item)
                         return;
                 low = i;
@@ -127,6 +148,8 @@ void KeywordIndex::insertSorted(KeywordArray& a, Item* item, const std::string& 
                 low = mid + 1;
         }
         array.insert(array.begin() + low, item);
+        a.hint = low;
+        a.hintItem = item;
     }
     if (array.back() == item) {
         a.last = item;

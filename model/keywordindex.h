@@ -71,6 +71,9 @@ private:
         // added in name order is compared with it without a stored key.
         const Item* last = nullptr;
         std::string lastName, lastKey;
+        // Where the last item inserted before the end went.
+        int hint = -1;
+        const Item* hintItem = nullptr;
     };
     const std::string& keyOf(const Item* item);
     int compareNames(const Item* a, const Item* b);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,52 @@ TEST(KeywordIndex, TheLastItemIsComparedByItsPresentName)
     index.addItem(n);
     EXPECT_EQ(filed(index, "tool"), (std::vector<std::string>{"Anvil", "Chisel", "Mallet", "Nail", "NAIL"}));
     freeItemList(chain({a, b, m, c, n, n2}));
+}
+
+// Items of several data sheets arrive each sheet in name order, their names between
+// those of the sheets before; some names repeat (in another case) and some items come
+// twice. Each array must hold what inserting one by one after the last name not greater
+// (lstrcmpiA) gives, each item once.
+TEST(KeywordIndex, InterleavedSheetsFileAsOneByOneInsertion)
+{
+    KeywordIndex index;
+    std::vector<Item*> all, expected;
+    for (int sheet = 0; sheet < 6; sheet++) {
+        std::vector<Item*> batch;
+        for (int i = 0; i < 60; i++) {
+            char name[32];
+            int n = i * 6 + sheet;
+            if (randomBelow(8) == 0)
+                n = randomBelow(60) * 6;  // a name another sheet has
+            snprintf(name, sizeof name, randomBelow(2) ? "Rune %04d" : "RUNE %04d", n);
+            batch.push_back(tagged(name, "k"));
+        }
+        std::stable_sort(batch.begin(), batch.end(),
+                         [](const Item* a, const Item* b) { return lstrcmpiA(a->name, b->name) < 0; });
+        for (Item* item : batch) {
+            all.push_back(item);
+            if (randomBelow(10) == 0 && all.size() > 1)
+                batch.push_back(all[(size_t)randomBelow((int)all.size() - 1)]);  // added again
+        }
+        for (Item* item : batch) {
+            index.addItem(item);
+            if (std::find(expected.begin(), expected.end(), item) != expected.end())
+                continue;
+            auto at = expected.end();
+            while (at != expected.begin() && lstrcmpiA((*(at - 1))->name, item->name) > 0)
+                --at;
+            expected.insert(at, item);
+        }
+    }
+    KeywordIterator it;
+    ASSERT_TRUE(index.findItems("k", it));
+    std::vector<Item*> filedItems;
+    Item* item = nullptr;
+    while (KeywordIndex::nextItem(it, &item))
+        filedItems.push_back(item);
+    EXPECT_TRUE(filedItems == expected);
+    for (Item* i : all)
+        freeItem(i, 1);
 }
 
 // Taking many items out at once leaves what taking them out one by one leaves: the
