@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "model/item.h"
 
@@ -231,20 +232,31 @@ void KeywordIndex::removeItems(const std::vector<Item*>& items)
     for (Item* item : items)
         if (item)
             collectPlainItems(item, plain);
-    std::unordered_map<std::string, std::unordered_set<const Item*>> byKey;
+    std::unordered_map<std::string, std::vector<const Item*>> byKey;
     std::vector<std::string> keys;
     for (Item* item : plain) {
         itemKeywords(item, keys);
         for (std::string& key : keys)
-            byKey[std::move(key)].insert(item);
+            byKey[std::move(key)].push_back(item);
     }
     for (auto& k : byKey) {
         auto it = arrays_.find(k.first);
         if (it == arrays_.end())
             continue;
         std::vector<Item*>& array = it->second.items;
-        const auto& gone = k.second;
-        array.erase(std::remove_if(array.begin(), array.end(), [&](Item* i) { return gone.count(i) != 0; }),
+        // The array's items are looked at once each: most are told apart from the ones
+        // that go by a bit of their address, the rest found in the sorted addresses.
+        std::vector<const Item*>& gone = k.second;
+        std::sort(gone.begin(), gone.end());
+        std::vector<unsigned> bits(256);
+        auto bit = [](const Item* i) { return (unsigned)(((uintptr_t)i >> 4) * 2654435761u) >> 19; };
+        for (const Item* i : gone)
+            bits[bit(i) >> 5] |= 1u << (bit(i) & 31);
+        array.erase(std::remove_if(array.begin(), array.end(),
+                                   [&](Item* i) {
+                                       return (bits[bit(i) >> 5] & (1u << (bit(i) & 31))) &&
+                                              std::binary_search(gone.begin(), gone.end(), i);
+                                   }),
                     array.end());
     }
     for (Item* item : plain)
