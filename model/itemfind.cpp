@@ -539,32 +539,37 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
         }
     }
 
+    // One pass over the items: links, positions, the sublists to sort, and the records.
+    std::vector<Item*> sublists;
+    std::vector<int> ids;
+    if (kept) {
+        try {
+            ids.reserve(order.size());
+        } catch (const std::bad_alloc&) {
+            cache->chains.erase(owner);
+            kept = nullptr;
+        }
+    }
     Item** link = head;
     for (size_t i = 0; i < order.size(); i++) {
         Item* item = order[i]->item;
         item->position = (int)i;
         *link = item;
         link = &item->next;
+        bool whole = item->kind != ITEM_SUBLIST || (item->flags2 & ITEM2_ADDWHOLELIST);
+        if (!whole)
+            sublists.push_back(item);
+        if (kept)
+            ids.push_back(whole ? item->dataSheetId : recordSublist);
     }
     *link = nullptr;
-
-    std::vector<Item*> sublists;
-    for (const SortEntry* e : order)
-        if (e->item->kind == ITEM_SUBLIST && !(e->item->flags2 & ITEM2_ADDWHOLELIST))
-            sublists.push_back(e->item);
     if (kept) {
         // Kept in the sorted order, so that the next sort meets them in order.
         try {
             std::vector<SortEntry> sorted;
-            std::vector<int> ids;
             sorted.reserve(order.size());
-            ids.reserve(order.size());
-            for (SortEntry* e : order) {
-                const Item* item = e->item;
-                bool whole = item->kind != ITEM_SUBLIST || (item->flags2 & ITEM2_ADDWHOLELIST);
-                ids.push_back(whole ? item->dataSheetId : recordSublist);
+            for (SortEntry* e : order)
                 sorted.push_back(std::move(*e));
-            }
             kept->entries.swap(sorted);
             kept->ids.swap(ids);
         } catch (const std::bad_alloc&) {
