@@ -12,11 +12,27 @@ namespace {
 const char* nameOf(const Item* item) { return item->name ? item->name : ""; }
 
 
+// Lower-cases as CharLowerBuffA does; plain ASCII text without the call, which under
+// Wine costs more than the rest of filing an item's keyword.
+void lowerInPlace(std::string& s)
+{
+    bool ascii = true;
+    for (char& c : s) {
+        if ((unsigned char)c >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    }
+    if (!ascii && !s.empty())
+        CharLowerBuffA(s.data(), (DWORD)s.size());
+}
+
 std::string lowered(const char* text)
 {
     std::string s(text ? text : "");
-    if (!s.empty())
-        CharLowerBuffA(s.data(), (DWORD)s.size());
+    lowerInPlace(s);
     return s;
 }
 
@@ -36,7 +52,7 @@ void KeywordIndex::itemKeywords(const Item* item, std::vector<std::string>& keys
             if (key[0] == '*')
                 key.erase(0, 1);
             if (!key.empty()) {
-                CharLowerBuffA(key.data(), (DWORD)key.size());
+                lowerInPlace(key);
                 if (std::find(keys.begin(), keys.end(), key) == keys.end())
                     keys.push_back(std::move(key));
             }

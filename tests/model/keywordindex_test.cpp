@@ -41,6 +41,7 @@ TEST(KeywordIndex, KeysAreSplitLoweredAndKeepTheirBlanks)
         std::vector<std::string> keys;
     } cases[] = {
         {"*Fire;fire; Fire", {"fire", " fire"}},
+        {"\xC9" "P\xC9" "E;\xE9" "p\xE9" "e;Z@[`{", {"\xE9" "p\xE9" "e", "z@[`{"}},
         {"Blade;;Edged;", {"blade", "edged"}},
         {";*;**Odd", {"*odd"}},
         {"", {}},
