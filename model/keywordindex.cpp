@@ -203,10 +203,15 @@ void KeywordIndex::addItem(Item* item)
     itemKeywords(item, keys);
     if (keys.empty())
         return;
-    std::string nameKey;
-    nameSortKey(nameOf(item), nameKey);
+    // Kept for the searches that later items of other data sheets make among these.
+    SortKey& k = keys_[item];
+    if (!k.made || k.name != nameOf(item)) {
+        k.name = nameOf(item);
+        nameSortKey(k.name.c_str(), k.key);
+        k.made = true;
+    }
     for (std::string& key : keys)
-        insertSorted(arrays_[std::move(key)], item, nameKey);
+        insertSorted(arrays_[std::move(key)], item, k.key);
 }
 
 void KeywordIndex::removeItem(Item* item)
