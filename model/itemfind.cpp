@@ -465,6 +465,7 @@ void makeChainEntries(Item* head, int type, std::vector<SortEntry>& earlier, std
     std::unordered_map<const Item*, size_t> byItem;
     bool mapped = false;
     size_t next = 0;
+    entries.reserve(earlier.size() + earlier.size() / 4 + 16);
     for (Item* p = head; p; p = p->next) {
         SortEntry* match = nullptr;
         while (next < earlier.size() && !earlier[next].item)
