@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -302,22 +303,26 @@ int compareItems(const void* pa, const void* pb)
 // The keys an item was sorted by, with the texts they were made from: a key is a
 // function of its text alone, so a record whose text still matches is reused.
 struct SortEntry {
-    Item* item;
+    Item* item = nullptr;
+    bool nameMade = false, otherMade = false;
     std::string nameText;   // type 0: the collator's text of the name; else the name
     std::string nameKey;
     std::string otherText;  // type 2: the class, type 3: the category
     std::string otherKey;
 };
 
-// What the last sort of a chain left: its items' keys in chain order, and beside them
-// (so that finding a data sheet's items reads one small array) what unlinking needs.
+// What the sorts of a chain keep: the records, each in a slot of its own for as long as
+// its item stays (so that a sort moves no keys), the chain's order at the last sort, and
+// beside that order (so that finding a data sheet's items reads one small array) what
+// unlinking needs.
 struct ChainRecords {
-    std::vector<SortEntry> entries;  // an entry whose item went since: item null
-    std::vector<int> ids;            // the data-sheet id of an item unloaded as a whole, or:
+    std::vector<SortEntry> entries;  // by slot; a slot whose item went: item null
+    std::vector<uint32_t> order;     // the slots in the order the last sort left
+    std::vector<int> ids;            // beside `order`: the data-sheet id of an item
+                                     // unloaded as a whole, or:
 };
 constexpr int recordGone = INT_MIN;         // the item is no longer in the chain
 constexpr int recordSublist = INT_MIN + 1;  // a sublist whose children are looked at
-
 struct SortKeyCache {
     // By the chain's owner (null for the category's own chain, else the sublist).
     std::unordered_map<const Item*, ChainRecords> chains;
@@ -329,32 +334,29 @@ namespace {
 
 int compareKeys(const std::string& a, const std::string& b) { return a.compare(b); }
 
-// Makes the key of the text, or takes the earlier record's when made from the same text.
-void takeKey(const char* text, std::string& keyText, std::string& key, SortEntry* earlier, std::string SortEntry::*earlierText,
-             std::string SortEntry::*earlierKey)
+// The key of the text, made again only when the entry's key was made from another.
+void refreshKey(const char* text, bool& made, std::string& keyText, std::string& key)
 {
-    if (earlier && earlier->*earlierText == text) {
-        keyText = std::move(earlier->*earlierText);
-        key = std::move(earlier->*earlierKey);
+    if (made && keyText == text)
         return;
-    }
     keyText = text;
     KeywordIndex::nameSortKey(text, key);
+    made = true;
 }
 
 // The case-insensitive keys of the texts the sort type compares: comparing two keys as
 // bytes gives the sign lstrcmpiA gives on their texts, and a sort makes many comparisons
 // per item while lstrcmpiA is slow.
-void makeSortKeys(SortEntry& e, int type, SortEntry* earlier)
+void refreshSortKeys(SortEntry& e, int type)
 {
     const Item* item = e.item;
     if (type < 0 || type > 4)
         return;
     const char* name = type == 0 ? ignoreInitialCollator().collationText(item->name) : item->name ? item->name : "";
-    takeKey(name, e.nameText, e.nameKey, earlier, &SortEntry::nameText, &SortEntry::nameKey);
+    refreshKey(name, e.nameMade, e.nameText, e.nameKey);
     if (type == 2 || type == 3) {
         const char* other = type == 2 ? item->className : item->cat;
-        takeKey(other ? other : "", e.otherText, e.otherKey, earlier, &SortEntry::otherText, &SortEntry::otherKey);
+        refreshKey(other ? other : "", e.otherMade, e.otherText, e.otherKey);
     }
 }
 
@@ -456,40 +458,50 @@ bool sortByRuns(std::vector<SortEntry*>& entries, int type)
     return true;
 }
 
-// The keys of the chain's items, from the records of its last sort where their texts
-// still match; the records used are taken out of `earlier`.
-void makeChainEntries(Item* head, int type, std::vector<SortEntry>& earlier, std::vector<SortEntry>& entries)
+// The slot of each item of the chain, in chain order: the item's record where it has
+// one (its keys made again where its texts changed), else a new one. Records of items no
+// longer in the chain are emptied.
+void matchChainRecords(Item* head, int type, ChainRecords& records, std::vector<uint32_t>& slots)
 {
+    std::vector<SortEntry>& entries = records.entries;
+    const std::vector<uint32_t>& earlier = records.order;
+    std::vector<char> used(entries.size(), 0);
     // A chain is mostly what its last sort left with new items after it: the records
     // are met in order, and only a chain changed otherwise needs them by item.
-    std::unordered_map<const Item*, size_t> byItem;
+    std::unordered_map<const Item*, uint32_t> byItem;
     bool mapped = false;
     size_t next = 0;
-    entries.reserve(earlier.size() + earlier.size() / 4 + 16);
+    entries.reserve(entries.size() + entries.size() / 4 + 16);
     for (Item* p = head; p; p = p->next) {
-        SortEntry* match = nullptr;
-        while (next < earlier.size() && !earlier[next].item)
+        while (next < earlier.size() && !entries[earlier[next]].item)
             next++;
-        if (next < earlier.size() && earlier[next].item == p) {
-            match = &earlier[next++];
+        long slot = -1;
+        if (next < earlier.size() && entries[earlier[next]].item == p) {
+            slot = earlier[next++];
         } else if (next < earlier.size()) {
             if (!mapped) {
                 for (size_t i = next; i < earlier.size(); i++)
-                    if (earlier[i].item)
-                        byItem.emplace(earlier[i].item, i);
+                    if (entries[earlier[i]].item)
+                        byItem.emplace(entries[earlier[i]].item, earlier[i]);
                 mapped = true;
             }
             auto it = byItem.find(p);
-            if (it != byItem.end()) {
-                match = &earlier[it->second];
-                byItem.erase(it);
-            }
+            if (it != byItem.end())
+                slot = it->second;
         }
-        entries.push_back(SortEntry{p, {}, {}, {}, {}});
-        makeSortKeys(entries.back(), type, match);
-        if (match)
-            match->item = nullptr;
+        if (slot < 0 || used[(size_t)slot]) {
+            slot = (long)entries.size();
+            entries.emplace_back();
+            entries.back().item = p;
+            used.push_back(0);
+        }
+        used[(size_t)slot] = 1;
+        refreshSortKeys(entries[(size_t)slot], type);
+        slots.push_back((uint32_t)slot);
     }
+    for (uint32_t s : earlier)
+        if (!used[s])
+            entries[s].item = nullptr;
 }
 
 void sortChain(Item** head, int type, int merge, Category* category, const Item* owner, SortKeyCache* cache,
@@ -498,19 +510,19 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
     currentItemSortType = type;
     if (!*head)
         return;
-    std::vector<SortEntry> entries;
+    ChainRecords unkept;
+    ChainRecords* kept = &unkept;
     std::vector<SortEntry*> order;
-    ChainRecords* kept = nullptr;
     try {
         if (cache) {
             kept = &cache->chains[owner];
             owners.push_back(owner);
         }
-        std::vector<SortEntry> none;
-        makeChainEntries(*head, type, kept ? kept->entries : none, entries);
-        order.reserve(entries.size());
-        for (SortEntry& e : entries)
-            order.push_back(&e);
+        std::vector<uint32_t> slots;
+        matchChainRecords(*head, type, *kept, slots);
+        order.reserve(slots.size());
+        for (uint32_t slot : slots)
+            order.push_back(&kept->entries[slot]);
         if (!sortByRuns(order, type))
             shellSortEntries(order, type);
     } catch (const std::bad_alloc&) {
@@ -531,6 +543,7 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
                 if (category && category->keywordIndex)
                     category->keywordIndex->removeItem(order[lower]->item);
                 freeItem(order[lower]->item, 1);
+                order[lower]->item = nullptr;
                 order.erase(order.begin() + (ptrdiff_t)lower);
                 while (k > 1 && namesEqual(order[k - 2]->item->name, order[k - 1]->item->name))
                     k--;
@@ -542,13 +555,16 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
 
     // One pass over the items: links, positions, the sublists to sort, and the records.
     std::vector<Item*> sublists;
+    std::vector<uint32_t> slots;
     std::vector<int> ids;
-    if (kept) {
+    bool keep = cache != nullptr;
+    if (keep) {
         try {
+            slots.reserve(order.size());
             ids.reserve(order.size());
         } catch (const std::bad_alloc&) {
             cache->chains.erase(owner);
-            kept = nullptr;
+            keep = false;
         }
     }
     Item** link = head;
@@ -560,21 +576,28 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
         bool whole = item->kind != ITEM_SUBLIST || (item->flags2 & ITEM2_ADDWHOLELIST);
         if (!whole)
             sublists.push_back(item);
-        if (kept)
+        if (keep) {
+            slots.push_back((uint32_t)(order[i] - kept->entries.data()));
             ids.push_back(whole ? item->dataSheetId : recordSublist);
+        }
     }
     *link = nullptr;
-    if (kept) {
-        // Kept in the sorted order, so that the next sort meets them in order.
-        try {
-            std::vector<SortEntry> sorted;
-            sorted.reserve(order.size());
-            for (SortEntry* e : order)
-                sorted.push_back(std::move(*e));
-            kept->entries.swap(sorted);
-            kept->ids.swap(ids);
-        } catch (const std::bad_alloc&) {
-            cache->chains.erase(owner);
+    if (keep) {
+        kept->order.swap(slots);
+        kept->ids.swap(ids);
+        // Slots of items gone are given back once they are as many as the items.
+        if (kept->entries.size() > 2 * kept->order.size() + 64) {
+            try {
+                std::vector<SortEntry> compact;
+                compact.reserve(kept->order.size());
+                for (uint32_t& slot : kept->order) {
+                    compact.push_back(std::move(kept->entries[slot]));
+                    slot = (uint32_t)(compact.size() - 1);
+                }
+                kept->entries.swap(compact);
+            } catch (const std::bad_alloc&) {
+                cache->chains.erase(owner);
+            }
         }
     }
     for (Item* sublist : sublists)
@@ -633,21 +656,25 @@ bool unlinkThroughRecords(Item** head, ChainRecords& records, int dataSheetId, S
                           std::vector<Item*>& gone)
 {
     std::vector<SortEntry>& entries = records.entries;
+    const std::vector<uint32_t>& order = records.order;
     std::vector<int>& ids = records.ids;
-    if (ids.size() != entries.size())
+    if (ids.size() != order.size())
         return false;
-    size_t first = 0, last = entries.size();
-    while (first < last && !entries[first].item)
+    auto itemAt = [&](size_t i) { return entries[order[i]].item; };
+    size_t first = 0, last = order.size();
+    while (first < last && !itemAt(first))
         first++;
-    while (last > first && !entries[last - 1].item)
+    while (last > first && !itemAt(last - 1))
         last--;
-    if (first == last ? *head != nullptr : *head != entries[first].item || entries[last - 1].item->next)
+    if (first == last ? *head != nullptr : *head != itemAt(first) || itemAt(last - 1)->next)
         return false;
     // From the end, so that a predecessor is still linked when its follower goes.
     for (size_t i = last; i-- > first;) {
         if (ids[i] != dataSheetId && ids[i] != recordSublist)
             continue;
-        Item* item = entries[i].item;
+        Item* item = itemAt(i);
+        if (!item)
+            return false;
         bool whole = item->kind != ITEM_SUBLIST || (item->flags2 & ITEM2_ADDWHOLELIST);
         if (ids[i] == recordSublist) {
             if (whole)
@@ -658,15 +685,15 @@ bool unlinkThroughRecords(Item** head, ChainRecords& records, int dataSheetId, S
         if (!whole || item->dataSheetId != dataSheetId)
             return false;
         size_t p = i;
-        while (p > first && !entries[p - 1].item)
+        while (p > first && !itemAt(p - 1))
             p--;
-        Item** link = p > first ? &entries[p - 1].item->next : head;
+        Item** link = p > first ? &itemAt(p - 1)->next : head;
         if (*link != item)
             return false;
         *link = item->next;
         item->next = nullptr;
         gone.push_back(item);
-        entries[i].item = nullptr;
+        entries[order[i]].item = nullptr;
         ids[i] = recordGone;
     }
     return true;
