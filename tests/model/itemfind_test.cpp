@@ -486,6 +486,22 @@ TEST(ItemSort, KeptKeysFollowChangesBetweenSorts)
         relink(&list, kept);
         check("items freed and made", 0);
 
+        // Most items freed (their records' room is given back), then new ones.
+        items = chainItems(list);
+        kept.clear();
+        for (Item* item : items)
+            if (item == sub || randomBelow(10) == 0)
+                kept.push_back(item);
+            else
+                freeItem(item, 1);
+        relink(&list, kept);
+        check("most items freed", 0);
+        for (int i = 0; i < 20; i++)
+            kept.push_back(newItem(ties));
+        relink(&list, kept);
+        check("items appended after most were freed", 0);
+        check("sorted again after most were freed", 0);
+
         ignoreInitialCollator().setWords(0, "");
         check("words off", 0);
         ignoreInitialCollator().setWords(1, "the;a;an");
