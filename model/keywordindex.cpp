@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "model/item.h"
 
@@ -36,6 +38,108 @@ std::string lowered(const char* text)
     return s;
 }
 
+// Sort keys of texts made only of characters whose key is a single weight pair (letters,
+// digits, space and most punctuation) are that pair for each character followed by the
+// key's fixed tail. Such keys are made here from a table learnt from the locale itself,
+// since under Wine one LCMapStringA costs about a microsecond and every item's name is
+// keyed; the table is used only if it gives the locale's own bytes on a set of probes.
+class SimpleKeyTable {
+public:
+    SimpleKeyTable()
+    {
+        unsigned char buffer[32];
+        int tailSize = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, "", -1,
+                                    reinterpret_cast<LPSTR>(buffer), sizeof buffer);
+        if (tailSize <= 0 || tailSize > (int)sizeof tail_)
+            return;
+        memcpy(tail_, buffer, (size_t)tailSize);
+        tailSize_ = tailSize;
+        int simpleCount = 0;
+        for (int c = 1; c < 128; c++) {
+            char text[2] = {(char)c, 0};
+            int size = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text, -1,
+                                    reinterpret_cast<LPSTR>(buffer), sizeof buffer);
+            if (size == tailSize + 2 && memcmp(buffer + 2, tail_, (size_t)tailSize) == 0) {
+                weights_[c][0] = buffer[0];
+                weights_[c][1] = buffer[1];
+                simple_[c] = true;
+                simpleCount++;
+            }
+        }
+        usable_ = simpleCount > 0 && probesAgree();
+    }
+
+    // Makes the key of text when every character is simple; false otherwise.
+    bool make(const char* text, std::string& key) const { return usable_ && build(text, key); }
+
+private:
+    bool build(const char* text, std::string& key) const
+    {
+        size_t length = 0;
+        for (const char* p = text; *p; p++, length++)
+            if ((unsigned char)*p >= 128 || !simple_[(unsigned char)*p])
+                return false;
+        key.resize(length * 2 + (size_t)tailSize_);
+        char* out = key.data();
+        for (const char* p = text; *p; p++) {
+            *out++ = (char)weights_[(unsigned char)*p][0];
+            *out++ = (char)weights_[(unsigned char)*p][1];
+        }
+        memcpy(out, tail_, (size_t)tailSize_);
+        return true;
+    }
+
+    bool agrees(const std::string& text, std::string& mine) const
+    {
+        char theirs[128];
+        int size = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text.c_str(), -1, theirs,
+                                sizeof theirs);
+        return build(text.c_str(), mine) && size == (int)mine.size() && memcmp(theirs, mine.data(), mine.size()) == 0;
+    }
+
+    // Every pair of simple characters (a locale may sort two letters as one) and texts
+    // of mixed lengths and cases, keyed both ways.
+    bool probesAgree() const
+    {
+        std::string simpleChars;
+        for (int c = 1; c < 128; c++)
+            if (simple_[c])
+                simpleChars += (char)c;
+        std::string text, mine;
+        for (char a : simpleChars)
+            for (char b : simpleChars) {
+                text.assign(1, a);
+                text += b;
+                if (!agrees(text, mine))
+                    return false;
+            }
+        unsigned int state = 12345;
+        for (int probe = 0; probe < 200; probe++) {
+            text.clear();
+            int length = probe % 24;
+            for (int i = 0; i < length; i++) {
+                state = state * 1103515245u + 12345u;
+                text += simpleChars[(state >> 16) % simpleChars.size()];
+            }
+            if (!agrees(text, mine))
+                return false;
+        }
+        return true;
+    }
+
+    bool usable_ = false;
+    bool simple_[128] = {};
+    unsigned char weights_[128][2] = {};
+    unsigned char tail_[16] = {};
+    int tailSize_ = 0;
+};
+
+const SimpleKeyTable& simpleKeyTable()
+{
+    static const SimpleKeyTable table;
+    return table;
+}
+
 }  // namespace
 
 void KeywordIndex::itemKeywords(const Item* item, std::vector<std::string>& keys)
@@ -66,6 +170,8 @@ void KeywordIndex::itemKeywords(const Item* item, std::vector<std::string>& keys
 void KeywordIndex::nameSortKey(const char* name, std::string& key)
 {
     const char* text = name ? name : "";
+    if (simpleKeyTable().make(text, key))
+        return;
     // One call for the usual short name; the size is asked for only when it is longer.
     char buffer[256];
     int size = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text, -1, buffer, sizeof buffer);

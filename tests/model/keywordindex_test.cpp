@@ -268,3 +268,26 @@ TEST(KeywordIndex, SortKeysOrderNamesAsTheCaseInsensitiveComparison)
                 ADD_FAILURE() << "\"" << names[i] << "\" against \"" << names[j] << "\"";
     EXPECT_EQ(mismatches, 0);
 }
+
+// Keys of plain texts are made without asking the locale; they must be the locale's own
+// bytes, so that they compare rightly with the keys the locale makes of other texts.
+TEST(KeywordIndex, SortKeysAreTheLocalesBytes)
+{
+    std::vector<std::string> texts = {"", " ", "a", "Z", "Sword of the North", "Bow 10", "ch", "CH", "ll", "aa"};
+    for (int i = 0; i < 500; i++) {
+        std::string t;
+        for (int k = randomBelow(30); k > 0; k--)
+            t += (char)(0x20 + randomBelow(0x5f));
+        texts.push_back(t);
+    }
+    std::string key;
+    char expected[256];
+    for (const std::string& t : texts) {
+        SCOPED_TRACE("\"" + t + "\"");
+        int size = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, t.c_str(), -1, expected,
+                                sizeof expected);
+        ASSERT_GT(size, 0);
+        KeywordIndex::nameSortKey(t.c_str(), key);
+        EXPECT_EQ(key, std::string(expected, (size_t)size));
+    }
+}
