@@ -190,11 +190,54 @@ int findKeyword(const char* name)
     return 0;
 }
 
+namespace {
+
+// The built-in names and the keywords hashed on their letters in lower case, so that a
+// name is compared with few of them (names are checked at every definition).
+constexpr unsigned kReservedSlots = 256;
+
+unsigned hashReserved(const char* name)
+{
+    unsigned h = 5381;
+    for (const char* p = name; *p; p++) {
+        unsigned c = static_cast<unsigned char>(*p);
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        h = h * 33 + c;
+    }
+    return h;
+}
+
+struct ReservedHash {
+    const char* words[kReservedSlots] = {};
+    ReservedHash()
+    {
+        const BuiltinRow* rows = builtinTable();
+        for (int i = 0; i < kBuiltinCount; i++)
+            add(rows[i].name);
+        for (const Keyword& k : kKeywords)
+            add(k.word);
+    }
+    void add(const char* word)
+    {
+        unsigned at = hashReserved(word) & (kReservedSlots - 1);
+        while (words[at])
+            at = (at + 1) & (kReservedSlots - 1);
+        words[at] = word;
+    }
+};
+
+} // namespace
+
 bool isReservedWord(const char* name)
 {
     if (!name)
         return false;
-    return findBuiltin(name) != nullptr || findKeyword(name) != 0;
+    static const ReservedHash hash;
+    for (unsigned at = hashReserved(name) & (kReservedSlots - 1); hash.words[at]; at = (at + 1) & (kReservedSlots - 1))
+        if (equalsNoCase(name, hash.words[at]))
+            return true;
+    return false;
 }
 
 const char* readExpToken(const char* text, ExpToken* token, char* name, int size)

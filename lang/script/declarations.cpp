@@ -332,7 +332,7 @@ const char* executeVar(SymbolTable* table, Sheet* source, Sheet* destination, co
                        int capacity)
 {
     const char* look = pos;
-    while (*look && !strchr(";=([", *look))
+    while (*look && *look != ';' && *look != '=' && *look != '(' && *look != '[')
         look++;
     if (*look == '[')
         return executeArray(table, source, destination, pos, buffer, capacity);

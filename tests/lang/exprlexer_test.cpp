@@ -207,6 +207,11 @@ TEST(BuiltinTable, SortedCompleteAndFoundInAnyCase)
         // Near misses are not built-ins.
         std::string longer = std::string(rows[i].name) + "x";
         EXPECT_EQ(findBuiltin(longer.c_str()), nullptr);
+        // The hashed reserved-word check agrees with the table and the keywords.
+        std::string shorter = std::string(rows[i].name).substr(0, std::strlen(rows[i].name) - 1);
+        for (const std::string& miss : {longer, shorter, std::string(rows[i].name) + "\xC4"})
+            EXPECT_EQ(isReservedWord(miss.c_str()), findBuiltin(miss.c_str()) != nullptr || findKeyword(miss.c_str()) != 0)
+                << miss;
     }
     EXPECT_EQ(ids.size(), 91u);
     EXPECT_EQ(*ids.begin(), 0);
