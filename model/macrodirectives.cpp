@@ -11,6 +11,7 @@
 #include "lang/symtab.h"
 #include "model/charbuffer.h"
 #include "model/gamesystem.h"
+#include "model/macroexpand.h"
 #include "model/services/strutil.h"
 #include "resources/resource.h"
 
@@ -461,14 +462,8 @@ bool nextPiece(Regex& regex, const std::string& text, size_t& pos, bool& done, s
 int expandRepeat(MacroInput* mi, const std::string& sourceText, const char* variable, const std::string& pattern,
                  const std::string& separator, CharBuffer* body, int inQuotes)
 {
-    if (!mi->output) {
-        mi->output = static_cast<char*>(malloc(256));
-        if (!mi->output) {
-            showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
-            return -1;
-        }
-        mi->outputCapacity = 256;
-    }
+    if (ensureMacroOutput(mi) < 0)
+        return -1;
     if (mi->depth == 0) {
         mi->outputLength = 0;
         mi->output[0] = '\0';

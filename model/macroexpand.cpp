@@ -100,15 +100,8 @@ int expandArgumentReferences(MacroInput* mi, const std::string& text, std::strin
 // What expandMacro makes of a body without '$' (pushback empty, depth below the limit).
 int appendPlainExpansion(MacroInput* mi, const char* text, int length)
 {
-    if (!mi->output) {
-        mi->output = static_cast<char*>(malloc(256));
-        if (!mi->output) {
-            showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
-            return -1;
-        }
-        mi->outputCapacity = 256;
-        mi->outputLength = 0;
-    }
+    if (ensureMacroOutput(mi) < 0)
+        return -1;
     if (mi->depth == 0)
         mi->outputLength = 0;
     mi->output[mi->outputLength] = '\0';
@@ -119,6 +112,22 @@ int appendPlainExpansion(MacroInput* mi, const char* text, int length)
 }
 
 } // namespace
+
+int ensureMacroOutput(MacroInput* mi)
+{
+    if (mi->output)
+        return 0;
+    mi->output = static_cast<char*>(malloc(256));
+    if (!mi->output) {
+        showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
+        return -1;
+    }
+    mi->outputCapacity = 256;
+    mi->outputLength = 0;
+    mi->output[0] = '\0';
+    mi->outputPos = mi->output;
+    return 0;
+}
 
 int appendMacroOutput(MacroInput* mi, const char* text, int length)
 {
@@ -183,17 +192,8 @@ const char* lookupMacroName(MacroInput* mi, const char* name, bool* found, bool*
 
 int expandMacro(MacroInput* mi, MacroDefinition* def, char** arguments, int inQuotes)
 {
-    if (!mi->output) {
-        mi->output = static_cast<char*>(malloc(256));
-        if (!mi->output) {
-            showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
-            return -1;
-        }
-        mi->outputCapacity = 256;
-        mi->outputLength = 0;
-        mi->output[0] = '\0';
-        mi->outputPos = mi->output;
-    }
+    if (ensureMacroOutput(mi) < 0)
+        return -1;
     if (mi->depth == 0) {
         mi->outputLength = 0;
         mi->output[0] = '\0';

@@ -28,6 +28,10 @@ int expandMacro(MacroInput* mi, MacroDefinition* def, char** arguments, int inQu
 // whether it is an argument of the literal type.
 const char* lookupMacroName(MacroInput* mi, const char* name, bool* found, bool* literal = nullptr);
 
+// Gives the input its first, empty output buffer when it has none; -1 ("Insufficient
+// memory.") when it cannot.
+int ensureMacroOutput(MacroInput* mi);
+
 // Appends to the output; fails ("Insufficient memory.") when it cannot grow.
 int appendMacroOutput(MacroInput* mi, const char* text, int length);
 
