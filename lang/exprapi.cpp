@@ -117,8 +117,15 @@ char* codeFor(SymbolTable* table, const char* text, KeptCode*& running, bool& ow
     if (table && text && table->generation != 0) {
         size_t index = keptSlot(table, text, length);
         KeptCode* k = kept[index].get();
+        bool valid = false;
         if (k && k->running == 0 && k->table == table && k->text.size() == length &&
-            memcmp(k->text.data(), text, length) == 0 && stillValid(*k, table)) {
+            memcmp(k->text.data(), text, length) == 0) {
+            // The lookup hook may evaluate: nested evaluations leave this code alone.
+            k->running++;
+            valid = stillValid(*k, table);
+            k->running--;
+        }
+        if (valid) {
             // What a compilation leaves in the error state.
             lastExprError = k->length;
             running = k;
@@ -141,8 +148,13 @@ char* codeFor(SymbolTable* table, const char* text, KeptCode*& running, bool& ow
     }
     int constant = 0;
     CompileRecord record;
+    // Evaluations nested in the compilation (through the lookup hook) leave the slot alone.
+    if (slot)
+        slot->running++;
     int compiled = slot ? compileExpRecorded(table, text, code, capacity, constant, record)
                         : compileExp(table, text, code, capacity, nullptr, 0, constant);
+    if (slot)
+        slot->running--;
     if (compiled < 0) {
         free(code);
         return nullptr;

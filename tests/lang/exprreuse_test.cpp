@@ -3,7 +3,9 @@
 // expect what a fresh compilation gives.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "lang/exprapi.h"
 #include "lang/exprerror.h"
@@ -250,4 +252,45 @@ TEST(ExprReuse, ScriptLocalArraysAndRefusedRecursion)
         "}\r\n"
         "down(0); down(0); down(2);\r\n";
     EXPECT_EQ(runText(again, recursive), 0);
+}
+
+namespace {
+
+SymbolTable* nestedTable = nullptr;
+int nestedN = 0;
+std::vector<std::string> nestedResults;
+
+// Answers n, evaluating the same text in the same table first (once deep).
+int nestedLookup(const char* name, ExprValue* value)
+{
+    if (strcmp(name, "n") != 0)
+        return 0;
+    static int depth = 0;
+    if (depth == 0) {
+        depth++;
+        nestedResults.push_back(eval(nestedTable, "n * 2"));
+        depth--;
+    }
+    *value = makeIntegerValue(nestedN);
+    return 1;
+}
+
+} // namespace
+
+TEST(ExprReuse, AHookThatEvaluatesTheSameTextItself)
+{
+    Table table;
+    nestedTable = table;
+    setLookupCallback(table, nestedLookup);
+    for (int n : {3, 3, 5, 8}) {
+        SCOPED_TRACE(n);
+        nestedN = n;
+        nestedResults.clear();
+        EXPECT_EQ(eval(table, "n * 2"), std::to_string(2 * n));
+        ASSERT_FALSE(nestedResults.empty());
+        for (const std::string& inner : nestedResults)
+            EXPECT_EQ(inner, std::to_string(2 * n));
+    }
+    setLookupCallback(table, nullptr);
+    nestedTable = nullptr;
 }
