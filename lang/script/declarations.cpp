@@ -86,12 +86,28 @@ DefineValue* findSheetDefine(Sheet* sheet, const char* name)
     return nullptr;
 }
 
+// isalpha and isalnum, with ASCII decided here (a library call per character costs more
+// than the rest of a short assignment).
+bool isNameStart(unsigned char c)
+{
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return isalpha(c) != 0;
+}
+
+bool isNamePart(unsigned char c)
+{
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return isalnum(c) != 0;
+}
+
 bool isValidName(const char* name)
 {
-    if (!(isalpha(static_cast<unsigned char>(*name)) || *name == '_'))
+    if (!isNameStart(static_cast<unsigned char>(*name)))
         return false;
     for (const char* p = name + 1; *p; p++)
-        if (!(isalnum(static_cast<unsigned char>(*p)) || *p == '_'))
+        if (!isNamePart(static_cast<unsigned char>(*p)))
             return false;
     return true;
 }
@@ -159,7 +175,7 @@ enum class FieldValue { Found, NotAField, Failed };
 
 FieldValue sourceFieldValue(SymbolTable* table, Sheet* source, Sheet* destination, const char* text, ExprValue& out)
 {
-    if (strncmp(text, "$$", 2) != 0 || !strchr(text, '.'))
+    if (text[0] != '$' || text[1] != '$' || !strchr(text, '.'))
         return FieldValue::NotAField;
     std::string spec = text + 2;
     size_t dot = spec.find('.');
@@ -481,7 +497,7 @@ const char* executeAssignment(SymbolTable* table, Sheet* source, Sheet* destinat
         reportScriptError("Illegal command or '=' expected for assignment");
         return nullptr;
     }
-    bool sheetVariable = strncmp(target, "$@", 2) == 0;
+    bool sheetVariable = target[0] == '$' && target[1] == '@';
     if (!sheetVariable && !expand(table, source, destination, target, sizeof target))
         return nullptr;
     ScriptBuffer rightBuffer;

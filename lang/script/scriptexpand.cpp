@@ -375,7 +375,10 @@ const char* expandVariableReference(SymbolTable* table, const char* pos, std::st
 int expandScriptText(SymbolTable* table, Sheet* source, Sheet* destination, char* buffer, int capacity)
 {
     // Nothing to replace without a dollar sign.
-    if (!strchr(buffer, '$'))
+    const char* dollar = buffer;
+    while (*dollar && *dollar != '$')
+        dollar++;
+    if (!*dollar)
         return 1;
     ScriptBuffer workBuffer;
     char* work = workBuffer.get();

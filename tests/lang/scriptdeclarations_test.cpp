@@ -83,6 +83,9 @@ TEST(ScriptDeclarations, Errors)
         {"x;", "Illegal command or '=' expected for assignment"},
         {"x = ;", "Expression missing for assignment"},
         {"1x = 2;", "Bad command or illegal symbol for assignment"},
+        {"a-b = 2;", "Bad command or illegal symbol for assignment"},
+        {"x! = 2;", "Bad command or illegal symbol for assignment"},
+        {"$@9 = 2;", "Bad command or illegal symbol for assignment"},
         {"x = 1 +;", "Error in assignment expression (may be missing semicolon): 1 +\n\nError: "},
         {"Foo.Bar = 1;", "Foo.Bar is not a field in a dialog"},
         {"resetfield Stats;", "Field name missing in resetfield."},
@@ -99,6 +102,16 @@ TEST(ScriptDeclarations, Errors)
         EXPECT_EQ(runText(sheet, c.script), 0);
         EXPECT_EQ(seam.messages().size(), 1u);
     }
+}
+
+TEST(ScriptDeclarations, AssignmentNamesOfLettersDigitsAndUnderscores)
+{
+    ScriptSheet sheet;
+    ASSERT_EQ(runText(sheet, "_a = 1; Zz_9 = 2; b0 = 3; $@_hp = 4;"), 1);
+    EXPECT_EQ(scriptVariable(sheet, "_a"), "1");
+    EXPECT_EQ(scriptVariable(sheet, "Zz_9"), "2");
+    EXPECT_EQ(scriptVariable(sheet, "b0"), "3");
+    EXPECT_EQ(variableText(sheet->symbols, "_hp"), "4");
 }
 
 TEST(ScriptDeclarations, AssignmentsToScriptAndSheetVariables)
