@@ -2,10 +2,28 @@
 
 #include <windows.h>
 
-#include "lang/exprvalue.h"
+#include <cctype>
+
 #include "model/services/stringclasses.h"
 #include "model/services/strutil.h"
 #include "model/settings.h"
+
+namespace {
+
+// Whether the name begins with the word's n characters, case aside, as
+// compareTextNoCase(name, word, n) == 0 tells; every name of a sort is asked, and most
+// differ at their first character, so nothing is measured first.
+bool startsWithWord(const char* name, const char* word, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {
+        unsigned char a = (unsigned char)name[i], b = (unsigned char)word[i];
+        if (!a || !b || (a != b && tolower(a) != tolower(b)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 IgnoreInitialCollator::IgnoreInitialCollator() { loadSettings(); }
 
@@ -30,7 +48,7 @@ const char* IgnoreInitialCollator::skipInitialWord(const char* name) const
     // The comparison needs the name to hold the whole word with its blank, so "Theory"
     // and a bare "The" keep their first word.
     for (size_t i = 0; i < words_.size(); ++i)
-        if (compareTextNoCase(name, words_[i].c_str(), wordLengths_[i]) == 0)
+        if (startsWithWord(name, words_[i].c_str(), (size_t)wordLengths_[i]))
             return name + wordLengths_[i];
     return name;
 }
