@@ -28,6 +28,13 @@ enum class Evaluation { Ok, ExpandFailed, EvaluationFailed };
 // statement's own limit is never cut.
 Evaluation evaluateCopy(SymbolTable* table, Sheet* source, Sheet* destination, const char* text, ExprValue& value)
 {
+    // Without a dollar sign expansion changes nothing: the text itself is evaluated.
+    const char* end = text;
+    while (*end && *end != '$')
+        end++;
+    if (!*end && end - text < ScriptBuffer::capacity)
+        return parseItemExp(table, scriptPosition.item, nullptr, text, &value) != 0 ? Evaluation::EvaluationFailed
+                                                                                 : Evaluation::Ok;
     ScriptBuffer copy;
     if (!copy.get()) {
         showOutOfMemory();

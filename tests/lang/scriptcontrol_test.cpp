@@ -352,3 +352,19 @@ TEST(ScriptControl, ArgumentLists)
 }
 
 } // namespace
+
+// Conditions with and without a dollar sign: the expanded form is what is evaluated.
+TEST(ScriptControl, ConditionsExpandDollarReferences)
+{
+    ScriptSheet sheet;
+    const char* script =
+        "limit = 3; name = \"limit\"; n = 0; m = 0; k = 0;\r\n"
+        "while (n < $$name) n = n + 1; endwhile\r\n"
+        "while (m < limit) m = m + 1; endwhile\r\n"
+        "if ($$name = 3) k = 1; endif\r\n"
+        "for (j = 0; j < $$name; j = j + 1) k = k + 10; endfor\r\n";
+    ASSERT_EQ(runText(sheet, script), 1);
+    EXPECT_EQ(scriptVariable(sheet, "n"), "3");
+    EXPECT_EQ(scriptVariable(sheet, "m"), "3");
+    EXPECT_EQ(scriptVariable(sheet, "k"), "31");
+}
