@@ -8,6 +8,7 @@
 
 #include "app/appglobals.h"
 #include "lang/exprerror.h"
+#include "lang/exprapi.h"
 #include "lang/exprvalue.h"
 #include "lang/symtab.h"
 #include "support/dialogseam.h"
@@ -378,6 +379,9 @@ TEST(ExprValue, FreeOfTextWithoutTextReports)
 
 TEST(ExprValue, ResultBufferIsNeverReleasedByTheValue)
 {
+    // The evaluator's own buffer is given up first: it must not stay in use unregistered
+    // after this test registers and drops one of its own.
+    freeExprBuffers();
     char* buffer = static_cast<char*>(malloc(32));
     strcpy(buffer, "42 swords");
     setExprResultBuffer(buffer);

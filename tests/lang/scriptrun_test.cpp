@@ -315,6 +315,7 @@ TEST(ScriptRuns, UnconvertedItemsAreReported)
         DialogSeam seam;
         seam.expectMessage("1 item(s) not converted.").press(IDOK);
         ASSERT_EQ(runConvertScript(source, destination, "unconverted.cnv", 1, nullptr, 0), 1);
+        ASSERT_EQ(seam.messages().size(), 1u);
         EXPECT_EQ(seam.messages()[0].text, "1 item(s) not converted.");
         // scriptmode turns the report off.
         ASSERT_EQ(runConvertScript(source, destination, "convert.cnv", 1, nullptr, 0), 1);
