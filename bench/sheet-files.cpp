@@ -22,7 +22,8 @@
 
 namespace {
 
-const char* const benchKey = "Software\\Runewright Bench";
+// Of this process alone: a benchmark run beside it deletes its own key when it ends.
+const std::string benchKey = "Software\\Runewright Bench " + std::to_string(GetCurrentProcessId());
 constexpr int listCount = 10;
 constexpr int itemsPerList = 500;
 constexpr int rounds = 5;
@@ -228,7 +229,7 @@ int main()
 {
     // Nothing may wait for a user; the settings go to a key of the benchmark's own.
     messagesSuppressed = 1;
-    setSettingsRegistryPath(benchKey);
+    setSettingsRegistryPath(benchKey.c_str());
     initSettingsStore();
 
     Sheet* sheet = makeBenchSheet();
@@ -252,7 +253,7 @@ int main()
            megabytesPerSecond(binary.size(), binaryRead));
 
     freeGameSystems();
-    deleteKeyTree(HKEY_CURRENT_USER, benchKey);
+    deleteKeyTree(HKEY_CURRENT_USER, benchKey.c_str());
     printf("sheet-files: %.1f MB/s\n", megabytesPerSecond(text.size(), textRead));
     return 0;
 }
