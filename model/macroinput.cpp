@@ -759,13 +759,6 @@ int fetchRawMacroChar(MacroInput* mi)
         mi->pushback = 0;
         return c;
     }
-    if (mi->depth > 0) {
-        ExpansionFrame& frame = mi->frames[mi->depth - 1];
-        unsigned char c = (unsigned char)*frame.position;
-        if (c)
-            frame.position++;
-        return c;
-    }
     while (mi->includeFile) {
         IncludeEntry& top = mi->includeStack->back();
         if (top.next < top.read.size())

@@ -163,9 +163,11 @@ void restoreMacroInput(MacroInput* live, MacroInputKeeper* keeper);
 
 // --- Shared with the expansion engine and the directives ---
 
+// What readRawMacroChar does not do inline: the pushed-back character, else (no frame
+// open) the open include files', else the source's.
+int fetchRawMacroChar(MacroInput* mi);
 // The next raw character: the pushed-back one, else the innermost frame's (0 at its end,
 // without advancing), else the open include files', else the source's.
-int fetchRawMacroChar(MacroInput* mi);
 inline int readRawMacroChar(MacroInput* mi)
 {
     // The common cases without a call; fetchRawMacroChar does the rest.
