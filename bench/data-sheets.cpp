@@ -32,6 +32,7 @@
 #include "model/services/modaldialog.h"
 #include "model/settings.h"
 #include "model/tokenfile.h"
+#include "tests/support/registrytree.h"
 
 namespace {
 
@@ -411,22 +412,6 @@ double bestLoad(const std::vector<std::string>& names, Census* census)
     return best;
 }
 
-void deleteKeyTree(HKEY parent, const char* name)
-{
-    HKEY key;
-    if (RegOpenKeyExA(parent, name, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-        char child[256];
-        for (;;) {
-            DWORD size = sizeof child;
-            if (RegEnumKeyExA(key, 0, child, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-                break;
-            deleteKeyTree(key, child);
-        }
-        RegCloseKey(key);
-    }
-    RegDeleteKeyA(parent, name);
-}
-
 // Every message the program would show is printed and answered at once, so that a
 // failure shows and nothing waits for a user.
 struct PrintingObserver : ModalDialogObserver {
@@ -558,6 +543,6 @@ int main()
         FindClose(find);
     }
     RemoveDirectoryA(folder.c_str());
-    deleteKeyTree(HKEY_CURRENT_USER, benchKey.c_str());
+    deleteRegistryTree(HKEY_CURRENT_USER, benchKey.c_str());
     return status;
 }

@@ -19,6 +19,7 @@
 #include "model/services/messages.h"
 #include "model/settings.h"
 #include "model/tokenfile.h"
+#include "tests/support/registrytree.h"
 
 namespace {
 
@@ -204,23 +205,6 @@ double readForm(const std::string& bytes)
     return best;
 }
 
-// Removes a key of HKEY_CURRENT_USER with all its subkeys.
-void deleteKeyTree(HKEY parent, const char* name)
-{
-    HKEY key;
-    if (RegOpenKeyExA(parent, name, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-        char child[256];
-        for (;;) {
-            DWORD size = sizeof child;
-            if (RegEnumKeyExA(key, 0, child, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-                break;
-            deleteKeyTree(key, child);
-        }
-        RegCloseKey(key);
-    }
-    RegDeleteKeyA(parent, name);
-}
-
 double megabytesPerSecond(size_t bytes, double seconds) { return seconds > 0 ? bytes / 1e6 / seconds : 0; }
 
 }  // namespace
@@ -253,7 +237,7 @@ int main()
            megabytesPerSecond(binary.size(), binaryRead));
 
     freeGameSystems();
-    deleteKeyTree(HKEY_CURRENT_USER, benchKey.c_str());
+    deleteRegistryTree(HKEY_CURRENT_USER, benchKey.c_str());
     printf("sheet-files: %.1f MB/s\n", megabytesPerSecond(text.size(), textRead));
     return 0;
 }

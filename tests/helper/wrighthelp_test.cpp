@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platformbox.h"
+#include "support/registrytree.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ public:
     {
         RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
         RegCloseKey(root_);
-        deleteTree(HKEY_CURRENT_USER, path_);
+        deleteRegistryTree(HKEY_CURRENT_USER, path_);
         HKEY parent;
         if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Runewright Tests", 0, KEY_ALL_ACCESS, &parent) == ERROR_SUCCESS) {
             DWORD subkeys = 1;
@@ -178,22 +179,6 @@ public:
     }
 
 private:
-    static void deleteTree(HKEY parent, const char* name)
-    {
-        HKEY key;
-        if (RegOpenKeyExA(parent, name, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-            return;
-        char child[256];
-        for (;;) {
-            DWORD len = sizeof child;
-            if (RegEnumKeyExA(key, 0, child, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-                break;
-            deleteTree(key, child);
-        }
-        RegCloseKey(key);
-        RegDeleteKeyA(parent, name);
-    }
-
     char path_[128];
     HKEY root_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "items/itemindex.h"
 #include "items/numtext.h"
 #include "model/services/strutil.h"
+#include "support/registrytree.h"
 
 namespace {
 
@@ -19,37 +20,18 @@ std::string testKey()
     return key;
 }
 
-void deleteTree(HKEY root, const std::string& path)
-{
-    HKEY key;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-        return;
-    std::vector<std::string> children;
-    char name[512];
-    for (DWORD i = 0;; i++) {
-        DWORD size = sizeof name;
-        if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        children.push_back(name);
-    }
-    RegCloseKey(key);
-    for (const std::string& child : children)
-        deleteTree(root, path + "\\" + child);
-    RegDeleteKeyA(root, path.c_str());
-}
-
 // Points the settings store at a key of this test program for the whole run.
 class SettingsEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
         key_ = testKey();
-        deleteTree(HKEY_CURRENT_USER, key_);
+        deleteRegistryTree(HKEY_CURRENT_USER, key_.c_str());
         setSettingsRegistryPath(key_.c_str());
     }
     void TearDown() override
     {
-        deleteTree(HKEY_CURRENT_USER, key_);
+        deleteRegistryTree(HKEY_CURRENT_USER, key_.c_str());
         setSettingsRegistryPath(nullptr);
     }
 

@@ -5,6 +5,7 @@
 
 #include "model/searchpath.h"
 #include "model/settings.h"
+#include "support/registrytree.h"
 
 namespace {
 
@@ -15,22 +16,6 @@ void makeParents(const std::string& path)
     for (size_t i = 3; i < path.size(); i++)
         if (path[i] == '\\' || path[i] == '/')
             CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
-}
-
-void removeKeyTree(HKEY parent, const std::string& subkey)
-{
-    HKEY key;
-    if (RegOpenKeyExA(parent, subkey.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-        return;
-    char name[512];
-    for (;;) {
-        DWORD n = sizeof name;
-        if (RegEnumKeyExA(key, 0, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        removeKeyTree(key, name);
-    }
-    RegCloseKey(key);
-    RegDeleteKeyA(parent, subkey.c_str());
 }
 
 }  // namespace
@@ -115,7 +100,7 @@ void removeTree(const std::string& path)
 
 void removeRegistryTree(const std::string& subkey)
 {
-    removeKeyTree(HKEY_CURRENT_USER, subkey);
+    deleteRegistryTree(HKEY_CURRENT_USER, subkey.c_str());
 }
 
 std::string fixturePath(const std::string& topic, const std::string& name)
