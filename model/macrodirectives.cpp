@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "app/appglobals.h"
 #include "lang/exprapi.h"
@@ -118,11 +121,100 @@ int readCondition(MacroInput* mi, MacroDefinition* def, char* expression)
     return 0;
 }
 
+// The expression code parseExp keeps is kept per text, with the texts that macro names
+// stand for written into it: a condition met with other argument texts at each call (a
+// macro's $$if over its calls) would be compiled at every expansion. Each set of those
+// texts a condition meets gets a spelling of its own instead, the condition after as
+// many blanks as the set's number; blanks before an expression change nothing of it.
+// Past the limit of sets, the others share the last spelling.
+const int kConditionSpellings = 16;
+const size_t kMaxSpelledConditions = 512;
+
+// The sets of name texts met, by condition, in the order met.
+std::unordered_map<std::string, std::vector<std::string>> conditionSpellings;
+
+bool isConditionNameStart(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '@';
+}
+
+// The texts the macro names of the expression stand for here, each closed by a zero (an
+// unknown name or an argument not given by a one); quoted parts are passed over.
+void conditionNameTexts(MacroInput* mi, const char* expression, std::string& texts)
+{
+    texts.clear();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(expression);
+    while (*p) {
+        unsigned char c = *p;
+        if (c == '"' || c == '\'') {
+            p++;
+            while (*p && *p != c)
+                p++;
+            if (*p)
+                p++;
+            continue;
+        }
+        if (c >= '0' && c <= '9') {   // a number, letters of its exponent included
+            while (isConditionNameStart(*p) || (*p >= '0' && *p <= '9') || *p == '.')
+                p++;
+            continue;
+        }
+        if (!isConditionNameStart(c)) {
+            p++;
+            continue;
+        }
+        char name[kMacroNameSize];
+        int n = 0;
+        while (isConditionNameStart(*p) || (*p >= '0' && *p <= '9')) {
+            if (n < kMacroNameSize - 1)
+                name[n++] = (char)*p;
+            p++;
+        }
+        name[n] = '\0';
+        bool found;
+        const char* text = lookupMacroName(mi, name, &found);
+        if (found && text)
+            texts += text;
+        else
+            texts += '\1';
+        texts += '\0';
+    }
+}
+
+// The number of blanks that go before the expression: that of its set of name texts.
+int conditionSpelling(MacroInput* mi, const char* expression)
+{
+    static std::string texts, key;
+    conditionNameTexts(mi, expression, texts);
+    if (texts.empty())
+        return 0;   // nothing that could differ between evaluations
+    key.assign(expression);
+    auto it = conditionSpellings.find(key);
+    if (it == conditionSpellings.end()) {
+        if (conditionSpellings.size() >= kMaxSpelledConditions)
+            conditionSpellings.clear();
+        it = conditionSpellings.emplace(key, std::vector<std::string>()).first;
+    }
+    std::vector<std::string>& sets = it->second;
+    for (size_t i = 0; i < sets.size(); i++)
+        if (sets[i] == texts)
+            return (int)i;
+    if (sets.size() < (size_t)kConditionSpellings - 1) {
+        sets.push_back(texts);
+        return (int)sets.size() - 1;
+    }
+    return kConditionSpellings - 1;
+}
+
 // The truth of an expression: its value taken as an integer, not 0.
 int evaluateCondition(MacroInput* mi, const char* expression, const char* directive, bool& truth)
 {
+    char spelled[kConditionSpellings + kExpressionSize];
+    int blanks = conditionSpelling(mi, expression);
+    memset(spelled, ' ', (size_t)blanks);
+    copyBounded(spelled + blanks, expression, kExpressionSize);
     ExprValue value{};
-    if (evaluateMacroExpression(mi, expression, &value) != 0) {
+    if (evaluateMacroExpression(mi, spelled, &value) != 0) {
         reportMacroError(mi, "Bad expression in %s: %s", directive, expression);
         return -1;
     }

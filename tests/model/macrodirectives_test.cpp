@@ -97,6 +97,42 @@ TEST_F(MacroDirectiveTest, ConditionalErrors)
     errors(cases, std::size(cases));
 }
 
+// A condition met with many argument texts in one read, more sets than are kept apart,
+// each set met again after others: every call takes the branch its own texts select.
+TEST_F(MacroDirectiveTest, ConditionOverManyArgumentTexts)
+{
+    std::string text = "$$macro pick(a, b){{$$if(a = b)=$$elseif(a = 1 or b = 'x')1$$else .$$endif}}";
+    std::string expected;
+    for (int round = 0; round < 3; round++) {
+        for (int i = 0; i < 40; i++) {
+            int a = i % 7, b = i % 5;
+            bool cross = i % 11 == 0;   // a text that is no number
+            text += "$$pick(" + std::to_string(a) + ", " + (cross ? std::string("x") : std::to_string(b)) + ")";
+            expected += !cross && a == b ? "=" : a == 1 || cross ? "1" : " .";
+        }
+    }
+    DialogSeam seam;
+    MacroRun run;
+    EXPECT_EQ(run.run(text), expected);
+}
+
+// What a name stands for may change between two evaluations of the same condition with
+// the same argument texts: a define set again, a variable of the table that comes first,
+// a name met in quotes only, a name unknown at first.
+TEST_F(MacroDirectiveTest, ConditionFollowsItsNamesAcrossCalls)
+{
+    DialogSeam seam;
+    MacroRun run;
+    EXPECT_EQ(run.run("$$define N 3\n$$macro v(a){{$$if(a = N)y$$else n$$endif}}$$v(3)$$v(4)\n"
+                      "$$define N 4\n$$v(3)$$v(4)\n"),
+              "y n\n ny\n");
+    ASSERT_NE(defineVariable(fallbackSymbolTable, "N", "3", nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(run.run("$$v(3)$$v(4)\n"), "y n\n");
+    EXPECT_EQ(run.run("$$macro q(a){{$$if(a = 'a')y$$else n$$endif}}$$q(a)$$q(b)$$define a b\n$$q(a)$$q(b)"),
+              "y ny n");
+    EXPECT_EQ(run.run("$$macro z(){{$$if(zz = 7)y$$else n$$endif}}$$z()$$define zz 7\n$$z()"), " ny");
+}
+
 TEST_F(MacroDirectiveTest, ExpAndEval)
 {
     const MacroCase cases[] = {
