@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,45 @@ int appendPlainExpansion(MacroInput* mi, const char* text, int length)
         return -1;
     mi->outputPos = mi->output;
     return 0;
+}
+
+// The rest of a reference, "name)" with blanks allowed before the name, when the text at
+// hand (the innermost frame's, else the source's span) holds it whole: it is taken and
+// true returned. Otherwise nothing is taken, and the reference is read character by
+// character with the messages that go with it.
+bool takeWholeReference(MacroInput* mi, char* name, int size)
+{
+    if (mi->pushback)
+        return false;
+    const unsigned char* p;
+    const unsigned char* end = nullptr;   // null: the text ends at a zero
+    if (mi->depth > 0) {
+        p = reinterpret_cast<const unsigned char*>(mi->frames[mi->depth - 1].position);
+    } else if (!mi->includeFile && mi->sourceSpan.next < mi->sourceSpan.end) {
+        p = mi->sourceSpan.next;
+        end = mi->sourceSpan.end;
+    } else {
+        return false;
+    }
+    auto at = [end](const unsigned char* q) { return end && q >= end ? 0 : (int)*q; };
+    const unsigned char* q = p;
+    while (isMacroSpace(at(q)))
+        q++;
+    int n = 0;
+    while (isMacroNameChar(at(q))) {
+        if (n < size - 1)
+            name[n++] = (char)*q;
+        q++;
+    }
+    if (n == 0 || at(q) != ')')
+        return false;
+    name[n] = '\0';
+    q++;
+    if (end)
+        mi->sourceSpan.next = q;
+    else
+        mi->frames[mi->depth - 1].position = reinterpret_cast<const char*>(q);
+    return true;
 }
 
 } // namespace
@@ -300,16 +341,18 @@ int expandMacro(MacroInput* mi, MacroDefinition* def, char** arguments, int inQu
 int expandMacroReference(MacroInput* mi, const char* macroName, int active, int inQuotes)
 {
     char name[128];
-    int n = readMacroName(mi, name, sizeof name);
-    if (n < 0)
-        return -1;
-    if (n == 0) {
-        reportMacroError(mi, "No define name found: %s, line %d", macroName, mi->line);
-        return -1;
-    }
-    if (readRawMacroChar(mi) != ')') {
-        reportMacroError(mi, "')' missing in %s after $(%s), line %d", macroName, name, mi->line);
-        return -1;
+    if (!takeWholeReference(mi, name, sizeof name)) {
+        int n = readMacroName(mi, name, sizeof name);
+        if (n < 0)
+            return -1;
+        if (n == 0) {
+            reportMacroError(mi, "No define name found: %s, line %d", macroName, mi->line);
+            return -1;
+        }
+        if (readRawMacroChar(mi) != ')') {
+            reportMacroError(mi, "')' missing in %s after $(%s), line %d", macroName, name, mi->line);
+            return -1;
+        }
     }
     bool found, literal;
     const char* value = lookupMacroName(mi, name, &found, &literal);
@@ -372,6 +415,81 @@ int expandMacroReference(MacroInput* mi, const char* macroName, int active, int 
     return expandMacro(mi, &temp, arguments, inQuotes);
 }
 
+namespace {
+
+// The texts of a call's arguments one after another, each closed by a zero; on the stack
+// unless they are long. The texts stay where they are once collected.
+class ArgumentTexts {
+public:
+    ArgumentTexts() = default;
+    ArgumentTexts(const ArgumentTexts&) = delete;
+    ArgumentTexts& operator=(const ArgumentTexts&) = delete;
+
+    void add(char c)
+    {
+        if (size_ == capacity_)
+            grow(1);
+        data_[size_++] = c;
+    }
+    void add(const char* chars, size_t count)
+    {
+        if (capacity_ - size_ < count)
+            grow(count);
+        memcpy(data_ + size_, chars, count);
+        size_ += count;
+    }
+    // The argument being collected, from its first character.
+    const char* current() const { return data_ + start_; }
+    size_t currentLength() const { return size_ - start_; }
+    void replaceCurrent(const std::string& text)
+    {
+        size_ = start_;
+        add(text.data(), text.size());
+    }
+    bool currentHas(const char* what) const
+    {
+        size_t n = strlen(what);
+        for (size_t i = start_; i + n <= size_; i++)
+            if (memcmp(data_ + i, what, n) == 0)
+                return true;
+        return false;
+    }
+    // Closes the argument being collected and starts the next.
+    void finish()
+    {
+        lengths_[count_] = size_ - start_;
+        starts_[count_++] = start_;
+        add('\0');
+        start_ = size_;
+    }
+    int count() const { return count_; }
+    size_t length(int i) const { return lengths_[i]; }
+    char* text(int i) { return data_ + starts_[i]; }
+
+private:
+    void grow(size_t more)
+    {
+        size_t capacity = std::max(capacity_ * 2, size_ + more);
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        memcpy(grown.get(), data_, size_);
+        heap_ = std::move(grown);
+        data_ = heap_.get();
+        capacity_ = capacity;
+    }
+
+    char local_[512];
+    std::unique_ptr<char[]> heap_;
+    char* data_ = local_;
+    size_t capacity_ = sizeof local_;
+    size_t size_ = 0;
+    size_t start_ = 0;
+    int count_ = 0;
+    size_t starts_[kMaxMacroArgs];
+    size_t lengths_[kMaxMacroArgs];
+};
+
+} // namespace
+
 int callMacro(MacroInput* mi, const char* name, int c, int active)
 {
     MacroDefinition* def = findMacro(mi, name);
@@ -407,33 +525,38 @@ int callMacro(MacroInput* mi, const char* name, int c, int active)
         return -1;
     };
 
-    std::string args[kMaxMacroArgs];
-    int argCount = 0;
+    ArgumentTexts args;
+    auto addRun = [&](const char* chars, size_t count) { args.add(chars, count); };
     c = skipAround(readRawMacroChar(mi));
     while (c != closing) {
         if (c <= 0)
             return prematureEnd();
-        if (argCount == kMaxMacroArgs) {
+        if (args.count() == kMaxMacroArgs) {
             showMessageId(MB_ICONHAND, IDS_MACRO_ARG_COUNT, def->name, mi->line);
             return -1;
         }
-        std::string arg;
         bool marked = false;
         bool plain = true;
         if (c == '"') {
             plain = false;
-            arg += '"';
+            args.add('"');
             int previous = '"';
             for (;;) {
+                // The characters before the next quote come as a run.
+                takeRawMacroRun(mi, [](unsigned char ch) { return ch != '"'; },
+                                [&](const char* chars, size_t count) {
+                                    args.add(chars, count);
+                                    previous = (unsigned char)chars[count - 1];
+                                });
                 c = readRawMacroChar(mi);
                 if (c <= 0)
                     return prematureEnd();
-                arg += (char)c;
+                args.add((char)c);
                 if (c == '"' && previous != '\\')
                     break;
                 previous = c;
             }
-            marked = arg.find("$(") != std::string::npos;
+            marked = args.currentHas("$(");
             c = readRawMacroChar(mi);
         } else if (c == '$') {
             int next = readRawMacroChar(mi);
@@ -452,11 +575,12 @@ int callMacro(MacroInput* mi, const char* name, int c, int active)
                     reportMacroError(mi, "Missing ')' in macro argument list after %s", ref);
                     return -1;
                 }
-                arg = value ? value : "";
-                marked = arg.find("$(") != std::string::npos;
+                if (value)
+                    args.add(value, strlen(value));
+                marked = args.currentHas("$(");
                 c = readRawMacroChar(mi);
             } else {
-                arg += '$';
+                args.add('$');
                 c = next;
             }
         }
@@ -464,17 +588,18 @@ int callMacro(MacroInput* mi, const char* name, int c, int active)
             while (c != separator && c != closing) {
                 if (c <= 0)
                     return prematureEnd();
-                arg += (char)c;
+                args.add((char)c);
+                takeRawMacroRun(mi, [&](unsigned char ch) { return ch != separator && ch != closing; }, addRun);
                 c = readRawMacroChar(mi);
             }
         }
         if (marked) {
             std::string expanded;
-            if (expandArgumentReferences(mi, arg, expanded) < 0)
+            if (expandArgumentReferences(mi, std::string(args.current(), args.currentLength()), expanded) < 0)
                 return -1;
-            arg.swap(expanded);
+            args.replaceCurrent(expanded);
         }
-        args[argCount++].swap(arg);
+        args.finish();
         c = skipAround(c);
         if (c == separator)
             c = skipAround(readRawMacroChar(mi));
@@ -482,7 +607,8 @@ int callMacro(MacroInput* mi, const char* name, int c, int active)
             showMessageId(MB_ICONHAND, IDS_MACRO_SYNTAX, def->name, mi->line);
     }
 
-    while (argCount > 0 && args[argCount - 1].empty())
+    int argCount = args.count();
+    while (argCount > 0 && args.length(argCount - 1) == 0)
         argCount--;
     if (argCount > def->argCount) {
         showMessageId(MB_ICONHAND, IDS_MACRO_ARG_COUNT, def->name, mi->line);
@@ -490,10 +616,10 @@ int callMacro(MacroInput* mi, const char* name, int c, int active)
     }
     if (!active)
         return 0;
-    // The frame's argument texts are the collected strings themselves; they live until
-    // the expansion has ended.
+    // The frame's argument texts are the collected texts themselves; they live until the
+    // expansion has ended.
     char* argv[kMaxMacroArgs] = {};
     for (int i = 0; i < argCount; i++)
-        argv[i] = &args[i][0];
+        argv[i] = args.text(i);
     return expandMacro(mi, def, def->argCount > 0 ? argv : nullptr, 0);
 }

@@ -185,6 +185,40 @@ inline int readRawMacroChar(MacroInput* mi)
     return fetchRawMacroChar(mi);
 }
 
+// Hands the raw characters that come next to `take(const char* chars, size_t count)` for
+// as long as `keep(unsigned char)` accepts them and they are at hand without a call: the
+// innermost frame's text, else (no include file open) the source's span; nothing while a
+// character is pushed back. A zero is never taken. The caller reads on with
+// readRawMacroChar, which gives the character that stopped the run.
+template <class Keep, class Take>
+inline void takeRawMacroRun(MacroInput* mi, Keep keep, Take take)
+{
+    if (mi->pushback)
+        return;
+    if (mi->depth > 0) {
+        ExpansionFrame& frame = mi->frames[mi->depth - 1];
+        const char* start = frame.position;
+        const char* p = start;
+        while (*p && keep((unsigned char)*p))
+            p++;
+        if (p != start) {
+            frame.position = p;
+            take(start, (size_t)(p - start));
+        }
+        return;
+    }
+    if (mi->includeFile)
+        return;
+    const unsigned char* start = mi->sourceSpan.next;
+    const unsigned char* p = start;
+    while (p < mi->sourceSpan.end && *p && keep(*p))
+        p++;
+    if (p != start) {
+        mi->sourceSpan.next = p;
+        take(reinterpret_cast<const char*>(start), (size_t)(p - start));
+    }
+}
+
 // Skips white space starting from the current character `c` and returns the first other
 // character. When the input ends inside the white space, shows "Premature end in macro"
 // naming the innermost expanded macro (or "(none)"), sets `ended` and returns 0.

@@ -65,6 +65,10 @@ TEST(MacroExpand, CallsAndArguments)
         {"$(Y)", "val"},
         // Output is handed out whole and not scanned again.
         {"$$lit($$one(x))$$one(y)", "<$$one(x>)(y)"},
+        // References in a body with blanks around the name; a call inside a body with a
+        // quoted argument holding an escaped quote.
+        {"$$macro b(v){{$( v)|$(v)$(X)}}$$b(1)", "1|1val"},
+        {"$$macro n(a){{$$m(\"a \\\" b\", $(a))}}$$n(z)", "[\"a \\\" b\"|z]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -72,6 +76,12 @@ TEST(MacroExpand, CallsAndArguments)
         MacroRun run;
         EXPECT_EQ(run.run(withMacros(c.text)), c.expected);
     }
+    // Arguments longer together than a call keeps at hand.
+    std::string a(700, 'a'), b(700, 'b');
+    DialogSeam seam;
+    MacroRun run;
+    EXPECT_EQ(run.run(withMacros(("$$m(" + a + ", \"" + b + "\")$$m(" + b + ")").c_str())),
+              "[" + a + "|\"" + b + "\"][" + b + "|]");
 }
 
 TEST(MacroExpand, ConditionalReferencesAndCalls)
@@ -144,6 +154,10 @@ TEST(MacroExpand, Errors)
         {"$(nope)", "Unknown macro argument in 'Main File': nope (line 6)", kErr},
         {"$()", "No define name found: Main File, line 6", kMacroErr},
         {"$(abc x", "')' missing in Main File after $(abc), line 6", kMacroErr},
+        {"$$macro b(){{$(abc}}$$b()", "')' missing in b after $(abc), line 6", kMacroErr},
+        {"$$macro b(){{$( }}$$b()", "Premature end in macro 'b'", kErr},
+        {"$$macro b(){{$( )}}$$b()", "No define name found: b, line 6", kMacroErr},
+        {"$$macro b(){{$( x )}}$$b()", "')' missing in b after $(x), line 6", kMacroErr},
         {"$$macro b(){{$$ (}}$$b()", "Macro argument syntax error in 'b'", kErr},
         {"$$macro b(){{$$ }}$$b()", "Premature end in macro 'b'", kErr},
         {"$$macro b(a){{$$ifdef(a)x}}$$b()", "$$Endif missing in macro 'b'", kErr},

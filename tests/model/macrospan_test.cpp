@@ -147,6 +147,18 @@ const SpanCase kSpanCases[] = {
     {"$$macro m(a){{a}}\nl2\nl3 $$m(1,\n\n", {"Premature end in macro 'm' (line 4)"}},
     {"a\rb\rc $(E)\r", {"Unknown macro argument in 'Main File': E (line 1)"}},
     {"x\ny\nz $(D", {"At line 3"}},
+    // References and call arguments taken from the source in runs.
+    {"$$define D dee\n$( D)|$(D)x|$(\tD)\n$$macro m(a,b){{[$(a)|$(b)]}}\n"
+     "$$m(\"q, \\\"x\\\" y\", long argument text that runs on)\n$$m\tone\ttwo\r\n$$m( $(D) , \"$(D)\" )\n",
+     {}},
+    {"$$define D dee\n$(D\n)", {"')' missing in Main File after $(D), line 2"}},
+    {"a\n$(\n\nD)", {"Unknown macro argument in 'Main File': D (line 4)"}},
+    // A name longer than 127 characters is cut.
+    {"$(xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx)",
+     {"Unknown macro argument in 'Main File': xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx (line 1)"}},
+    {"$$macro m(a){{a}}\n$$m(\"open\nstill open", {"Premature end in macro 'm' (line 3)"}},
 };
 
 TEST(MacroSpans, PreprocessorGivesTheSameCharactersLinesAndMessages)
