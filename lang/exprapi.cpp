@@ -38,6 +38,7 @@ struct KeptCode {
     char* code = nullptr;
     int length = 0;
     int running = 0;             // runs of this code under way
+    unsigned long long serial = 0;  // renewed at every filling; 0 while not valid
     std::vector<NameSite> sites;
 
     ~KeptCode() { free(code); }
@@ -47,6 +48,7 @@ constexpr int kKeptSlots = 1024;
 // Longer texts are compiled each time.
 constexpr size_t kMaxKeptText = 2048;
 std::unique_ptr<KeptCode> kept[kKeptSlots];
+unsigned long long keptSerial = 0;
 
 size_t keptSlot(const SymbolTable* table, const char* text, size_t& length)
 {
@@ -108,18 +110,29 @@ bool stillValid(KeptCode& k, SymbolTable* table)
 // Code of the text for the table: kept code when it is still valid, else a fresh
 // compilation, which is kept when it may be. *owned tells the caller to free the code.
 // Null after a failed compilation (lastExprError set).
-char* codeFor(SymbolTable* table, const char* text, KeptCode*& running, bool& owned)
+char* codeFor(SymbolTable* table, const char* text, KeptCode*& running, bool& owned, ExprCodeHandle* handle)
 {
     running = nullptr;
     owned = true;
     KeptCode* slot = nullptr;
     size_t length = 0;
+    size_t index = 0;
     if (table && text && table->generation != 0) {
-        size_t index = keptSlot(table, text, length);
-        KeptCode* k = kept[index].get();
+        // A handle whose slot was not filled again since holds the code of this very text.
+        KeptCode* k = nullptr;
+        bool sameText = false;
+        if (handle && handle->slot >= 0 && (k = kept[handle->slot].get()) != nullptr && k->serial != 0 &&
+            k->serial == handle->serial && k->table == table) {
+            index = static_cast<size_t>(handle->slot);
+            length = k->text.size();
+            sameText = true;
+        } else {
+            index = keptSlot(table, text, length);
+            k = kept[index].get();
+            sameText = k && k->table == table && k->text.size() == length && memcmp(k->text.data(), text, length) == 0;
+        }
         bool valid = false;
-        if (k && k->running == 0 && k->table == table && k->text.size() == length &&
-            memcmp(k->text.data(), text, length) == 0) {
+        if (sameText && k->running == 0) {
             // The lookup hook may evaluate: nested evaluations leave this code alone.
             k->running++;
             valid = stillValid(*k, table);
@@ -130,14 +143,20 @@ char* codeFor(SymbolTable* table, const char* text, KeptCode*& running, bool& ow
             lastExprError = k->length;
             running = k;
             owned = false;
+            if (handle) {
+                handle->slot = static_cast<int>(index);
+                handle->serial = k->serial;
+            }
             return k->code;
         }
         if (length <= kMaxKeptText && (!k || k->running == 0)) {
             if (!k)
                 kept[index].reset(k = new (std::nothrow) KeptCode);
             slot = k;
-            if (slot)
+            if (slot) {
                 slot->table = nullptr;   // not valid until filled again
+                slot->serial = 0;
+            }
         }
     }
     int capacity = kInitialCodeSize;
@@ -171,18 +190,21 @@ char* codeFor(SymbolTable* table, const char* text, KeptCode*& running, bool& ow
     slot->kindEpoch = variableKindEpoch();
     slot->lookup = table->lookup;
     slot->owner = table->owner;
+    slot->serial = ++keptSerial;
+    if (handle) {
+        handle->slot = static_cast<int>(index);
+        handle->serial = slot->serial;
+    }
     running = slot;
     owned = false;
     return code;
 }
 
-} // namespace
-
-int parseExp(SymbolTable* table, const char* text, ExprValue* value)
+int evaluateText(SymbolTable* table, const char* text, ExprCodeHandle* handle, ExprValue* value)
 {
     KeptCode* k = nullptr;
     bool owned = true;
-    char* code = codeFor(table, text, k, owned);
+    char* code = codeFor(table, text, k, owned, handle);
     if (!code)
         return -1;
     value->type = EXPR_INTEGER;
@@ -221,7 +243,22 @@ int parseExp(SymbolTable* table, const char* text, ExprValue* value)
     return 0;
 }
 
-int parseItemExp(SymbolTable* table, Item* item, Item* item2, const char* text, ExprValue* value)
+} // namespace
+
+int parseExp(SymbolTable* table, const char* text, ExprValue* value)
+{
+    return evaluateText(table, text, nullptr, value);
+}
+
+int parseExpKept(SymbolTable* table, const char* text, ExprCodeHandle& handle, ExprValue* value)
+{
+    return evaluateText(table, text, &handle, value);
+}
+
+namespace {
+
+int evaluateForItems(SymbolTable* table, Item* item, Item* item2, const char* text, ExprCodeHandle* handle,
+                     ExprValue* value)
 {
     if (!table)
         return -1;
@@ -229,10 +266,23 @@ int parseItemExp(SymbolTable* table, Item* item, Item* item2, const char* text, 
     Item* saved2 = table->itemContext2;
     table->itemContext = item;
     table->itemContext2 = item2;
-    int result = parseExp(table, text, value);
+    int result = evaluateText(table, text, handle, value);
     table->itemContext = saved;
     table->itemContext2 = saved2;
     return result;
+}
+
+} // namespace
+
+int parseItemExp(SymbolTable* table, Item* item, Item* item2, const char* text, ExprValue* value)
+{
+    return evaluateForItems(table, item, item2, text, nullptr, value);
+}
+
+int parseItemExpKept(SymbolTable* table, Item* item, Item* item2, const char* text, ExprCodeHandle& handle,
+                     ExprValue* value)
+{
+    return evaluateForItems(table, item, item2, text, &handle, value);
 }
 
 void freeExprBuffers()

@@ -19,5 +19,19 @@ int parseExp(SymbolTable* table, const char* text, ExprValue* value);
 // unchanged, when there is no table.
 int parseItemExp(SymbolTable* table, Item* item, Item* item2, const char* text, ExprValue* value);
 
+// Where the kept code of one fixed text was last found, so that evaluating that text
+// again goes straight to it without hashing or comparing the text. A handle belongs to
+// one text: callers keep it beside the text and use it with nothing else.
+struct ExprCodeHandle {
+    int slot = -1;
+    unsigned long long serial = 0;
+};
+
+// parseExp and parseItemExp through a handle: the same results, errors and kept code as
+// without one; the handle is renewed whenever the text's code is kept anew.
+int parseExpKept(SymbolTable* table, const char* text, ExprCodeHandle& handle, ExprValue* value);
+int parseItemExpKept(SymbolTable* table, Item* item, Item* item2, const char* text, ExprCodeHandle& handle,
+                     ExprValue* value);
+
 // Releases the result buffer and the built-ins' reusable buffer (at program exit).
 void freeExprBuffers();

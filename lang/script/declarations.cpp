@@ -15,6 +15,7 @@
 #include "lang/script/scriptexpand.h"
 #include "lang/script/scriptrun.h"
 #include "lang/script/scripttokenizer.h"
+#include "lang/script/statementcache.h"
 #include "lang/script/subroutine.h"
 #include "lang/symtab.h"
 #include "model/gamesystem.h"
@@ -100,6 +101,19 @@ bool isNamePart(unsigned char c)
     if (c < 0x80)
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     return isalnum(c) != 0;
+}
+
+// What stands before the first '(' of an assignment's right side, trimmed: the name of
+// the subroutine it calls when one is defined by that name.
+std::string calledName(const char* text)
+{
+    const char* paren = strchr(text, '(');
+    if (!paren)
+        return std::string();
+    std::string name(text, paren - text);
+    size_t a = name.find_first_not_of(" \t");
+    size_t b = name.find_last_not_of(" \t");
+    return a == std::string::npos ? std::string() : name.substr(a, b - a + 1);
 }
 
 bool isValidName(const char* name)
@@ -325,14 +339,9 @@ std::string quoteValueText(const ExprValue& value)
 bool evaluateAssignedValue(SymbolTable* table, Sheet* source, Sheet* destination, const char* text,
                            ExprValue& out, char* buffer, int capacity)
 {
-    if (const char* paren = strchr(text, '(')) {
-        std::string name(text, paren - text);
-        size_t a = name.find_first_not_of(" \t");
-        size_t b = name.find_last_not_of(" \t");
-        name = a == std::string::npos ? std::string() : name.substr(a, b - a + 1);
-        if (!name.empty() && findSubroutine(name.c_str()))
-            return callSubroutine(table, source, destination, text, buffer, capacity, &out) != nullptr;
-    }
+    std::string name = calledName(text);
+    if (!name.empty() && findSubroutine(name.c_str()))
+        return callSubroutine(table, source, destination, text, buffer, capacity, &out) != nullptr;
     ExprValue value{};
     if (parseItemExp(table, scriptPosition.item, nullptr, text, &value) != 0) {
         reportScriptError("Error in assignment expression (may be missing semicolon): %s\n\nError: %s", text,
@@ -344,9 +353,50 @@ bool evaluateAssignedValue(SymbolTable* table, Sheet* source, Sheet* destination
     return true;
 }
 
+namespace {
+
+// `var name = value;` as kept: what the statement does after its two scans.
+const char* runKeptDeclaration(SymbolTable* table, DeclarationRecord& kept)
+{
+    scriptPosition.line += kept.value.lines;
+    if (inSubroutine())
+        return defineLocal(table, VAR_SCALAR, kept.name.c_str(), kept.value.text.c_str(), &kept.value.handle)
+                   ? kept.value.after : nullptr;
+    if (!defineVariable(table, kept.name.c_str(), kept.value.text.c_str(), nullptr, nullptr, nullptr)) {
+        reportScriptError("Error defining %s: %s", kept.name.c_str(), errorText().c_str());
+        return nullptr;
+    }
+    return kept.value.after;
+}
+
+// Keeps what the scans of a `var name = value;` without '$' found.
+void keepDeclaration(DeclarationRecord* kept, const char* start, const char* after, int lineBefore,
+                     unsigned errors, const char* name, const char* value)
+{
+    if (!kept || errors != scriptErrorSerial || !withoutDollar(start, after))
+        return;
+    try {
+        kept->name = name;
+        kept->value.text = value;
+    } catch (...) {
+        return;
+    }
+    kept->value.after = after;
+    kept->value.lines = scriptPosition.line - lineBefore;
+    kept->ready = true;
+}
+
+} // namespace
+
 const char* executeVar(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
                        int capacity)
 {
+    DeclarationRecord* kept = isCachedPosition(pos) ? statementCache.declarations.obtain(pos) : nullptr;
+    if (kept && kept->ready)
+        return runKeptDeclaration(table, *kept);
+    const char* start = pos;
+    const int lineBefore = scriptPosition.line;
+    const unsigned errors = scriptErrorSerial;
     const char* look = pos;
     while (*look && *look != ';' && *look != '=' && *look != '(' && *look != '[')
         look++;
@@ -365,6 +415,8 @@ const char* executeVar(SymbolTable* table, Sheet* source, Sheet* destination, co
             return nullptr;
         }
         pos = scanToTerminator(pos, expression.get(), ScriptBuffer::capacity, ";");
+        if (pos)
+            keepDeclaration(kept, start, pos, lineBefore, errors, name, expression.get());
         if (!pos || !expand(table, source, destination, expression.get(), ScriptBuffer::capacity))
             return nullptr;
         if (local)
@@ -485,9 +537,83 @@ const char* executeFunc(SymbolTable* table, Sheet*, Sheet*, const char* pos, cha
     return pos;
 }
 
+namespace {
+
+// Stores the value (which it frees) in the script variable of that name, the running
+// subroutine's locals first; made with "0" when missing.
+bool storeScriptValue(SymbolTable* table, const char* name, ExprValue& value)
+{
+    bool ok;
+    Variable* v = findVariableLocalFirst(table, name);
+    if (!v && !(v = defineVariable(table, name, "0", nullptr, nullptr, nullptr))) {
+        reportScriptError("Error defining '%s'", name);
+        ok = false;
+    } else if (setVariableValue(table, v, value) != 0) {
+        reportScriptError("Error setting '%s'", name);
+        ok = false;
+    } else {
+        ok = true;
+    }
+    freeValue(value);
+    return ok;
+}
+
+// An assignment to a script variable as kept: what the statement does after its scans.
+const char* runKeptAssignment(SymbolTable* table, Sheet* source, Sheet* destination, AssignmentRecord& kept,
+                              char* buffer, int capacity)
+{
+    scriptPosition.line += kept.lines;
+    // The record is not used once the value is known: a call may run any statement.
+    char name[kTargetCapacity];
+    memcpy(name, kept.name.c_str(), kept.name.size() + 1);
+    const char* after = kept.after;
+    ExprValue value = makeIntegerValue(0);
+    if (!kept.callName.empty() && findSubroutine(kept.callName.c_str())) {
+        if (!callKeptSubroutine(table, source, destination, kept.right.c_str(), buffer, capacity, &value, kept.call))
+            return nullptr;
+    } else {
+        ExprValue result{};
+        if (parseItemExpKept(table, scriptPosition.item, nullptr, kept.right.c_str(), kept.handle, &result) != 0) {
+            reportScriptError("Error in assignment expression (may be missing semicolon): %s\n\nError: %s",
+                              kept.right.c_str(), errorText().c_str());
+            return nullptr;
+        }
+        if (!copyValue(value, result))
+            return nullptr;
+    }
+    return storeScriptValue(table, name, value) ? after : nullptr;
+}
+
+// Keeps what the scans of an assignment to a plain script variable without '$' found.
+void keepAssignment(AssignmentRecord* kept, const char* start, const char* after, int lineBefore,
+                    unsigned errors, const char* name, const char* right)
+{
+    if (!kept || errors != scriptErrorSerial || !withoutDollar(start, after) ||
+        strlen(name) >= static_cast<size_t>(kTargetCapacity))
+        return;
+    try {
+        kept->name = name;
+        kept->right = right;
+        kept->callName = calledName(right);
+    } catch (...) {
+        return;
+    }
+    kept->after = after;
+    kept->lines = scriptPosition.line - lineBefore;
+    kept->ready = true;
+}
+
+} // namespace
+
 const char* executeAssignment(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
                               char* buffer, int capacity)
 {
+    AssignmentRecord* kept = isCachedPosition(pos) ? statementCache.assignments.obtain(pos) : nullptr;
+    if (kept && kept->ready)
+        return runKeptAssignment(table, source, destination, *kept, buffer, capacity);
+    const char* start = pos;
+    const int lineBefore = scriptPosition.line;
+    const unsigned errors = scriptErrorSerial;
     char target[kTargetCapacity];
     char found = 0;
     pos = scanToTerminator(pos, target, sizeof target, "=;", &found);
@@ -538,6 +664,8 @@ const char* executeAssignment(SymbolTable* table, Sheet* source, Sheet* destinat
         reportScriptError("Bad command or illegal symbol for assignment");
         return nullptr;
     }
+    if (!sheetVariable)
+        keepAssignment(kept, start, pos, lineBefore, errors, name, right);
     ExprValue value = makeIntegerValue(0);
     FieldValue field = sourceFieldValue(table, source, destination, right, value);
     if (field == FieldValue::Failed)
@@ -546,21 +674,9 @@ const char* executeAssignment(SymbolTable* table, Sheet* source, Sheet* destinat
         (!expand(table, source, destination, right, ScriptBuffer::capacity) ||
          !evaluateAssignedValue(table, source, destination, right, value, buffer, capacity)))
         return nullptr;
-    bool ok;
-    if (sheetVariable) {
-        ok = destination && assignSheetVariable(destination, name, value);
-    } else {
-        Variable* v = findVariableLocalFirst(table, name);
-        if (!v && !(v = defineVariable(table, name, "0", nullptr, nullptr, nullptr))) {
-            reportScriptError("Error defining '%s'", name);
-            ok = false;
-        } else if (setVariableValue(table, v, value) != 0) {
-            reportScriptError("Error setting '%s'", name);
-            ok = false;
-        } else {
-            ok = true;
-        }
-    }
+    if (!sheetVariable)
+        return storeScriptValue(table, name, value) ? pos : nullptr;
+    bool ok = destination && assignSheetVariable(destination, name, value);
     freeValue(value);
     return ok ? pos : nullptr;
 }

@@ -11,6 +11,7 @@
 #include "lang/script/scriptexpand.h"
 #include "lang/script/scriptrun.h"
 #include "lang/script/scripttokenizer.h"
+#include "lang/script/statementcache.h"
 #include "lang/script/subroutine.h"
 #include "lang/symtab.h"
 #include "model/item.h"
@@ -26,15 +27,20 @@ enum class Evaluation { Ok, ExpandFailed, EvaluationFailed };
 // Expands a copy of the text and evaluates it for the current item. The copy has room
 // for any expansion the work buffers allow, so a condition of any length that fits the
 // statement's own limit is never cut.
-Evaluation evaluateCopy(SymbolTable* table, Sheet* source, Sheet* destination, const char* text, ExprValue& value)
+// `handle`, when given, belongs to the text and is used only when the text is
+// evaluated as it stands.
+Evaluation evaluateCopy(SymbolTable* table, Sheet* source, Sheet* destination, const char* text, ExprValue& value,
+                        ExprCodeHandle* handle = nullptr)
 {
     // Without a dollar sign expansion changes nothing: the text itself is evaluated.
     const char* end = text;
     while (*end && *end != '$')
         end++;
-    if (!*end && end - text < ScriptBuffer::capacity)
-        return parseItemExp(table, scriptPosition.item, nullptr, text, &value) != 0 ? Evaluation::EvaluationFailed
-                                                                                 : Evaluation::Ok;
+    if (!*end && end - text < ScriptBuffer::capacity) {
+        int result = handle ? parseItemExpKept(table, scriptPosition.item, nullptr, text, *handle, &value)
+                            : parseItemExp(table, scriptPosition.item, nullptr, text, &value);
+        return result != 0 ? Evaluation::EvaluationFailed : Evaluation::Ok;
+    }
     ScriptBuffer copy;
     if (!copy.get()) {
         showOutOfMemory();
@@ -55,9 +61,9 @@ Evaluation evaluateCopy(SymbolTable* table, Sheet* source, Sheet* destination, c
 
 // Evaluates; an evaluation error is reported with `message` and the text.
 bool evaluateOrReport(SymbolTable* table, Sheet* source, Sheet* destination, const char* text, ExprValue& value,
-                      const char* message)
+                      const char* message, ExprCodeHandle* handle = nullptr)
 {
-    Evaluation e = evaluateCopy(table, source, destination, text, value);
+    Evaluation e = evaluateCopy(table, source, destination, text, value, handle);
     if (e == Evaluation::EvaluationFailed)
         reportScriptError(message, text);
     return e == Evaluation::Ok;
@@ -68,6 +74,44 @@ void trim(std::string& text)
     size_t a = text.find_first_not_of(" \t\r\n");
     size_t b = text.find_last_not_of(" \t\r\n");
     text = a == std::string::npos ? std::string() : text.substr(a, b - a + 1);
+}
+
+// readParenExpression through the records; *kept gets the condition's record when the
+// condition is kept (its text is then the buffer's).
+const char* readCondition(const char* pos, char* buffer, int capacity, ExpressionRecord*& kept)
+{
+    kept = nullptr;
+    if (!isCachedPosition(pos))
+        return readParenExpression(pos, buffer, capacity);
+    ExpressionRecord* record = statementCache.conditions.obtain(pos);
+    if (record && record->ready && record->text.size() < static_cast<size_t>(capacity)) {
+        scriptPosition.line += record->lines;
+        memcpy(buffer, record->text.c_str(), record->text.size() + 1);
+        kept = record;
+        return record->after;
+    }
+    const unsigned errors = scriptErrorSerial;
+    const int lineBefore = scriptPosition.line;
+    const char* after = readParenExpression(pos, buffer, capacity);
+    if (after && record && errors == scriptErrorSerial && withoutDollar(pos, after)) {
+        try {
+            record->text = buffer;
+        } catch (...) {
+            return after;
+        }
+        record->lines = scriptPosition.line - lineBefore;
+        record->after = after;
+        record->ready = true;
+        kept = record;
+    }
+    return after;
+}
+
+// The handle of a text that stays the same for a whole loop; none when expansion may
+// change it.
+ExprCodeHandle* loopHandle(const std::string& text, ExprCodeHandle& handle)
+{
+    return text.find('$') == std::string::npos ? &handle : nullptr;
 }
 
 const char* missingEndif(int line)
@@ -82,11 +126,13 @@ const char* executeIf(SymbolTable* table, Sheet* source, Sheet* destination, con
     int ifLine = lastTokenPosition.line;
     char condition[kConditionCapacity];
     for (;;) {
-        pos = readParenExpression(pos, condition, sizeof condition);
+        ExpressionRecord* kept;
+        pos = readCondition(pos, condition, sizeof condition, kept);
         if (!pos)
             return nullptr;
         ExprValue value{};
-        if (!evaluateOrReport(table, source, destination, condition, value, "Error in if expression: %s"))
+        if (!evaluateOrReport(table, source, destination, condition, value, "Error in if expression: %s",
+                              kept ? &kept->handle : nullptr))
             return nullptr;
         int code;
         if (valueToInt(value) != 0) {
@@ -232,13 +278,16 @@ const char* executeFor(SymbolTable* table, Sheet* source, Sheet* destination, co
     if (!end)
         return nullptr;
     int endLine = scriptPosition.line;
+    ExprCodeHandle conditionHandle, incrementHandle;
+    ExprCodeHandle* conditionKept = loopHandle(condition, conditionHandle);
+    ExprCodeHandle* incrementKept = loopHandle(increment, incrementHandle);
     for (;;) {
         scriptPosition.line = bodyLine;
         if (checkScriptCancel())
             return nullptr;
         ExprValue value{};
         if (!evaluateOrReport(table, source, destination, condition.c_str(), value,
-                              "Unable to evaluate control expression: %s"))
+                              "Unable to evaluate control expression: %s", conditionKept))
             return nullptr;
         if (!isScriptTrue(value)) {
             scriptPosition.line = endLine;
@@ -252,7 +301,7 @@ const char* executeFor(SymbolTable* table, Sheet* source, Sheet* destination, co
             continue;
         ExprValue next{};
         if (!evaluateOrReport(table, source, destination, increment.c_str(), next,
-                              "Unable to evaluate increment expression: %s"))
+                              "Unable to evaluate increment expression: %s", incrementKept))
             return nullptr;
         Variable* v = findVariableLocalFirst(table, name.c_str());
         if (!v || setVariableValue(table, v, next) != 0) {
@@ -267,9 +316,15 @@ const char* executeWhile(SymbolTable* table, Sheet* source, Sheet* destination, 
 {
     int whileLine = lastTokenPosition.line;
     char condition[kConditionCapacity];
-    pos = readParenExpression(pos, condition, sizeof condition);
+    ExpressionRecord* kept;
+    pos = readCondition(pos, condition, sizeof condition, kept);
     if (!pos)
         return nullptr;
+    // A copy: the body's statements may run anything, and the record is not touched while
+    // they do.
+    ExprCodeHandle handle;
+    if (kept)
+        handle = kept->handle;
     const char* body = pos;
     int bodyLine = scriptPosition.line;
     const char* end = skipToEnd(pos, CMD_ENDWHILE, buffer, capacity);
@@ -281,7 +336,8 @@ const char* executeWhile(SymbolTable* table, Sheet* source, Sheet* destination, 
         if (checkScriptCancel())
             return nullptr;
         ExprValue value{};
-        if (!evaluateOrReport(table, source, destination, condition, value, "Unable to evaluate control expression: %s"))
+        if (!evaluateOrReport(table, source, destination, condition, value, "Unable to evaluate control expression: %s",
+                              kept ? &handle : nullptr))
             return nullptr;
         if (!isScriptTrue(value)) {
             scriptPosition.line = endLine;
@@ -304,15 +360,38 @@ const char* executeReturn(SymbolTable* table, Sheet* source, Sheet* destination,
     if (!after)
         return nullptr;
     ExprValue result = makeIntegerValue(0);
-    if (code != TOKEN_SEMICOLON) {
+    ExpressionRecord* kept = code != TOKEN_SEMICOLON && isCachedPosition(pos) ? statementCache.returns.obtain(pos)
+                                                                             : nullptr;
+    if (kept && kept->ready) {
+        scriptPosition = saved;
+        scriptPosition.line += kept->lines;
+        ExprValue value{};
+        if (parseItemExpKept(table, scriptPosition.item, nullptr, kept->text.c_str(), kept->handle, &value) != 0) {
+            reportScriptError("Error in return expression: %s", kept->text.c_str());
+            return nullptr;
+        }
+        if (!copyValue(result, value))
+            return nullptr;
+    } else if (code != TOKEN_SEMICOLON) {
         scriptPosition = saved;
         ScriptBuffer text;
         if (!text.get()) {
             showOutOfMemory();
             return nullptr;
         }
-        if (!scanToTerminator(pos, text.get(), ScriptBuffer::capacity, ";"))
+        const unsigned errors = scriptErrorSerial;
+        const char* end = scanToTerminator(pos, text.get(), ScriptBuffer::capacity, ";");
+        if (!end)
             return nullptr;
+        if (kept && errors == scriptErrorSerial && withoutDollar(pos, end)) {
+            try {
+                kept->text = text.get();
+                kept->lines = scriptPosition.line - saved.line;
+                kept->after = end;
+                kept->ready = true;
+            } catch (...) {
+            }
+        }
         if (!expandScriptText(table, source, destination, text.get(), ScriptBuffer::capacity))
             return nullptr;
         ExprValue value{};

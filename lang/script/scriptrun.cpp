@@ -16,6 +16,7 @@
 #include "lang/script/itemstack.h"
 #include "lang/script/scriptfile.h"
 #include "lang/script/scripttokenizer.h"
+#include "lang/script/statementcache.h"
 #include "lang/script/subroutine.h"
 #include "model/gamesystem.h"
 #include "model/item.h"
@@ -109,6 +110,7 @@ bool refuseDataSheetChangeDuringScript()
 
 int reportScriptError(const char* format, ...)
 {
+    scriptErrorSerial++;
     scriptRun.scriptQuiet = true;
     char text[512];
     va_list args;
@@ -356,6 +358,9 @@ public:
         setItemDeleteCallback(previousDelete_);
         scriptRun.runCount--;
         if (scriptRun.runCount == 0) {
+            // What was kept of the texts run goes with them.
+            cachedText = CachedText{};
+            dropStatementCache();
             releaseScriptBuffers();
             releaseLocalTables();
             keepSpareVariableRecords(false);
@@ -481,7 +486,9 @@ int runSheetScript(Sheet* sheet, Item* item, const char* displayName, const char
         int pushed = pushDebugFrame(kind, displayName, firstLine, runTable, runTable->localTable, sheet, sheet);
         Sheet* source = sheet;
         Sheet* destination = sheet;
+        CachedText outer = enterCachedText(start, start + strlen(start));
         ok = runStatements(runTable, source, destination, start, tokens.get(), ScriptBuffer::capacity, hooks) ? 1 : 0;
+        leaveCachedText(outer);
         if (pushed)
             popDebugFrame(nullptr);
         if (ok && canceled)
@@ -610,8 +617,10 @@ int runConvertScript(Sheet* source, Sheet* destination, const char* scriptFile, 
             int report = reportUnconverted;
             ConvertHooks hooks(runSource, destination, report);
             Sheet* runDestination = destination;
+            CachedText outer = enterCachedText(start, start + strlen(start));
             ok = runStatements(table, runSource, runDestination, start, tokens.get(), ScriptBuffer::capacity, hooks)
                      ? 1 : 0;
+            leaveCachedText(outer);
             if (ok) {
                 if (identical)
                     *identical = readIntVariable(table, "identical", 1);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lang/script/scriptrun.h"
+#include "lang/script/statementcache.h"
 #include "model/item.h"
 #include "model/keywords.h"
 #include "model/services/strutil.h"
@@ -258,12 +259,10 @@ const char* skipScriptSpace(const char* pos)
     }
 }
 
-const char* readToken(const char* pos, char* buffer, int capacity, int* code)
+namespace {
+
+const char* readTokenText(const char* pos, char* buffer, int capacity, int* code)
 {
-    if (!pos) {
-        reportScriptError("Internal error: null pointer in readToken.");
-        return nullptr;
-    }
     pos = skipScriptSpace(pos);
     lastTokenPosition = scriptPosition;
     lastTokenPosition.text = pos;
@@ -294,6 +293,60 @@ const char* readToken(const char* pos, char* buffer, int capacity, int* code)
     replaceItemName(buffer, capacity);
     *code = lookupScriptCommand(buffer);
     return pos;
+}
+
+// The last token read, as the record of a token or of a skip keeps it. False when it
+// cannot be kept: too long, or holding a '$' ("$n" stands for the current item).
+bool keepLastToken(const char* after, const char* buffer, int code, int lineBefore, const char*& token,
+                   int& linesBefore, int& linesInside, int& keptCode, int& length, char* text)
+{
+    size_t n = strlen(buffer);
+    if (n >= static_cast<size_t>(kKeptTokenText) || !withoutDollar(lastTokenPosition.text, after))
+        return false;
+    token = lastTokenPosition.text;
+    linesBefore = lastTokenPosition.line - lineBefore;
+    linesInside = scriptPosition.line - lastTokenPosition.line;
+    keptCode = code;
+    length = static_cast<int>(n);
+    memcpy(text, buffer, n + 1);
+    return true;
+}
+
+// Does again what reading the kept token did.
+template <class Record>
+const char* replayToken(const Record& r, const char* after, char* buffer, int* code)
+{
+    scriptPosition.line += r.linesBefore;
+    lastTokenPosition = scriptPosition;
+    lastTokenPosition.text = r.token;
+    scriptPosition.line += r.linesInside;
+    memcpy(buffer, r.text, static_cast<size_t>(r.length) + 1);
+    *code = r.code;
+    return after;
+}
+
+} // namespace
+
+const char* readToken(const char* pos, char* buffer, int capacity, int* code)
+{
+    if (!pos) {
+        reportScriptError("Internal error: null pointer in readToken.");
+        return nullptr;
+    }
+    if (!isCachedPosition(pos))
+        return readTokenText(pos, buffer, capacity, code);
+    TokenRecord* kept = statementCache.tokens.find(pos);
+    if (kept && kept->ready && kept->length < capacity)
+        return replayToken(*kept, kept->after, buffer, code);
+    unsigned errors = scriptErrorSerial;
+    int lineBefore = scriptPosition.line;
+    const char* after = readTokenText(pos, buffer, capacity, code);
+    if (after && errors == scriptErrorSerial && (kept || (kept = statementCache.tokens.obtain(pos)))) {
+        kept->ready = keepLastToken(after, buffer, *code, lineBefore, kept->token, kept->linesBefore,
+                                    kept->linesInside, kept->code, kept->length, kept->text);
+        kept->after = after;
+    }
+    return after;
 }
 
 const char* scanToTerminator(const char* pos, char* buffer, int capacity, const char* terminators,
@@ -693,7 +746,9 @@ const char* skipStatement(const char* pos, int code, char* buffer, int capacity)
     }
 }
 
-const char* skipToEnd(const char* pos, int endCode, char* buffer, int capacity)
+namespace {
+
+const char* skipToEndText(const char* pos, int endCode, char* buffer, int capacity)
 {
     for (;;) {
         int code;
@@ -712,7 +767,7 @@ const char* skipToEnd(const char* pos, int endCode, char* buffer, int capacity)
     }
 }
 
-const char* skipToBranchEnd(const char* pos, char* buffer, int capacity, int* code)
+const char* skipToBranchEndText(const char* pos, char* buffer, int capacity, int* code)
 {
     for (;;) {
         pos = readToken(pos, buffer, capacity, code);
@@ -724,4 +779,42 @@ const char* skipToBranchEnd(const char* pos, char* buffer, int capacity, int* co
         if (!pos)
             return nullptr;
     }
+}
+
+// A skip through the records: one lookup in place of a token walk, made only when the
+// skipped text holds no '$' ("$n" may make a word any command).
+const char* keptSkip(PositionMap<SkipRecord>& map, const char* pos, int endCode, char* buffer, int capacity,
+                     int* code)
+{
+    SkipRecord* kept = map.find(pos);
+    if (kept && kept->ready && kept->endCode == endCode && kept->length < capacity)
+        return replayToken(*kept, kept->after, buffer, code);
+    unsigned errors = scriptErrorSerial;
+    int lineBefore = scriptPosition.line;
+    const char* after = endCode < 0 ? skipToBranchEndText(pos, buffer, capacity, code)
+                                    : skipToEndText(pos, endCode, buffer, capacity);
+    if (after && errors == scriptErrorSerial && withoutDollar(pos, after) && (kept || (kept = map.obtain(pos)))) {
+        kept->ready = keepLastToken(after, buffer, endCode < 0 ? *code : endCode, lineBefore, kept->token,
+                                    kept->linesBefore, kept->linesInside, kept->code, kept->length, kept->text);
+        kept->endCode = endCode;
+        kept->after = after;
+    }
+    return after;
+}
+
+} // namespace
+
+const char* skipToEnd(const char* pos, int endCode, char* buffer, int capacity)
+{
+    if (!isCachedPosition(pos))
+        return skipToEndText(pos, endCode, buffer, capacity);
+    int code;
+    return keptSkip(statementCache.endSkips, pos, endCode, buffer, capacity, &code);
+}
+
+const char* skipToBranchEnd(const char* pos, char* buffer, int capacity, int* code)
+{
+    if (!isCachedPosition(pos))
+        return skipToBranchEndText(pos, buffer, capacity, code);
+    return keptSkip(statementCache.branchSkips, pos, -1, buffer, capacity, code);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "lang/script/scriptexpand.h"
 #include "lang/script/scriptrun.h"
 #include "lang/script/scripttokenizer.h"
+#include "lang/script/statementcache.h"
 #include "lang/symtab.h"
 
 namespace {
@@ -49,6 +51,8 @@ void freeParams(SubroutineParam* p)
 
 void freeDefinition(Subroutine* s)
 {
+    // Records may point into its body.
+    dropStatementCache();
     free(s->name);
     free(s->body);
     free(s->file);
@@ -317,7 +321,7 @@ int subroutineLookup(const char* name, ExprValue* value)
     return keptLookup ? keptLookup(name, value) : 0;
 }
 
-int defineLocal(SymbolTable* table, int kind, const char* name, const char* valueText)
+int defineLocal(SymbolTable* table, int kind, const char* name, const char* valueText, ExprCodeHandle* handle)
 {
     if (!running || !running->locals)
         return 0;
@@ -336,7 +340,8 @@ int defineLocal(SymbolTable* table, int kind, const char* name, const char* valu
             return 1;
     } else {
         ExprValue value{};
-        if (parseExp(table, valueText, &value) == 0) {
+        int evaluated = handle ? parseExpKept(table, valueText, *handle, &value) : parseExp(table, valueText, &value);
+        if (evaluated == 0) {
             if (bindLocal(locals, bare.c_str(), value))
                 return 1;
         }
@@ -457,6 +462,7 @@ const char* defineSubroutine(SymbolTable*, Sheet*, Sheet*, const char* pos, char
     }
     s->name = copyText(name, strlen(name));
     s->body = copyText(bodyStart, pos - bodyStart);
+    s->bodyLength = static_cast<size_t>(pos - bodyStart);
     const char* file = scriptPosition.file ? scriptPosition.file : "";
     s->file = copyText(file, strlen(file));
     s->params = params;
@@ -472,41 +478,63 @@ const char* defineSubroutine(SymbolTable*, Sheet*, Sheet*, const char* pos, char
     return pos;
 }
 
-const char* callSubroutine(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
-                           char* buffer, int capacity, ExprValue* result)
+namespace {
+
+// Reads the call at `pos` (or takes what `record` kept of it), binds its arguments and
+// runs the body. `record`, when given and not yet ready, is filled once the call was
+// read and its arguments bound without a report, when its text holds no '$'.
+const char* runCall(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
+                    int capacity, ExprValue* result, CallRecord* record)
 {
     if (checkScriptCancel())
         return nullptr;
+    const char* start = pos;
+    const int startLine = scriptPosition.line;
+    const bool replay = record && record->ready;
+    bool drafting = record && !record->ready;
+    const unsigned errors = scriptErrorSerial;
+    const unsigned epoch = statementCacheEpoch;
+    CallRecord draft;
     char name[kMaxSubroutineName + 1];
-    pos = skipScriptSpace(pos);
-    if (*pos == '$') {
-        const char* paren = strchr(pos, '(');
-        size_t length = paren ? static_cast<size_t>(paren - pos) : strlen(pos);
-        ScriptBuffer expanded;
-        if (!expanded.get()) {
-            showOutOfMemory();
-            return nullptr;
-        }
-        if (length > kMaxSubroutineName)
-            length = kMaxSubroutineName;
-        memcpy(expanded.get(), pos, length);
-        expanded.get()[length] = '\0';
-        while (length > 0 && (expanded.get()[length - 1] == ' ' || expanded.get()[length - 1] == '\t'))
-            expanded.get()[--length] = '\0';
-        if (!expandScriptText(table, source, destination, expanded.get(), ScriptBuffer::capacity))
-            return nullptr;
-        copyName(name, expanded.get());
-        pos = paren ? paren : pos + strlen(pos);
+    if (replay) {
+        copyName(name, record->name.c_str());
+        scriptPosition.line = startLine + record->nameLines;
     } else {
-        int code;
-        pos = readToken(pos, buffer, capacity, &code);
-        if (!pos)
-            return nullptr;
-        if (code != TOKEN_WORD) {
-            reportScriptError("Expected subroutine name");
-            return nullptr;
+        pos = skipScriptSpace(pos);
+        if (*pos == '$') {
+            drafting = false;
+            const char* paren = strchr(pos, '(');
+            size_t length = paren ? static_cast<size_t>(paren - pos) : strlen(pos);
+            ScriptBuffer expanded;
+            if (!expanded.get()) {
+                showOutOfMemory();
+                return nullptr;
+            }
+            if (length > kMaxSubroutineName)
+                length = kMaxSubroutineName;
+            memcpy(expanded.get(), pos, length);
+            expanded.get()[length] = '\0';
+            while (length > 0 && (expanded.get()[length - 1] == ' ' || expanded.get()[length - 1] == '\t'))
+                expanded.get()[--length] = '\0';
+            if (!expandScriptText(table, source, destination, expanded.get(), ScriptBuffer::capacity))
+                return nullptr;
+            copyName(name, expanded.get());
+            pos = paren ? paren : pos + strlen(pos);
+        } else {
+            int code;
+            pos = readToken(pos, buffer, capacity, &code);
+            if (!pos)
+                return nullptr;
+            if (code != TOKEN_WORD) {
+                reportScriptError("Expected subroutine name");
+                return nullptr;
+            }
+            copyName(name, buffer);
         }
-        copyName(name, buffer);
+        if (drafting) {
+            draft.name = name;
+            draft.nameLines = scriptPosition.line - startLine;
+        }
     }
     Subroutine* sub = findSubroutine(name);
     if (!sub) {
@@ -529,51 +557,41 @@ const char* callSubroutine(SymbolTable* table, Sheet* source, Sheet* destination
     const char* after = nullptr;
     bool ok = false;
     int code;
-    pos = readToken(pos, buffer, capacity, &code);
-    if (pos && code != TOKEN_OPEN_PAREN)
-        reportScriptError("Missing parameters in call to %s.", sub->name);
-    if (pos && code == TOKEN_OPEN_PAREN) {
+    bool opened;
+    if (replay) {
+        opened = true;
+        scriptPosition.line = startLine + record->openLines;
+    } else {
+        pos = readToken(pos, buffer, capacity, &code);
+        if (pos && code != TOKEN_OPEN_PAREN)
+            reportScriptError("Missing parameters in call to %s.", sub->name);
+        opened = pos && code == TOKEN_OPEN_PAREN;
+        draft.openLines = scriptPosition.line - startLine;
+    }
+    if (opened) {
         // Arguments, evaluated in the caller's scope.
         int count = 0;
+        int argumentsEndLines = 0;
         bool bound = true;
         SubroutineParam* param = sub->params;
-        const char* next = skipScriptSpace(pos);
-        if (*next == ')') {
-            pos = next + 1;
-        } else {
-            std::string text;
-            int last = TOKEN_COMMA;
-            while (bound && last == TOKEN_COMMA) {
-                pos = readArgumentText(pos, buffer, capacity, text, &last);
-                if (!pos) {
-                    bound = false;
-                    break;
-                }
+        if (replay) {
+            for (ArgumentRecord& argument : record->arguments) {
+                scriptPosition.line = startLine + argument.lines;
                 count++;
                 if (!param) {
                     reportScriptError("Too many parameters found for %s.", sub->name);
                     bound = false;
                     break;
                 }
-                if ((int)text.size() >= capacity - 1) {
+                if ((int)argument.text.size() >= capacity - 1) {
                     reportScriptError("Argument %d is too long.", count);
                     bound = false;
                     break;
                 }
-                ScriptBuffer work;
-                if (!work.get()) {
-                    showOutOfMemory();
-                    bound = false;
-                    break;
-                }
-                memcpy(work.get(), text.c_str(), text.size() + 1);
-                if (!expandScriptText(table, source, destination, work.get(), ScriptBuffer::capacity)) {
-                    bound = false;
-                    break;
-                }
                 ExprValue value{};
-                if (parseItemExp(table, scriptPosition.item, nullptr, work.get(), &value) != 0) {
-                    reportScriptError("Error in argument expression: %s", work.get());
+                if (parseItemExpKept(table, scriptPosition.item, nullptr, argument.text.c_str(), argument.handle,
+                                     &value) != 0) {
+                    reportScriptError("Error in argument expression: %s", argument.text.c_str());
                     bound = false;
                     break;
                 }
@@ -584,15 +602,87 @@ const char* callSubroutine(SymbolTable* table, Sheet* source, Sheet* destination
                 }
                 param = param->next;
             }
+            if (bound)
+                scriptPosition.line = startLine + record->argumentsEndLines;
+        } else {
+            const char* next = skipScriptSpace(pos);
+            if (*next == ')') {
+                pos = next + 1;
+            } else {
+                std::string text;
+                int last = TOKEN_COMMA;
+                while (bound && last == TOKEN_COMMA) {
+                    pos = readArgumentText(pos, buffer, capacity, text, &last);
+                    if (!pos) {
+                        bound = false;
+                        break;
+                    }
+                    if (drafting) {
+                        try {
+                            draft.arguments.push_back(ArgumentRecord{text, scriptPosition.line - startLine, {}});
+                        } catch (...) {
+                            drafting = false;
+                        }
+                    }
+                    count++;
+                    if (!param) {
+                        reportScriptError("Too many parameters found for %s.", sub->name);
+                        bound = false;
+                        break;
+                    }
+                    if ((int)text.size() >= capacity - 1) {
+                        reportScriptError("Argument %d is too long.", count);
+                        bound = false;
+                        break;
+                    }
+                    ScriptBuffer work;
+                    if (!work.get()) {
+                        showOutOfMemory();
+                        bound = false;
+                        break;
+                    }
+                    memcpy(work.get(), text.c_str(), text.size() + 1);
+                    if (!expandScriptText(table, source, destination, work.get(), ScriptBuffer::capacity)) {
+                        bound = false;
+                        break;
+                    }
+                    ExprValue value{};
+                    if (parseItemExp(table, scriptPosition.item, nullptr, work.get(), &value) != 0) {
+                        reportScriptError("Error in argument expression: %s", work.get());
+                        bound = false;
+                        break;
+                    }
+                    if (!bindLocal(locals, param->name, value)) {
+                        reportScriptError("Error defining %s", param->name);
+                        bound = false;
+                        break;
+                    }
+                    param = param->next;
+                }
+            }
+            argumentsEndLines = scriptPosition.line - startLine;
         }
         if (bound && count != sub->paramCount) {
             reportScriptError("Incorrect number of parameters in call to %s.", sub->name);
             bound = false;
         }
         if (bound) {
-            after = skipScriptSpace(pos);
-            if (*after == ';')
-                after++;
+            if (replay) {
+                after = start + record->afterOffset;
+                scriptPosition.line = startLine + record->endLines;
+            } else {
+                after = skipScriptSpace(pos);
+                if (*after == ';')
+                    after++;
+                if (drafting && errors == scriptErrorSerial && epoch == statementCacheEpoch &&
+                    withoutDollar(start, after)) {
+                    draft.argumentsEndLines = argumentsEndLines;
+                    draft.endLines = scriptPosition.line - startLine;
+                    draft.afterOffset = static_cast<size_t>(after - start);
+                    *record = std::move(draft);
+                    record->ready = true;
+                }
+            }
             int lineAfter = scriptPosition.line;
 
             // Entry.
@@ -608,6 +698,7 @@ const char* callSubroutine(SymbolTable* table, Sheet* source, Sheet* destination
                 keptLookup = setLookupCallback(table, subroutineLookup);
             }
             int pushed = pushDebugFrame(sub->name, sub->file, sub->line, table, locals, source, destination);
+            CachedText callerText = enterCachedText(sub->body, sub->body + sub->bodyLength);
 
             const char* body = sub->body;
             ok = true;
@@ -638,6 +729,7 @@ const char* callSubroutine(SymbolTable* table, Sheet* source, Sheet* destination
             }
 
             // Exit.
+            leaveCachedText(callerText);
             table->localTable = outerLocals;
             if (pushed)
                 popDebugFrame(outerLocals);
@@ -656,6 +748,23 @@ const char* callSubroutine(SymbolTable* table, Sheet* source, Sheet* destination
     sub->active = 0;
     giveBackLocalTable(locals);
     return ok ? after : nullptr;
+}
+
+} // namespace
+
+const char* callSubroutine(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
+                           char* buffer, int capacity, ExprValue* result)
+{
+    CallRecord* record = isCachedPosition(pos) ? statementCache.calls.obtain(pos) : nullptr;
+    return runCall(table, source, destination, pos, buffer, capacity, result, record);
+}
+
+const char* callKeptSubroutine(SymbolTable* table, Sheet* source, Sheet* destination, const char* text,
+                               char* buffer, int capacity, ExprValue* result, std::unique_ptr<CallRecord>& kept)
+{
+    if (!kept)
+        kept.reset(new (std::nothrow) CallRecord);
+    return runCall(table, source, destination, text, buffer, capacity, result, kept.get());
 }
 
 OutsideLocals::OutsideLocals(SymbolTable* table) : table_(table)

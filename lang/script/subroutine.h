@@ -9,7 +9,13 @@
 // head); a sheet keeps the list of its own scripts, freed with it.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+
 #include "lang/exprvalue.h"
+
+struct CallRecord;
+struct ExprCodeHandle;
 
 struct SymbolTable;
 struct Variable;
@@ -24,6 +30,7 @@ struct Subroutine {
     Subroutine* next;            // next definition of the list
     char* name;                  // owned; at most 63 characters
     char* body;                  // owned; the text after the opening brace through the closing one
+    size_t bodyLength;
     char* file;                  // owned; the script file it was defined in
     int line;                    // line of the opening brace
     SubroutineParam* params;     // owned, in declaration order
@@ -56,6 +63,11 @@ const char* defineSubroutine(SymbolTable* table, Sheet* source, Sheet* destinati
 // buffer for the body's statements and must not hold the text at `pos`.
 const char* callSubroutine(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
                            char* buffer, int capacity, ExprValue* result);
+// callSubroutine on a text that is no position of the running script (an assignment's
+// right side kept with its statement), keeping what it read in *kept (made when null)
+// and reading it from there the next times.
+const char* callKeptSubroutine(SymbolTable* table, Sheet* source, Sheet* destination, const char* text,
+                               char* buffer, int capacity, ExprValue* result, std::unique_ptr<CallRecord>& kept);
 
 // Frees the emptied local tables that finished calls leave for later ones (at the end
 // of the outermost run).
@@ -72,7 +84,9 @@ Variable* findVariableLocalFirst(SymbolTable* table, const char* name);
 // element text, or a scalar (kind 7) whose expression is evaluated once in the table.
 // 1, or 0 after reporting ("Local variable named %s already exists.", "Unable to
 // define local variable %s (%s)").
-int defineLocal(SymbolTable* table, int kind, const char* name, const char* valueText);
+// With a handle (scalars only), the value text is that handle's text.
+int defineLocal(SymbolTable* table, int kind, const char* name, const char* valueText,
+                ExprCodeHandle* handle = nullptr);
 // A local of the running subroutine as a value: an array as a reference to it, a
 // scalar its current value (shared, not copied). 1 when the name is a local.
 int lookupScriptValue(const char* name, ExprValue* value);
