@@ -125,7 +125,7 @@ bool takeWholeReference(MacroInput* mi, char* name, int size)
     const unsigned char* end = nullptr;   // null: the text ends at a zero
     if (mi->depth > 0) {
         p = reinterpret_cast<const unsigned char*>(mi->frames[mi->depth - 1].position);
-    } else if (!mi->includeFile && mi->sourceSpan.next < mi->sourceSpan.end) {
+    } else if (!mi->include && mi->sourceSpan.next < mi->sourceSpan.end) {
         p = mi->sourceSpan.next;
         end = mi->sourceSpan.end;
     } else {

@@ -171,7 +171,7 @@ bool takeSourceSpan(MacroInput* mi)
 // to the next '$' and at most to the end of the line, is made ready.
 void readyPlainSource(MacroInput* mi)
 {
-    if (mi->pushback || mi->depth > 0 || mi->includeFile)
+    if (mi->pushback || mi->depth > 0 || mi->include)
         return;
     if (mi->sourceSpan.next >= mi->sourceSpan.end && !takeSourceSpan(mi))
         return;
@@ -550,19 +550,114 @@ FILE* openReadShared(const char* path)
     return _fsopen(path, "rb", _SH_DENYNO);
 }
 
+// Texts of include files read before, by full path. Opening and closing a file costs far
+// more than reading a small one, and the data sheets of a system mostly include the same
+// files. A kept text serves again while the file's size and last write time are those it
+// was read with; it is kept only when it was read long enough after that write that any
+// later write shows in the time.
+struct KeptInclude {
+    std::string path;
+    unsigned long long size;
+    unsigned long long writeTime;
+    std::shared_ptr<const std::string> text;
+};
+const size_t kKeptIncludes = 8;
+const size_t kMaxKeptIncludeSize = 1 << 20;
+std::vector<KeptInclude> keptIncludes;   // the one used last at the end
+
+// A file's size and last write time, and when they were taken.
+struct FileStamp {
+    unsigned long long size;
+    unsigned long long writeTime;   // 100 ns units
+    unsigned long long taken;
+};
+
+unsigned long long fileTimeValue(const FILETIME& time)
+{
+    return ((unsigned long long)time.dwHighDateTime << 32) | time.dwLowDateTime;
+}
+
+// False when the attributes cannot be had or the path names a directory.
+bool stampFile(const char* path, FileStamp& stamp)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    stamp.size = ((unsigned long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+    stamp.writeTime = fileTimeValue(data.ftLastWriteTime);
+    stamp.taken = fileTimeValue(now);
+    return true;
+}
+
+// Whether a write after the stamp was taken would give the file another write time: file
+// systems keep whole seconds to 2 seconds, the others to some milliseconds.
+bool stampSettled(const FileStamp& stamp)
+{
+    const unsigned long long second = 10000000;
+    unsigned long long grain = stamp.writeTime % second == 0 ? 2 * second : second / 10;
+    return stamp.taken > stamp.writeTime && stamp.taken - stamp.writeTime > grain;
+}
+
+// The text of the file at `candidate` and its full path: the kept text while it holds,
+// else the file's read whole (kept when it may be). False when the file does not open.
+bool readIncludeText(const char* candidate, std::string& path, std::shared_ptr<const std::string>& text,
+                     bool& readError)
+{
+    char full[MAX_PATH];
+    DWORD n = GetFullPathNameA(candidate, MAX_PATH, full, nullptr);
+    std::string fullPath = n > 0 && n < MAX_PATH ? full : candidate;
+    FileStamp stamp{};
+    bool stamped = stampFile(candidate, stamp);
+    for (size_t i = 0; stamped && i < keptIncludes.size(); i++) {
+        if (keptIncludes[i].path != fullPath)
+            continue;
+        KeptInclude kept = std::move(keptIncludes[i]);
+        keptIncludes.erase(keptIncludes.begin() + (ptrdiff_t)i);
+        if (kept.size != stamp.size || kept.writeTime != stamp.writeTime)
+            break;
+        path = fullPath;
+        text = kept.text;
+        readError = false;
+        keptIncludes.push_back(std::move(kept));
+        return true;
+    }
+    FILE* file = openReadShared(candidate);
+    if (!file)
+        return false;
+    auto content = std::make_shared<std::string>();
+    char block[4096];
+    size_t got;
+    while ((got = fread(block, 1, sizeof block, file)) > 0)
+        content->append(block, got);
+    readError = ferror(file) != 0;
+    fclose(file);
+    path = fullPath;
+    text = content;
+    if (stamped && !readError && stampSettled(stamp) && content->size() == stamp.size &&
+        content->size() <= kMaxKeptIncludeSize) {
+        if (keptIncludes.size() >= kKeptIncludes)
+            keptIncludes.erase(keptIncludes.begin());
+        keptIncludes.push_back(KeptInclude{fullPath, stamp.size, stamp.writeTime, text});
+    }
+    return true;
+}
+
 // Opens an include file: beside the file being read, else along the game system's search
-// path or among the data files. `path` gets the full path of the file opened.
-FILE* openIncludeFile(MacroInput* mi, const char* name, std::string& path)
+// path or among the data files. Gives its full path and its text; false when none opens.
+bool openIncludeFile(MacroInput* mi, const char* name, std::string& path, std::shared_ptr<const std::string>& text,
+                     bool& readError)
 {
     char candidate[MAX_PATH] = "";
-    FILE* file = nullptr;
+    bool opened = false;
     std::string dir;
     if (mi->mainPath && directoryPart(mi->mainPath, dir)) {
         int n = snprintf(candidate, sizeof candidate, "%s\\%s", dir.c_str(), name);
         if (n > 0 && n < MAX_PATH)
-            file = openReadShared(candidate);
+            opened = readIncludeText(candidate, path, text, readError);
     }
-    if (!file) {
+    if (!opened) {
         bool found;
         if (mi->gameSystemName) {
             // A game system not loaded has no search path: the source directory serves.
@@ -575,14 +670,9 @@ FILE* openIncludeFile(MacroInput* mi, const char* name, std::string& path)
             found = findDataFileBuf(name, candidate, MAX_PATH);
         }
         if (found)
-            file = openReadShared(candidate);
+            opened = readIncludeText(candidate, path, text, readError);
     }
-    if (!file)
-        return nullptr;
-    char full[MAX_PATH];
-    DWORD n = GetFullPathNameA(candidate, MAX_PATH, full, nullptr);
-    path = n > 0 && n < MAX_PATH ? full : candidate;
-    return file;
+    return opened;
 }
 
 // $$include file-name-to-end-of-line
@@ -614,23 +704,21 @@ int includeFile(MacroInput* mi, int c, int active)
         return 0;
 
     std::string path;
-    FILE* file = openIncludeFile(mi, name.c_str(), path);
-    if (!file)
+    std::shared_ptr<const std::string> text;
+    bool readError = false;
+    if (!openIncludeFile(mi, name.c_str(), path, text, readError)) {
         mi->pushback = ahead;
-    if (!file) {
         showMessageId(MB_ICONHAND, IDS_MACRO_INCLUDE_OPEN, name.c_str(), mi->line);
         return -1;
     }
     if (mi->includeStack) {
         for (const IncludeEntry& entry : *mi->includeStack) {
             if (lstrcmpiA(entry.path.c_str(), path.c_str()) == 0) {
-                fclose(file);
                 showMessageId(MB_ICONHAND, IDS_MACRO_INCLUDE_NESTED, mi->line);
                 return -1;
             }
         }
         if ((int)mi->includeStack->size() >= kMaxIncludeDepth) {
-            fclose(file);
             reportMacroError(mi, "Too many nested include files (more than %d) at '%s'", kMaxIncludeDepth,
                              name.c_str());
             return -1;
@@ -638,8 +726,8 @@ int includeFile(MacroInput* mi, int c, int active)
     } else {
         mi->includeStack = new std::vector<IncludeEntry>;
     }
-    mi->includeStack->push_back(IncludeEntry{file, path, ahead, std::string(), 0});
-    mi->includeFile = file;
+    mi->includeStack->push_back(IncludeEntry{path, ahead, text, 0, readError});
+    mi->include = &mi->includeStack->back();
     return 0;
 }
 
@@ -759,25 +847,17 @@ int fetchRawMacroChar(MacroInput* mi)
         mi->pushback = 0;
         return c;
     }
-    while (mi->includeFile) {
-        IncludeEntry& top = mi->includeStack->back();
-        if (top.next < top.read.size())
-            return (unsigned char)top.read[top.next++];
-        // Read in blocks: a library call per character costs more than the rest.
-        const size_t block = 4096;
-        top.read.resize(block);
-        top.read.resize(fread(&top.read[0], 1, block, mi->includeFile));
-        top.next = 0;
-        if (!top.read.empty())
-            continue;
-        if (ferror(mi->includeFile)) {
+    while (mi->include) {
+        IncludeEntry& top = *mi->include;
+        if (top.next < top.text->size())
+            return (unsigned char)(*top.text)[top.next++];
+        if (top.readError) {
             showMessage("Read error on include file: expected EOF.");
             return -1;
         }
-        fclose(mi->includeFile);
-        int resume = mi->includeStack->back().resume;
+        int resume = top.resume;
         mi->includeStack->pop_back();
-        mi->includeFile = mi->includeStack->empty() ? nullptr : mi->includeStack->back().file;
+        mi->include = mi->includeStack->empty() ? nullptr : &mi->includeStack->back();
         if (resume)
             return resume;
     }
@@ -1035,13 +1115,9 @@ void freeMacroInput(MacroInput* mi)
     mi->ready.next = mi->ready.end = nullptr;
     mi->sourceSpan.next = mi->sourceSpan.end = nullptr;
     mi->outputCapacity = mi->outputLength = 0;
-    if (mi->includeStack) {
-        for (IncludeEntry& entry : *mi->includeStack)
-            fclose(entry.file);
-        delete mi->includeStack;
-        mi->includeStack = nullptr;
-    }
-    mi->includeFile = nullptr;
+    delete mi->includeStack;
+    mi->includeStack = nullptr;
+    mi->include = nullptr;
     if (mi->argTypes) {
         for (ArgType* type : *mi->argTypes)
             delete type;

@@ -14,6 +14,7 @@
 // "Macro Error" box of reportMacroError); readMacroChar then gives -1.
 #pragma once
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,13 +70,15 @@ struct MacroDefine {
     char* text;        // owned; never null
 };
 
+// An include file being read. Its text is read whole when it is opened (the file is
+// closed again at once) and may be shared with the texts kept of files read before.
 struct IncludeEntry {
-    FILE* file;
     std::string path;  // full path, compared to detect an include of an open file
     int resume;        // a character of the including text read ahead, handed out when
                        // this file ends; 0 for none
-    std::string read;  // the last block read from the file
-    size_t next = 0;   // the next character of `read` to hand out
+    std::shared_ptr<const std::string> text;   // what the file gave
+    size_t next = 0;   // the next character of `text` to hand out
+    bool readError = false;   // the file could not be read to its end: reported after `text`
 };
 
 // One active expansion: the definition, its argument texts (argCount of them; null for
@@ -116,7 +119,8 @@ struct MacroInput {
     int pendingCount;
     int pendingPos;
     int line;                       // line number for messages; the owner advances it
-    FILE* includeFile;              // include file being read, or null
+    IncludeEntry* include;          // innermost include file being read (the last of
+                                    // includeStack), or null
     std::vector<IncludeEntry>* includeStack;  // open include files, outermost first
     int depth;                      // active expansion frames
     ExpansionFrame frames[kMaxMacroDepth];
@@ -179,7 +183,7 @@ inline int readRawMacroChar(MacroInput* mi)
                 frame.position++;
             return c;
         }
-        if (!mi->includeFile && mi->sourceSpan.next < mi->sourceSpan.end)
+        if (!mi->include && mi->sourceSpan.next < mi->sourceSpan.end)
             return *mi->sourceSpan.next++;
     }
     return fetchRawMacroChar(mi);
@@ -207,7 +211,7 @@ inline void takeRawMacroRun(MacroInput* mi, Keep keep, Take take)
         }
         return;
     }
-    if (mi->includeFile)
+    if (mi->include)
         return;
     const unsigned char* start = mi->sourceSpan.next;
     const unsigned char* p = start;

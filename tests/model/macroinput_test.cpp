@@ -254,6 +254,58 @@ TEST_F(MacroIncludeTest, IncludeErrors)
     }
 }
 
+// Gives the file the last write time `ago` (100 ns units) before now, cut to a whole
+// second when asked.
+void setWriteTimeAgo(const std::string& path, unsigned long long ago, bool wholeSecond)
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    unsigned long long t = (((unsigned long long)now.dwHighDateTime << 32) | now.dwLowDateTime) - ago;
+    if (wholeSecond)
+        t -= t % 10000000;
+    FILETIME time{(DWORD)t, (DWORD)(t >> 32)};
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &time));
+    CloseHandle(h);
+}
+
+// Texts of include files are kept between reads; a file written since, or one whose
+// write time would not show a later write, is read again.
+TEST_F(MacroIncludeTest, IncludedTextsAreReadAgainWhenTheFileMayHaveChanged)
+{
+    const unsigned long long hour = 36000000000ull, ms = 10000;
+    std::string path = folder.file("k.inc");
+    DialogSeam seam;
+    // Written long ago: kept. Written again (same size) with another time: read again.
+    folder.write("k.inc", "one");
+    setWriteTimeAgo(path, hour, false);
+    EXPECT_EQ(runMain("$$include k.inc\n"), "one");
+    EXPECT_EQ(runMain("$$include k.inc\n|$$include k.inc\n"), "one|one");
+    folder.write("k.inc", "two");
+    setWriteTimeAgo(path, hour / 2, false);
+    EXPECT_EQ(runMain("$$include k.inc\n"), "two");
+    // Written just now: the next write may leave the same time, so the text is not kept.
+    folder.write("k.inc", "aaa");
+    EXPECT_EQ(runMain("$$include k.inc\n"), "aaa");
+    folder.write("k.inc", "bbb");
+    EXPECT_EQ(runMain("$$include k.inc\n"), "bbb");
+    // Times in whole seconds are trusted only two seconds after them.
+    folder.write("k.inc", "ccc");
+    setWriteTimeAgo(path, 500 * ms, true);
+    EXPECT_EQ(runMain("$$include k.inc\n"), "ccc");
+    folder.write("k.inc", "ddd");
+    setWriteTimeAgo(path, 500 * ms, true);
+    EXPECT_EQ(runMain("$$include k.inc\n"), "ddd");
+    // A file gone is not found, whatever was kept of it.
+    setWriteTimeAgo(path, hour, false);
+    EXPECT_EQ(runMain("$$include k.inc\n"), "ddd");
+    ASSERT_TRUE(DeleteFileA(path.c_str()));
+    seam.expectMessage("Unable to open include file 'k.inc'").press(IDOK);
+    EXPECT_EQ(runMain("$$include k.inc\n"), "");
+}
+
 TEST_F(MacroIncludeTest, DeepIncludeChainEndsInAnError)
 {
     for (int i = 0; i < 40; i++)
@@ -275,9 +327,9 @@ TEST_F(MacroIncludeTest, FreeClosesOpenIncludeFiles)
     partial.mi.source = &StringSource::read;
     partial.mi.sourceContext = &src;
     EXPECT_EQ(readMacroChar(&partial.mi), 'a');
-    EXPECT_NE(partial.mi.includeFile, nullptr);
+    EXPECT_NE(partial.mi.include, nullptr);
     freeMacroInput(&partial.mi);
-    EXPECT_EQ(partial.mi.includeFile, nullptr);
+    EXPECT_EQ(partial.mi.include, nullptr);
     EXPECT_EQ(partial.mi.includeStack, nullptr);
     // Closed: the file can be deleted.
     EXPECT_TRUE(DeleteFileA(folder.file("a.inc").c_str()));
