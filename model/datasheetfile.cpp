@@ -419,8 +419,7 @@ struct ReadState {
 void showDialog(ReadState& st)
 {
     if (st.dialog && !st.dialogShown) {
-        ShowWindow(st.dialog, SW_SHOWNA);
-        UpdateWindow(st.dialog);
+        showDataSheetDialog(st.dialog);
         st.dialogShown = true;
     }
 }
@@ -499,12 +498,14 @@ bool readDataSheetBody(ReadState& st)
             break;
         case KW_title:
             if (!(r = readSheetText(sheet, &sheet->title)) && st.dialog)
-                SetDlgItemTextA(st.dialog, 103, sheet->title);
+                setDataSheetDialogText(st.dialog, 103, sheet->title);
             break;
         case KW_copyright:
+            // A visible window redraws the text at once; a hidden one when shown.
             if (!(r = readSheetText(sheet, &sheet->copyright)) && st.dialog) {
-                SetDlgItemTextA(st.dialog, 102, sheet->copyright);
-                UpdateWindow(GetDlgItem(st.dialog, 102));
+                setDataSheetDialogText(st.dialog, 102, sheet->copyright);
+                if (st.dialogShown)
+                    UpdateWindow(GetDlgItem(st.dialog, 102));
             }
             break;
         case KW_help:
@@ -699,7 +700,7 @@ int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMod
                 copyrightDelay = (int)st.settingDelay;
             st.dialog = openDataSheetDialog();
             if (st.dialog)
-                SetDlgItemTextA(st.dialog, 103, sheet->name);
+                setDataSheetDialogText(st.dialog, 103, sheet->name);
             if (frameWindow) {
                 SetCapture(frameWindow);
                 captured = true;

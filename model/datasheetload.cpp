@@ -372,12 +372,67 @@ void defineValuesInOpenSheets(const char* gameSystemName, const DefineValue* fir
 
 namespace {
 
+// What the window's centred place follows: the frame's rectangle (none without a
+// frame) and the full-screen size.
+struct CentringBasis {
+    RECT frame{};
+    int fullWidth = 0, fullHeight = 0;
+    bool operator==(const CentringBasis& o) const
+    {
+        return EqualRect(&frame, &o.frame) && fullWidth == o.fullWidth && fullHeight == o.fullHeight;
+    }
+};
+
+// What the window shows besides its controls, and what it was last given. Under Wine
+// every call that changes a window costs about a millisecond, a data sheet read makes
+// several, and one character sheet may read many data sheets: texts and positions
+// that would not change are not set again.
 struct LogoWindow {
     PictureData* picture = nullptr;
     HPALETTE palette = nullptr;
+    // The texts of controls 102 and 103: what this read wants shown, and what the
+    // control holds (unknown until first set).
+    std::string wanted[2], held[2];
+    bool heldKnown[2] = {false, false};
+    // The frame (or screen) and window rectangles when last centred.
+    bool centred = false;
+    CentringBasis centredOver;
+    RECT centredAt{};
 };
 
 LogoWindow* logoWindow(HWND dialog) { return reinterpret_cast<LogoWindow*>(GetWindowLongPtrA(dialog, DWLP_USER)); }
+
+int textSlot(int control) { return control == 102 ? 0 : control == 103 ? 1 : -1; }
+
+CentringBasis centringBasis()
+{
+    CentringBasis b;
+    b.fullWidth = GetSystemMetrics(SM_CXFULLSCREEN);
+    b.fullHeight = GetSystemMetrics(SM_CYFULLSCREEN);
+    if (frameWindow)
+        GetWindowRect(frameWindow, &b.frame);
+    return b;
+}
+
+void centreAndNote(HWND dialog, LogoWindow* w)
+{
+    centerOverFrame(dialog);
+    if (!w)
+        return;
+    w->centredOver = centringBasis();
+    w->centred = GetWindowRect(dialog, &w->centredAt) != 0;
+}
+
+// Puts the wanted texts into the controls that do not hold them yet.
+void applyTexts(HWND dialog, LogoWindow* w)
+{
+    for (int slot = 0; slot < 2; slot++)
+        if (!w->heldKnown[slot] || w->held[slot] != w->wanted[slot]) {
+            SetDlgItemTextA(dialog, slot == 0 ? 102 : 103, w->wanted[slot].c_str());
+            w->held[slot] = w->wanted[slot];
+            w->heldKnown[slot] = true;
+        }
+}
 
 HPALETTE makePalette(HBITMAP image)
 {
@@ -430,8 +485,9 @@ INT_PTR CALLBACK readDataSheetDlgProc(HWND dialog, UINT message, WPARAM wParam, 
     LogoWindow* w = logoWindow(dialog);
     switch (message) {
     case WM_INITDIALOG:
-        SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(new LogoWindow()));
-        centerOverFrame(dialog);
+        w = new LogoWindow();
+        SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(w));
+        centreAndNote(dialog, w);
         return TRUE;
     case WM_DATASHEET_LOGO:
         if (w) {
@@ -496,7 +552,14 @@ HWND openDataSheetDialog()
     HWND dialog = keptDialog;
     keptDialog = nullptr;
     if (dialog && IsWindow(dialog) && GetWindow(dialog, GW_OWNER) == frameWindow) {
-        centerOverFrame(dialog);
+        // Centred again only when the frame, the screen or the window moved since.
+        LogoWindow* w = logoWindow(dialog);
+        RECT at;
+        if (!w || !w->centred || !(w->centredOver == centringBasis()) || !GetWindowRect(dialog, &at) ||
+            !EqualRect(&w->centredAt, &at))
+            centreAndNote(dialog, w);
+        if (w)
+            w->wanted[0].clear(), w->wanted[1].clear();
         return dialog;
     }
     if (dialog && IsWindow(dialog))
@@ -513,10 +576,33 @@ void closeDataSheetDialog(HWND dialog)
         DestroyWindow(dialog);
         return;
     }
+    // The texts stay until the next read shows the window with texts of its own.
     ShowWindow(dialog, SW_HIDE);
-    SetDlgItemTextA(dialog, 102, "");
-    SetDlgItemTextA(dialog, 103, "");
     keptDialog = dialog;
+}
+
+void setDataSheetDialogText(HWND dialog, int control, const char* text)
+{
+    LogoWindow* w = dialog ? logoWindow(dialog) : nullptr;
+    int slot = textSlot(control);
+    if (!w || slot < 0) {
+        if (dialog)
+            SetDlgItemTextA(dialog, control, text ? text : "");
+        return;
+    }
+    w->wanted[slot] = text ? text : "";
+    if (IsWindowVisible(dialog))
+        applyTexts(dialog, w);
+}
+
+void showDataSheetDialog(HWND dialog)
+{
+    if (!dialog)
+        return;
+    if (LogoWindow* w = logoWindow(dialog))
+        applyTexts(dialog, w);
+    ShowWindow(dialog, SW_SHOWNA);
+    UpdateWindow(dialog);
 }
 
 void destroyKeptDataSheetDialog()
@@ -537,6 +623,9 @@ void showDataSheetLogo(HWND dialog, const GameSystem* gs, const char* logoName, 
     if (!image)
         return;
     freePicture(logo);
+    // The layout measures the copyright text: the control must hold this read's.
+    if (LogoWindow* w = logoWindow(dialog))
+        applyTexts(dialog, w);
     DIBSECTION info{};
     GetObjectA(image, sizeof info, &info);
     logo->image = image;

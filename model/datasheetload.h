@@ -53,10 +53,17 @@ INT_PTR CALLBACK readDataSheetDlgProc(HWND dialog, UINT message, WPARAM wParam, 
 // earlier read left hidden (centred again, as a new one is) when its owner is still the
 // frame window, else a new one. Null when it cannot be made.
 HWND openDataSheetDialog();
-// Ends a read's use of its progress window. One that shows no logo is hidden, its texts
-// emptied, and kept for the next read (one at most; making a window costs many times
-// showing one); one laid out around a logo is destroyed.
+// Ends a read's use of its progress window. One that shows no logo is hidden and kept
+// for the next read (one at most; making a window costs many times showing one); one
+// laid out around a logo is destroyed. A kept window is centred again only when the
+// frame, the screen or the window moved, and its texts are the next read's once shown.
 void closeDataSheetDialog(HWND dialog);
+// Sets the progress window's copyright (102) or name or title (103) text; a read's
+// texts start empty. A visible window shows it at once, a hidden one when it is shown
+// (or laid out around a logo); a control already holding that text is not set again.
+void setDataSheetDialogText(HWND dialog, int control, const char* text);
+// Shows the progress window, not activated, with the read's texts, painted at once.
+void showDataSheetDialog(HWND dialog);
 // Destroys the kept window, if any.
 void destroyKeptDataSheetDialog();
 // Message that hands the dialog the logo (a PictureData).

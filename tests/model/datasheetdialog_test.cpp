@@ -4,6 +4,7 @@
 
 #include "app/appglobals.h"
 #include "datasheetenv.h"
+#include "support/dialogseam.h"
 #include "tools/picture.h"
 
 namespace {
@@ -34,6 +35,23 @@ BOOL CALLBACK countProgressWindow(HWND window, LPARAM param)
     return TRUE;
 }
 
+BOOL CALLBACK findVisibleProgressWindow(HWND window, LPARAM param)
+{
+    char className[16] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (strcmp(className, "#32770") == 0 && GetDlgItem(window, 104) && IsWindowVisible(window))
+        *reinterpret_cast<HWND*>(param) = window;
+    return TRUE;
+}
+
+// The thread's visible progress window (the last one found), or null.
+HWND visibleProgressWindow()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), findVisibleProgressWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 ProgressWindows progressWindows()
 {
     ProgressWindows windows;
@@ -43,23 +61,29 @@ ProgressWindows progressWindows()
 
 }  // namespace
 
-TEST(DataSheetDialog, AClosedWindowIsKeptHiddenAndEmptyForTheNextRead)
+TEST(DataSheetDialog, AClosedWindowIsKeptHiddenAndShowsOnlyTheNextReadsTexts)
 {
     destroyKeptDataSheetDialog();
     HWND first = openDataSheetDialog();
     ASSERT_NE(first, nullptr);
-    SetDlgItemTextA(first, 103, "Title");
-    SetDlgItemTextA(first, 102, "Copyright");
-    ShowWindow(first, SW_SHOWNA);
+    setDataSheetDialogText(first, 103, "Title");
+    setDataSheetDialogText(first, 102, "Copyright");
+    showDataSheetDialog(first);
+    EXPECT_TRUE(IsWindowVisible(first));
+    EXPECT_EQ(controlText(first, 103), "Title");
+    EXPECT_EQ(controlText(first, 102), "Copyright");
     closeDataSheetDialog(first);
     ASSERT_TRUE(IsWindow(first));
     EXPECT_FALSE(IsWindowVisible(first));
-    EXPECT_EQ(controlText(first, 102), "");
-    EXPECT_EQ(controlText(first, 103), "");
 
-    // The next read takes it; a nested read meanwhile gets a window of its own.
+    // The next read takes it; a text it does not set is empty once shown.
     HWND outer = openDataSheetDialog();
     EXPECT_EQ(outer, first);
+    setDataSheetDialogText(outer, 103, "second.cds");
+    showDataSheetDialog(outer);
+    EXPECT_EQ(controlText(outer, 103), "second.cds");
+    EXPECT_EQ(controlText(outer, 102), "");
+    // A nested read meanwhile gets a window of its own.
     HWND inner = openDataSheetDialog();
     ASSERT_NE(inner, nullptr);
     EXPECT_NE(inner, outer);
@@ -70,6 +94,68 @@ TEST(DataSheetDialog, AClosedWindowIsKeptHiddenAndEmptyForTheNextRead)
     EXPECT_FALSE(IsWindow(outer));
     destroyKeptDataSheetDialog();
     EXPECT_FALSE(IsWindow(inner));
+}
+
+TEST(DataSheetDialog, AHiddenWindowTakesItsTextsWhenShownAVisibleOneAtOnce)
+{
+    destroyKeptDataSheetDialog();
+    HWND dialog = openDataSheetDialog();
+    ASSERT_NE(dialog, nullptr);
+    setDataSheetDialogText(dialog, 103, "name.cds");
+    setDataSheetDialogText(dialog, 103, "The title");
+    setDataSheetDialogText(dialog, 102, "Makers");
+    EXPECT_EQ(controlText(dialog, 103), "");
+    EXPECT_EQ(controlText(dialog, 102), "");
+    showDataSheetDialog(dialog);
+    EXPECT_EQ(controlText(dialog, 103), "The title");
+    EXPECT_EQ(controlText(dialog, 102), "Makers");
+    setDataSheetDialogText(dialog, 102, "Other makers");
+    EXPECT_EQ(controlText(dialog, 102), "Other makers");
+    setDataSheetDialogText(dialog, 102, nullptr);
+    EXPECT_EQ(controlText(dialog, 102), "");
+    closeDataSheetDialog(dialog);
+    destroyKeptDataSheetDialog();
+}
+
+TEST(DataSheetDialog, AKeptWindowIsCentredAgainWhenTheFrameOrTheWindowMoved)
+{
+    destroyKeptDataSheetDialog();
+    HWND savedFrame = frameWindow;
+    frameWindow = CreateWindowExA(0, "STATIC", "", WS_POPUP, 100, 100, 600, 400, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(frameWindow, nullptr);
+    auto centreOf = [](HWND w) {
+        RECT r;
+        GetWindowRect(w, &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    auto expectCentredOverFrame = [&](HWND dialog) {
+        POINT d = centreOf(dialog), f = centreOf(frameWindow);
+        EXPECT_NEAR(d.x, f.x, 1);
+        EXPECT_NEAR(d.y, f.y, 1);
+    };
+    HWND dialog = openDataSheetDialog();
+    ASSERT_NE(dialog, nullptr);
+    expectCentredOverFrame(dialog);
+    closeDataSheetDialog(dialog);
+
+    struct Case {
+        const char* what;
+        bool moveFrame, moveWindow;
+    } cases[] = {{"nothing moved", false, false}, {"the frame moved", true, false}, {"the window moved", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.moveFrame)
+            SetWindowPos(frameWindow, nullptr, 40, 60, 500, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (c.moveWindow)
+            SetWindowPos(dialog, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        HWND again = openDataSheetDialog();
+        EXPECT_EQ(again, dialog);
+        expectCentredOverFrame(again);
+        closeDataSheetDialog(again);
+    }
+    destroyKeptDataSheetDialog();
+    DestroyWindow(frameWindow);
+    frameWindow = savedFrame;
 }
 
 TEST(DataSheetDialog, AWindowLaidOutForALogoOrAnotherOwnerIsNotReused)
@@ -126,4 +212,48 @@ TEST(DataSheetDialog, ReadsLeaveOneHiddenWindowAtMost)
     }
     destroyKeptDataSheetDialog();
     EXPECT_EQ(progressWindows().count, before);
+}
+
+TEST(DataSheetDialog, EachReadShowsItsOwnNameTitleAndCopyright)
+{
+    DataSheetEnv env;
+    destroyKeptDataSheetDialog();
+    // A level mismatch is reported while the progress window shows.
+    struct Case {
+        const char* name;
+        const char* header;  // title, copyright and level lines
+        const char* shownName;
+        const char* shownCopyright;
+    } cases[] = {
+        {"a.cds", "title \"First title\"\ncopyright \"First makers\"\nlevel 2\n", "First title", "First makers"},
+        {"b.cds", "level 3\n", "b.cds", ""},
+        {"c.cds", "copyright \"First makers\"\nlevel 3\n", "c.cds", "First makers"},
+        {"d.cds", "title \"Fourth\"\ncopyright \"First makers\"\nlevel 3\n", "Fourth", "First makers"},
+    };
+    ASSERT_EQ(env.loadText("\"Data Sheet file v. 1\"\ngamesystem Shown\nlevel 1\nend\n", "base.cds"), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string shownName = "?", shownCopyright = "?";
+        int visible = -1;
+        {
+            DialogSeam seam;
+            seam.expectMessage("is greater than the level")
+                .inspect([&](HWND) {
+                    ProgressWindows windows = progressWindows();
+                    visible = windows.visible;
+                    if (HWND shown = visibleProgressWindow()) {
+                        shownName = controlText(shown, 103);
+                        shownCopyright = controlText(shown, 102);
+                    }
+                })
+                .press(IDOK);
+            std::string sheet = std::string("\"Data Sheet file v. 1\"\ngamesystem Shown\n") + c.header +
+                                "cat Gear item \"Rope\" cat \"Tool\" end\nend\n";
+            EXPECT_EQ(env.loadText(sheet, c.name), 1);
+        }
+        EXPECT_EQ(visible, 1);
+        EXPECT_EQ(shownName, c.shownName);
+        EXPECT_EQ(shownCopyright, c.shownCopyright);
+    }
+    destroyKeptDataSheetDialog();
 }
