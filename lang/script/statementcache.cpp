@@ -6,12 +6,13 @@ CachedText cachedText;
 unsigned scriptErrorSerial = 0;
 StatementCache statementCache;
 unsigned statementCacheEpoch = 0;
+bool statementCacheEnabled = true;
 
 CachedText enterCachedText(const char* begin, const char* end)
 {
     CachedText previous = cachedText;
-    cachedText.begin = begin;
-    cachedText.end = end;
+    cachedText.begin = statementCacheEnabled ? begin : nullptr;
+    cachedText.end = statementCacheEnabled ? end : nullptr;
     return previous;
 }
 

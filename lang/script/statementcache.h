@@ -30,6 +30,9 @@ inline bool isCachedPosition(const char* pos)
     return pos >= cachedText.begin && pos < cachedText.end;
 }
 
+// While false, no text is current and every step reads its text (tests compare both ways).
+extern bool statementCacheEnabled;
+
 // Makes [begin, end) the current text and gives back the one it replaces.
 CachedText enterCachedText(const char* begin, const char* end);
 inline void leaveCachedText(const CachedText& previous)
