@@ -189,111 +189,153 @@ void KeywordIndex::nameSortKey(const char* name, std::string& key)
     }
 }
 
-const std::string& KeywordIndex::keyOf(const Item* item)
+const std::string& KeywordIndex::keyOf(const IndexedItem& entry)
 {
-    // A key is a function of the name's text alone, so a record whose name (or item)
-    // changed is simply made again.
-    SortKey& k = keys_[item];
-    const char* name = nameOf(item);
-    if (!k.made || k.name != name) {
+    // A key is a function of the name's text alone, so a record whose item was renamed
+    // is simply made again.
+    KeyRecord& k = records_[(size_t)entry.key];
+    const char* name = nameOf(entry.item);
+    if (strcmp(k.name.c_str(), name) != 0) {
         k.name = name;
         nameSortKey(name, k.key);
-        k.made = true;
     }
     return k.key;
 }
 
-int KeywordIndex::compareNames(const Item* a, const Item* b)
+int KeywordIndex::newKeyRecord(const Item* item)
 {
-    const std::string& ka = keyOf(a);
-    const std::string& kb = keyOf(b);
-    return ka.compare(kb) < 0 ? -1 : ka == kb ? 0 : 1;
+    int record;
+    if (!freeRecords_.empty()) {
+        record = freeRecords_.back();
+        freeRecords_.pop_back();
+    } else {
+        records_.emplace_back();
+        record = (int)records_.size() - 1;
+    }
+    KeyRecord& k = records_[(size_t)record];
+    k.name = nameOf(item);
+    nameSortKey(k.name.c_str(), k.key);
+    k.uses = 0;
+    return record;
 }
 
-void KeywordIndex::insertSorted(KeywordArray& a, Item* item, const std::string& key)
+void KeywordIndex::releaseKey(int record)
 {
-    std::vector<Item*>& array = a.items;
+    if (--records_[(size_t)record].uses == 0)
+        freeRecords_.push_back(record);
+}
+
+int KeywordIndex::insertSorted(KeywordArray& a, Item* item, int record)
+{
+    std::vector<IndexedItem>& array = a.entries;
+    const std::string& key = records_[(size_t)record].key;
     // Data sheets list their items in name order: an item after the last one is
     // appended with one comparison.
-    bool appended = array.empty();
-    if (!appended && array.back() != item) {
-        const Item* back = array.back();
-        const std::string& backKey =
-            a.last == back && a.lastName == nameOf(back) ? a.lastKey : keyOf(back);
-        appended = key.compare(backKey) > 0;
-    }
+    bool appended = array.empty() || (array.back().item != item && key.compare(keyOf(array.back())) > 0);
     if (appended) {
-        array.push_back(item);
-    } else {
-        auto compare = [&](const Item* other) {
-            int c = key.compare(keyOf(other));
-            return c < 0 ? -1 : c > 0 ? 1 : 0;
-        };
-        // The items of a data sheet come in name order, each after the one added before
-        // it: the search starts after that one, taking steps that double, and halves
-        // the span it ends in. Equal names are scanned both ways for the item itself,
-        // and a new item goes after the run of equal names.
-        int low = 0, high = (int)array.size() - 1;
-        if (a.hint >= 0 && a.hint < (int)array.size() && array[a.hint] == a.hintItem && a.hintItem != item &&
-            compare(a.hintItem) > 0) {
-            low = a.hint + 1;
-            for (int step = 1; low + step - 1 <= high; step *= 2) {
-                int probe = low + step - 1;
-                if (array[probe] == item)
-                    return;
-                int c = compare(array[probe]);
-                if (c <= 0) {
-                    high = c < 0 ? probe - 1 : probe;  // an equal name is met by the halving
-                    break;
-                }
-                low = probe + 1;
-            }
-        }
-        while (low <= high) {
-            int mid = (low + high) / 2;
-            if (array[mid] == item)
-                return;
-            int c = compare(array[mid]);
-            if (c == 0) {
-                for (int i = mid - 1; i >= 0 && compare(array[i]) == 0; i--)
-                    if (array[i] == item)
-                        return;
-                int i = mid;
-                for (; i < (int)array.size() && compare(array[i]) == 0; i++)
-                    if (array[i] == item)
-                        return;
-                low = i;
+        array.push_back({item, record});
+        records_[(size_t)record].uses++;
+        return 1;
+    }
+    auto compare = [&](const IndexedItem& other) {
+        int c = key.compare(keyOf(other));
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    };
+    // The items of a data sheet come in name order, each after the one added before
+    // it: the search starts after that one, taking steps that double, and halves the
+    // span it ends in. Equal names are scanned both ways for the item itself, and a new
+    // item goes after the run of equal names.
+    int low = 0, high = (int)array.size() - 1;
+    if (a.hint >= 0 && a.hint < (int)array.size() && array[(size_t)a.hint].item == a.hintItem &&
+        a.hintItem != item && compare(array[(size_t)a.hint]) > 0) {
+        low = a.hint + 1;
+        for (int step = 1; low + step - 1 <= high; step *= 2) {
+            int probe = low + step - 1;
+            if (array[(size_t)probe].item == item)
+                return 0;
+            int c = compare(array[(size_t)probe]);
+            if (c <= 0) {
+                high = c < 0 ? probe - 1 : probe;  // an equal name is met by the halving
                 break;
             }
-            if (c < 0)
-                high = mid - 1;
-            else
-                low = mid + 1;
+            low = probe + 1;
         }
-        array.insert(array.begin() + low, item);
-        a.hint = low;
-        a.hintItem = item;
     }
-    if (array.back() == item) {
-        a.last = item;
-        a.lastName = nameOf(item);
-        a.lastKey = key;
+    while (low <= high) {
+        int mid = (low + high) / 2;
+        if (array[(size_t)mid].item == item)
+            return 0;
+        int c = compare(array[(size_t)mid]);
+        if (c == 0) {
+            for (int i = mid - 1; i >= 0 && compare(array[(size_t)i]) == 0; i--)
+                if (array[(size_t)i].item == item)
+                    return 0;
+            int i = mid;
+            for (; i < (int)array.size() && compare(array[(size_t)i]) == 0; i++)
+                if (array[(size_t)i].item == item)
+                    return 0;
+            low = i;
+            break;
+        }
+        if (c < 0)
+            high = mid - 1;
+        else
+            low = mid + 1;
+    }
+    array.insert(array.begin() + low, IndexedItem{item, record});
+    records_[(size_t)record].uses++;
+    a.hint = low;
+    a.hintItem = item;
+    return 1;
+}
+
+void KeywordIndex::removeFrom(std::vector<IndexedItem>& array, Item* item, const std::string& key)
+{
+    // The item stands in the run of its name; a linear search covers a renamed item.
+    auto first = std::lower_bound(array.begin(), array.end(), key,
+                                  [this](const IndexedItem& e, const std::string& k) { return keyOf(e).compare(k) < 0; });
+    auto it = first;
+    for (; it != array.end() && keyOf(*it) == key; ++it)
+        if (it->item == item)
+            break;
+    if (it == array.end() || it->item != item)
+        it = std::find_if(array.begin(), array.end(), [item](const IndexedItem& e) { return e.item == item; });
+    if (it != array.end()) {
+        releaseKey(it->key);
+        array.erase(it);
     }
 }
 
-void KeywordIndex::removeFrom(std::vector<Item*>& array, Item* item)
+int KeywordIndex::splitKeywords(const Item* item)
 {
-    // The item stands in the run of its name; a linear search covers a renamed item.
-    auto first = std::lower_bound(array.begin(), array.end(), item,
-                                  [this](const Item* a, const Item* b) { return compareNames(a, b) < 0; });
-    for (auto it = first; it != array.end() && compareNames(*it, item) == 0; ++it)
-        if (*it == item) {
-            array.erase(it);
-            return;
+    int count = 0;
+    const char* p = item->cat;
+    if (!p)
+        return 0;
+    while (*p) {
+        const char* end = p;
+        while (*end && *end != ';')
+            end++;
+        const char* from = p;
+        if (from < end && *from == '*')
+            from++;
+        if (from < end) {
+            if ((size_t)count == keys_.size())
+                keys_.emplace_back();
+            std::string& key = keys_[(size_t)count];
+            key.assign(from, (size_t)(end - from));
+            lowerInPlace(key);
+            bool repeated = false;
+            for (int i = 0; i < count && !repeated; i++)
+                repeated = keys_[(size_t)i] == key;
+            if (!repeated)
+                count++;
         }
-    auto it = std::find(array.begin(), array.end(), item);
-    if (it != array.end())
-        array.erase(it);
+        if (!*end)
+            break;
+        p = end + 1;
+    }
+    return count;
 }
 
 void KeywordIndex::addItem(Item* item)
@@ -305,19 +347,20 @@ void KeywordIndex::addItem(Item* item)
             addItem(child);
         return;
     }
-    std::vector<std::string> keys;
-    itemKeywords(item, keys);
-    if (keys.empty())
+    int count = splitKeywords(item);
+    if (count == 0)
         return;
-    // Kept for the searches that later items of other data sheets make among these.
-    SortKey& k = keys_[item];
-    if (!k.made || k.name != nameOf(item)) {
-        k.name = nameOf(item);
-        nameSortKey(k.name.c_str(), k.key);
-        k.made = true;
+    // One record serves every keyword the item is filed under now, and the searches
+    // that later items of other data sheets make among these.
+    int record = newKeyRecord(item);
+    records_[(size_t)record].uses++;  // held while filing
+    for (int i = 0; i < count; i++) {
+        auto found = arrays_.find(keys_[(size_t)i]);
+        if (found == arrays_.end())
+            found = arrays_.emplace(keys_[(size_t)i], KeywordArray()).first;
+        insertSorted(found->second, item, record);
     }
-    for (std::string& key : keys)
-        insertSorted(arrays_[std::move(key)], item, k.key);
+    releaseKey(record);
 }
 
 void KeywordIndex::removeItem(Item* item)
@@ -329,14 +372,15 @@ void KeywordIndex::removeItem(Item* item)
             removeItem(child);
         return;
     }
-    std::vector<std::string> keys;
-    itemKeywords(item, keys);
-    for (const std::string& key : keys) {
-        auto it = arrays_.find(key);
+    int count = splitKeywords(item);
+    if (count == 0)
+        return;
+    nameSortKey(nameOf(item), key_);
+    for (int i = 0; i < count; i++) {
+        auto it = arrays_.find(keys_[(size_t)i]);
         if (it != arrays_.end())
-            removeFrom(it->second.items, item);
+            removeFrom(it->second.entries, item, key_);
     }
-    keys_.erase(item);
 }
 
 namespace {
@@ -360,17 +404,16 @@ void KeywordIndex::removeItems(const std::vector<Item*>& items)
         if (item)
             collectPlainItems(item, plain);
     std::unordered_map<std::string, std::vector<const Item*>> byKey;
-    std::vector<std::string> keys;
     for (Item* item : plain) {
-        itemKeywords(item, keys);
-        for (std::string& key : keys)
-            byKey[std::move(key)].push_back(item);
+        int count = splitKeywords(item);
+        for (int i = 0; i < count; i++)
+            byKey[keys_[(size_t)i]].push_back(item);
     }
     for (auto& k : byKey) {
         auto it = arrays_.find(k.first);
         if (it == arrays_.end())
             continue;
-        std::vector<Item*>& array = it->second.items;
+        std::vector<IndexedItem>& array = it->second.entries;
         // The array's items are looked at once each: most are told apart from the ones
         // that go by a bit of their address, the rest found in the sorted addresses.
         std::vector<const Item*>& gone = k.second;
@@ -380,14 +423,15 @@ void KeywordIndex::removeItems(const std::vector<Item*>& items)
         for (const Item* i : gone)
             bits[bit(i) >> 5] |= 1u << (bit(i) & 31);
         array.erase(std::remove_if(array.begin(), array.end(),
-                                   [&](Item* i) {
-                                       return (bits[bit(i) >> 5] & (1u << (bit(i) & 31))) &&
-                                              std::binary_search(gone.begin(), gone.end(), i);
+                                   [&](const IndexedItem& e) {
+                                       bool goes = (bits[bit(e.item) >> 5] & (1u << (bit(e.item) & 31))) &&
+                                                   std::binary_search(gone.begin(), gone.end(), e.item);
+                                       if (goes)
+                                           releaseKey(e.key);
+                                       return goes;
                                    }),
                     array.end());
     }
-    for (Item* item : plain)
-        keys_.erase(item);
 }
 
 bool KeywordIndex::findItems(const char* keyword, KeywordIterator& iterator) const
@@ -395,16 +439,16 @@ bool KeywordIndex::findItems(const char* keyword, KeywordIterator& iterator) con
     auto it = arrays_.find(lowered(keyword));
     if (it == arrays_.end())
         return false;
-    iterator.array = &it->second.items;
+    iterator.array = &it->second.entries;
     iterator.index = 0;
-    return !it->second.items.empty();
+    return !it->second.entries.empty();
 }
 
 bool KeywordIndex::nextItem(KeywordIterator& iterator, Item** item)
 {
     if (!iterator.array || iterator.index < 0 || iterator.index >= (int)iterator.array->size())
         return false;
-    *item = (*iterator.array)[iterator.index++];
+    *item = (*iterator.array)[(size_t)iterator.index++].item;
     return true;
 }
 
@@ -419,5 +463,5 @@ void KeywordIndex::listKeywords(std::vector<std::string>& out) const
 void KeywordIndex::removeEmptyKeywords()
 {
     for (auto it = arrays_.begin(); it != arrays_.end();)
-        it = it->second.items.empty() ? arrays_.erase(it) : std::next(it);
+        it = it->second.entries.empty() ? arrays_.erase(it) : std::next(it);
 }

@@ -7,15 +7,20 @@
 #pragma once
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 struct Item;
 
+// An item filed under a keyword, with the number of the record of its name's sort key.
+struct IndexedItem {
+    Item* item;
+    int key;
+};
+
 // A walk over the items of one keyword: no array and index -1 until findItems points it
 // at one.
 struct KeywordIterator {
-    const std::vector<Item*>* array = nullptr;
+    const std::vector<IndexedItem>* array = nullptr;
     int index = -1;
 };
 
@@ -60,26 +65,32 @@ public:
     static void nameSortKey(const char* name, std::string& key);
 
 private:
-    struct SortKey {
-        bool made = false;
-        std::string name;  // the text the key was made from
+    // The sort key of an item's name, made when the item is filed and shared by its
+    // entries; made again when the item's name is no longer the one it was made from.
+    // A record is given back once no entry refers to it.
+    struct KeyRecord {
+        std::string name;
         std::string key;
+        int uses = 0;
     };
     struct KeywordArray {
-        std::vector<Item*> items;
-        // The last item when it was added, with the name and key it had then: an item
-        // added in name order is compared with it without a stored key.
-        const Item* last = nullptr;
-        std::string lastName, lastKey;
+        std::vector<IndexedItem> entries;
         // Where the last item inserted before the end went.
         int hint = -1;
         const Item* hintItem = nullptr;
     };
-    const std::string& keyOf(const Item* item);
-    int compareNames(const Item* a, const Item* b);
-    void insertSorted(KeywordArray& array, Item* item, const std::string& key);
-    void removeFrom(std::vector<Item*>& array, Item* item);
+    const std::string& keyOf(const IndexedItem& entry);
+    int newKeyRecord(const Item* item);
+    void releaseKey(int record);
+    // 1 when the item was filed, 0 when it stood there already.
+    int insertSorted(KeywordArray& array, Item* item, int record);
+    void removeFrom(std::vector<IndexedItem>& entries, Item* item, const std::string& key);
+    // The item's keys, lower-cased, each once, into keys_[0 .. count).
+    int splitKeywords(const Item* item);
 
     std::unordered_map<std::string, KeywordArray> arrays_;
-    std::unordered_map<const Item*, SortKey> keys_;  // sort keys of the names, by item
+    std::vector<KeyRecord> records_;
+    std::vector<int> freeRecords_;
+    std::vector<std::string> keys_;  // reused by splitKeywords
+    std::string key_;                 // a sort key being made
 };

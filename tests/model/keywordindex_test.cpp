@@ -291,3 +291,64 @@ TEST(KeywordIndex, SortKeysAreTheLocalesBytes)
         EXPECT_EQ(key, std::string(expected, (size_t)size));
     }
 }
+
+// Rounds of filing, renaming and taking out items (one by one and many at once), new
+// items taking the place of freed ones: each array holds what inserting one by one after
+// the last name not greater gives, compared by the names the items have when inserted.
+TEST(KeywordIndex, KeysFollowItemsThroughRemovalsAndRenames)
+{
+    KeywordIndex index;
+    std::vector<Item*> filedNow;  // in the order one-by-one insertion gives
+    auto insertExpected = [&](Item* item) {
+        auto at = filedNow.end();
+        while (at != filedNow.begin() && lstrcmpiA((*(at - 1))->name, item->name) > 0)
+            --at;
+        filedNow.insert(at, item);
+    };
+    for (int round = 0; round < 8; round++) {
+        SCOPED_TRACE(round);
+        std::vector<Item*> batch;
+        for (int i = 0; i < 40; i++) {
+            char name[32];
+            snprintf(name, sizeof name, "%s %03d", randomBelow(2) ? "Gem" : "GEM", randomBelow(200));
+            batch.push_back(tagged(name, randomBelow(3) ? "k;Other" : "K"));
+        }
+        for (Item* item : batch) {
+            index.addItem(item);
+            insertExpected(item);
+        }
+        // The last item and one in the middle renamed: they are taken out and filed again
+        // under the new name, as an editor renaming an item does.
+        for (Item* renamed : {filedNow.back(), filedNow[filedNow.size() / 2]}) {
+            char name[32];
+            snprintf(name, sizeof name, "Gem %03d", randomBelow(200));
+            free(renamed->name);
+            renamed->name = own(name);
+            index.removeItem(renamed);
+            filedNow.erase(std::find(filedNow.begin(), filedNow.end(), renamed));
+            index.addItem(renamed);
+            insertExpected(renamed);
+        }
+        // A third of the items go, some one by one, the rest together, and are freed.
+        std::vector<Item*> gone;
+        for (size_t i = 0; i < filedNow.size(); i += 3)
+            gone.push_back(filedNow[i]);
+        for (size_t i = 0; i < gone.size(); i++)
+            if (i % 4 == 0)
+                index.removeItem(gone[i]);
+        index.removeItems(gone);
+        for (Item* item : gone) {
+            filedNow.erase(std::find(filedNow.begin(), filedNow.end(), item));
+            freeItem(item, 1);
+        }
+        KeywordIterator it;
+        ASSERT_TRUE(index.findItems("k", it));
+        std::vector<Item*> inIndex;
+        Item* item = nullptr;
+        while (KeywordIndex::nextItem(it, &item))
+            inIndex.push_back(item);
+        ASSERT_TRUE(inIndex == filedNow);
+    }
+    for (Item* item : filedNow)
+        freeItem(item, 1);
+}
