@@ -541,10 +541,10 @@ namespace {
 
 // Stores the value (which it frees) in the script variable of that name, the running
 // subroutine's locals first; made with "0" when missing.
-bool storeScriptValue(SymbolTable* table, const char* name, ExprValue& value)
+bool storeScriptValue(SymbolTable* table, const char* name, ExprValue& value, KeptVariable* kept = nullptr)
 {
     bool ok;
-    Variable* v = findVariableLocalFirst(table, name);
+    Variable* v = kept ? findVariableLocalFirstKept(table, name, *kept) : findVariableLocalFirst(table, name);
     if (!v && !(v = defineVariable(table, name, "0", nullptr, nullptr, nullptr))) {
         reportScriptError("Error defining '%s'", name);
         ok = false;
@@ -563,25 +563,25 @@ const char* runKeptAssignment(SymbolTable* table, Sheet* source, Sheet* destinat
                               char* buffer, int capacity)
 {
     scriptPosition.line += kept.lines;
-    // The record is not used once the value is known: a call may run any statement.
-    char name[kTargetCapacity];
-    memcpy(name, kept.name.c_str(), kept.name.size() + 1);
-    const char* after = kept.after;
     ExprValue value = makeIntegerValue(0);
     if (!kept.callName.empty() && findSubroutine(kept.callName.c_str())) {
+        // The record is not used once the call ran: the call may run any statement.
+        char name[kTargetCapacity];
+        memcpy(name, kept.name.c_str(), kept.name.size() + 1);
+        const char* after = kept.after;
         if (!callKeptSubroutine(table, source, destination, kept.right.c_str(), buffer, capacity, &value, kept.call))
             return nullptr;
-    } else {
-        ExprValue result{};
-        if (parseItemExpKept(table, scriptPosition.item, nullptr, kept.right.c_str(), kept.handle, &result) != 0) {
-            reportScriptError("Error in assignment expression (may be missing semicolon): %s\n\nError: %s",
-                              kept.right.c_str(), errorText().c_str());
-            return nullptr;
-        }
-        if (!copyValue(value, result))
-            return nullptr;
+        return storeScriptValue(table, name, value) ? after : nullptr;
     }
-    return storeScriptValue(table, name, value) ? after : nullptr;
+    ExprValue result{};
+    if (parseItemExpKept(table, scriptPosition.item, nullptr, kept.right.c_str(), kept.handle, &result) != 0) {
+        reportScriptError("Error in assignment expression (may be missing semicolon): %s\n\nError: %s",
+                          kept.right.c_str(), errorText().c_str());
+        return nullptr;
+    }
+    if (!copyValue(value, result))
+        return nullptr;
+    return storeScriptValue(table, kept.name.c_str(), value, &kept.target) ? kept.after : nullptr;
 }
 
 // Keeps what the scans of an assignment to a plain script variable without '$' found.

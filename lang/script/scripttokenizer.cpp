@@ -320,7 +320,9 @@ const char* replayToken(const Record& r, const char* after, char* buffer, int* c
     lastTokenPosition = scriptPosition;
     lastTokenPosition.text = r.token;
     scriptPosition.line += r.linesInside;
-    memcpy(buffer, r.text, static_cast<size_t>(r.length) + 1);
+    // Tokens are short: a library call would cost more than the copy.
+    for (int i = 0; i <= r.length; i++)
+        buffer[i] = r.text[i];
     *code = r.code;
     return after;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "lang/exprapi.h"
+#include "lang/script/subroutine.h"
 
 // The text whose positions may be kept; none outside runs.
 struct CachedText {
@@ -119,6 +120,7 @@ struct AssignmentRecord {
     int lines = 0;
     ExprCodeHandle handle;
     std::unique_ptr<CallRecord> call;   // the right side read as a call, once it was one
+    KeptVariable target;
 };
 
 // `var name = value;` after its keyword.

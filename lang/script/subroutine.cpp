@@ -165,15 +165,21 @@ void copyName(char* out, const char* text)
 
 // A new scalar of the call's table holding a copy of the value: what defining it with
 // "0" and then setting it gives, without compiling anything.
-Variable* bindLocal(SymbolTable* locals, const char* name, const ExprValue& value)
+void cutName(char* cut, const char* name)
 {
-    char cut[kMaxVariableName + 1];
     size_t n = strlen(name);
     if (n > kMaxVariableName)
         n = kMaxVariableName;
     memcpy(cut, name, n);
     cut[n] = '\0';
-    if (isReservedWord(cut)) {
+}
+
+// `reserved` is -1 when not known yet, else whether the name is a reserved word.
+Variable* bindLocal(SymbolTable* locals, const char* name, const ExprValue& value, int reserved = -1)
+{
+    char cut[kMaxVariableName + 1];
+    cutName(cut, name);
+    if (reserved < 0 ? isReservedWord(cut) : reserved != 0) {
         setExprError(-33, cut);
         return nullptr;
     }
@@ -295,6 +301,27 @@ Variable* findVariableLocalFirst(SymbolTable* table, const char* name)
     return table ? findVariable(table, name) : nullptr;
 }
 
+Variable* findVariableLocalFirstKept(SymbolTable* table, const char* name, KeptVariable& kept)
+{
+    SymbolTable* locals = running ? running->locals : nullptr;
+    SymbolTable* tableLocals = table ? table->localTable : nullptr;
+    if (kept.variable && table && kept.table == table && kept.tableGeneration == table->generation &&
+        kept.locals == locals && (!locals || kept.localsGeneration == locals->generation) &&
+        kept.tableLocals == tableLocals && (!tableLocals || kept.tableLocalsGeneration == tableLocals->generation))
+        return kept.variable;
+    Variable* v = findVariableLocalFirst(table, name);
+    kept.variable = v;
+    if (v) {
+        kept.table = table;
+        kept.tableGeneration = table ? table->generation : 0;
+        kept.locals = locals;
+        kept.localsGeneration = locals ? locals->generation : 0;
+        kept.tableLocals = tableLocals;
+        kept.tableLocalsGeneration = tableLocals ? tableLocals->generation : 0;
+    }
+    return v;
+}
+
 int lookupScriptValue(const char* name, ExprValue* value)
 {
     if (!running || !running->locals)
@@ -396,6 +423,9 @@ const char* defineSubroutine(SymbolTable*, Sheet*, Sheet*, const char* pos, char
                 return nullptr;
             }
             p->name = copy;
+            char cut[kMaxVariableName + 1];
+            cutName(cut, copy);
+            p->reserved = isReservedWord(cut);
             *tail = p;
             tail = &p->next;
             paramCount++;
@@ -595,7 +625,7 @@ const char* runCall(SymbolTable* table, Sheet* source, Sheet* destination, const
                     bound = false;
                     break;
                 }
-                if (!bindLocal(locals, param->name, value)) {
+                if (!bindLocal(locals, param->name, value, param->reserved ? 1 : 0)) {
                     reportScriptError("Error defining %s", param->name);
                     bound = false;
                     break;
@@ -652,7 +682,7 @@ const char* runCall(SymbolTable* table, Sheet* source, Sheet* destination, const
                         bound = false;
                         break;
                     }
-                    if (!bindLocal(locals, param->name, value)) {
+                    if (!bindLocal(locals, param->name, value, param->reserved ? 1 : 0)) {
                         reportScriptError("Error defining %s", param->name);
                         bound = false;
                         break;

@@ -24,6 +24,7 @@ struct Sheet;
 struct SubroutineParam {
     SubroutineParam* next;
     char* name;                  // owned
+    bool reserved;               // the name (as a variable keeps it) is a reserved word
 };
 
 struct Subroutine {
@@ -80,6 +81,19 @@ int inSubroutine();
 // The variable in the running subroutine's local table, else in the table; null when
 // neither has it (or without a table).
 Variable* findVariableLocalFirst(SymbolTable* table, const char* name);
+// What findVariableLocalFirst found for a name, with the states of the tables it
+// searched: the same answer holds while none of them gained or lost a variable.
+struct KeptVariable {
+    SymbolTable* table = nullptr;
+    SymbolTable* locals = nullptr;
+    SymbolTable* tableLocals = nullptr;
+    unsigned long long tableGeneration = 0;
+    unsigned long long localsGeneration = 0;
+    unsigned long long tableLocalsGeneration = 0;
+    Variable* variable = nullptr;
+};
+// findVariableLocalFirst through the kept answer, which it renews.
+Variable* findVariableLocalFirstKept(SymbolTable* table, const char* name, KeptVariable& kept);
 // Defines a local of the running subroutine: an array (kind 30) from its header and
 // element text, or a scalar (kind 7) whose expression is evaluated once in the table.
 // 1, or 0 after reporting ("Local variable named %s already exists.", "Unable to
