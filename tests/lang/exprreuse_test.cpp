@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -294,3 +295,63 @@ TEST(ExprReuse, AHookThatEvaluatesTheSameTextItself)
     setLookupCallback(table, nullptr);
     nestedTable = nullptr;
 }
+
+namespace {
+
+std::string evalKept(SymbolTable* table, const char* text, ExprCodeHandle& handle)
+{
+    ExprValue v{};
+    if (parseExpKept(table, text, handle, &v) != 0)
+        return "error " + std::to_string(lastExprError);
+    if (v.type == EXPR_ARRAY)
+        return "<array>";
+    std::string out;
+    formatValueString(v, out);
+    return out;
+}
+
+TEST(ExprReuse, AHandleGivesWhatTheTextGivesThroughEveryChange)
+{
+    Table table;
+    define(table, "a", "2");
+    ExprCodeHandle handle;
+    const char* text = "a * 10 + b";
+    // Each step changes what the names of the text mean; after each, the handle and the
+    // text itself must agree.
+    const std::vector<std::function<void()>> steps = {
+        [] {},
+        [&] { define(table, "b", "5"); },
+        [&] { setVariableExpression(table, findVariable(table, "a"), "7"); },
+        [&] { deleteVariable(table, findVariable(table, "b")); },
+        [&] { ASSERT_NE(defineFunction(table, "b(x)", "x + 1"), nullptr); },
+        [&] { deleteVariable(table, findVariable(table, "b")); define(table, "b", "\"t\""); },
+    };
+    for (size_t i = 0; i < steps.size(); i++) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        steps[i]();
+        std::string kept = evalKept(table, text, handle);
+        EXPECT_EQ(kept, eval(table, text));
+        EXPECT_EQ(evalKept(table, text, handle), kept);
+    }
+}
+
+TEST(ExprReuse, AHandleWhoseSlotWentToAnotherTextFindsItsOwnCode)
+{
+    Table table;
+    define(table, "a", "3");
+    ExprCodeHandle handle;
+    EXPECT_EQ(evalKept(table, "a + 1", handle), "4");
+    // Enough other texts that every slot of the kept code is filled again.
+    for (int i = 0; i < 4000; i++) {
+        std::string other = "a + " + std::to_string(i + 2);
+        ASSERT_EQ(eval(table, other.c_str()), std::to_string(i + 5));
+    }
+    EXPECT_EQ(evalKept(table, "a + 1", handle), "4");
+    // And the same handle with another table holds nothing of the first.
+    Table second;
+    define(second, "a", "30");
+    EXPECT_EQ(evalKept(second, "a + 1", handle), "31");
+    EXPECT_EQ(evalKept(table, "a + 1", handle), "4");
+}
+
+} // namespace

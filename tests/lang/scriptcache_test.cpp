@@ -142,6 +142,10 @@ TEST(ScriptStatementCache, LoopsGiveWhatReadingEachStatementGives)
          "sub f(a) {\r\n  var x = a * 2;\r\n  local y = x + 1;\r\n  var z;\r\n  return x + y + z;\r\n}\r\n"
          "i = 0; t = 0;\r\nwhile (i < 4)\r\n  i = i + 1;\r\n  w = i;\r\n  r = f(i);\r\n  t = t + r + w;\r\nendwhile",
          1},
+        {"a name that is a local in some calls only",
+         "sub f(a) {\r\n  if (a > 2)\r\n    var t = 100;\r\n  endif\r\n  t = a;\r\n  g = t;\r\n}\r\n"
+         "t = 0; i = 0;\r\nwhile (i < 5)\r\n  i = i + 1;\r\n  f(i);\r\nendwhile",
+         1},
         {"a call over several lines",
          "sub sum(a, b) { return a + b; }\r\ni = 0; t = 0;\r\nwhile (i < 3)\r\n  i = i + 1;\r\n  sum(i,\r\n"
          "      t);\r\n  t = t + i;\r\nendwhile",
@@ -178,6 +182,9 @@ TEST(ScriptStatementCache, LoopsGiveTheExpectedValues)
         const char* name;
         const char* value;
     } cases[] = {
+        {"sub f(a) { if (a > 2) var t = 100; endif t = a; g = t; } t = 0; i = 0; while (i < 5) i = i + 1; f(i); "
+         "endwhile",
+         "t", "2"},
         {"i = 0; t = 0; s = 0; while ($$i < 3) i = i + 1; s = i * 10; t = t + $$s; endwhile", "t", "60"},
         {"sub twice(x) { return x * 2; } sub three(x) { return x * 3; } i = 0; t = 0; name = \"twice\"; "
          "while (i < 4) i = i + 1; r = $$name($$i); t = t + r; if (i = 2) name = \"three\"; endif endwhile",
