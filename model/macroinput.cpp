@@ -741,36 +741,21 @@ const MacroKeyword kArgTypeNames[] = {
 
 } // namespace
 
-bool isMacroWordChar(int c)
+const signed char* macroWordTable = nullptr;
+
+const signed char* makeMacroWordTable()
 {
     // The platform's test asked once per character code.
     static signed char table[256];
-    static bool made = false;
-    if (!made) {
-        for (int i = 1; i < 256; i++)
-            table[i] = IsCharAlphaNumericA((CHAR)i) ? 1 : 0;
-        made = true;
-    }
-    return c > 0 && c < 256 && table[c];
+    for (int i = 1; i < 256; i++)
+        table[i] = IsCharAlphaNumericA((CHAR)i) ? 1 : 0;
+    macroWordTable = table;
+    return table;
 }
 
-bool macroNamesEqual(const char* a, const char* b)
+bool macroNamesEqualByCodePage(const char* a, const char* b)
 {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(a);
-    const unsigned char* q = reinterpret_cast<const unsigned char*>(b);
-    for (;; p++, q++) {
-        unsigned char x = *p, y = *q;
-        if ((x | y) & 0x80)
-            return lstrcmpiA(a, b) == 0;
-        if (x >= 'A' && x <= 'Z')
-            x += 32;
-        if (y >= 'A' && y <= 'Z')
-            y += 32;
-        if (x != y)
-            return false;
-        if (!x)
-            return true;
-    }
+    return lstrcmpiA(a, b) == 0;
 }
 
 namespace {

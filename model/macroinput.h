@@ -257,8 +257,27 @@ int lookupArgTypeName(const char* name);
 // Frees a definition made by the preprocessor (its texts and arrays).
 void freeMacroDefinition(MacroDefinition* def);
 
-// Names of the preprocessor compare without regard to case.
-bool macroNamesEqual(const char* a, const char* b);
+// Names of the preprocessor compare without regard to case: ASCII letters here, names
+// with other characters as the code page's case-blind comparison decides.
+bool macroNamesEqualByCodePage(const char* a, const char* b);
+inline bool macroNamesEqual(const char* a, const char* b)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(a);
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(b);
+    for (;; p++, q++) {
+        unsigned char x = *p, y = *q;
+        if ((x | y) & 0x80)
+            return macroNamesEqualByCodePage(a, b);
+        if (x >= 'A' && x <= 'Z')
+            x += 32;
+        if (y >= 'A' && y <= 'Z')
+            y += 32;
+        if (x != y)
+            return false;
+        if (!x)
+            return true;
+    }
+}
 
 // White space as the preprocessor sees it.
 inline bool isMacroSpace(int c)
@@ -266,7 +285,13 @@ inline bool isMacroSpace(int c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 // A letter or digit of a word as the code page's alphanumeric test decides.
-bool isMacroWordChar(int c);
+const signed char* makeMacroWordTable();
+extern const signed char* macroWordTable;   // by character code; null until made
+inline bool isMacroWordChar(int c)
+{
+    const signed char* table = macroWordTable ? macroWordTable : makeMacroWordTable();
+    return c > 0 && c < 256 && table[c];
+}
 inline bool isMacroNameChar(int c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
