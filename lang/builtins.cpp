@@ -205,9 +205,16 @@ const FunctionTable& functionTable()
 constexpr DWORD kKeyPollInterval = 10;   // milliseconds
 DWORD lastKeyPoll = 0;
 bool keyPolled = false;
+// Even the clock is read only at every few checks: the checks come at every evaluation
+// and jump, far more often than the clock ticks, and a few of them take microseconds.
+constexpr unsigned kChecksPerClockRead = 8;
+unsigned checksSinceClockRead = 0;
 
 bool keyboardProbe()
 {
+    if (keyPolled && ++checksSinceClockRead < kChecksPerClockRead)
+        return false;
+    checksSinceClockRead = 0;
     DWORD now = GetTickCount();
     if (keyPolled && now - lastKeyPoll < kKeyPollInterval)
         return false;

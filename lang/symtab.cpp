@@ -137,7 +137,8 @@ void freeVariableRecord(Variable* v)
         freeElements(v);
     else
         freeScalarValue(v);
-    free(v->code);
+    if (v->code)
+        free(v->code);
     if (keepingSpares && v->name && spareRecords.size() < kSpareRecords &&
         spareRecords.capacity() >= kSpareRecords) {
         spareRecords.push_back(v);
@@ -160,9 +161,14 @@ Variable* newVariableRecord(const char* name)
         Variable* v = spareRecords.back();
         spareRecords.pop_back();
         char* block = v->name;
-        size_t n = strlen(name);
-        // The block holds its old name and its NUL.
-        if (strlen(block) < n) {
+        // The block holds its old name and its NUL. Names are short: measured and copied
+        // here, as a library call each would cost more.
+        size_t n = 0, room = 0;
+        while (name[n])
+            n++;
+        while (block[room])
+            room++;
+        if (room < n) {
             free(block);
             block = copyText(name, -1);
             if (!block) {
@@ -170,7 +176,8 @@ Variable* newVariableRecord(const char* name)
                 return nullptr;
             }
         } else {
-            memcpy(block, name, n + 1);
+            for (size_t i = 0; i <= n; i++)
+                block[i] = name[i];
         }
         memset(v, 0, sizeof *v);
         v->name = block;
@@ -851,7 +858,8 @@ int setVariableValue(SymbolTable* table, Variable* v, const ExprValue& value)
     freeScalarValue(v);
     v->value = copy;
     removeDependencies(v);
-    free(v->code);
+    if (v->code)
+        free(v->code);
     v->code = nullptr;
     v->codeLength = 0;
     v->flags &= ~VAR_CONSTANT;
