@@ -13,6 +13,30 @@ namespace {
 
 const char* nameOf(const Item* item) { return item->name ? item->name : ""; }
 
+// Compares two sort keys as unsigned bytes, four at a time: a library call each would
+// cost more than the comparison.
+int compareKeys(const std::string& a, const std::string& b)
+{
+    size_t n = std::min(a.size(), b.size());
+    const char* p = a.data();
+    const char* q = b.data();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t x, y;
+        std::memcpy(&x, p + i, 4);
+        std::memcpy(&y, q + i, 4);
+        if (x != y) {
+            x = __builtin_bswap32(x);
+            y = __builtin_bswap32(y);
+            return x < y ? -1 : 1;
+        }
+    }
+    for (; i < n; i++)
+        if (p[i] != q[i])
+            return (unsigned char)p[i] < (unsigned char)q[i] ? -1 : 1;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 
 // Lower-cases as CharLowerBuffA does; plain ASCII text without the call, which under
 // Wine costs more than the rest of filing an item's keyword.
@@ -225,35 +249,65 @@ void KeywordIndex::releaseKey(int record)
         freeRecords_.push_back(record);
 }
 
-int KeywordIndex::insertSorted(KeywordArray& a, Item* item, int record)
+void KeywordItems::insert(int i, IndexedItem entry)
 {
-    std::vector<IndexedItem>& array = a.entries;
+    size_t at = (size_t)i;
+    if (gapSize == 0) {
+        // A new gap after the item, an eighth of the array's size: the items after it
+        // are moved once for that many insertions.
+        size_t tail = entries.size() - at;
+        size_t grow = std::max<size_t>(16, entries.size() / 8);
+        entries.resize(entries.size() + grow);
+        std::memmove(entries.data() + at + grow, entries.data() + at, tail * sizeof(IndexedItem));
+        gapAt = at;
+        gapSize = grow;
+    } else if (at > gapAt) {
+        std::memmove(entries.data() + gapAt, entries.data() + gapAt + gapSize, (at - gapAt) * sizeof(IndexedItem));
+        gapAt = at;
+    } else if (at < gapAt) {
+        std::memmove(entries.data() + at + gapSize, entries.data() + at, (gapAt - at) * sizeof(IndexedItem));
+        gapAt = at;
+    }
+    entries[gapAt++] = entry;
+    gapSize--;
+}
+
+void KeywordItems::closeGap()
+{
+    if (gapSize == 0)
+        return;
+    std::memmove(entries.data() + gapAt, entries.data() + gapAt + gapSize,
+                 (entries.size() - gapAt - gapSize) * sizeof(IndexedItem));
+    entries.resize(entries.size() - gapSize);
+    gapSize = 0;
+    gapAt = 0;
+}
+
+int KeywordIndex::insertSorted(KeywordItems& a, Item* item, int record)
+{
     const std::string& key = records_[(size_t)record].key;
+    int size = a.size();
     // Data sheets list their items in name order: an item after the last one is
-    // appended with one comparison.
-    bool appended = array.empty() || (array.back().item != item && key.compare(keyOf(array.back())) > 0);
+    // appended with one comparison (after the gap, which stays where it is).
+    bool appended = size == 0 || (a.at(size - 1).item != item && compareKeys(key, keyOf(a.at(size - 1))) > 0);
     if (appended) {
-        array.push_back({item, record});
+        a.append({item, record});
         records_[(size_t)record].uses++;
         return 1;
     }
-    auto compare = [&](const IndexedItem& other) {
-        int c = key.compare(keyOf(other));
-        return c < 0 ? -1 : c > 0 ? 1 : 0;
-    };
+    auto compare = [&](int i) { return compareKeys(key, keyOf(a.at(i))); };
     // The items of a data sheet come in name order, each after the one added before
     // it: the search starts after that one, taking steps that double, and halves the
     // span it ends in. Equal names are scanned both ways for the item itself, and a new
     // item goes after the run of equal names.
-    int low = 0, high = (int)array.size() - 1;
-    if (a.hint >= 0 && a.hint < (int)array.size() && array[(size_t)a.hint].item == a.hintItem &&
-        a.hintItem != item && compare(array[(size_t)a.hint]) > 0) {
+    int low = 0, high = size - 1;
+    if (a.hint >= 0 && a.hint < size && a.at(a.hint).item == a.hintItem && a.hintItem != item && compare(a.hint) > 0) {
         low = a.hint + 1;
         for (int step = 1; low + step - 1 <= high; step *= 2) {
             int probe = low + step - 1;
-            if (array[(size_t)probe].item == item)
+            if (a.at(probe).item == item)
                 return 0;
-            int c = compare(array[(size_t)probe]);
+            int c = compare(probe);
             if (c <= 0) {
                 high = c < 0 ? probe - 1 : probe;  // an equal name is met by the halving
                 break;
@@ -263,16 +317,16 @@ int KeywordIndex::insertSorted(KeywordArray& a, Item* item, int record)
     }
     while (low <= high) {
         int mid = (low + high) / 2;
-        if (array[(size_t)mid].item == item)
+        if (a.at(mid).item == item)
             return 0;
-        int c = compare(array[(size_t)mid]);
+        int c = compare(mid);
         if (c == 0) {
-            for (int i = mid - 1; i >= 0 && compare(array[(size_t)i]) == 0; i--)
-                if (array[(size_t)i].item == item)
+            for (int i = mid - 1; i >= 0 && compare(i) == 0; i--)
+                if (a.at(i).item == item)
                     return 0;
             int i = mid;
-            for (; i < (int)array.size() && compare(array[(size_t)i]) == 0; i++)
-                if (array[(size_t)i].item == item)
+            for (; i < size && compare(i) == 0; i++)
+                if (a.at(i).item == item)
                     return 0;
             low = i;
             break;
@@ -282,7 +336,7 @@ int KeywordIndex::insertSorted(KeywordArray& a, Item* item, int record)
         else
             low = mid + 1;
     }
-    array.insert(array.begin() + low, IndexedItem{item, record});
+    a.insert(low, IndexedItem{item, record});
     records_[(size_t)record].uses++;
     a.hint = low;
     a.hintItem = item;
@@ -293,7 +347,7 @@ void KeywordIndex::removeFrom(std::vector<IndexedItem>& array, Item* item, const
 {
     // The item stands in the run of its name; a linear search covers a renamed item.
     auto first = std::lower_bound(array.begin(), array.end(), key,
-                                  [this](const IndexedItem& e, const std::string& k) { return keyOf(e).compare(k) < 0; });
+                                  [this](const IndexedItem& e, const std::string& k) { return compareKeys(keyOf(e), k) < 0; });
     auto it = first;
     for (; it != array.end() && keyOf(*it) == key; ++it)
         if (it->item == item)
@@ -357,7 +411,7 @@ void KeywordIndex::addItem(Item* item)
     for (int i = 0; i < count; i++) {
         auto found = arrays_.find(keys_[(size_t)i]);
         if (found == arrays_.end())
-            found = arrays_.emplace(keys_[(size_t)i], KeywordArray()).first;
+            found = arrays_.emplace(keys_[(size_t)i], KeywordItems()).first;
         insertSorted(found->second, item, record);
     }
     releaseKey(record);
@@ -378,8 +432,10 @@ void KeywordIndex::removeItem(Item* item)
     nameSortKey(nameOf(item), key_);
     for (int i = 0; i < count; i++) {
         auto it = arrays_.find(keys_[(size_t)i]);
-        if (it != arrays_.end())
+        if (it != arrays_.end()) {
+            it->second.closeGap();
             removeFrom(it->second.entries, item, key_);
+        }
     }
 }
 
@@ -413,6 +469,7 @@ void KeywordIndex::removeItems(const std::vector<Item*>& items)
         auto it = arrays_.find(k.first);
         if (it == arrays_.end())
             continue;
+        it->second.closeGap();
         std::vector<IndexedItem>& array = it->second.entries;
         // The array's items are looked at once each: most are told apart from the ones
         // that go by a bit of their address, the rest found in the sorted addresses.
@@ -439,16 +496,16 @@ bool KeywordIndex::findItems(const char* keyword, KeywordIterator& iterator) con
     auto it = arrays_.find(lowered(keyword));
     if (it == arrays_.end())
         return false;
-    iterator.array = &it->second.entries;
+    iterator.array = &it->second;
     iterator.index = 0;
-    return !it->second.entries.empty();
+    return it->second.size() > 0;
 }
 
 bool KeywordIndex::nextItem(KeywordIterator& iterator, Item** item)
 {
-    if (!iterator.array || iterator.index < 0 || iterator.index >= (int)iterator.array->size())
+    if (!iterator.array || iterator.index < 0 || iterator.index >= iterator.array->size())
         return false;
-    *item = (*iterator.array)[(size_t)iterator.index++].item;
+    *item = iterator.array->at(iterator.index++).item;
     return true;
 }
 
@@ -463,5 +520,5 @@ void KeywordIndex::listKeywords(std::vector<std::string>& out) const
 void KeywordIndex::removeEmptyKeywords()
 {
     for (auto it = arrays_.begin(); it != arrays_.end();)
-        it = it->second.entries.empty() ? arrays_.erase(it) : std::next(it);
+        it = it->second.size() == 0 ? arrays_.erase(it) : std::next(it);
 }

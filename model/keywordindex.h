@@ -17,10 +17,30 @@ struct IndexedItem {
     int key;
 };
 
+// The items of a keyword in name order. While a data sheet inserts its items among those
+// of others, the array keeps a gap where the last one went, so that each insertion moves
+// only the items between it and the one before (the items of one data sheet come in
+// name order) and not all that follow. Items are reached by their place in the order.
+struct KeywordItems {
+    std::vector<IndexedItem> entries;  // with the gap
+    size_t gapAt = 0, gapSize = 0;
+    // Where the last item inserted before the end went.
+    int hint = -1;
+    const Item* hintItem = nullptr;
+
+    int size() const { return (int)(entries.size() - gapSize); }
+    IndexedItem& at(int i) { return entries[(size_t)i < gapAt ? (size_t)i : (size_t)i + gapSize]; }
+    const IndexedItem& at(int i) const { return entries[(size_t)i < gapAt ? (size_t)i : (size_t)i + gapSize]; }
+    void insert(int i, IndexedItem entry);
+    void append(IndexedItem entry) { entries.push_back(entry); }
+    // Closes the gap (before items are taken out).
+    void closeGap();
+};
+
 // A walk over the items of one keyword: no array and index -1 until findItems points it
 // at one.
 struct KeywordIterator {
-    const std::vector<IndexedItem>* array = nullptr;
+    const KeywordItems* array = nullptr;
     int index = -1;
 };
 
@@ -73,22 +93,16 @@ private:
         std::string key;
         int uses = 0;
     };
-    struct KeywordArray {
-        std::vector<IndexedItem> entries;
-        // Where the last item inserted before the end went.
-        int hint = -1;
-        const Item* hintItem = nullptr;
-    };
     const std::string& keyOf(const IndexedItem& entry);
     int newKeyRecord(const Item* item);
     void releaseKey(int record);
     // 1 when the item was filed, 0 when it stood there already.
-    int insertSorted(KeywordArray& array, Item* item, int record);
+    int insertSorted(KeywordItems& array, Item* item, int record);
     void removeFrom(std::vector<IndexedItem>& entries, Item* item, const std::string& key);
     // The item's keys, lower-cased, each once, into keys_[0 .. count).
     int splitKeywords(const Item* item);
 
-    std::unordered_map<std::string, KeywordArray> arrays_;
+    std::unordered_map<std::string, KeywordItems> arrays_;
     std::vector<KeyRecord> records_;
     std::vector<int> freeRecords_;
     std::vector<std::string> keys_;  // reused by splitKeywords

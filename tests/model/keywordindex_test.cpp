@@ -352,3 +352,50 @@ TEST(KeywordIndex, KeysFollowItemsThroughRemovalsAndRenames)
     for (Item* item : filedNow)
         freeItem(item, 1);
 }
+
+// Insertions that move back and forth through a long array, appends between them, and
+// walks and removals in the middle of it all: each walk sees the items in name order.
+TEST(KeywordIndex, InsertionsAnywhereKeepTheOrderEveryWalkSees)
+{
+    KeywordIndex index;
+    std::vector<Item*> items;
+    auto add = [&](int n) {
+        char name[16];
+        snprintf(name, sizeof name, "N%05d", n);
+        items.push_back(tagged(name, "k"));
+        index.addItem(items.back());
+    };
+    auto expectSorted = [&](size_t count) {
+        std::vector<std::string> names = filed(index, "k");
+        EXPECT_EQ(names.size(), count);
+        EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    };
+    for (int i = 0; i < 400; i++)
+        add(i * 10);
+    const struct {
+        const char* what;
+        int from, step, count;
+    } runs[] = {
+        {"forward through the middle", 1001, 37, 60},
+        {"backward from the end", 3995, -53, 70},
+        {"appended after the last", 5000, 1, 20},
+        {"at the front", 3, -1, 3},
+        {"forward again", 2, 61, 50},
+    };
+    size_t count = 400;
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.what);
+        for (int i = 0; i < r.count; i++) {
+            add(r.from + i * r.step);
+            if (i == r.count / 2)
+                expectSorted(count + (size_t)i + 1);
+        }
+        count += (size_t)r.count;
+        expectSorted(count);
+        index.removeItem(items[count / 3]);
+        count--;
+        expectSorted(count);
+    }
+    for (Item* item : items)
+        freeItem(item, 1);
+}
