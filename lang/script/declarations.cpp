@@ -558,9 +558,11 @@ bool storeScriptValue(SymbolTable* table, const char* name, ExprValue& value, Ke
     return ok;
 }
 
+} // namespace
+
 // An assignment to a script variable as kept: what the statement does after its scans.
-const char* runKeptAssignment(SymbolTable* table, Sheet* source, Sheet* destination, AssignmentRecord& kept,
-                              char* buffer, int capacity)
+const char* executeKeptAssignment(SymbolTable* table, Sheet* source, Sheet* destination, AssignmentRecord& kept,
+                                  char* buffer, int capacity)
 {
     scriptPosition.line += kept.lines;
     ExprValue value = makeIntegerValue(0);
@@ -583,6 +585,8 @@ const char* runKeptAssignment(SymbolTable* table, Sheet* source, Sheet* destinat
         return nullptr;
     return storeScriptValue(table, kept.name.c_str(), value, &kept.target) ? kept.after : nullptr;
 }
+
+namespace {
 
 // Keeps what the scans of an assignment to a plain script variable without '$' found.
 void keepAssignment(AssignmentRecord* kept, const char* start, const char* after, int lineBefore,
@@ -610,7 +614,7 @@ const char* executeAssignment(SymbolTable* table, Sheet* source, Sheet* destinat
 {
     AssignmentRecord* kept = isCachedPosition(pos) ? statementCache.assignments.obtain(pos) : nullptr;
     if (kept && kept->ready)
-        return runKeptAssignment(table, source, destination, *kept, buffer, capacity);
+        return executeKeptAssignment(table, source, destination, *kept, buffer, capacity);
     const char* start = pos;
     const int lineBefore = scriptPosition.line;
     const unsigned errors = scriptErrorSerial;

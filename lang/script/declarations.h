@@ -23,6 +23,10 @@ const char* executeFunc(SymbolTable* table, Sheet* source, Sheet* destination, c
 // The assignment, read from the first character of its target.
 const char* executeAssignment(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
                               char* buffer, int capacity);
+// The assignment of the record (ready) at its target: what executeAssignment does there.
+struct AssignmentRecord;
+const char* executeKeptAssignment(SymbolTable* table, Sheet* source, Sheet* destination, AssignmentRecord& kept,
+                                  char* buffer, int capacity);
 const char* executeResetField(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
                               char* buffer, int capacity);
 

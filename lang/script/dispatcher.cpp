@@ -436,13 +436,32 @@ const char* executeNameStatement(SymbolTable* table, Sheet* source, Sheet* desti
                                  char* buffer, int capacity)
 {
     ScriptPosition nameStart = lastTokenPosition;
+    AssignmentRecord* kept =
+        isCachedPosition(nameStart.text) ? statementCache.assignments.find(nameStart.text) : nullptr;
+    if (kept && kept->ready && kept->equalsToken && capacity > 1) {
+        // What reading the '=' did, without reading it.
+        lastTokenPosition = nameStart;
+        lastTokenPosition.line += kept->equalsLines;
+        lastTokenPosition.text = kept->equalsToken;
+        buffer[0] = '=';
+        buffer[1] = '\0';
+        return executeKeptAssignment(table, source, destination, *kept, buffer, capacity);
+    }
     int code;
     if (!readToken(pos, buffer, capacity, &code))
         return nullptr;
+    ScriptPosition equals = lastTokenPosition;
     scriptPosition = nameStart;
     if (code == TOKEN_OPEN_PAREN)
         return callSubroutine(table, source, destination, nameStart.text, buffer, capacity, nullptr);
-    return executeAssignment(table, source, destination, nameStart.text, buffer, capacity);
+    const unsigned epoch = statementCacheEpoch;
+    const char* after = executeAssignment(table, source, destination, nameStart.text, buffer, capacity);
+    if (code == TOKEN_EQUALS && epoch == statementCacheEpoch && (kept || isCachedPosition(nameStart.text)) &&
+        (kept = statementCache.assignments.find(nameStart.text)) != nullptr && kept->ready) {
+        kept->equalsToken = equals.text;
+        kept->equalsLines = equals.line - nameStart.line;
+    }
+    return after;
 }
 
 // Statements that the run meets where a statement should begin but that never begin

@@ -121,6 +121,9 @@ struct AssignmentRecord {
     ExprCodeHandle handle;
     std::unique_ptr<CallRecord> call;   // the right side read as a call, once it was one
     KeptVariable target;
+    // The '=' after the target, as the statement's dispatch read it (none until it did).
+    const char* equalsToken = nullptr;
+    int equalsLines = 0;
 };
 
 // `var name = value;` after its keyword.
