@@ -96,9 +96,32 @@ int readSheetSource(void* context)
     return c < 0 ? -1 : c;
 }
 
+// The buffered bytes in runs, as the data sheet reader offers them.
+int peekSheetSource(void* context, const unsigned char** bytes)
+{
+    SheetSource* s = static_cast<SheetSource*>(context);
+    return s->lineFeedPending ? 0 : peekSheetBytes(s->sheet, bytes);
+}
+
+void takeSheetSource(void* context, int count)
+{
+    SheetSource* s = static_cast<SheetSource*>(context);
+    if (count <= 0)
+        return;
+    const unsigned char* bytes;
+    peekSheetBytes(s->sheet, &bytes);
+    for (int i = 0; i < count - 1; i++)
+        if (bytes[i] == '\n')
+            s->mi->line++;
+    s->lineFeedPending = bytes[count - 1] == '\n';
+    takeSheetBytes(s->sheet, count);
+}
+
+// Hands the token layer the characters the preprocessor has ready, as the data sheet
+// reader's does.
 class BenchPreprocessor : public TokenPreprocessor {
 public:
-    explicit BenchPreprocessor(MacroInput* mi) : mi_(mi) {}
+    explicit BenchPreprocessor(MacroInput* mi) : mi_(mi) { ready = &mi->ready; }
     int readChar() override { return readMacroChar(mi_); }
     void countLine() override {}
     int lineNumber() const override { return mi_->line; }
@@ -121,6 +144,8 @@ double readAsSheet(const std::string& text, const std::string& mainPath, size_t&
     memset(&mi, 0, sizeof mi);
     SheetSource source{sheet, &mi, false};
     mi.source = readSheetSource;
+    mi.sourcePeek = peekSheetSource;
+    mi.sourceTake = takeSheetSource;
     mi.sourceContext = &source;
     mi.line = 1;
     mi.mainPath = mainPath.c_str();
