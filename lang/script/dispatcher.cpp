@@ -27,20 +27,22 @@ enum class Evaluation { Ok, ExpandFailed, EvaluationFailed };
 // Expands a copy of the text and evaluates it for the current item. The copy has room
 // for any expansion the work buffers allow, so a condition of any length that fits the
 // statement's own limit is never cut.
-// `handle`, when given, belongs to the text and is used only when the text is
-// evaluated as it stands.
+// `handle`, when given, belongs to the text, which then holds no '$' and is at most a
+// condition's length.
 Evaluation evaluateCopy(SymbolTable* table, Sheet* source, Sheet* destination, const char* text, ExprValue& value,
                         ExprCodeHandle* handle = nullptr)
 {
+    // A kept text holds no dollar sign and is short.
+    if (handle)
+        return parseItemExpKept(table, scriptPosition.item, nullptr, text, *handle, &value) != 0
+                   ? Evaluation::EvaluationFailed : Evaluation::Ok;
     // Without a dollar sign expansion changes nothing: the text itself is evaluated.
     const char* end = text;
     while (*end && *end != '$')
         end++;
-    if (!*end && end - text < ScriptBuffer::capacity) {
-        int result = handle ? parseItemExpKept(table, scriptPosition.item, nullptr, text, *handle, &value)
-                            : parseItemExp(table, scriptPosition.item, nullptr, text, &value);
-        return result != 0 ? Evaluation::EvaluationFailed : Evaluation::Ok;
-    }
+    if (!*end && end - text < ScriptBuffer::capacity)
+        return parseItemExp(table, scriptPosition.item, nullptr, text, &value) != 0 ? Evaluation::EvaluationFailed
+                                                                                 : Evaluation::Ok;
     ScriptBuffer copy;
     if (!copy.get()) {
         showOutOfMemory();
@@ -77,7 +79,7 @@ void trim(std::string& text)
 }
 
 // readParenExpression through the records; *kept gets the condition's record when the
-// condition is kept (its text is then the buffer's).
+// condition is kept, and then its text is the record's, not copied into the buffer.
 const char* readCondition(const char* pos, char* buffer, int capacity, ExpressionRecord*& kept)
 {
     kept = nullptr;
@@ -86,7 +88,6 @@ const char* readCondition(const char* pos, char* buffer, int capacity, Expressio
     ExpressionRecord* record = statementCache.conditions.obtain(pos);
     if (record && record->ready && record->text.size() < static_cast<size_t>(capacity)) {
         scriptPosition.line += record->lines;
-        memcpy(buffer, record->text.c_str(), record->text.size() + 1);
         kept = record;
         return record->after;
     }
@@ -131,8 +132,8 @@ const char* executeIf(SymbolTable* table, Sheet* source, Sheet* destination, con
         if (!pos)
             return nullptr;
         ExprValue value{};
-        if (!evaluateOrReport(table, source, destination, condition, value, "Error in if expression: %s",
-                              kept ? &kept->handle : nullptr))
+        if (!evaluateOrReport(table, source, destination, kept ? kept->text.c_str() : condition, value,
+                              "Error in if expression: %s", kept ? &kept->handle : nullptr))
             return nullptr;
         int code;
         if (valueToInt(value) != 0) {
@@ -323,8 +324,10 @@ const char* executeWhile(SymbolTable* table, Sheet* source, Sheet* destination, 
     // A copy: the body's statements may run anything, and the record is not touched while
     // they do.
     ExprCodeHandle handle;
-    if (kept)
+    if (kept) {
+        memcpy(condition, kept->text.c_str(), kept->text.size() + 1);
         handle = kept->handle;
+    }
     const char* body = pos;
     int bodyLine = scriptPosition.line;
     const char* end = skipToEnd(pos, CMD_ENDWHILE, buffer, capacity);

@@ -167,10 +167,11 @@ void copyName(char* out, const char* text)
 // "0" and then setting it gives, without compiling anything.
 void cutName(char* cut, const char* name)
 {
-    size_t n = strlen(name);
-    if (n > kMaxVariableName)
-        n = kMaxVariableName;
-    memcpy(cut, name, n);
+    // Copied here: a library call costs more than a short name (every argument of every
+    // call comes through).
+    size_t n = 0;
+    for (; n < static_cast<size_t>(kMaxVariableName) && name[n]; n++)
+        cut[n] = name[n];
     cut[n] = '\0';
 }
 
@@ -527,7 +528,6 @@ const char* runCall(SymbolTable* table, Sheet* source, Sheet* destination, const
     CallRecord draft;
     char name[kMaxSubroutineName + 1];
     if (replay) {
-        copyName(name, record->name.c_str());
         scriptPosition.line = startLine + record->nameLines;
     } else {
         pos = skipScriptSpace(pos);
@@ -566,13 +566,15 @@ const char* runCall(SymbolTable* table, Sheet* source, Sheet* destination, const
             draft.nameLines = scriptPosition.line - startLine;
         }
     }
-    Subroutine* sub = findSubroutine(name);
+    // The kept name was cut as the name read is.
+    const char* called = replay ? record->name.c_str() : name;
+    Subroutine* sub = findSubroutine(called);
     if (!sub) {
-        reportScriptError("Subroutine %s undefined.", name);
+        reportScriptError("Subroutine %s undefined.", called);
         return nullptr;
     }
     if (sub->active) {
-        reportScriptError("Recursive subroutine call: %s.", name);
+        reportScriptError("Recursive subroutine call: %s.", called);
         return nullptr;
     }
     SymbolTable* locals = takeLocalTable();
