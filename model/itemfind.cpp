@@ -332,12 +332,12 @@ void freeSortKeyCache(SortKeyCache* cache) { delete cache; }
 
 namespace {
 
-int compareKeys(const std::string& a, const std::string& b) { return a.compare(b); }
+int compareKeys(const std::string& a, const std::string& b) { return compareSortKeys(a, b); }
 
 // The key of the text, made again only when the entry's key was made from another.
 void refreshKey(const char* text, bool& made, std::string& keyText, std::string& key)
 {
-    if (made && keyText == text)
+    if (made && std::strcmp(keyText.c_str(), text) == 0)
         return;
     keyText = text;
     KeywordIndex::nameSortKey(text, key);
@@ -425,35 +425,45 @@ bool sortByRuns(std::vector<SortEntry*>& entries, int type)
         for (const SortEntry* e : entries)
             if (e->item->cost != e->item->cost)  // a NaN cost orders nothing consistently
                 return false;
-    auto less = [type](const SortEntry* a, const SortEntry* b) { return compareEntries(*a, *b, type) < 0; };
+    // Runs rise strictly; a merge compares every two equal entries of different runs
+    // (both are at the head of their runs before either is taken), so a tie anywhere
+    // is met on the way.
+    bool tie = false;
+    auto less = [type, &tie](const SortEntry* a, const SortEntry* b) {
+        int c = compareEntries(*a, *b, type);
+        if (c == 0)
+            tie = true;
+        return c < 0;
+    };
     std::vector<size_t> bounds{0};
-    for (size_t i = 1; i < count; i++)
+    for (size_t i = 1; i < count && !tie; i++)
         if (less(entries[i], entries[i - 1]))
             bounds.push_back(i);
+    if (tie)
+        return false;
+    if (bounds.size() == 1)
+        return true;
     bounds.push_back(count);
     std::vector<SortEntry*> sorted = entries;
-    if (bounds.size() > 2) {
-        std::vector<SortEntry*> buffer(count);
-        while (bounds.size() > 2) {
-            std::vector<size_t> merged{0};
-            size_t k = 0;
-            for (; k + 2 < bounds.size(); k += 2) {
-                std::merge(sorted.begin() + (ptrdiff_t)bounds[k], sorted.begin() + (ptrdiff_t)bounds[k + 1],
-                           sorted.begin() + (ptrdiff_t)bounds[k + 1], sorted.begin() + (ptrdiff_t)bounds[k + 2],
-                           buffer.begin() + (ptrdiff_t)bounds[k], less);
-                merged.push_back(bounds[k + 2]);
-            }
-            if (k + 1 < bounds.size()) {  // an odd run left over
-                std::copy(sorted.begin() + (ptrdiff_t)bounds[k], sorted.end(), buffer.begin() + (ptrdiff_t)bounds[k]);
-                merged.push_back(count);
-            }
-            sorted.swap(buffer);
-            bounds.swap(merged);
+    std::vector<SortEntry*> buffer(count);
+    while (bounds.size() > 2) {
+        std::vector<size_t> merged{0};
+        size_t k = 0;
+        for (; k + 2 < bounds.size(); k += 2) {
+            std::merge(sorted.begin() + (ptrdiff_t)bounds[k], sorted.begin() + (ptrdiff_t)bounds[k + 1],
+                       sorted.begin() + (ptrdiff_t)bounds[k + 1], sorted.begin() + (ptrdiff_t)bounds[k + 2],
+                       buffer.begin() + (ptrdiff_t)bounds[k], less);
+            if (tie)
+                return false;
+            merged.push_back(bounds[k + 2]);
         }
+        if (k + 1 < bounds.size()) {  // an odd run left over
+            std::copy(sorted.begin() + (ptrdiff_t)bounds[k], sorted.end(), buffer.begin() + (ptrdiff_t)bounds[k]);
+            merged.push_back(count);
+        }
+        sorted.swap(buffer);
+        bounds.swap(merged);
     }
-    for (size_t i = 1; i < count; i++)
-        if (!less(sorted[i - 1], sorted[i]))
-            return false;
     entries.swap(sorted);
     return true;
 }

@@ -13,29 +13,7 @@ namespace {
 
 const char* nameOf(const Item* item) { return item->name ? item->name : ""; }
 
-// Compares two sort keys as unsigned bytes, four at a time: a library call each would
-// cost more than the comparison.
-int compareKeys(const std::string& a, const std::string& b)
-{
-    size_t n = std::min(a.size(), b.size());
-    const char* p = a.data();
-    const char* q = b.data();
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        uint32_t x, y;
-        std::memcpy(&x, p + i, 4);
-        std::memcpy(&y, q + i, 4);
-        if (x != y) {
-            x = __builtin_bswap32(x);
-            y = __builtin_bswap32(y);
-            return x < y ? -1 : 1;
-        }
-    }
-    for (; i < n; i++)
-        if (p[i] != q[i])
-            return (unsigned char)p[i] < (unsigned char)q[i] ? -1 : 1;
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
+int compareKeys(const std::string& a, const std::string& b) { return compareSortKeys(a, b); }
 
 
 // Lower-cases as CharLowerBuffA does; plain ASCII text without the call, which under

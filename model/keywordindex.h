@@ -5,11 +5,37 @@
 // and fills it as it reads; unloading a data sheet takes that sheet's items out again.
 // The category owns the index; the index owns its arrays but not the items.
 #pragma once
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 struct Item;
+
+// Compares two sort keys (nameSortKey) as unsigned bytes, four at a time: a library call
+// each would cost more than the comparison. Negative, 0 or positive.
+inline int compareSortKeys(const std::string& a, const std::string& b)
+{
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    const char* p = a.data();
+    const char* q = b.data();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t x, y;
+        std::memcpy(&x, p + i, 4);
+        std::memcpy(&y, q + i, 4);
+        if (x != y) {
+            x = __builtin_bswap32(x);
+            y = __builtin_bswap32(y);
+            return x < y ? -1 : 1;
+        }
+    }
+    for (; i < n; i++)
+        if (p[i] != q[i])
+            return (unsigned char)p[i] < (unsigned char)q[i] ? -1 : 1;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
 
 // An item filed under a keyword, with the number of the record of its name's sort key.
 struct IndexedItem {
