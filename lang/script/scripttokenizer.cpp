@@ -789,7 +789,8 @@ const char* keptSkip(PositionMap<SkipRecord>& map, const char* pos, int endCode,
                      int* code)
 {
     SkipRecord* kept = map.find(pos);
-    if (kept && kept->ready && kept->endCode == endCode && kept->length < capacity)
+    // A smaller buffer might not hold a token that the kept skip read.
+    if (kept && kept->ready && kept->endCode == endCode && capacity >= kept->capacity)
         return replayToken(*kept, kept->after, buffer, code);
     unsigned errors = scriptErrorSerial;
     int lineBefore = scriptPosition.line;
@@ -799,6 +800,7 @@ const char* keptSkip(PositionMap<SkipRecord>& map, const char* pos, int endCode,
         kept->ready = keepLastToken(after, buffer, endCode < 0 ? *code : endCode, lineBefore, kept->token,
                                     kept->linesBefore, kept->linesInside, kept->code, kept->length, kept->text);
         kept->endCode = endCode;
+        kept->capacity = capacity;
         kept->after = after;
     }
     return after;

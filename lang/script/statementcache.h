@@ -72,6 +72,7 @@ struct TokenRecord {
 struct SkipRecord {
     bool ready = false;
     int endCode = 0;               // skipToEnd's end code; -1 for skipToBranchEnd
+    int capacity = 0;              // of the buffer the skip read its tokens into
     const char* token = nullptr;
     const char* after = nullptr;
     int linesBefore = 0;           // line ends passed before the last token
@@ -101,6 +102,7 @@ struct ArgumentRecord {
 // A subroutine call read from the key position (or from an assignment's right side).
 struct CallRecord {
     bool ready = false;
+    int capacity = 0;              // of the buffer the call read its tokens into
     std::string name;
     int nameLines = 0;             // line ends from the call's start to the end of the name
     int openLines = 0;             // ... to the end of the '('

@@ -521,7 +521,8 @@ const char* runCall(SymbolTable* table, Sheet* source, Sheet* destination, const
         return nullptr;
     const char* start = pos;
     const int startLine = scriptPosition.line;
-    const bool replay = record && record->ready;
+    // A smaller buffer might not hold a token that the kept call read.
+    const bool replay = record && record->ready && capacity >= record->capacity;
     bool drafting = record && !record->ready;
     const unsigned errors = scriptErrorSerial;
     const unsigned epoch = statementCacheEpoch;
@@ -711,6 +712,7 @@ const char* runCall(SymbolTable* table, Sheet* source, Sheet* destination, const
                     draft.argumentsEndLines = argumentsEndLines;
                     draft.endLines = scriptPosition.line - startLine;
                     draft.afterOffset = static_cast<size_t>(after - start);
+                    draft.capacity = capacity;
                     *record = std::move(draft);
                     record->ready = true;
                 }
