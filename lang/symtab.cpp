@@ -763,7 +763,13 @@ Variable* addVariable(SymbolTable* table, const char* name)
         setExprError(-3);
         return nullptr;
     }
-    memmove(table->slots + slot + 1, table->slots + slot, (table->count - slot) * sizeof(Variable*));
+    // Tables of locals hold a few names: those are moved here, without a library call.
+    if (table->count - slot <= 16) {
+        for (int i = table->count; i > slot; i--)
+            table->slots[i] = table->slots[i - 1];
+    } else {
+        memmove(table->slots + slot + 1, table->slots + slot, (table->count - slot) * sizeof(Variable*));
+    }
     table->slots[slot] = v;
     table->count++;
     renewGeneration(table);
@@ -866,6 +872,20 @@ int setVariableValue(SymbolTable* table, Variable* v, const ExprValue& value)
     int r = notifyVariableChange(table, v);
     v->flags |= VAR_CONSTANT;
     return r == -1 ? -1 : 0;
+}
+
+int setNewVariableValue(SymbolTable* table, Variable* v, const ExprValue& value)
+{
+    if (!v || v->kind != VAR_SCALAR || v->code || v->dependents || v->callback || v->depth != 0 ||
+        v->value.type == EXPR_STRING)
+        return setVariableValue(table, v, value);
+    ExprValue copy{};
+    if (!copyValue(copy, value))
+        return -1;
+    v->value = copy;
+    v->codeLength = 0;
+    v->flags |= VAR_VALID | VAR_CONSTANT;
+    return 0;
 }
 
 int getVariableValue(const Variable* v, ExprValue* value)

@@ -148,6 +148,10 @@ int setVariableExpression(SymbolTable* table, Variable* variable, const char* ex
 // Sets a copy of the value as a constant (the expression dropped) and recomputes the
 // dependents. 0 or -1.
 int setVariableValue(SymbolTable* table, Variable* variable, const ExprValue& value);
+// setVariableValue for a scalar just made (no code, value, dependents or callback yet),
+// which leaves it as setVariableValue would without walking for dependents; any other
+// variable goes through setVariableValue.
+int setNewVariableValue(SymbolTable* table, Variable* variable, const ExprValue& value);
 // A plain copy of the value record; a text stays the variable's.
 int getVariableValue(const Variable* variable, ExprValue* value);
 int setVariableCallback(Variable* variable, VariableCallback callback, void* userData);

@@ -191,7 +191,7 @@ Variable* bindLocal(SymbolTable* locals, const char* name, const ExprValue& valu
         return nullptr;
     }
     v->kind = VAR_SCALAR;
-    if (setVariableValue(locals, v, value) != 0)
+    if (setNewVariableValue(locals, v, value) != 0)
         return nullptr;
     return v;
 }

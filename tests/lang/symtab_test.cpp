@@ -908,3 +908,51 @@ TEST(SymbolTable, VariablesMadeAfterOthersWereFreedStartEmpty)
         ASSERT_EQ(setVariableAdjustment(table, findVariable(table, "carrier"), 2.5), 0);
     }
 }
+
+namespace {
+
+TEST(SymbolTable, NewVariableValueLeavesWhatSetValueLeaves)
+{
+    char text[] = "some text";
+    const ExprValue values[] = {makeIntegerValue(7), makeRealValue(2.5), makeStringValue(text)};
+    for (const ExprValue& value : values) {
+        SCOPED_TRACE(value.type);
+        Table table;
+        Variable* a = addVariable(table, "a");
+        Variable* b = addVariable(table, "b");
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        a->kind = b->kind = VAR_SCALAR;
+        ASSERT_EQ(setVariableValue(table, a, value), 0);
+        ASSERT_EQ(setNewVariableValue(table, b, value), 0);
+        EXPECT_EQ(b->flags, a->flags);
+        EXPECT_EQ(b->code, nullptr);
+        EXPECT_EQ(b->codeLength, a->codeLength);
+        EXPECT_EQ(b->depth, a->depth);
+        EXPECT_EQ(b->value.type, a->value.type);
+        if (value.type == EXPR_STRING) {
+            EXPECT_STREQ(b->value.text, text);
+            EXPECT_NE(b->value.text, text);   // a copy of its own
+        } else {
+            EXPECT_EQ(number(b), number(a));
+        }
+    }
+}
+
+TEST(SymbolTable, NewVariableValueOnAVariableInUseRecomputesItsDependents)
+{
+    Table table;
+    Variable* x = define(table, "x", "1");
+    Variable* y = define(table, "y", "x * 10");
+    ASSERT_EQ(setNewVariableValue(table, x, makeIntegerValue(4)), 0);
+    EXPECT_EQ(number(y), 40);
+    // A variable with a formula loses it, as setVariableValue makes it.
+    Variable* z = define(table, "z", "y + 1");
+    ASSERT_EQ(setNewVariableValue(table, z, makeIntegerValue(3)), 0);
+    EXPECT_EQ(z->code, nullptr);
+    ASSERT_EQ(setNewVariableValue(table, x, makeIntegerValue(5)), 0);
+    EXPECT_EQ(number(y), 50);
+    EXPECT_EQ(number(z), 3);
+}
+
+} // namespace
