@@ -305,6 +305,10 @@ int compareItems(const void* pa, const void* pb)
 struct SortEntry {
     Item* item = nullptr;
     bool nameMade = false, otherMade = false;
+    // Type 0: whether nameText is the collator's text of rawName, so that while the
+    // collator's words stay the same an unchanged name needs no new collator text.
+    bool collatedFromRaw = false;
+    std::string rawName;
     std::string nameText;   // type 0: the collator's text of the name; else the name
     std::string nameKey;
     std::string otherText;  // type 2: the class, type 3: the category
@@ -326,6 +330,9 @@ constexpr int recordSublist = INT_MIN + 1;  // a sublist whose children are look
 struct SortKeyCache {
     // By the chain's owner (null for the category's own chain, else the sublist).
     std::unordered_map<const Item*, ChainRecords> chains;
+    // The collator's state the records' collated names were made in.
+    int collatorEnabled = -1;
+    std::vector<std::string> collatorWords;
 };
 
 void freeSortKeyCache(SortKeyCache* cache) { delete cache; }
@@ -347,13 +354,22 @@ void refreshKey(const char* text, bool& made, std::string& keyText, std::string&
 // The case-insensitive keys of the texts the sort type compares: comparing two keys as
 // bytes gives the sign lstrcmpiA gives on their texts, and a sort makes many comparisons
 // per item while lstrcmpiA is slow.
-void refreshSortKeys(SortEntry& e, int type)
+void refreshSortKeys(SortEntry& e, int type, bool sameCollator)
 {
     const Item* item = e.item;
     if (type < 0 || type > 4)
         return;
-    const char* name = type == 0 ? ignoreInitialCollator().collationText(item->name) : item->name ? item->name : "";
-    refreshKey(name, e.nameMade, e.nameText, e.nameKey);
+    const char* raw = item->name ? item->name : "";
+    if (type == 0) {
+        if (!(sameCollator && e.collatedFromRaw && e.nameMade && std::strcmp(e.rawName.c_str(), raw) == 0)) {
+            e.rawName = raw;
+            refreshKey(ignoreInitialCollator().collationText(item->name), e.nameMade, e.nameText, e.nameKey);
+            e.collatedFromRaw = true;
+        }
+    } else {
+        e.collatedFromRaw = false;
+        refreshKey(raw, e.nameMade, e.nameText, e.nameKey);
+    }
     if (type == 2 || type == 3) {
         const char* other = type == 2 ? item->className : item->cat;
         refreshKey(other ? other : "", e.otherMade, e.otherText, e.otherKey);
@@ -471,7 +487,7 @@ bool sortByRuns(std::vector<SortEntry*>& entries, int type)
 // The slot of each item of the chain, in chain order: the item's record where it has
 // one (its keys made again where its texts changed), else a new one. Records of items no
 // longer in the chain are emptied.
-void matchChainRecords(Item* head, int type, ChainRecords& records, std::vector<uint32_t>& slots)
+void matchChainRecords(Item* head, int type, bool sameCollator, ChainRecords& records, std::vector<uint32_t>& slots)
 {
     std::vector<SortEntry>& entries = records.entries;
     const std::vector<uint32_t>& earlier = records.order;
@@ -481,7 +497,6 @@ void matchChainRecords(Item* head, int type, ChainRecords& records, std::vector<
     std::unordered_map<const Item*, uint32_t> byItem;
     bool mapped = false;
     size_t next = 0;
-    entries.reserve(entries.size() + entries.size() / 4 + 16);
     for (Item* p = head; p; p = p->next) {
         while (next < earlier.size() && !entries[earlier[next]].item)
             next++;
@@ -506,7 +521,7 @@ void matchChainRecords(Item* head, int type, ChainRecords& records, std::vector<
             used.push_back(0);
         }
         used[(size_t)slot] = 1;
-        refreshSortKeys(entries[(size_t)slot], type);
+        refreshSortKeys(entries[(size_t)slot], type, sameCollator);
         slots.push_back((uint32_t)slot);
     }
     for (uint32_t s : earlier)
@@ -529,7 +544,7 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
             owners.push_back(owner);
         }
         std::vector<uint32_t> slots;
-        matchChainRecords(*head, type, *kept, slots);
+        matchChainRecords(*head, type, cache && cache->collatorEnabled >= 0, *kept, slots);
         order.reserve(slots.size());
         for (uint32_t slot : slots)
             order.push_back(&kept->entries[slot]);
@@ -625,6 +640,21 @@ void sortItems(Item** head, int type, int merge, Category* category)
             if (!category->sortKeys)
                 category->sortKeys = new (std::nothrow) SortKeyCache();
             cache = category->sortKeys;
+        }
+        // Collated names kept from sorts under other ignored words are made again.
+        if (cache) {
+            const IgnoreInitialCollator& collator = ignoreInitialCollator();
+            if (cache->collatorEnabled != collator.enabled() || cache->collatorWords != collator.words()) {
+                cache->collatorEnabled = -1;
+                for (auto& chain : cache->chains)
+                    for (SortEntry& e : chain.second.entries)
+                        e.collatedFromRaw = false;
+                try {
+                    cache->collatorWords = collator.words();
+                    cache->collatorEnabled = collator.enabled();
+                } catch (const std::bad_alloc&) {
+                }
+            }
         }
         std::vector<const Item*> owners;
         sortChain(head, type, merge, category, nullptr, cache, owners);
