@@ -869,7 +869,11 @@ int setVariableValue(SymbolTable* table, Variable* v, const ExprValue& value)
     v->code = nullptr;
     v->codeLength = 0;
     v->flags &= ~VAR_CONSTANT;
-    int r = notifyVariableChange(table, v);
+    int r = 0;
+    if (v->callback || v->dependents || v->depth >= kMaxNotifyDepth)
+        r = notifyVariableChange(table, v);
+    else
+        v->flags |= VAR_VALID;   // all the notification does for a variable nobody follows
     v->flags |= VAR_CONSTANT;
     return r == -1 ? -1 : 0;
 }

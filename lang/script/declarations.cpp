@@ -360,7 +360,8 @@ const char* runKeptDeclaration(SymbolTable* table, DeclarationRecord& kept)
 {
     scriptPosition.line += kept.value.lines;
     if (inSubroutine())
-        return defineLocal(table, VAR_SCALAR, kept.name.c_str(), kept.value.text.c_str(), &kept.value.handle)
+        return defineLocal(table, VAR_SCALAR, kept.name.c_str(), kept.value.text.c_str(), &kept.value.handle,
+                           &kept.reserved)
                    ? kept.value.after : nullptr;
     if (!defineVariable(table, kept.name.c_str(), kept.value.text.c_str(), nullptr, nullptr, nullptr)) {
         reportScriptError("Error defining %s: %s", kept.name.c_str(), errorText().c_str());

@@ -131,6 +131,7 @@ struct AssignmentRecord {
 // `var name = value;` after its keyword.
 struct DeclarationRecord {
     bool ready = false;
+    int reserved = -1;             // whether the name is a reserved word, once known
     std::string name;
     ExpressionRecord value;
 };
@@ -141,13 +142,14 @@ class PositionMap {
 public:
     T* find(const char* pos) const
     {
-        if (keys_.empty())
+        if (slots_.empty())
             return nullptr;
-        size_t mask = keys_.size() - 1;
+        size_t mask = slots_.size() - 1;
         for (size_t at = hash(pos) & mask;; at = (at + 1) & mask) {
-            if (keys_[at] == pos)
-                return values_[at];
-            if (!keys_[at])
+            const Slot& slot = slots_[at];
+            if (slot.key == pos)
+                return slot.record;
+            if (!slot.key)
                 return nullptr;
         }
     }
@@ -160,7 +162,7 @@ public:
         if (records_.size() >= kMaxRecords)
             return nullptr;
         try {
-            if ((records_.size() + 1) * 2 > keys_.size())
+            if ((records_.size() + 1) * 2 > slots_.size())
                 grow();
             records_.push_back(std::make_unique<T>());
         } catch (...) {
@@ -172,16 +174,18 @@ public:
     }
     void clear()
     {
-        keys_.clear();
-        keys_.shrink_to_fit();
-        values_.clear();
-        values_.shrink_to_fit();
+        slots_.clear();
+        slots_.shrink_to_fit();
         records_.clear();
         records_.shrink_to_fit();
     }
     bool empty() const { return records_.empty(); }
 
 private:
+    struct Slot {
+        const char* key;
+        T* record;
+    };
     static constexpr size_t kMaxRecords = 1u << 17;
     static size_t hash(const char* pos)
     {
@@ -190,29 +194,23 @@ private:
     }
     void place(const char* pos, T* record)
     {
-        size_t mask = keys_.size() - 1;
+        size_t mask = slots_.size() - 1;
         size_t at = hash(pos) & mask;
-        while (keys_[at])
+        while (slots_[at].key)
             at = (at + 1) & mask;
-        keys_[at] = pos;
-        values_[at] = record;
+        slots_[at] = Slot{pos, record};
     }
     void grow()
     {
-        std::vector<const char*> oldKeys;
-        std::vector<T*> oldValues;
-        oldKeys.swap(keys_);
-        oldValues.swap(values_);
-        size_t size = oldKeys.empty() ? 64 : oldKeys.size() * 2;
-        keys_.assign(size, nullptr);
-        values_.assign(size, nullptr);
-        for (size_t i = 0; i < oldKeys.size(); i++)
-            if (oldKeys[i])
-                place(oldKeys[i], oldValues[i]);
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{nullptr, nullptr});
+        for (const Slot& slot : old)
+            if (slot.key)
+                place(slot.key, slot.record);
     }
 
-    std::vector<const char*> keys_;
-    std::vector<T*> values_;
+    std::vector<Slot> slots_;
     std::vector<std::unique_ptr<T>> records_;
 };
 

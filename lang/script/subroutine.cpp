@@ -349,7 +349,8 @@ int subroutineLookup(const char* name, ExprValue* value)
     return keptLookup ? keptLookup(name, value) : 0;
 }
 
-int defineLocal(SymbolTable* table, int kind, const char* name, const char* valueText, ExprCodeHandle* handle)
+int defineLocal(SymbolTable* table, int kind, const char* name, const char* valueText, ExprCodeHandle* handle,
+                int* reserved)
 {
     if (!running || !running->locals)
         return 0;
@@ -357,6 +358,11 @@ int defineLocal(SymbolTable* table, int kind, const char* name, const char* valu
     std::string bare = name;
     if (kind == VAR_ARRAY)
         bare = bare.substr(0, bare.find('['));
+    if (reserved && *reserved < 0 && kind != VAR_ARRAY) {
+        char cut[kMaxVariableName + 1];
+        cutName(cut, bare.c_str());
+        *reserved = isReservedWord(cut) ? 1 : 0;
+    }
     int slot;
     if (findVariableSlot(locals, bare.c_str(), &slot)) {
         reportScriptError("Local variable named %s already exists.", bare.c_str());
@@ -370,7 +376,7 @@ int defineLocal(SymbolTable* table, int kind, const char* name, const char* valu
         ExprValue value{};
         int evaluated = handle ? parseExpKept(table, valueText, *handle, &value) : parseExp(table, valueText, &value);
         if (evaluated == 0) {
-            if (bindLocal(locals, bare.c_str(), value))
+            if (bindLocal(locals, bare.c_str(), value, reserved ? *reserved : -1))
                 return 1;
         }
     }

@@ -98,9 +98,10 @@ Variable* findVariableLocalFirstKept(SymbolTable* table, const char* name, KeptV
 // element text, or a scalar (kind 7) whose expression is evaluated once in the table.
 // 1, or 0 after reporting ("Local variable named %s already exists.", "Unable to
 // define local variable %s (%s)").
-// With a handle (scalars only), the value text is that handle's text.
+// With a handle (scalars only), the value text is that handle's text; *reserved (when
+// given, scalars only) keeps whether the name is a reserved word, -1 until known.
 int defineLocal(SymbolTable* table, int kind, const char* name, const char* valueText,
-                ExprCodeHandle* handle = nullptr);
+                ExprCodeHandle* handle = nullptr, int* reserved = nullptr);
 // A local of the running subroutine as a value: an array as a reference to it, a
 // scalar its current value (shared, not copied). 1 when the name is a local.
 int lookupScriptValue(const char* name, ExprValue* value);
