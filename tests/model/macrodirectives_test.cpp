@@ -89,6 +89,7 @@ TEST_F(MacroDirectiveTest, ConditionalErrors)
         {"$$macro c(){{$$if(1)x}}$$c()", "$$Endif missing in macro 'c'", kErr},
         {"$$macro c(){{$$if(1 +)x$$endif}}$$c()", "Bad expression in $$if: 1 +", kMacroErr},
         {"$$macro c(){{$$if(0)$$elseif(1 +)x$$endif}}$$c()", "Bad expression in $$elseif: 1 +", kMacroErr},
+        {"$$macro c(a){{$$if(a +)x$$endif}}$$c(1)", "Bad expression in $$if: a +\r\n", kMacroErr},
         {"$$macro c(){{$$ifdef(nope)x$$endif}}$$c()", "Unknown macro argument in 'c': nope", kErr},
         {"$$macro c(){{$$ifnull nope)x$$endif}}$$c()", "Macro argument syntax error in 'c'", kErr},
         {"$$macro c(a){{$$ifdef(a x$$endif}}$$c()", "Macro argument syntax error in 'c'", kErr},
@@ -131,6 +132,12 @@ TEST_F(MacroDirectiveTest, ConditionFollowsItsNamesAcrossCalls)
     EXPECT_EQ(run.run("$$macro q(a){{$$if(a = 'a')y$$else n$$endif}}$$q(a)$$q(b)$$define a b\n$$q(a)$$q(b)"),
               "y ny n");
     EXPECT_EQ(run.run("$$macro z(){{$$if(zz = 7)y$$else n$$endif}}$$z()$$define zz 7\n$$z()"), " ny");
+    // A condition of the greatest length, spelled for each of its argument texts.
+    std::string longest = "a = 2";
+    while (longest.size() + 9 <= 511)
+        longest += " or a = 9";
+    longest.resize(511, ' ');
+    EXPECT_EQ(run.run("$$macro w(a){{$$if(" + longest + ")y$$else n$$endif}}$$w(1)$$w(2)$$w(3)$$w(2)"), " ny ny");
 }
 
 TEST_F(MacroDirectiveTest, ExpAndEval)
