@@ -70,6 +70,9 @@ bool stillValid(KeptCode& k, SymbolTable* table)
         k.owner != table->owner)
         return false;
     SymbolTable* locals = table->localTable;
+    // Without a hook or a local table the names resolve as the generation says.
+    if (!table->lookup && !locals)
+        return true;
     for (const NameSite& site : k.sites) {
         const char* name = site.name.c_str();
         if (table->lookup) {
