@@ -309,6 +309,7 @@ struct SortEntry {
     // collator's words stay the same an unchanged name needs no new collator text.
     bool collatedFromRaw = false;
     std::string rawName;
+    DWORD dsid = 0;         // the item's data sheet code when last met
     std::string nameText;   // type 0: the collator's text of the name; else the name
     std::string nameKey;
     std::string otherText;  // type 2: the class, type 3: the category
@@ -324,6 +325,8 @@ struct ChainRecords {
     std::vector<uint32_t> order;     // the slots in the order the last sort left
     std::vector<int> ids;            // beside `order`: the data-sheet id of an item
                                      // unloaded as a whole, or:
+    // The sort type by which `order` rises strictly (no two items compared equal), or -1.
+    int strictType = -1;
 };
 constexpr int recordGone = INT_MIN;         // the item is no longer in the chain
 constexpr int recordSublist = INT_MIN + 1;  // a sublist whose children are looked at
@@ -342,38 +345,46 @@ namespace {
 int compareKeys(const std::string& a, const std::string& b) { return compareSortKeys(a, b); }
 
 // The key of the text, made again only when the entry's key was made from another.
-void refreshKey(const char* text, bool& made, std::string& keyText, std::string& key)
+bool refreshKey(const char* text, bool& made, std::string& keyText, std::string& key)
 {
     if (made && std::strcmp(keyText.c_str(), text) == 0)
-        return;
+        return false;
     keyText = text;
     KeywordIndex::nameSortKey(text, key);
     made = true;
+    return true;
 }
 
 // The case-insensitive keys of the texts the sort type compares: comparing two keys as
 // bytes gives the sign lstrcmpiA gives on their texts, and a sort makes many comparisons
 // per item while lstrcmpiA is slow.
-void refreshSortKeys(SortEntry& e, int type, bool sameCollator)
+// True when a key was made again or the data sheet code changed: what the entry
+// compares by may differ from the last sort.
+bool refreshSortKeys(SortEntry& e, int type, bool sameCollator)
 {
     const Item* item = e.item;
     if (type < 0 || type > 4)
-        return;
+        return true;
+    bool changed = false;
     const char* raw = item->name ? item->name : "";
     if (type == 0) {
         if (!(sameCollator && e.collatedFromRaw && e.nameMade && std::strcmp(e.rawName.c_str(), raw) == 0)) {
             e.rawName = raw;
-            refreshKey(ignoreInitialCollator().collationText(item->name), e.nameMade, e.nameText, e.nameKey);
+            changed = refreshKey(ignoreInitialCollator().collationText(item->name), e.nameMade, e.nameText, e.nameKey);
             e.collatedFromRaw = true;
         }
+        DWORD dsid = itemDsidValue(item);
+        changed = changed || dsid != e.dsid;
+        e.dsid = dsid;
     } else {
         e.collatedFromRaw = false;
-        refreshKey(raw, e.nameMade, e.nameText, e.nameKey);
+        changed = refreshKey(raw, e.nameMade, e.nameText, e.nameKey);
     }
     if (type == 2 || type == 3) {
         const char* other = type == 2 ? item->className : item->cat;
-        refreshKey(other ? other : "", e.otherMade, e.otherText, e.otherKey);
+        changed = refreshKey(other ? other : "", e.otherMade, e.otherText, e.otherKey) || changed;
     }
+    return changed;
 }
 
 // compareItems with the texts compared through the entries' keys: the same sign for
@@ -428,11 +439,68 @@ void shellSortEntries(std::vector<SortEntry*>& entries, int type)
     }
 }
 
+// Merges two strictly rising runs into `out`. Each item of the right run finds its place
+// among the left run's from where the one before it went, by steps that double and then
+// halving: a data sheet's few items among many sorted before cost few comparisons. A
+// left item equal to a right one is always compared with it (it stays inside the span
+// searched until it is), so `tie` is set when any two are equal.
+template <typename Compare>
+void gallopMerge(SortEntry* const* left, SortEntry* const* leftEnd, SortEntry* const* right,
+                 SortEntry* const* rightEnd, SortEntry** out, Compare compare, bool& tie)
+{
+    while (left != leftEnd && right != rightEnd) {
+        size_t n = (size_t)(leftEnd - left);
+        int c = compare(*left, *right);
+        if (c == 0) {
+            tie = true;
+            return;
+        }
+        if (c > 0) {
+            *out++ = *right++;
+            continue;
+        }
+        // left[0] is less; the place is the first left item greater than the right one.
+        size_t low = 1, high = n;
+        for (size_t step = 1; low + step - 1 < n; step *= 2) {
+            size_t probe = low + step - 1;
+            c = compare(left[probe], *right);
+            if (c == 0) {
+                tie = true;
+                return;
+            }
+            if (c > 0) {
+                high = probe;
+                break;
+            }
+            low = probe + 1;
+        }
+        while (low < high) {
+            size_t mid = (low + high) / 2;
+            c = compare(left[mid], *right);
+            if (c == 0) {
+                tie = true;
+                return;
+            }
+            if (c > 0)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        out = std::copy(left, left + low, out);
+        left += low;
+        *out++ = *right++;
+    }
+    out = std::copy(left, leftEnd, out);
+    std::copy(right, rightEnd, out);
+}
+
 // Sorts by merging ascending runs: a data sheet appends its items, in name order, to a
 // chain sorted before, which leaves few runs. True when no two entries compare equal:
 // then there is one sorted order, and it is the one shellSort leaves too. Otherwise the
 // order of equal entries is not shellSort's, and the entries are left as they were.
-bool sortByRuns(std::vector<SortEntry*>& entries, int type)
+// Two neighbours both marked `steady` are known to rise (they kept the keys and the
+// relative order of a strictly rising sort by this type) and are not compared.
+bool sortByRuns(std::vector<SortEntry*>& entries, int type, const std::vector<char>* steady)
 {
     size_t count = entries.size();
     if (type < 0 || type > 4)
@@ -441,22 +509,20 @@ bool sortByRuns(std::vector<SortEntry*>& entries, int type)
         for (const SortEntry* e : entries)
             if (e->item->cost != e->item->cost)  // a NaN cost orders nothing consistently
                 return false;
-    // Runs rise strictly; a merge compares every two equal entries of different runs
-    // (both are at the head of their runs before either is taken), so a tie anywhere
-    // is met on the way.
+    // Runs rise strictly; a merge compares every two equal entries of different runs,
+    // so a tie anywhere is met on the way.
     bool tie = false;
-    auto less = [type, &tie](const SortEntry* a, const SortEntry* b) {
-        int c = compareEntries(*a, *b, type);
-        if (c == 0)
-            tie = true;
-        return c < 0;
-    };
+    auto compare = [type](const SortEntry* a, const SortEntry* b) { return compareEntries(*a, *b, type); };
     std::vector<size_t> bounds{0};
-    for (size_t i = 1; i < count && !tie; i++)
-        if (less(entries[i], entries[i - 1]))
+    for (size_t i = 1; i < count; i++) {
+        if (steady && (*steady)[i] && (*steady)[i - 1])
+            continue;
+        int c = compare(entries[i], entries[i - 1]);
+        if (c == 0)
+            return false;
+        if (c < 0)
             bounds.push_back(i);
-    if (tie)
-        return false;
+    }
     if (bounds.size() == 1)
         return true;
     bounds.push_back(count);
@@ -466,9 +532,8 @@ bool sortByRuns(std::vector<SortEntry*>& entries, int type)
         std::vector<size_t> merged{0};
         size_t k = 0;
         for (; k + 2 < bounds.size(); k += 2) {
-            std::merge(sorted.begin() + (ptrdiff_t)bounds[k], sorted.begin() + (ptrdiff_t)bounds[k + 1],
-                       sorted.begin() + (ptrdiff_t)bounds[k + 1], sorted.begin() + (ptrdiff_t)bounds[k + 2],
-                       buffer.begin() + (ptrdiff_t)bounds[k], less);
+            gallopMerge(sorted.data() + bounds[k], sorted.data() + bounds[k + 1], sorted.data() + bounds[k + 1],
+                        sorted.data() + bounds[k + 2], buffer.data() + bounds[k], compare, tie);
             if (tie)
                 return false;
             merged.push_back(bounds[k + 2]);
@@ -487,7 +552,10 @@ bool sortByRuns(std::vector<SortEntry*>& entries, int type)
 // The slot of each item of the chain, in chain order: the item's record where it has
 // one (its keys made again where its texts changed), else a new one. Records of items no
 // longer in the chain are emptied.
-void matchChainRecords(Item* head, int type, bool sameCollator, ChainRecords& records, std::vector<uint32_t>& slots)
+// `steady` (beside `slots`): the item kept its place in the last sort's order among the
+// items met so (each met after the one before it there) and what it compares by.
+void matchChainRecords(Item* head, int type, bool sameCollator, ChainRecords& records, std::vector<uint32_t>& slots,
+                       std::vector<char>& steady)
 {
     std::vector<SortEntry>& entries = records.entries;
     const std::vector<uint32_t>& earlier = records.order;
@@ -501,8 +569,10 @@ void matchChainRecords(Item* head, int type, bool sameCollator, ChainRecords& re
         while (next < earlier.size() && !entries[earlier[next]].item)
             next++;
         long slot = -1;
+        bool inOrder = false;
         if (next < earlier.size() && entries[earlier[next]].item == p) {
             slot = earlier[next++];
+            inOrder = true;
         } else if (next < earlier.size()) {
             if (!mapped) {
                 for (size_t i = next; i < earlier.size(); i++)
@@ -515,14 +585,16 @@ void matchChainRecords(Item* head, int type, bool sameCollator, ChainRecords& re
                 slot = it->second;
         }
         if (slot < 0 || used[(size_t)slot]) {
+            inOrder = false;
             slot = (long)entries.size();
             entries.emplace_back();
             entries.back().item = p;
             used.push_back(0);
         }
         used[(size_t)slot] = 1;
-        refreshSortKeys(entries[(size_t)slot], type, sameCollator);
+        bool changed = refreshSortKeys(entries[(size_t)slot], type, sameCollator);
         slots.push_back((uint32_t)slot);
+        steady.push_back(inOrder && !changed);
     }
     for (uint32_t s : earlier)
         if (!used[s])
@@ -544,12 +616,19 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
             owners.push_back(owner);
         }
         std::vector<uint32_t> slots;
-        matchChainRecords(*head, type, cache && cache->collatorEnabled >= 0, *kept, slots);
+        std::vector<char> steady;
+        matchChainRecords(*head, type, cache && cache->collatorEnabled >= 0, *kept, slots, steady);
         order.reserve(slots.size());
         for (uint32_t slot : slots)
             order.push_back(&kept->entries[slot]);
-        if (!sortByRuns(order, type))
+        // Only type 0 compares nothing but the kept keys and codes.
+        bool trusted = type == 0 && kept->strictType == type;
+        kept->strictType = -1;
+        if (sortByRuns(order, type, trusted ? &steady : nullptr)) {
+            kept->strictType = type;
+        } else {
             shellSortEntries(order, type);
+        }
     } catch (const std::bad_alloc&) {
         if (cache)
             cache->chains.erase(owner);

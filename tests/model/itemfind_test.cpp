@@ -515,6 +515,72 @@ TEST(ItemSort, KeptKeysFollowChangesBetweenSorts)
     }
 }
 
+// A sort after a strictly rising one takes the items that kept their place and keys as
+// rising without comparing them; whatever else changed must still be compared: a code
+// that alone told two equal names apart, an item moved within the chain, a renamed
+// one, many items of a data sheet put among the sorted ones.
+TEST(ItemSort, ItemsKeptInOrderAreTrustedOnlyWhileNothingTheyCompareByChanged)
+{
+    SettingsSandbox sandbox;
+    sandbox.reinit();
+    ignoreInitialCollator().setWords(1, "the;a;an");
+    int serial = 0;
+    auto named = [&](const char* base) {
+        char text[40];
+        snprintf(text, sizeof text, "%s %05d", base, (serial += 7) % 100000);
+        return makeItem(text, nullptr, 1);
+    };
+    const char* const steps[] = {"codes changed", "an item moved", "an item renamed", "a data sheet's items among"};
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        Category category{};
+        std::vector<Item*> items;
+        for (int i = 0; i < 40; i++)
+            items.push_back(named(randomBelow(2) ? "Rope" : "The rope"));
+        // Equal names told apart by their codes alone.
+        Item* coded[2] = {makeItem("Lantern"), makeItem("lantern")};
+        memcpy(coded[0]->dsid, "B", 1);
+        memcpy(coded[1]->dsid, "C", 1);
+        items.push_back(coded[0]);
+        items.push_back(coded[1]);
+        Item* list = nullptr;
+        relink(&list, items);
+        std::vector<Item*> expected = shellSorted(list, 0);
+        sortItems(&list, 0, 0, &category);
+        ASSERT_TRUE(chainItems(list) == expected);
+
+        items = chainItems(list);
+        if (step == steps[0]) {
+            memcpy(coded[1]->dsid, "A", 1);
+        } else if (step == steps[1]) {
+            Item* moved = items[30];
+            items.erase(items.begin() + 30);
+            items.insert(items.begin() + 5, moved);
+        } else if (step == steps[2]) {
+            Item* renamed = items[10];
+            free(renamed->name);
+            renamed->name = own("Zither 00000");
+        } else {
+            std::vector<Item*> batch;
+            for (int i = 0; i < 25; i++)
+                batch.push_back(named("rope"));
+            std::stable_sort(batch.begin(), batch.end(),
+                             [](const Item* a, const Item* b) { return lstrcmpiA(a->name, b->name) < 0; });
+            items.insert(items.end(), batch.begin(), batch.end());
+        }
+        relink(&list, items);
+        expected = shellSorted(list, 0);
+        sortItems(&list, 0, 0, &category);
+        EXPECT_TRUE(chainItems(list) == expected);
+        // And once more with nothing changed.
+        expected = shellSorted(list, 0);
+        sortItems(&list, 0, 0, &category);
+        EXPECT_TRUE(chainItems(list) == expected);
+        freeItemList(list);
+        freeSortKeyCache(category.sortKeys);
+    }
+}
+
 TEST(ItemSort, MergingKeepsTheHigherPriority)
 {
     auto prioritized = [](const char* name, int priority) {
