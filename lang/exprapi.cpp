@@ -203,11 +203,33 @@ char* codeFor(SymbolTable* table, const char* text, KeptCode*& running, bool& ow
     return code;
 }
 
+// The kept code of a handle when it is valid for a table without a lookup hook or a
+// local table (nothing then to ask about its names), else null: codeFor decides.
+inline KeptCode* plainKeptCode(SymbolTable* table, const ExprCodeHandle& handle)
+{
+    if (handle.slot < 0 || !table || table->lookup || table->localTable)
+        return nullptr;
+    KeptCode* k = kept[handle.slot].get();
+    if (!k || k->serial != handle.serial || k->serial == 0 || k->table != table || k->running != 0 ||
+        k->generation != table->generation || k->owner != table->owner || k->lookup != nullptr ||
+        k->kindEpoch != variableKindEpoch())
+        return nullptr;
+    return k;
+}
+
 int evaluateText(SymbolTable* table, const char* text, ExprCodeHandle* handle, ExprValue* value)
 {
-    KeptCode* k = nullptr;
-    bool owned = true;
-    char* code = codeFor(table, text, k, owned, handle);
+    KeptCode* k = handle ? plainKeptCode(table, *handle) : nullptr;
+    bool owned = false;
+    char* code;
+    if (k) {
+        // What a compilation leaves in the error state.
+        lastExprError = k->length;
+        code = k->code;
+    } else {
+        owned = true;
+        code = codeFor(table, text, k, owned, handle);
+    }
     if (!code)
         return -1;
     value->type = EXPR_INTEGER;

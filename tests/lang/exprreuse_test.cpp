@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -315,21 +316,32 @@ TEST(ExprReuse, AHandleGivesWhatTheTextGivesThroughEveryChange)
     Table table;
     define(table, "a", "2");
     ExprCodeHandle handle;
-    const char* text = "a * 10 + b";
-    // Each step changes what the names of the text mean; after each, the handle and the
-    // text itself must agree.
+    const char* text = "a * 10 + b + n";
+    // Each step changes what the names of the text mean; after each, the handle must give
+    // the value and the text itself must agree.
     const std::vector<std::function<void()>> steps = {
         [] {},
         [&] { define(table, "b", "5"); },
         [&] { setVariableExpression(table, findVariable(table, "a"), "7"); },
         [&] { deleteVariable(table, findVariable(table, "b")); },
         [&] { ASSERT_NE(defineFunction(table, "b(x)", "x + 1"), nullptr); },
-        [&] { deleteVariable(table, findVariable(table, "b")); define(table, "b", "\"t\""); },
+        [&] { deleteVariable(table, findVariable(table, "b")); define(table, "b", "3"); },
+        // A lookup hook installed after the code was kept answers for n.
+        [&] {
+            hookN.answers = true;
+            hookN.value = makeIntegerValue(100);
+            setLookupCallback(table, hookLookup);
+        },
+        [&] { hookN.value = makeIntegerValue(200); },
+        [&] { setLookupCallback(table, nullptr); hookN.answers = false; },
     };
+    const char* expected[] = {"20", "25", "75", "70", "error -5", "73", "173", "273", "73"};
+    ASSERT_EQ(steps.size(), std::size(expected));
     for (size_t i = 0; i < steps.size(); i++) {
         SCOPED_TRACE("step " + std::to_string(i));
         steps[i]();
         std::string kept = evalKept(table, text, handle);
+        EXPECT_EQ(kept, expected[i]);
         EXPECT_EQ(kept, eval(table, text));
         EXPECT_EQ(evalKept(table, text, handle), kept);
     }
