@@ -168,9 +168,7 @@ bool readCategoryBlock(Sheet* sheet, GameSystem* gs, int dataSheetId, int loadMo
         return false;
     if (tracker && std::find(tracker->touched.begin(), tracker->touched.end(), category) == tracker->touched.end())
         tracker->touched.push_back(category);
-    Item** tail = &category->items;
-    while (*tail)
-        tail = &(*tail)->next;
+    Item** tail = categoryChainEnd(category);
     buffer[0] = 0;
     int kw = readSheetKeyword(sheet, buffer, sizeof buffer);
     for (;;) {

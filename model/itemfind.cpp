@@ -844,6 +844,29 @@ void unlinkDataSheetItems(Category* category, int dataSheetId, std::vector<Item*
     unlinkChain(&category->items, nullptr, dataSheetId, cache, gone);
 }
 
+Item** categoryChainEnd(Category* category)
+{
+    Item** link = &category->items;
+    if (const SortKeyCache* cache = category->sortKeys) {
+        auto it = cache->chains.find(nullptr);
+        if (it != cache->chains.end() && category->items) {
+            const ChainRecords& r = it->second;
+            Item* first = nullptr;
+            Item* last = nullptr;
+            for (uint32_t slot : r.order)
+                if ((first = r.entries[slot].item))
+                    break;
+            for (size_t i = r.order.size(); i-- > 0 && !last;)
+                last = r.entries[r.order[i]].item;
+            if (first == category->items && last)
+                link = &last->next;
+        }
+    }
+    while (*link)
+        link = &(*link)->next;
+    return link;
+}
+
 void dropSortKeyCache(Category* category)
 {
     if (!category)

@@ -80,6 +80,10 @@ void sortItems(Item** head, int type, int merge, Category* category);
 void freeSortKeyCache(SortKeyCache* cache);
 // Frees them and forgets them (after items were freed without a sort).
 void dropSortKeyCache(Category* category);
+// The link after the last item of the category's own chain. While the chain begins as
+// its last sort left it, the walk starts at the last item that sort's records hold
+// (items added since follow it), not at the first.
+Item** categoryChainEnd(Category* category);
 // Unlinks the data sheet's items from the category's chains into `gone` (in no
 // particular order): its ordinary items and whole-list sublists go; other sublists stay
 // and are searched inside. Through the records the last sort kept, when a chain is as

@@ -581,6 +581,45 @@ TEST(ItemSort, ItemsKeptInOrderAreTrustedOnlyWhileNothingTheyCompareByChanged)
     }
 }
 
+// The end of a category's chain, found from the last item its last sort kept: after
+// items appended, after the last sorted ones unloaded, and when the chain is not the
+// one sorted at all.
+TEST(ItemSort, TheEndOfACategorysChainIsFoundFromItsLastSort)
+{
+    Category category{};
+    std::vector<Item*> items;
+    for (int i = 0; i < 12; i++) {
+        char name[16];
+        snprintf(name, sizeof name, "Item %02d", i);
+        items.push_back(makeItem(name));
+        items.back()->dataSheetId = i >= 9 ? 2 : 1;
+    }
+    relink(&category.items, items);
+    EXPECT_EQ(categoryChainEnd(&category), &items.back()->next);
+    sortItems(&category.items, 0, 0, &category);
+    EXPECT_EQ(categoryChainEnd(&category), &items.back()->next);
+
+    std::vector<Item*> gone;
+    unlinkDataSheetItems(&category, 2, gone);
+    ASSERT_EQ(gone.size(), 3u);
+    for (Item* item : gone)
+        freeItem(item, 1);
+    EXPECT_EQ(categoryChainEnd(&category), &items[8]->next);
+    Item* extra = makeItem("Aardvark");
+    items[8]->next = extra;
+    EXPECT_EQ(categoryChainEnd(&category), &extra->next);
+
+    Item* kept = category.items;
+    Item* other = makeItem("Other");
+    category.items = other;
+    EXPECT_EQ(categoryChainEnd(&category), &other->next);
+    category.items = nullptr;
+    EXPECT_EQ(categoryChainEnd(&category), &category.items);
+    freeItemList(kept);
+    freeItem(other, 1);
+    freeSortKeyCache(category.sortKeys);
+}
+
 TEST(ItemSort, MergingKeepsTheHigherPriority)
 {
     auto prioritized = [](const char* name, int priority) {
