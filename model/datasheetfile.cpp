@@ -141,12 +141,25 @@ Category* findOrAddCategory(GameSystem* gs, const char* name)
     return category;
 }
 
-bool indexItem(Category* category, Item* item)
+// Files the item's plain items of the data sheet (all of them when the id is 0): a
+// sublist that joined one of its name holds the items earlier data sheets filed.
+void addItemsOf(KeywordIndex* index, Item* item, int dataSheetId)
+{
+    if (item->kind != ITEM_SUBLIST) {
+        if (!dataSheetId || item->dataSheetId == dataSheetId)
+            index->addItem(item);
+        return;
+    }
+    for (Item* child = item->firstChild; child; child = child->next)
+        addItemsOf(index, child, dataSheetId);
+}
+
+bool indexItem(Category* category, Item* item, int dataSheetId = 0)
 {
     try {
         if (!category->keywordIndex)
             category->keywordIndex = new KeywordIndex();
-        category->keywordIndex->addItem(item);
+        addItemsOf(category->keywordIndex, item, dataSheetId);
         return true;
     } catch (const std::bad_alloc&) {
         showInternalError("Fileio", 2540);
@@ -209,7 +222,7 @@ bool readCategoryBlock(Sheet* sheet, GameSystem* gs, int dataSheetId, int loadMo
             return false;
         while (*tail)
             tail = &(*tail)->next;
-        if (loadMode && last && !indexItem(category, last))
+        if (loadMode && last && !indexItem(category, last, dataSheetId))
             return false;
     }
 }

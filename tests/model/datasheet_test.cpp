@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -494,4 +495,42 @@ TEST(DataSheetFiles, ACharacterSheetsListsBecomeCategories)
     EXPECT_EQ(findItem(kit->firstChild, "Wick", 0), nullptr);
     EXPECT_NE(findItem(kit->firstChild, "Flint", 0), nullptr);
     EXPECT_EQ(findItem(gear->items, "Lamp", 0), nullptr);
+}
+
+// Data sheets that add to one sublist (and to one inside it) file each item of theirs
+// once, under each of its keywords, among what the earlier ones filed.
+TEST(DataSheetRead, ItemsAddedToASharedSublistAreFiledOnce)
+{
+    DataSheetEnv env;
+    std::vector<std::string> expected;
+    for (int k = 0; k < 3; k++) {
+        std::string body = "cat Gear\n  sublist Kit memlist\n";
+        char line[160];
+        for (int j = 0; j < 3; j++) {
+            snprintf(line, sizeof line, "    item \"Kit %d%d\" cat \"Kit;Tool\"\n", j, k);
+            body += line;
+            expected.push_back(line + 10);
+            expected.back().resize(6);
+        }
+        snprintf(line, sizeof line, "    sublist Inner memlist item \"Inner %d\" cat \"Kit\" end\n  end\n", k);
+        body += line;
+        expected.push_back("Inner " + std::to_string(k));
+        ASSERT_EQ(env.loadText(sheetOf(body + "end\n"), ("kit" + std::to_string(k) + ".cds").c_str()), 1);
+    }
+    std::sort(expected.begin(), expected.end(),
+              [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
+    KeywordIndex* index = findCategory(reach(), "Gear", 1)->keywordIndex;
+    ASSERT_NE(index, nullptr);
+    KeywordIterator it;
+    ASSERT_TRUE(index->findItems("kit", it));
+    std::vector<std::string> filedNames;
+    Item* item = nullptr;
+    while (KeywordIndex::nextItem(it, &item))
+        filedNames.push_back(item->name);
+    EXPECT_EQ(filedNames, expected);
+    ASSERT_TRUE(index->findItems("tool", it));
+    int tools = 0;
+    while (KeywordIndex::nextItem(it, &item))
+        tools++;
+    EXPECT_EQ(tools, 9);
 }
