@@ -882,7 +882,7 @@ int readPageInfo(Sheet* sheet)
 int readOptionDefs(Sheet* sheet, OptionDef** head, int depth, int dataSheetId)
 {
     char buffer[256];
-    std::vector<OptionDef*> chain;  // the definitions of *head in order, once one is inserted
+    OptionDefChain chain;  // the definitions of *head in order, once one is inserted
     for (;;) {
         buffer[0] = 0;
         int kw = readSheetKeyword(sheet, buffer, sizeof buffer);

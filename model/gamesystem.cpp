@@ -160,31 +160,41 @@ int insertOptionDefSorted(OptionDef** head, OptionDef* def)
     return position;
 }
 
-int insertOptionDefSorted(OptionDef** head, OptionDef* def, std::vector<OptionDef*>& chain)
+int insertOptionDefSorted(OptionDef** head, OptionDef* def, OptionDefChain& chain)
 {
+    std::string key;
+    size_t low = 0;
     try {
-        if (chain.empty())
-            for (OptionDef* d = *head; d; d = d->next)
-                chain.push_back(d);
-        chain.reserve(chain.size() + 1);
+        if (chain.defs.empty()) {
+            chain.keys.clear();
+            for (OptionDef* d = *head; d; d = d->next) {
+                chain.defs.push_back(d);
+                chain.keys.emplace_back();
+                KeywordIndex::nameSortKey(optionDefKey(d), chain.keys.back());
+            }
+        }
+        KeywordIndex::nameSortKey(optionDefKey(def), key);
+        // After every definition whose name is not greater.
+        size_t high = chain.defs.size();
+        while (low < high) {
+            size_t mid = (low + high) / 2;
+            if (compareSortKeys(chain.keys[mid], key) <= 0)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        chain.defs.reserve(chain.defs.size() + 1);
+        chain.keys.reserve(chain.keys.size() + 1);
     } catch (const std::bad_alloc&) {
-        chain.clear();
+        chain.defs.clear();
+        chain.keys.clear();
         return insertOptionDefSorted(head, def);
     }
-    // After every definition whose name is not greater.
-    const char* key = optionDefKey(def);
-    size_t low = 0, high = chain.size();
-    while (low < high) {
-        size_t mid = (low + high) / 2;
-        if (compareStringsNoCase(optionDefKey(chain[mid]), key) <= 0)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    OptionDef** link = low ? &chain[low - 1]->next : head;
+    OptionDef** link = low ? &chain.defs[low - 1]->next : head;
     def->next = *link;
     *link = def;
-    chain.insert(chain.begin() + (ptrdiff_t)low, def);
+    chain.defs.insert(chain.defs.begin() + (ptrdiff_t)low, def);
+    chain.keys.insert(chain.keys.begin() + (ptrdiff_t)low, std::move(key));
     return (int)low;
 }
 

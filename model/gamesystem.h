@@ -130,10 +130,17 @@ void freeOptionDefList(OptionDef* first);
 // Inserts in name order (folders by their folder name, case-insensitively; after any
 // of an equal name) and returns the number of definitions in front of it.
 int insertOptionDefSorted(OptionDef** head, OptionDef* def);
+// A chain's definitions in order, with the sort keys of their names beside them
+// (KeywordIndex::nameSortKey: compared as bytes they order as the case-insensitive
+// comparison does), for many insertions into the chain.
+struct OptionDefChain {
+    std::vector<OptionDef*> defs;
+    std::vector<std::string> keys;
+};
 // The same for many insertions into one chain: `chain` holds the chain's definitions in
 // order (filled from the chain when empty) and is kept so, and the place is found by
-// halving, which in a chain in name order is the place the walk finds.
-int insertOptionDefSorted(OptionDef** head, OptionDef* def, std::vector<OptionDef*>& chain);
+// halving over the keys, which in a chain in name order is the place the walk finds.
+int insertOptionDefSorted(OptionDef** head, OptionDef* def, OptionDefChain& chain);
 // Frees the name, the value and the record; a whole chain.
 void freeDefineValue(DefineValue* define);
 void freeDefineValueList(DefineValue* first);

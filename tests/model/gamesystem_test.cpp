@@ -89,12 +89,12 @@ TEST(GameSystems, OptionDefinitionsInsertInNameOrder)
 TEST(GameSystems, OptionDefinitionsInsertedByHalvingGoWhereTheWalkPutsThem)
 {
     const char* const names[] = {"Finish 1-10", "Finish 1-9", "finish 1-9", "Alpha", "", "alpha", "Zeta", "ALPHA",
-                                 "Finish 2-0", "beta", "Beta-", "beta ", "~tilde", "Ash", "ash"};
+                                 "Finish 2-0", "beta", "Beta-", "beta ", "~tilde", "Ash", "ash", "\xC9tude", "\xE9tude", "Etude"};
     for (int prefilled : {0, 4}) {
         SCOPED_TRACE(prefilled);
         OptionDef* walked = nullptr;
         OptionDef* halved = nullptr;
-        std::vector<OptionDef*> chain;
+        OptionDefChain chain;
         for (int i = 0; i < 200; i++) {
             std::string name = names[randomBelow((int)(sizeof names / sizeof *names))];
             bool folder = randomBelow(5) == 0;
@@ -118,7 +118,7 @@ TEST(GameSystems, OptionDefinitionsInsertedByHalvingGoWhereTheWalkPutsThem)
                 order[k].push_back(isOptionFolder(d) ? std::string("[") + d->folderName + "]"
                                                      : std::string(d->leaf.name) + "/" + d->leaf.value);
         EXPECT_EQ(order[0], order[1]);
-        EXPECT_EQ(chain.size(), order[1].size());
+        EXPECT_EQ(chain.defs.size(), order[1].size());
         freeOptionDefList(walked);
         freeOptionDefList(halved);
     }
