@@ -373,13 +373,15 @@ void defineValuesInOpenSheets(const char* gameSystemName, const DefineValue* fir
 namespace {
 
 // What the window's centred place follows: the frame's rectangle (none without a
-// frame) and the full-screen size.
+// frame) and the full-screen size, which follows the work area. The work area is asked
+// for, not the full-screen size: under Wine that costs a microsecond, the full-screen
+// size up to a millisecond.
 struct CentringBasis {
     RECT frame{};
-    int fullWidth = 0, fullHeight = 0;
+    RECT workArea{};
     bool operator==(const CentringBasis& o) const
     {
-        return EqualRect(&frame, &o.frame) && fullWidth == o.fullWidth && fullHeight == o.fullHeight;
+        return EqualRect(&frame, &o.frame) && EqualRect(&workArea, &o.workArea);
     }
 };
 
@@ -407,8 +409,7 @@ int textSlot(int control) { return control == 102 ? 0 : control == 103 ? 1 : -1;
 CentringBasis centringBasis()
 {
     CentringBasis b;
-    b.fullWidth = GetSystemMetrics(SM_CXFULLSCREEN);
-    b.fullHeight = GetSystemMetrics(SM_CYFULLSCREEN);
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &b.workArea, 0);
     if (frameWindow)
         GetWindowRect(frameWindow, &b.frame);
     return b;
