@@ -11,6 +11,7 @@
 #include "lang/bytecode.h"
 #include "lang/exprcompiler.h"
 #include "lang/exprerror.h"
+#include "lang/exprvm.h"
 #include "lang/symtab.h"
 #include "model/services/messages.h"
 
@@ -236,7 +237,7 @@ int evaluateText(SymbolTable* table, const char* text, ExprCodeHandle* handle, E
     value->integer = 0;
     if (k)
         k->running++;
-    int result = runExpCode(table, "Expression", code, *value, nullptr, 0, nullptr);
+    int result = runExpressionCode(table, "Expression", code, *value);
     if (k)
         k->running--;
     if (owned)

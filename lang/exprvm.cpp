@@ -148,6 +148,77 @@ bool indexArrayValue(ExprValue& array, ExprValue& index, ExprValue& result)
     return true;
 }
 
+namespace {
+
+// Room of the short evaluation's stack; deeper code goes the general way.
+constexpr int kShortStack = 4;
+
+// Evaluates code made only of integer constants, variables holding a non-zero integer
+// and operators whose integer result needs none of the conversion rules, as the
+// general loop would; false, having changed nothing, for any other code. Expressions
+// such as `i + 1` or `i mod 2 = 1` thus skip the setting up of a full run.
+bool evaluateShortCode(const unsigned char* pc, int32_t& out)
+{
+    int32_t stack[kShortStack];
+    int sp = 0;
+    for (;;) {
+        int op = *pc++;
+        switch (op) {
+        case OP_INTEGER:
+            if (sp >= kShortStack)
+                return false;
+            stack[sp++] = readInt32(pc);
+            pc += 4;
+            continue;
+        case OP_VARIABLE: {
+            if (sp >= kShortStack)
+                return false;
+            const ExprValue& value = readPointer<Variable>(pc)->value;
+            // Zero reads as the adjustment, a real.
+            if (value.type != EXPR_INTEGER || value.integer == 0)
+                return false;
+            stack[sp++] = value.integer;
+            pc += kPointerBytes;
+            continue;
+        }
+        case OP_END:
+            if (sp != 1)
+                return false;
+            out = stack[0];
+            return true;
+        default:
+            break;
+        }
+        if (sp < 2)
+            return false;
+        int32_t a = stack[sp - 2], b = stack[sp - 1];
+        uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
+        int32_t n;
+        switch (op) {
+        case OP_PLUS: n = static_cast<int32_t>(ua + ub); break;
+        case OP_MINUS: n = static_cast<int32_t>(ua - ub); break;
+        case OP_TIMES: n = static_cast<int32_t>(ua * ub); break;
+        case OP_MOD: n = (b == 0 || b == -1) ? 0 : a % b; break;
+        case OP_LESS: n = a < b; break;
+        case OP_LESS_EQUAL: n = a <= b; break;
+        case OP_GREATER: n = a > b; break;
+        case OP_GREATER_EQUAL: n = a >= b; break;
+        case OP_EQUAL: n = a == b; break;
+        case OP_NOT_EQUAL: n = a != b; break;
+        case OP_AND: n = a != 0 && b != 0; break;
+        case OP_OR: n = a != 0 || b != 0; break;
+        default: return false;
+        }
+        stack[sp - 2] = n;
+        sp--;
+    }
+}
+
+int runBody(SymbolTable* table, const char* label, const char* code, ExprValue& result, ExprValue* args,
+            int argCount);
+
+} // namespace
+
 int runExpCode(SymbolTable* table, const char* label, const char* code, ExprValue& result,
                ExprValue* args, int argCount, Item* item)
 {
@@ -158,7 +229,33 @@ int runExpCode(SymbolTable* table, const char* label, const char* code, ExprValu
         return lastExprError;
     if (!code)
         return setExprError(-26);
+    return runBody(table, label, code, result, args, argCount);
+}
 
+int runExpressionCode(SymbolTable* table, const char* label, const char* code, ExprValue& result)
+{
+    RunScope scope(nullptr);
+    if (runDepth > kMaxRunDepth)
+        return setExprError(-9);
+    if (checkUserInterrupt(label))
+        return lastExprError;
+    if (!code)
+        return setExprError(-26);
+    int32_t n;
+    if (evaluateShortCode(reinterpret_cast<const unsigned char*>(code), n)) {
+        release(result);
+        result = makeIntegerValue(n);
+        lastExprError = 0;
+        return 0;
+    }
+    return runBody(table, label, code, result, nullptr, 0);
+}
+
+namespace {
+
+int runBody(SymbolTable* table, const char* label, const char* code, ExprValue& result, ExprValue* args,
+            int argCount)
+{
     Run run;
     ExprValue* stack = run.stack;
     int& sp = run.sp;
@@ -489,3 +586,5 @@ int runExpCode(SymbolTable* table, const char* label, const char* code, ExprValu
 #undef NEED
 #undef ROOM
 }
+
+} // namespace

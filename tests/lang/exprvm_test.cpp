@@ -706,3 +706,64 @@ TEST(ExprEntryPoints, ShowExpressionErrorNamesCodeAndText)
 }
 
 } // namespace
+
+TEST(ExprInterpreter, ShortIntegerCodeGivesWhatTheFullRunGives)
+{
+    // The entry points evaluate short integer code on their own; the full run of the same
+    // code is the reference, for values, types and errors (overflow, zero and minus one
+    // divisors, zero-valued variables that read as their adjustment, texts and reals that
+    // take the conversion rules, code too deep for the short stack).
+    TestTable t;
+    defineVariable(t, "i", "7", nullptr, nullptr, nullptr);
+    defineVariable(t, "big", "2147483647", nullptr, nullptr, nullptr);
+    defineVariable(t, "neg", "-9", nullptr, nullptr, nullptr);
+    defineVariable(t, "zero", "0", nullptr, nullptr, nullptr);
+    defineVariable(t, "adjusted", "0", nullptr, nullptr, nullptr);
+    setVariableAdjustment(t, findVariable(t, "adjusted"), 2.5);
+    defineVariable(t, "half", "1.5", nullptr, nullptr, nullptr);
+    defineVariable(t, "word", "'12'", nullptr, nullptr, nullptr);
+    const char* texts[] = {
+        "i", "2", "-3", "i + 1", "i - 10", "i * i", "big + 1", "big * 2", "0 - big - 2", "i mod 2", "i mod 2 = 1",
+        "neg mod 4", "i mod 0", "i mod -1", "neg mod neg", "i / 2", "i <= 100000", "i < 7", "i > 6", "i >= 8",
+        "i = 7", "i <> 7", "i and 0", "i and neg", "0 or 0", "i or 0", "zero + 1", "adjusted + 1", "adjusted",
+        "half + i", "word + 1", "i + word", "1 + (2 + (3 + (4 + (5 + i))))", "((i + 1) * (i - 1)) mod 5",
+        "i ^ 2", "-i", "not i", "i + 'a'", "min(i, 3)", "i - -1",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        std::string shortWay = eval(t, text);
+        CompiledText compiled;
+        compileInto(compiled, t, text);
+        ASSERT_GT(compiled.length, 0);
+        ExprValue v = makeIntegerValue(0);
+        int r = runExpCode(t, "Expression", compiled.code, v, nullptr, 0, nullptr);
+        std::string fullWay = r != 0 ? "e:" + std::to_string(lastExprError) : show(v);
+        if (v.type == EXPR_STRING)
+            freeValue(v);
+        EXPECT_EQ(shortWay, fullWay);
+    }
+}
+
+TEST(ExprInterpreter, ShortIntegerCodeAsksAboutInterruption)
+{
+    // The short way asks about interruption as the full run does, before it evaluates.
+    {
+        DialogSeam seam;
+        seam.expectMessage("interrupted while evaluating \"Expression.\"").press(IDYES);
+        TestTable t;
+        defineVariable(t, "i", "4", nullptr, nullptr, nullptr);
+        setInterruptKeyProbe(alwaysDown);
+        std::string r = eval(t, "i + 1");
+        setInterruptKeyProbe(nullptr);
+        EXPECT_EQ(r, "e:-35");
+    }
+    {
+        DialogSeam seam;
+        seam.expectMessage("interrupted while evaluating").press(IDNO);
+        setInterruptKeyProbe(alwaysDown);
+        std::string r = eval(nullptr, "6 mod 4");
+        setInterruptKeyProbe(nullptr);
+        EXPECT_EQ(r, "i:2");
+        EXPECT_EQ(seam.messages().size(), 1u);
+    }
+}
