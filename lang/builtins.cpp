@@ -304,9 +304,17 @@ Sheet* builtinSheet(SymbolTable* table)
     return table ? table->owner : nullptr;
 }
 
-bool checkUserInterrupt(const char* label)
+unsigned quietInterruptChecks = 0;
+
+bool checkUserInterruptNow(const char* label)
 {
-    if (!interruptProbe())
+    bool down = interruptProbe();
+    if (interruptProbe == keyboardProbe && keyPolled) {
+        // Its next answers until the next clock read are "not down": taken without a call.
+        quietInterruptChecks = kChecksPerClockRead - 1 - checksSinceClockRead;
+        checksSinceClockRead = kChecksPerClockRead - 1;
+    }
+    if (!down)
         return false;
     MSG msg;
     while (PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
@@ -326,6 +334,7 @@ bool checkUserInterrupt(const char* label)
 void setInterruptKeyProbe(InterruptKeyProbe probe)
 {
     interruptProbe = probe ? probe : keyboardProbe;
+    quietInterruptChecks = 0;
 }
 
 char* reserveBuiltinBuffer(int size)

@@ -52,7 +52,18 @@ Sheet* builtinSheet(SymbolTable* table);
 // True when the user chose to abort the evaluation named `label`: only while the
 // Ctrl+Break key is down is the user asked ("User Interrupt", Yes/No/Cancel); Yes sets
 // error -35 with the label as its name. Pending key presses are discarded first.
-bool checkUserInterrupt(const char* label);
+// Checks run at every evaluation: the ones whose probe answer is known to be "not
+// down" (the keyboard's probe reads the clock at every few checks only) cost a count.
+extern unsigned quietInterruptChecks;
+bool checkUserInterruptNow(const char* label);
+inline bool checkUserInterrupt(const char* label)
+{
+    if (quietInterruptChecks != 0) {
+        quietInterruptChecks--;
+        return false;
+    }
+    return checkUserInterruptNow(label);
+}
 // Replaces the probe of the Ctrl+Break key (tests); none restores the keyboard.
 using InterruptKeyProbe = bool (*)();
 void setInterruptKeyProbe(InterruptKeyProbe probe);

@@ -153,13 +153,13 @@ namespace {
 // Room of the short evaluation's stack; deeper code goes the general way.
 constexpr int kShortStack = 4;
 
-// Evaluates code made only of integer constants, variables holding a non-zero integer
-// and operators whose integer result needs none of the conversion rules, as the
-// general loop would; false, having changed nothing, for any other code. Expressions
-// such as `i + 1` or `i mod 2 = 1` thus skip the setting up of a full run.
-bool evaluateShortCode(const unsigned char* pc, int32_t& out)
+// Evaluates code made only of number constants, variables holding numbers and the
+// operators the general loop applies to numbers itself (and integer mod, and, or),
+// exactly as that loop would; false, having changed nothing, for any other code.
+// Expressions such as `i + 1` or `i mod 2 = 1` thus skip the setting up of a full run.
+bool evaluateShortCode(const unsigned char* pc, ExprValue& out)
 {
-    int32_t stack[kShortStack];
+    ExprValue stack[kShortStack];
     int sp = 0;
     for (;;) {
         int op = *pc++;
@@ -167,17 +167,26 @@ bool evaluateShortCode(const unsigned char* pc, int32_t& out)
         case OP_INTEGER:
             if (sp >= kShortStack)
                 return false;
-            stack[sp++] = readInt32(pc);
+            stack[sp++] = makeIntegerValue(readInt32(pc));
             pc += 4;
+            continue;
+        case OP_REAL:
+            if (sp >= kShortStack)
+                return false;
+            stack[sp++] = makeRealValue(readOperand<double>(reinterpret_cast<const char*>(pc)));
+            pc += 8;
             continue;
         case OP_VARIABLE: {
             if (sp >= kShortStack)
                 return false;
-            const ExprValue& value = readPointer<Variable>(pc)->value;
-            // Zero reads as the adjustment, a real.
-            if (value.type != EXPR_INTEGER || value.integer == 0)
+            const Variable* v = readPointer<Variable>(pc);
+            const ExprValue& value = v->value;
+            if ((value.type == EXPR_INTEGER && value.integer == 0) || (value.type == EXPR_REAL && value.real == 0.0))
+                stack[sp++] = makeRealValue(v->adjustment);
+            else if (value.type == EXPR_INTEGER || value.type == EXPR_REAL)
+                stack[sp++] = value;
+            else
                 return false;
-            stack[sp++] = value.integer;
             pc += kPointerBytes;
             continue;
         }
@@ -191,25 +200,45 @@ bool evaluateShortCode(const unsigned char* pc, int32_t& out)
         }
         if (sp < 2)
             return false;
-        int32_t a = stack[sp - 2], b = stack[sp - 1];
-        uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
-        int32_t n;
-        switch (op) {
-        case OP_PLUS: n = static_cast<int32_t>(ua + ub); break;
-        case OP_MINUS: n = static_cast<int32_t>(ua - ub); break;
-        case OP_TIMES: n = static_cast<int32_t>(ua * ub); break;
-        case OP_MOD: n = (b == 0 || b == -1) ? 0 : a % b; break;
-        case OP_LESS: n = a < b; break;
-        case OP_LESS_EQUAL: n = a <= b; break;
-        case OP_GREATER: n = a > b; break;
-        case OP_GREATER_EQUAL: n = a >= b; break;
-        case OP_EQUAL: n = a == b; break;
-        case OP_NOT_EQUAL: n = a != b; break;
-        case OP_AND: n = a != 0 && b != 0; break;
-        case OP_OR: n = a != 0 || b != 0; break;
-        default: return false;
+        ExprValue& l = stack[sp - 2];
+        const ExprValue& r = stack[sp - 1];
+        if (l.type == EXPR_INTEGER && r.type == EXPR_INTEGER) {
+            int32_t a = l.integer, b = r.integer;
+            uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
+            switch (op) {
+            case OP_PLUS: l.integer = static_cast<int32_t>(ua + ub); break;
+            case OP_MINUS: l.integer = static_cast<int32_t>(ua - ub); break;
+            case OP_TIMES: l.integer = static_cast<int32_t>(ua * ub); break;
+            case OP_DIVIDE: l = makeRealValue(b == 0 ? 0.0 : double(a) / double(b)); break;
+            case OP_MOD: l.integer = (b == 0 || b == -1) ? 0 : a % b; break;
+            case OP_LESS: l.integer = a < b; break;
+            case OP_LESS_EQUAL: l.integer = a <= b; break;
+            case OP_GREATER: l.integer = a > b; break;
+            case OP_GREATER_EQUAL: l.integer = a >= b; break;
+            case OP_EQUAL: l.integer = a == b; break;
+            case OP_NOT_EQUAL: l.integer = a != b; break;
+            case OP_AND: l.integer = a != 0 && b != 0; break;
+            case OP_OR: l.integer = a != 0 || b != 0; break;
+            default: return false;
+            }
+        } else {
+            // A real with a real or an integer: both as reals.
+            double a = l.type == EXPR_REAL ? l.real : l.integer;
+            double b = r.type == EXPR_REAL ? r.real : r.integer;
+            switch (op) {
+            case OP_PLUS: l = makeRealValue(a + b); break;
+            case OP_MINUS: l = makeRealValue(a - b); break;
+            case OP_TIMES: l = makeRealValue(a * b); break;
+            case OP_DIVIDE: l = makeRealValue(b == 0.0 ? 0.0 : a / b); break;
+            case OP_LESS: l = makeIntegerValue(a < b); break;
+            case OP_LESS_EQUAL: l = makeIntegerValue(a <= b); break;
+            case OP_GREATER: l = makeIntegerValue(a > b); break;
+            case OP_GREATER_EQUAL: l = makeIntegerValue(a >= b); break;
+            case OP_EQUAL: l = makeIntegerValue(a == b); break;
+            case OP_NOT_EQUAL: l = makeIntegerValue(a != b); break;
+            default: return false;
+            }
         }
-        stack[sp - 2] = n;
         sp--;
     }
 }
@@ -241,10 +270,10 @@ int runExpressionCode(SymbolTable* table, const char* label, const char* code, E
         return lastExprError;
     if (!code)
         return setExprError(-26);
-    int32_t n;
-    if (evaluateShortCode(reinterpret_cast<const unsigned char*>(code), n)) {
+    ExprValue value;
+    if (evaluateShortCode(reinterpret_cast<const unsigned char*>(code), value)) {
         release(result);
-        result = makeIntegerValue(n);
+        result = value;
         lastExprError = 0;
         return 0;
     }

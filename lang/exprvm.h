@@ -15,7 +15,7 @@ constexpr int kMaxRunDepth = 400;
 
 // runExpCode without arguments and without a current item, as the entry points of
 // lang/exprapi.h run a text's code: the same results, errors and interrupt check, with
-// short integer code evaluated without setting up a full run.
+// short code of numbers evaluated without setting up a full run.
 int runExpressionCode(SymbolTable* table, const char* label, const char* code, ExprValue& result);
 
 // The item whose expression is being evaluated: the item argument of the innermost

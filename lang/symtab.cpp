@@ -74,7 +74,6 @@ char* copyText(const char* text, int maxLength)
 
 // The program-wide count behind SymbolTable::generation, and the kind epoch.
 unsigned long long generationCount = 0;
-unsigned long long kindEpoch = 0;
 
 void renewGeneration(SymbolTable* table)
 {
@@ -421,7 +420,7 @@ void clearForKind(Variable* v, int kind)
         return;
     // A new variable (kind 0) is news to its table's generation already.
     if (v->kind != 0)
-        kindEpoch++;
+        kindEpochCount++;
     removeDependencies(v);
     free(v->code);
     v->code = nullptr;
@@ -651,10 +650,7 @@ SymbolTable* newSymbolTable()
     return table;
 }
 
-unsigned long long variableKindEpoch()
-{
-    return kindEpoch;
-}
+unsigned long long kindEpochCount = 0;
 
 void keepSpareVariableRecords(bool on)
 {

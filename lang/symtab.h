@@ -91,7 +91,8 @@ constexpr int kMaxFunctionArgs = 20;
 // An empty table with 100 free slots; none when out of memory.
 SymbolTable* newSymbolTable();
 // Renewed whenever a variable of any table changes its kind (scalar, function, array).
-unsigned long long variableKindEpoch();
+extern unsigned long long kindEpochCount;
+inline unsigned long long variableKindEpoch() { return kindEpochCount; }
 // While on, the records of freed variables are kept for the variables made next (a
 // script run makes and frees the locals of every call); turning it off frees them.
 void keepSpareVariableRecords(bool on);

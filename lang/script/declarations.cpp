@@ -572,9 +572,15 @@ const char* executeKeptAssignment(SymbolTable* table, Sheet* source, Sheet* dest
         char name[kTargetCapacity];
         memcpy(name, kept.name.c_str(), kept.name.size() + 1);
         const char* after = kept.after;
+        // The target's kept answer is a copy too; it goes back while the record lives.
+        KeptVariable target = kept.target;
+        const unsigned epoch = statementCacheEpoch;
         if (!callKeptSubroutine(table, source, destination, kept.right.c_str(), buffer, capacity, &value, kept.call))
             return nullptr;
-        return storeScriptValue(table, name, value) ? after : nullptr;
+        bool stored = storeScriptValue(table, name, value, &target);
+        if (epoch == statementCacheEpoch)
+            kept.target = target;
+        return stored ? after : nullptr;
     }
     ExprValue result{};
     if (parseItemExpKept(table, scriptPosition.item, nullptr, kept.right.c_str(), kept.handle, &result) != 0) {

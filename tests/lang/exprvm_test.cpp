@@ -707,9 +707,9 @@ TEST(ExprEntryPoints, ShowExpressionErrorNamesCodeAndText)
 
 } // namespace
 
-TEST(ExprInterpreter, ShortIntegerCodeGivesWhatTheFullRunGives)
+TEST(ExprInterpreter, ShortNumberCodeGivesWhatTheFullRunGives)
 {
-    // The entry points evaluate short integer code on their own; the full run of the same
+    // The entry points evaluate short code of numbers on their own; the full run of the same
     // code is the reference, for values, types and errors (overflow, zero and minus one
     // divisors, zero-valued variables that read as their adjustment, texts and reals that
     // take the conversion rules, code too deep for the short stack).
@@ -722,12 +722,16 @@ TEST(ExprInterpreter, ShortIntegerCodeGivesWhatTheFullRunGives)
     setVariableAdjustment(t, findVariable(t, "adjusted"), 2.5);
     defineVariable(t, "half", "1.5", nullptr, nullptr, nullptr);
     defineVariable(t, "word", "'12'", nullptr, nullptr, nullptr);
+    defineVariable(t, "realzero", "0.0", nullptr, nullptr, nullptr);
+    setVariableAdjustment(t, findVariable(t, "realzero"), -1.25);
     const char* texts[] = {
         "i", "2", "-3", "i + 1", "i - 10", "i * i", "big + 1", "big * 2", "0 - big - 2", "i mod 2", "i mod 2 = 1",
         "neg mod 4", "i mod 0", "i mod -1", "neg mod neg", "i / 2", "i <= 100000", "i < 7", "i > 6", "i >= 8",
         "i = 7", "i <> 7", "i and 0", "i and neg", "0 or 0", "i or 0", "zero + 1", "adjusted + 1", "adjusted",
         "half + i", "word + 1", "i + word", "1 + (2 + (3 + (4 + (5 + i))))", "((i + 1) * (i - 1)) mod 5",
-        "i ^ 2", "-i", "not i", "i + 'a'", "min(i, 3)", "i - -1",
+        "i ^ 2", "-i", "not i", "i + 'a'", "min(i, 3)", "i - -1", "half * 2", "half - half", "half / 0", "i / 0",
+        "half < 2", "half >= i", "half = 1.5", "half <> 1.5", "half mod 2", "half and 1", "1.5 + 2", "2.5 * 2",
+        "realzero + 1", "realzero", "half - 1.5 + 1", "(half + half) * (i - 0.5)",
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
@@ -744,7 +748,7 @@ TEST(ExprInterpreter, ShortIntegerCodeGivesWhatTheFullRunGives)
     }
 }
 
-TEST(ExprInterpreter, ShortIntegerCodeAsksAboutInterruption)
+TEST(ExprInterpreter, ShortNumberCodeAsksAboutInterruption)
 {
     // The short way asks about interruption as the full run does, before it evaluates.
     {
@@ -766,4 +770,26 @@ TEST(ExprInterpreter, ShortIntegerCodeAsksAboutInterruption)
         EXPECT_EQ(r, "i:2");
         EXPECT_EQ(seam.messages().size(), 1u);
     }
+}
+
+int keyProbeAsked = 0;
+bool askedProbe()
+{
+    keyProbeAsked++;
+    return false;
+}
+
+TEST(ExprInterpreter, ReplacedProbeIsAskedAtEveryCheck)
+{
+    // The keyboard's probe lets checks between its clock reads go by uncounted; a probe
+    // put in its place is asked at every check all the same, also right after the
+    // keyboard's one was in use.
+    for (int k = 0; k < 5; k++)
+        EXPECT_EQ(eval(nullptr, "1 + 1"), "i:2");
+    keyProbeAsked = 0;
+    setInterruptKeyProbe(askedProbe);
+    for (int k = 0; k < 5; k++)
+        EXPECT_EQ(eval(nullptr, "2 * 3"), "i:6");
+    setInterruptKeyProbe(nullptr);
+    EXPECT_EQ(keyProbeAsked, 5);
 }
