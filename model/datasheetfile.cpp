@@ -795,7 +795,11 @@ int readDataSheetFile(Sheet* context, GameSystem** list, int* dataSheetId, int l
     if (loadListed) {
         char name[24] = "";
         DataFileEntry* listed = nullptr;
-        identifyFile(context->path, name, sizeof name, nullptr, &listed);
+        HANDLE file = context->io.handle;
+        if (file && file != INVALID_HANDLE_VALUE && file != sheetFileObjectHandle)
+            identifyOpenFile(file, context->path, name, sizeof name, nullptr, &listed);
+        else
+            identifyFile(context->path, name, sizeof name, nullptr, &listed);
         GameSystem* gs = listed ? findGameSystem(name, list) : nullptr;
         for (DataFileEntry* e = listed; gs && e; e = e->next)
             loadDataSheetByName(nullptr, gs, e->fileName, 0);

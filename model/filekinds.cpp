@@ -112,18 +112,15 @@ bool scanHeader(Sheet* context, char* gameSystem, int capacity, HeaderValues& va
 
 }  // namespace
 
-FileKind identifyFile(const char* path, char* gameSystem, int capacity, FileInfo** info, DataFileEntry** dataFiles)
+namespace {
+
+// identifyFile on a file open for reading, read from its start.
+FileKind identifyHandle(HANDLE file, const char* path, char* gameSystem, int capacity, FileInfo** info,
+                        DataFileEntry** dataFiles)
 {
-    if (info)
-        *info = nullptr;
-    if (dataFiles)
-        *dataFiles = nullptr;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return KIND_UNOPENABLE;
     FileKind kind = KIND_UNKNOWN;
     bool decided = false;
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
     if (printTemplateHeaderReader && printTemplateHeaderReader(file, gameSystem, capacity, info)) {
         kind = KIND_PRINT_TEMPLATE;
         decided = true;
@@ -132,7 +129,6 @@ FileKind identifyFile(const char* path, char* gameSystem, int capacity, FileInfo
         SetFilePointer(file, 0, nullptr, FILE_BEGIN);
         auto* context = static_cast<Sheet*>(calloc(1, sizeof(Sheet)));
         if (!context) {
-            CloseHandle(file);
             showOutOfMemory();
             return KIND_UNKNOWN;
         }
@@ -158,7 +154,6 @@ FileKind identifyFile(const char* path, char* gameSystem, int capacity, FileInfo
                         *dataFiles = nullptr;
                     activePreprocessor = savedPreprocessor;
                     free(context);
-                    CloseHandle(file);
                     return KIND_UNKNOWN;
                 }
                 kind = charsheet ? (extensionIs(path, ".cst") ? KIND_TEMPLATE : KIND_CHARSHEET)
@@ -209,6 +204,40 @@ FileKind identifyFile(const char* path, char* gameSystem, int capacity, FileInfo
             kind = KIND_DATASHEET_LIST;
         }
     }
+    return kind;
+}
+
+}  // namespace
+
+FileKind identifyFile(const char* path, char* gameSystem, int capacity, FileInfo** info, DataFileEntry** dataFiles)
+{
+    if (info)
+        *info = nullptr;
+    if (dataFiles)
+        *dataFiles = nullptr;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return KIND_UNOPENABLE;
+    FileKind kind = identifyHandle(file, path, gameSystem, capacity, info, dataFiles);
     CloseHandle(file);
+    return kind;
+}
+
+FileKind identifyOpenFile(HANDLE file, const char* path, char* gameSystem, int capacity, FileInfo** info,
+                          DataFileEntry** dataFiles)
+{
+    if (info)
+        *info = nullptr;
+    if (dataFiles)
+        *dataFiles = nullptr;
+    if (!file || file == INVALID_HANDLE_VALUE)
+        return KIND_UNOPENABLE;
+    LONG high = 0;
+    DWORD low = SetFilePointer(file, 0, &high, FILE_CURRENT);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR)
+        return identifyFile(path, gameSystem, capacity, info, dataFiles);
+    FileKind kind = identifyHandle(file, path, gameSystem, capacity, info, dataFiles);
+    SetFilePointer(file, (LONG)low, &high, FILE_BEGIN);
     return kind;
 }

@@ -55,3 +55,8 @@ extern ScriptHeaderReader scriptHeaderReader;
 // .chr, .cst, .cds or .mds file (the box "Unrecognizable Format", -3) and a lack of
 // memory are reported.
 FileKind identifyFile(const char* path, char* gameSystem, int capacity, FileInfo** info, DataFileEntry** dataFiles);
+// identifyFile on a file already open for reading (`path` only names it in messages and
+// decides by extension); the file pointer is left where it was. Spares opening the file
+// once more, which costs far more than reading its header.
+FileKind identifyOpenFile(HANDLE file, const char* path, char* gameSystem, int capacity, FileInfo** info,
+                          DataFileEntry** dataFiles);
