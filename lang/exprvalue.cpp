@@ -175,12 +175,8 @@ void freeValue(ExprValue& value)
     value.integer = 0;
 }
 
-int copyValue(ExprValue& dest, const ExprValue& source)
+int copyTextValue(ExprValue& dest, const ExprValue& source)
 {
-    if (source.type != EXPR_STRING || !source.text) {
-        dest = source;
-        return 1;
-    }
     dest.type = EXPR_STRING;
     dest.text = strdup(source.text);
     if (!dest.text) {

@@ -62,7 +62,16 @@ void freeValue(ExprValue& value);
 // Deep copy into dest (whose old contents are not released). 1 on success; 0 with
 // "Ran out of memory allocating string in expression" (dest is then a text value
 // without text).
-int copyValue(ExprValue& dest, const ExprValue& source);
+int copyTextValue(ExprValue& dest, const ExprValue& source);
+inline int copyValue(ExprValue& dest, const ExprValue& source)
+{
+    // Only a text needs more than the record.
+    if (source.type != EXPR_STRING || !source.text) {
+        dest = source;
+        return 1;
+    }
+    return copyTextValue(dest, source);
+}
 
 // In-place conversions. Integer: a real is truncated toward zero and saturated to the
 // 32-bit range; a text starting with a digit or sign gives its leading integer

@@ -853,6 +853,14 @@ int setVariableValue(SymbolTable* table, Variable* v, const ExprValue& value)
 {
     if (!v || v->kind != VAR_SCALAR)
         return -1;
+    if (!v->code && !v->callback && !v->dependents && v->depth < kMaxNotifyDepth && value.type != EXPR_STRING &&
+        v->value.type != EXPR_STRING) {
+        // A number into a plain variable nobody follows: all the steps below come to this.
+        v->value = value;
+        v->codeLength = 0;
+        v->flags |= VAR_VALID | VAR_CONSTANT;
+        return 0;
+    }
     BusyScope busy;
     ExprValue copy{};
     if (!copyValue(copy, value))

@@ -169,6 +169,17 @@ TEST(ScriptStatementCache, LoopsGiveWhatReadingEachStatementGives)
         {"a statement skipped with a subroutine in it",
          "i = 0;\r\nwhile (i < 3)\r\n  i = i + 1;\r\n  if (0)\r\n    sub inner() { }\r\n  endif\r\nendwhile", -1},
         {"a loop without its end", "i = 0;\r\nwhile (i < 3)\r\n  i = i + 1;\r\n", 0},
+        {"counters of reals and zeros with mixed operators",
+         "a = 0; b = 0.5; c = 0; i = 0;\r\nwhile (i < 6)\r\n  i = i + 1;\r\n  a = a + i / 2;\r\n"
+         "  b = b * 2 - i;\r\n  if (a > b and i mod 2 = 0) c = a - b; else c = i mod 3 + c; endif\r\n"
+         "  d = c <> 0 or a <= 1;\r\nendwhile",
+         1},
+        {"assignments from calls whose targets are made, and made local, along the way",
+         "sub g(n) {\r\n  var k = n * 2;\r\n  if (n = 2) made = k; endif\r\n  return k + 0.5;\r\n}\r\n"
+         "sub outer(n) {\r\n  var r = 1;\r\n  r = g(n);\r\n  return r;\r\n}\r\n"
+         "i = 0; t = 0;\r\nwhile (i < 4)\r\n  i = i + 1;\r\n  r = g(i);\r\n  q = outer(i);\r\n"
+         "  t = t + r + q;\r\nendwhile",
+         1},
     };
     for (const SameCase& c : cases)
         expectSameBothWays(c);

@@ -955,4 +955,65 @@ TEST(SymbolTable, NewVariableValueOnAVariableInUseRecomputesItsDependents)
     EXPECT_EQ(number(z), 3);
 }
 
+TEST(SymbolTable, SettingANumberLeavesTheSameStateWhateverTheVariableHeld)
+{
+    // A plain variable holding a number takes a new number the short way; the others go
+    // the full way. Either way the variable ends a valid constant holding the number
+    // with no code, and whoever follows it hears of it.
+    struct Start {
+        const char* what;
+        const char* expression;   // its definition
+        bool text;                // then given a text value
+    };
+    const Start starts[] = {
+        {"a number", "4", false},
+        {"a real", "2.5", false},
+        {"a formula", "base + 1", false},
+        {"a text", "0", true},
+        {"zero", "0", false},
+    };
+    const ExprValue values[] = {makeIntegerValue(9), makeRealValue(-1.5), makeIntegerValue(0)};
+    for (const Start& start : starts) {
+        for (const ExprValue& value : values) {
+            SCOPED_TRACE(std::string(start.what) + " given type " + std::to_string(value.type));
+            SymbolTable* t = newSymbolTable();
+            Variable* base = defineVariable(t, "base", "1", nullptr, nullptr, nullptr);
+            ASSERT_NE(base, nullptr);
+            Variable* v = defineVariable(t, "v", start.expression, nullptr, nullptr, nullptr);
+            ASSERT_NE(v, nullptr);
+            if (start.text) {
+                char* text = static_cast<char*>(malloc(4));
+                strcpy(text, "abc");
+                ASSERT_EQ(setVariableValue(t, v, makeStringValue(text)), 0);
+                free(text);
+            }
+            Variable* follower = defineVariable(t, "w", "v * 2", nullptr, nullptr, nullptr);
+            ASSERT_NE(follower, nullptr);
+            ASSERT_EQ(setVariableValue(t, v, value), 0);
+            EXPECT_EQ(v->value.type, value.type);
+            if (value.type == EXPR_REAL)
+                EXPECT_EQ(v->value.real, value.real);
+            else
+                EXPECT_EQ(v->value.integer, value.integer);
+            EXPECT_EQ(v->code, nullptr);
+            EXPECT_EQ(v->codeLength, 0);
+            EXPECT_TRUE(v->flags & VAR_VALID);
+            EXPECT_TRUE(v->flags & VAR_CONSTANT);
+            double expected = value.type == EXPR_REAL ? value.real * 2 : value.integer * 2;
+            double got = follower->value.type == EXPR_REAL ? follower->value.real : follower->value.integer;
+            if (value.type == EXPR_INTEGER && value.integer == 0)
+                expected = 0;   // zero reads as the adjustment
+            EXPECT_EQ(got, expected);
+            // Without followers the same: the short way.
+            deleteVariable(t, follower);
+            ASSERT_EQ(setVariableValue(t, v, makeIntegerValue(3)), 0);
+            EXPECT_EQ(v->value.type, EXPR_INTEGER);
+            EXPECT_EQ(v->value.integer, 3);
+            EXPECT_TRUE(v->flags & VAR_VALID);
+            EXPECT_TRUE(v->flags & VAR_CONSTANT);
+            freeSymbolTable(t);
+        }
+    }
+}
+
 } // namespace
