@@ -570,7 +570,9 @@ const char* executeKeptAssignment(SymbolTable* table, Sheet* source, Sheet* dest
     if (!kept.callName.empty() && findSubroutine(kept.callName.c_str())) {
         // The record is not used once the call ran: the call may run any statement.
         char name[kTargetCapacity];
-        memcpy(name, kept.name.c_str(), kept.name.size() + 1);
+        // Names are short: copied here, as a library call would cost more.
+        for (size_t i = 0; i <= kept.name.size(); i++)
+            name[i] = kept.name[i];
         const char* after = kept.after;
         // The target's kept answer is a copy too; it goes back while the record lives.
         KeptVariable target = kept.target;

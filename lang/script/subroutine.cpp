@@ -355,17 +355,22 @@ int defineLocal(SymbolTable* table, int kind, const char* name, const char* valu
     if (!running || !running->locals)
         return 0;
     SymbolTable* locals = running->locals;
-    std::string bare = name;
-    if (kind == VAR_ARRAY)
-        bare = bare.substr(0, bare.find('['));
+    // An array's name is cut at its '['; a scalar's is used as it stands.
+    std::string arrayName;
+    const char* bare = name;
+    if (kind == VAR_ARRAY) {
+        arrayName = name;
+        arrayName = arrayName.substr(0, arrayName.find('['));
+        bare = arrayName.c_str();
+    }
     if (reserved && *reserved < 0 && kind != VAR_ARRAY) {
         char cut[kMaxVariableName + 1];
-        cutName(cut, bare.c_str());
+        cutName(cut, bare);
         *reserved = isReservedWord(cut) ? 1 : 0;
     }
     int slot;
-    if (findVariableSlot(locals, bare.c_str(), &slot)) {
-        reportScriptError("Local variable named %s already exists.", bare.c_str());
+    if (findVariableSlot(locals, bare, &slot)) {
+        reportScriptError("Local variable named %s already exists.", bare);
         return 0;
     }
     char error[256];
@@ -376,12 +381,12 @@ int defineLocal(SymbolTable* table, int kind, const char* name, const char* valu
         ExprValue value{};
         int evaluated = handle ? parseExpKept(table, valueText, *handle, &value) : parseExp(table, valueText, &value);
         if (evaluated == 0) {
-            if (bindLocal(locals, bare.c_str(), value, reserved ? *reserved : -1))
+            if (bindLocal(locals, bare, value, reserved ? *reserved : -1))
                 return 1;
         }
     }
     getExprErrorText(error, sizeof error);
-    reportScriptError("Unable to define local variable %s (%s)", bare.c_str(), error);
+    reportScriptError("Unable to define local variable %s (%s)", bare, error);
     return 0;
 }
 
