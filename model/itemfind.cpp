@@ -327,6 +327,13 @@ struct ChainRecords {
                                      // unloaded as a whole, or:
     // The sort type by which `order` rises strictly (no two items compared equal), or -1.
     int strictType = -1;
+    // Set by a sort that left `order` strictly rising by name, while the category's
+    // chainEdits is still `editStamp`: then the chain is `order` with new items after it,
+    // and only the sublists among its items (which a data sheet may join) can have
+    // changed what they compare by. `sublistAt`: their places in `order`.
+    bool appendOnly = false;
+    unsigned editStamp = 0;
+    std::vector<uint32_t> sublistAt;
 };
 constexpr int recordGone = INT_MIN;         // the item is no longer in the chain
 constexpr int recordSublist = INT_MIN + 1;  // a sublist whose children are looked at
@@ -601,6 +608,65 @@ void matchChainRecords(Item* head, int type, bool sameCollator, ChainRecords& re
             entries[s].item = nullptr;
 }
 
+// The order of a chain that is its last sort's order with items appended, found without
+// visiting the items sorted before: the new items are sorted among themselves and merged
+// into the kept order. False, with the records as they were, when that cannot be known
+// to be shellSort's order (the chain may have changed otherwise, or two items tie); the
+// full walk then decides.
+bool sortAppended(Item* head, int type, unsigned edits, ChainRecords& r, std::vector<SortEntry*>& order)
+{
+    if (type != 0 || r.strictType != 0 || !r.appendOnly || r.editStamp != edits || r.order.empty())
+        return false;
+    std::vector<SortEntry>& entries = r.entries;
+    Item* first = entries[r.order.front()].item;
+    Item* last = entries[r.order.back()].item;
+    if (!first || !last || first != head || r.ids.size() != r.order.size())
+        return false;
+    // A data sheet that joins a sublist may change its attributes.
+    for (uint32_t at : r.sublistAt) {
+        if (at >= r.order.size())
+            return false;
+        SortEntry& e = entries[r.order[at]];
+        const Item* item = e.item;
+        if (!item || item->kind != ITEM_SUBLIST)
+            return false;
+        bool whole = (item->flags2 & ITEM2_ADDWHOLELIST) != 0;
+        // Looked at without making keys again: the full walk must still see a change.
+        if (whole != (r.ids[at] != recordSublist) || !e.collatedFromRaw || !e.nameMade ||
+            std::strcmp(e.rawName.c_str(), item->name ? item->name : "") != 0 || itemDsidValue(item) != e.dsid)
+            return false;
+    }
+    size_t kept = entries.size();
+    try {
+        for (Item* p = last->next; p; p = p->next) {
+            entries.emplace_back();
+            entries.back().item = p;
+            refreshSortKeys(entries.back(), type, true);
+        }
+        std::vector<SortEntry*> fresh;
+        fresh.reserve(entries.size() - kept);
+        for (size_t i = kept; i < entries.size(); i++)
+            fresh.push_back(&entries[i]);
+        bool tie = !sortByRuns(fresh, type, nullptr);
+        if (!tie) {
+            std::vector<SortEntry*> old;
+            old.reserve(r.order.size());
+            for (uint32_t slot : r.order)
+                old.push_back(&entries[slot]);
+            order.resize(old.size() + fresh.size());
+            auto compare = [type](const SortEntry* a, const SortEntry* b) { return compareEntries(*a, *b, type); };
+            gallopMerge(old.data(), old.data() + old.size(), fresh.data(), fresh.data() + fresh.size(), order.data(),
+                        compare, tie);
+        }
+        if (!tie)
+            return true;
+    } catch (const std::bad_alloc&) {
+    }
+    order.clear();
+    entries.resize(kept);
+    return false;
+}
+
 void sortChain(Item** head, int type, int merge, Category* category, const Item* owner, SortKeyCache* cache,
                std::vector<const Item*>& owners)
 {
@@ -615,19 +681,23 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
             kept = &cache->chains[owner];
             owners.push_back(owner);
         }
-        std::vector<uint32_t> slots;
-        std::vector<char> steady;
-        matchChainRecords(*head, type, cache && cache->collatorEnabled >= 0, *kept, slots, steady);
-        order.reserve(slots.size());
-        for (uint32_t slot : slots)
-            order.push_back(&kept->entries[slot]);
-        // Only type 0 compares nothing but the kept keys and codes.
-        bool trusted = type == 0 && kept->strictType == type;
-        kept->strictType = -1;
-        if (sortByRuns(order, type, trusted ? &steady : nullptr)) {
-            kept->strictType = type;
-        } else {
-            shellSortEntries(order, type);
+        bool appended = cache && category && sortAppended(*head, type, category->chainEdits, *kept, order);
+        kept->appendOnly = false;
+        if (!appended) {
+            std::vector<uint32_t> slots;
+            std::vector<char> steady;
+            matchChainRecords(*head, type, cache && cache->collatorEnabled >= 0, *kept, slots, steady);
+            order.reserve(slots.size());
+            for (uint32_t slot : slots)
+                order.push_back(&kept->entries[slot]);
+            // Only type 0 compares nothing but the kept keys and codes.
+            bool trusted = type == 0 && kept->strictType == type;
+            kept->strictType = -1;
+            if (sortByRuns(order, type, trusted ? &steady : nullptr)) {
+                kept->strictType = type;
+            } else {
+                shellSortEntries(order, type);
+            }
         }
     } catch (const std::bad_alloc&) {
         if (cache)
@@ -661,6 +731,7 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
     std::vector<Item*> sublists;
     std::vector<uint32_t> slots;
     std::vector<int> ids;
+    std::vector<uint32_t> sublistAt;
     bool keep = cache != nullptr;
     if (keep) {
         try {
@@ -683,12 +754,17 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
         if (keep) {
             slots.push_back((uint32_t)(order[i] - kept->entries.data()));
             ids.push_back(whole ? item->dataSheetId : recordSublist);
+            if (item->kind == ITEM_SUBLIST)
+                sublistAt.push_back((uint32_t)i);
         }
     }
     *link = nullptr;
     if (keep) {
         kept->order.swap(slots);
         kept->ids.swap(ids);
+        kept->sublistAt.swap(sublistAt);
+        kept->appendOnly = category && kept->strictType == 0;
+        kept->editStamp = category ? category->chainEdits : 0;
         // Slots of items gone are given back once they are as many as the items.
         if (kept->entries.size() > 2 * kept->order.size() + 64) {
             try {
@@ -725,9 +801,11 @@ void sortItems(Item** head, int type, int merge, Category* category)
             const IgnoreInitialCollator& collator = ignoreInitialCollator();
             if (cache->collatorEnabled != collator.enabled() || cache->collatorWords != collator.words()) {
                 cache->collatorEnabled = -1;
-                for (auto& chain : cache->chains)
+                for (auto& chain : cache->chains) {
+                    chain.second.appendOnly = false;
                     for (SortEntry& e : chain.second.entries)
                         e.collatedFromRaw = false;
+                }
                 try {
                     cache->collatorWords = collator.words();
                     cache->collatorEnabled = collator.enabled();
@@ -836,6 +914,7 @@ void unlinkDataSheetItems(Category* category, int dataSheetId, std::vector<Item*
 {
     if (!category)
         return;
+    category->chainEdits++;
     SortKeyCache* cache = category->sortKeys;
     if (!cache) {
         unlinkByWalking(&category->items, dataSheetId, gone);

@@ -74,7 +74,11 @@ int compareItems(const void* a, const void* b);
 // type 0, of two same-named ordinary items with different priorities the lower one is
 // removed (from the category's keyword index first) and freed.
 // With a category the keys of each sort are kept in its `sortKeys` for the next sort,
-// which makes keys only for texts it has not met (new items, changed names).
+// which makes keys only for texts it has not met (new items, changed names). While the
+// category's `chainEdits` stays as a strictly rising sort by name left it, the chains
+// are taken to be that order with new items linked after it: only the new items and
+// the chain's sublists are looked at, and the new items merged in. Whoever changes the
+// category's items otherwise must count the change in `chainEdits`.
 void sortItems(Item** head, int type, int merge, Category* category);
 // Frees a category's kept sort keys.
 void freeSortKeyCache(SortKeyCache* cache);
@@ -85,7 +89,7 @@ void dropSortKeyCache(Category* category);
 // (items added since follow it), not at the first.
 Item** categoryChainEnd(Category* category);
 // Unlinks the data sheet's items from the category's chains into `gone` (in no
-// particular order): its ordinary items and whole-list sublists go; other sublists stay
+// particular order; counted in `chainEdits`): its ordinary items and whole-list sublists go; other sublists stay
 // and are searched inside. Through the records the last sort kept, when a chain is as
 // that sort left it but for items taken out so, only the records of that id and of
 // sublists are looked at; other chains are walked.

@@ -471,6 +471,7 @@ TEST(ItemSort, KeptKeysFollowChangesBetweenSorts)
             free(item->name);
             item->name = own(newName(ties).c_str());
         }
+        category.chainEdits++;
         check("items renamed", 0);
 
         // Items freed, and new ones made (perhaps where they were) in their place.
@@ -484,6 +485,7 @@ TEST(ItemSort, KeptKeysFollowChangesBetweenSorts)
         for (int i = 0; i < 15; i++)
             kept.insert(kept.begin() + randomBelow((int)kept.size() + 1), newItem(ties));
         relink(&list, kept);
+        category.chainEdits++;
         check("items freed and made", 0);
 
         // Most items freed (their records' room is given back), then new ones.
@@ -495,6 +497,7 @@ TEST(ItemSort, KeptKeysFollowChangesBetweenSorts)
             else
                 freeItem(item, 1);
         relink(&list, kept);
+        category.chainEdits++;
         check("most items freed", 0);
         for (int i = 0; i < 20; i++)
             kept.push_back(newItem(ties));
@@ -568,6 +571,8 @@ TEST(ItemSort, ItemsKeptInOrderAreTrustedOnlyWhileNothingTheyCompareByChanged)
                              [](const Item* a, const Item* b) { return lstrcmpiA(a->name, b->name) < 0; });
             items.insert(items.end(), batch.begin(), batch.end());
         }
+        if (step != steps[3])
+            category.chainEdits++;
         relink(&list, items);
         expected = shellSorted(list, 0);
         sortItems(&list, 0, 0, &category);
@@ -577,6 +582,188 @@ TEST(ItemSort, ItemsKeptInOrderAreTrustedOnlyWhileNothingTheyCompareByChanged)
         sortItems(&list, 0, 0, &category);
         EXPECT_TRUE(chainItems(list) == expected);
         freeItemList(list);
+        freeSortKeyCache(category.sortKeys);
+    }
+}
+
+// A chain sorted before with items appended since is sorted by merging the new items
+// into the kept order; that must leave what the full walk leaves (and, without merging
+// of names, shellSort's order), whatever the new items are: ties with kept items or
+// among themselves, a joined sublist whose attributes changed, merging by priority.
+namespace {
+
+Item* appendedItem(const char* spec)
+{
+    // "name|code|priority"
+    std::string text = spec;
+    std::string code, priority;
+    size_t bar = text.find('|');
+    if (bar != std::string::npos) {
+        code = text.substr(bar + 1);
+        text.resize(bar);
+        size_t second = code.find('|');
+        if (second != std::string::npos) {
+            priority = code.substr(second + 1);
+            code.resize(second);
+        }
+    }
+    Item* item = makeItem(text.c_str());
+    memcpy(item->dsid, code.c_str(), code.size() < 4 ? code.size() : 4);
+    if (!priority.empty())
+        item->flags2 |= (DWORD)std::stoi(priority) << ITEM2_PRIORITY_SHIFT;
+    return item;
+}
+
+std::string describeChain(const Item* first)
+{
+    std::string text;
+    int i = 0;
+    for (const Item* p = first; p; p = p->next, i++) {
+        text += std::string(p->name) + "|" + std::string(p->dsid, strnlen(p->dsid, 4));
+        if (p->position != i)
+            text += "@" + std::to_string(p->position);
+        if (p->kind == ITEM_SUBLIST)
+            text += "{" + describeChain(p->firstChild) + "}";
+        text += ";";
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(ItemSort, AppendedItemsMergedIntoTheKeptOrderGiveWhatTheFullWalkGives)
+{
+    SettingsSandbox sandbox;
+    sandbox.reinit();
+    ignoreInitialCollator().setWords(1, "the;a;an");
+    enum { none, packCode, packWhole, packRenamed, unloaded };
+    const struct {
+        const char* name;
+        std::vector<const char*> added, addedToPack;
+        int change;
+        int merge;
+    } cases[] = {
+        {"nothing new", {}, {}, none, 0},
+        {"before all", {"Item 00001", "Item 00002"}, {}, none, 0},
+        {"after all", {"Item 00901", "Zither"}, {}, none, 0},
+        {"among the kept, unsorted", {"Item 00155", "Item 00025", "Item 00395", "Item 00011"}, {}, none, 0},
+        {"a kept name with another code", {"Item 00020|B", "item 00030|A"}, {}, none, 0},
+        {"a tie with a kept item", {"ITEM 00040"}, {}, none, 0},
+        {"a tie among the new", {"Item 00045", "item 00045"}, {}, none, 0},
+        {"an initial word ignored", {"The Item 00063", "An item 00064"}, {}, none, 0},
+        {"into the sublist", {"Item 00333"}, {"Rope 055", "Rope 005", "Rope 999"}, none, 0},
+        {"a tie in the sublist", {}, {"rope 050"}, none, 0},
+        {"the sublist's code changed", {"Item 00077"}, {"Rope 056"}, packCode, 0},
+        {"the sublist made whole", {"Item 00078"}, {"Rope 057"}, packWhole, 0},
+        {"the sublist renamed", {"Item 00079"}, {}, packRenamed, 0},
+        {"after an unload", {"Item 00081", "Item 00089"}, {"Rope 033"}, unloaded, 0},
+        {"merged by priority", {"Item 00050||3", "Item 00061||2"}, {}, none, 1},
+        {"merged by priority, a tie left", {"Item 00070||0", "Item 00060||4"}, {}, none, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string results[2];
+        for (int full = 0; full < 2; full++) {
+            SCOPED_TRACE(full ? "full walk" : "kept order");
+            Category category{};
+            std::vector<Item*> items;
+            for (int i = 10; i <= 400; i += 10) {
+                char name[16];
+                snprintf(name, sizeof name, "Item %05d", i);
+                items.push_back(appendedItem(name));
+                items.back()->dataSheetId = i % 30 == 0 ? 2 : 1;
+            }
+            items.push_back(appendedItem("The item 00205"));
+            items.push_back(appendedItem("Item 00060||1"));
+            std::vector<Item*> children;
+            for (int i = 10; i <= 100; i += 10) {
+                char name[16];
+                snprintf(name, sizeof name, "Rope %03d", i);
+                children.push_back(appendedItem(name));
+                children.back()->dataSheetId = i % 30 == 0 ? 2 : 1;
+            }
+            Item* pack = makeSublist("Pack", {});
+            relink(&pack->firstChild, children);
+            for (Item* child : children)
+                child->parent = pack;
+            items.push_back(pack);
+            Item* list = nullptr;
+            relink(&list, items);
+            sortItems(&list, 0, c.merge, &category);
+            category.items = list;
+
+            if (c.change == unloaded) {
+                std::vector<Item*> gone;
+                unsigned before = category.chainEdits;
+                unlinkDataSheetItems(&category, 2, gone);
+                EXPECT_NE(category.chainEdits, before);
+                EXPECT_EQ(gone.size(), 16u);
+                for (Item* item : gone)
+                    freeItem(item, 1);
+            }
+            std::vector<Item*> now = chainItems(category.items);
+            for (const char* spec : c.added)
+                now.push_back(appendedItem(spec));
+            relink(&category.items, now);
+            std::vector<Item*> packed = chainItems(pack->firstChild);
+            for (const char* spec : c.addedToPack) {
+                packed.push_back(appendedItem(spec));
+                packed.back()->parent = pack;
+            }
+            relink(&pack->firstChild, packed);
+            if (c.change == packCode)
+                memcpy(pack->dsid, "ZZ", 2);
+            if (c.change == packWhole)
+                pack->flags2 |= ITEM2_ADDWHOLELIST;
+            if (c.change == packRenamed) {
+                free(pack->name);
+                pack->name = own("Item 00005");
+            }
+            if (full)
+                category.chainEdits++;
+            std::vector<Item*> expected = shellSorted(category.items, 0);
+            std::vector<Item*> expectedChildren = shellSorted(pack->firstChild, 0);
+            sortItems(&category.items, 0, c.merge, &category);
+            if (!c.merge) {
+                EXPECT_TRUE(chainItems(category.items) == expected);
+            }
+            if (!c.merge && c.change != packWhole) {
+                EXPECT_TRUE(chainItems(pack->firstChild) == expectedChildren);
+            }
+            results[full] = describeChain(category.items);
+            freeItemList(category.items);
+            freeSortKeyCache(category.sortKeys);
+        }
+        EXPECT_EQ(results[0], results[1]);
+        // Positions follow the order (a whole sublist's children are not sorted).
+        if (c.change != packWhole) {
+            EXPECT_EQ(results[0].find('@'), std::string::npos) << results[0];
+        }
+    }
+}
+
+// The items a sort kept in order are not looked at again while the category's chainEdits
+// stays: a rename that does not count itself goes unseen (which is why every change but
+// an append must count), and one that counts itself is sorted in.
+TEST(ItemSort, ARenameIsSeenOnlyWhenCounted)
+{
+    for (bool counted : {false, true}) {
+        SCOPED_TRACE(counted ? "counted" : "not counted");
+        Category category{};
+        relink(&category.items, {makeItem("Apple"), makeItem("Melon"), makeItem("Pear")});
+        sortItems(&category.items, 0, 0, &category);
+        Item* apple = category.items;
+        free(apple->name);
+        apple->name = own("Zucchini");
+        std::vector<Item*> items = chainItems(category.items);
+        items.push_back(makeItem("Banana"));
+        relink(&category.items, items);
+        if (counted)
+            category.chainEdits++;
+        sortItems(&category.items, 0, 0, &category);
+        EXPECT_EQ(describeChain(category.items),
+                  counted ? "Banana|;Melon|;Pear|;Zucchini|;" : "Zucchini|;Banana|;Melon|;Pear|;");
+        freeItemList(category.items);
         freeSortKeyCache(category.sortKeys);
     }
 }
