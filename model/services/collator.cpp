@@ -10,20 +10,40 @@
 
 namespace {
 
+// tolower of every byte, asked of the library once: a call for each compared
+// character cost more than the comparison.
+struct LowerTable {
+    unsigned char lower[256];
+    LowerTable()
+    {
+        for (int c = 0; c < 256; c++)
+            lower[c] = (unsigned char)tolower(c);
+    }
+};
+
+const LowerTable& lowerTable()
+{
+    static const LowerTable table;
+    return table;
+}
+
 // Whether the name begins with the word's n characters, case aside, as
 // compareTextNoCase(name, word, n) == 0 tells; every name of a sort is asked, and most
 // differ at their first character, so nothing is measured first.
 bool startsWithWord(const char* name, const char* word, size_t n)
 {
+    const unsigned char* lower = lowerTable().lower;
     for (size_t i = 0; i < n; i++) {
         unsigned char a = (unsigned char)name[i], b = (unsigned char)word[i];
-        if (!a || !b || (a != b && tolower(a) != tolower(b)))
+        if (!a || !b || (a != b && lower[a] != lower[b]))
             return false;
     }
     return true;
 }
 
 }  // namespace
+
+int collatorLowerByte(unsigned char c) { return lowerTable().lower[c]; }
 
 IgnoreInitialCollator::IgnoreInitialCollator() { loadSettings(); }
 

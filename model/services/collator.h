@@ -46,3 +46,6 @@ private:
 // frame's start-up makes happen after the settings store is chosen and before any
 // window opens.
 IgnoreInitialCollator& ignoreInitialCollator();
+// The byte tolower gives for c, as the word matching of skipInitialWord uses it (from a
+// table made once).
+int collatorLowerByte(unsigned char c);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -123,4 +124,27 @@ TEST(IgnoreInitialCollator, SettingsAreSavedAndLoaded)
 TEST(IgnoreInitialCollator, ProgramWideCollatorIsOneInstance)
 {
     EXPECT_EQ(&ignoreInitialCollator(), &ignoreInitialCollator());
+}
+
+// The word matching lowers bytes through a table: it must give what tolower gives for
+// every byte, and match a word whatever the case of either side.
+TEST(IgnoreInitialCollator, WordMatchingLowersEveryByteAsTheLibrary)
+{
+    for (int c = 0; c < 256; c++) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(collatorLowerByte((unsigned char)c), tolower(c));
+    }
+    IgnoreInitialCollator collator;
+    collator.setWords(1, "the;\xC9t\xE9");
+    const struct {
+        const char* name;
+        int skipped;
+    } cases[] = {
+        {"THE Sword", 4}, {"tHe sword", 4}, {"Theory", 0}, {"The", 0}, {"\xC9t\xE9 long", 4},
+        {"\xE9t\xE9 long", tolower(0xC9) == tolower(0xE9) ? 4 : 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(collator.skipInitialWord(c.name) - c.name, c.skipped);
+    }
 }
