@@ -153,6 +153,62 @@ namespace {
 // Room of the short evaluation's stack; deeper code goes the general way.
 constexpr int kShortStack = 4;
 
+// evaluateShortCode for code whose values are all integers (most loop counters and
+// tests): the same results on a stack of plain integers; false, having changed
+// nothing, when the code holds anything else.
+bool evaluateIntegerCode(const unsigned char* pc, int32_t& out)
+{
+    int32_t stack[kShortStack];
+    int sp = 0;
+    for (;;) {
+        int op = *pc++;
+        if (op == OP_INTEGER) {
+            if (sp >= kShortStack)
+                return false;
+            stack[sp++] = readInt32(pc);
+            pc += 4;
+            continue;
+        }
+        if (op == OP_VARIABLE) {
+            const ExprValue& value = readPointer<Variable>(pc)->value;
+            // Zero reads as the adjustment, a real.
+            if (sp >= kShortStack || value.type != EXPR_INTEGER || value.integer == 0)
+                return false;
+            stack[sp++] = value.integer;
+            pc += kPointerBytes;
+            continue;
+        }
+        if (op == OP_END) {
+            if (sp != 1)
+                return false;
+            out = stack[0];
+            return true;
+        }
+        if (sp < 2)
+            return false;
+        int32_t a = stack[sp - 2], b = stack[sp - 1];
+        uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
+        int32_t n;
+        switch (op) {
+        case OP_PLUS: n = static_cast<int32_t>(ua + ub); break;
+        case OP_MINUS: n = static_cast<int32_t>(ua - ub); break;
+        case OP_TIMES: n = static_cast<int32_t>(ua * ub); break;
+        case OP_MOD: n = (b == 0 || b == -1) ? 0 : a % b; break;
+        case OP_LESS: n = a < b; break;
+        case OP_LESS_EQUAL: n = a <= b; break;
+        case OP_GREATER: n = a > b; break;
+        case OP_GREATER_EQUAL: n = a >= b; break;
+        case OP_EQUAL: n = a == b; break;
+        case OP_NOT_EQUAL: n = a != b; break;
+        case OP_AND: n = a != 0 && b != 0; break;
+        case OP_OR: n = a != 0 || b != 0; break;
+        default: return false;
+        }
+        stack[sp - 2] = n;
+        sp--;
+    }
+}
+
 // Evaluates code made only of number constants, variables holding numbers and the
 // operators the general loop applies to numbers itself (and integer mod, and, or),
 // exactly as that loop would; false, having changed nothing, for any other code.
@@ -270,8 +326,16 @@ int runExpressionCode(SymbolTable* table, const char* label, const char* code, E
         return lastExprError;
     if (!code)
         return setExprError(-26);
+    const unsigned char* pc = reinterpret_cast<const unsigned char*>(code);
+    int32_t n;
+    if (evaluateIntegerCode(pc, n)) {
+        release(result);
+        result = makeIntegerValue(n);
+        lastExprError = 0;
+        return 0;
+    }
     ExprValue value;
-    if (evaluateShortCode(reinterpret_cast<const unsigned char*>(code), value)) {
+    if (evaluateShortCode(pc, value)) {
         release(result);
         result = value;
         lastExprError = 0;

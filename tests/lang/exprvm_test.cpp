@@ -731,7 +731,8 @@ TEST(ExprInterpreter, ShortNumberCodeGivesWhatTheFullRunGives)
         "half + i", "word + 1", "i + word", "1 + (2 + (3 + (4 + (5 + i))))", "((i + 1) * (i - 1)) mod 5",
         "i ^ 2", "-i", "not i", "i + 'a'", "min(i, 3)", "i - -1", "half * 2", "half - half", "half / 0", "i / 0",
         "half < 2", "half >= i", "half = 1.5", "half <> 1.5", "half mod 2", "half and 1", "1.5 + 2", "2.5 * 2",
-        "realzero + 1", "realzero", "half - 1.5 + 1", "(half + half) * (i - 0.5)",
+        "realzero + 1", "realzero", "half - 1.5 + 1", "(half + half) * (i - 0.5)", "(i + 1) * half",
+        "i mod 3 - half", "i / 2 + 1", "half + i mod 4", "(i > 3) + half", "big + 1 + half", "7 / 0 + i",
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
