@@ -143,15 +143,15 @@ Category* findOrAddCategory(GameSystem* gs, const char* name)
 
 // Files the item's plain items of the data sheet (all of them when the id is 0): a
 // sublist that joined one of its name holds the items earlier data sheets filed.
-void addItemsOf(KeywordIndex* index, Item* item, int dataSheetId)
+void addItemsOf(KeywordIndex* index, Item* item, int dataSheetId, unsigned edits)
 {
     if (item->kind != ITEM_SUBLIST) {
         if (!dataSheetId || item->dataSheetId == dataSheetId)
-            index->addItem(item);
+            index->addItem(item, edits);
         return;
     }
     for (Item* child = item->firstChild; child; child = child->next)
-        addItemsOf(index, child, dataSheetId);
+        addItemsOf(index, child, dataSheetId, edits);
 }
 
 bool indexItem(Category* category, Item* item, int dataSheetId = 0)
@@ -159,7 +159,7 @@ bool indexItem(Category* category, Item* item, int dataSheetId = 0)
     try {
         if (!category->keywordIndex)
             category->keywordIndex = new KeywordIndex();
-        addItemsOf(category->keywordIndex, item, dataSheetId);
+        addItemsOf(category->keywordIndex, item, dataSheetId, category->chainEdits);
         return true;
     } catch (const std::bad_alloc&) {
         showInternalError("Fileio", 2540);

@@ -196,6 +196,8 @@ const std::string& KeywordIndex::keyOf(const IndexedItem& entry)
     // A key is a function of the name's text alone, so a record whose item was renamed
     // is simply made again.
     KeyRecord& k = records_[(size_t)entry.key];
+    if (trustNames_)
+        return k.key;
     const char* name = nameOf(entry.item);
     if (strcmp(k.name.c_str(), name) != 0) {
         k.name = name;
@@ -393,6 +395,26 @@ void KeywordIndex::addItem(Item* item)
         insertSorted(found->second, item, record);
     }
     releaseKey(record);
+}
+
+void KeywordIndex::addItem(Item* item, unsigned edits)
+{
+    if (!namesChecked_ || edits != checkedEdits_) {
+        namesChecked_ = false;
+        for (auto& a : arrays_)
+            for (int i = 0, n = a.second.size(); i < n; i++)
+                keyOf(a.second.at(i));
+        namesChecked_ = true;
+        checkedEdits_ = edits;
+    }
+    trustNames_ = true;
+    try {
+        addItem(item);
+    } catch (...) {
+        trustNames_ = false;
+        throw;
+    }
+    trustNames_ = false;
 }
 
 void KeywordIndex::removeItem(Item* item)

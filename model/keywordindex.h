@@ -82,6 +82,11 @@ public:
     // name (without regard to case) stand in the order they were added. Throws
     // std::bad_alloc when memory runs out.
     void addItem(Item* item);
+    // addItem for a reader whose items' renames are counted in `edits` (the category's
+    // chainEdits): while the count stays what it was at the last such call, the names the
+    // index keeps for its items are taken as they are, without looking at the items;
+    // when it changed, every kept name is checked against its item once first.
+    void addItem(Item* item, unsigned edits);
     // Takes the item (or a sublist's children, recursively) out of the array of each of
     // its keywords; arrays left empty stay.
     virtual void removeItem(Item* item);
@@ -133,4 +138,9 @@ private:
     std::vector<int> freeRecords_;
     std::vector<std::string> keys_;  // reused by splitKeywords
     std::string key_;                 // a sort key being made
+    // addItem with a count: the count the kept names were last checked at, and whether
+    // they are taken as they are during the filing.
+    bool namesChecked_ = false;
+    unsigned checkedEdits_ = 0;
+    bool trustNames_ = false;
 };

@@ -399,3 +399,48 @@ TEST(KeywordIndex, InsertionsAnywhereKeepTheOrderEveryWalkSees)
     for (Item* item : items)
         freeItem(item, 1);
 }
+
+// Filing with a count of renames gives what filing without one gives, on interleaved
+// data sheets with repeated names and items filed twice; a rename counted is followed
+// (the kept names are checked once), one not counted is not looked for.
+TEST(KeywordIndex, FilingWithARenameCountMatchesFilingWithout)
+{
+    std::vector<Item*> items;
+    KeywordIndex plain, counted;
+    unsigned edits = 7;
+    for (int sheet = 0; sheet < 4; sheet++) {
+        for (int i = 0; i < 60; i++) {
+            char name[32];
+            snprintf(name, sizeof name, "%s %04d", i % 3 ? "Rope" : "rope", (i * 4 + sheet) % (sheet == 2 ? 50 : 1000));
+            items.push_back(tagged(name, i % 2 ? "gear;Tool" : "gear"));
+            plain.addItem(items.back());
+            counted.addItem(items.back(), edits);
+            if (i % 17 == 0) {
+                plain.addItem(items.back());
+                counted.addItem(items.back(), edits);
+            }
+        }
+        for (const char* keyword : {"gear", "tool"}) {
+            SCOPED_TRACE(keyword);
+            EXPECT_EQ(filed(counted, keyword), filed(plain, keyword));
+        }
+    }
+    // Renamed to sort first: counted, the next item is placed by the new name.
+    for (bool count : {false, true}) {
+        SCOPED_TRACE(count ? "counted" : "not counted");
+        KeywordIndex index;
+        Item* a = tagged("Anvil", "tool");
+        Item* b = tagged("Bellows", "tool");
+        index.addItem(a, edits);
+        index.addItem(b, edits);
+        free(b->name);
+        b->name = own("Zither");
+        Item* m = tagged("Mallet", "tool");
+        index.addItem(m, count ? edits + 1 : edits);
+        EXPECT_EQ(filed(index, "tool"), count ? (std::vector<std::string>{"Anvil", "Mallet", "Zither"})
+                                              : (std::vector<std::string>{"Anvil", "Zither", "Mallet"}));
+        freeItemList(chain({a, b, m}));
+    }
+    for (Item* item : items)
+        freeItem(item, 1);
+}
