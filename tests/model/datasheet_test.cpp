@@ -534,3 +534,78 @@ TEST(DataSheetRead, ItemsAddedToASharedSublistAreFiledOnce)
         tools++;
     EXPECT_EQ(tools, 9);
 }
+
+// Data sheets read one after another append their items to the categories they share
+// (and to a sublist they join); each read's sort merges them into the order the last one
+// kept. After every read and unload the chains must be in shellSort's order with their
+// positions, and a sort made to walk everything must find nothing to change.
+TEST(DataSheetSorting, SheetsReadInTurnLeaveTheOrderAFullSortLeaves)
+{
+    DataSheetEnv env;
+    auto sheetText = [](int s, int n) {
+        std::string body = "cat Gear\n";
+        body += "  sublist Packs memlist\n";
+        for (int i = 0; i < n / 4; i++)
+            body += "    item \"Pack " + std::to_string(i * 5 + s) + "\" cat \"Bag\"\n";
+        body += "  end\n";
+        for (int i = 0; i < n; i++) {
+            // Interleaved names, now and then one that another sheet has too (another
+            // case, another code) and a leading word the collator skips.
+            std::string name = (i % 9 == 0 ? "The rope " : "Rope ") + std::to_string(i % 11 == 0 ? i : i * 5 + s);
+            body += "  item \"" + name + "\" cat \"Tool;Rope\"" + (i % 11 == 0 ? " dsid S" + std::to_string(s) : "") +
+                    "\n";
+        }
+        body += "end\ncat Spells\n";
+        for (int i = 0; i < n / 2; i++)
+            body += "  item \"Spell " + std::to_string(1000 - i * 5 - s) + "\"\n";
+        body += "end\n";
+        return sheetOf(body);
+    };
+    auto shellOrder = [](Item* first) {
+        std::vector<Item*> items;
+        for (Item* p = first; p; p = p->next)
+            items.push_back(p);
+        currentItemSortType = 0;
+        shellSort(items.data(), items.size(), sizeof(Item*), compareItems);
+        return items;
+    };
+    auto chainOf = [](Item* first) {
+        std::vector<Item*> items;
+        for (Item* p = first; p; p = p->next)
+            items.push_back(p);
+        return items;
+    };
+    // An unload takes items out without numbering the rest again: positions are looked
+    // at after reads only.
+    auto checkAll = [&](const char* step, bool positions = true) {
+        SCOPED_TRACE(step);
+        GameSystem* gs = reach();
+        ASSERT_NE(gs, nullptr);
+        for (Category* c = gs->categories; c; c = c->next) {
+            SCOPED_TRACE(c->name);
+            std::vector<Item*> expected = shellOrder(c->items);
+            EXPECT_TRUE(chainOf(c->items) == expected);
+            int i = 0;
+            for (Item* p = c->items; p; p = p->next, i++) {
+                if (positions) {
+                    EXPECT_EQ(p->position, i);
+                }
+                if (p->kind == ITEM_SUBLIST) {
+                    EXPECT_TRUE(chainOf(p->firstChild) == shellOrder(p->firstChild));
+                }
+            }
+            c->chainEdits++;
+            sortItems(&c->items, c->sort, 1, c);
+            EXPECT_TRUE(chainOf(c->items) == expected);
+        }
+    };
+    int ids[4] = {};
+    for (int s = 0; s < 3; s++) {
+        ASSERT_EQ(env.loadText(sheetText(s, 40 + s * 7), ("s" + std::to_string(s) + ".cds").c_str(), false, &ids[s]), 1);
+        checkAll(("read " + std::to_string(s)).c_str());
+    }
+    unloadDataSheetData(reach(), ids[1]);
+    checkAll("unloaded", false);
+    ASSERT_EQ(env.loadText(sheetText(3, 33), "s3.cds", false, &ids[3]), 1);
+    checkAll("read after the unload");
+}
