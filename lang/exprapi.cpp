@@ -114,7 +114,8 @@ bool stillValid(KeptCode& k, SymbolTable* table)
 // Code of the text for the table: kept code when it is still valid, else a fresh
 // compilation, which is kept when it may be. *owned tells the caller to free the code.
 // Null after a failed compilation (lastExprError set).
-char* codeFor(SymbolTable* table, const char* text, KeptCode*& running, bool& owned, ExprCodeHandle* handle)
+char* codeFor(SymbolTable* table, const char* text, KeptCode*& running, bool& owned, ExprCodeHandle* handle,
+             bool handleInvalid = false)
 {
     running = nullptr;
     owned = true;
@@ -136,7 +137,8 @@ char* codeFor(SymbolTable* table, const char* text, KeptCode*& running, bool& ow
             sameText = k && k->table == table && k->text.size() == length && memcmp(k->text.data(), text, length) == 0;
         }
         bool valid = false;
-        if (sameText && k->running == 0) {
+        // The handle's code was just found out of date: its names are not asked again.
+        if (sameText && k->running == 0 && !handleInvalid) {
             // The lookup hook may evaluate: nested evaluations leave this code alone.
             k->running++;
             valid = stillValid(*k, table);
@@ -204,23 +206,32 @@ char* codeFor(SymbolTable* table, const char* text, KeptCode*& running, bool& ow
     return code;
 }
 
-// The kept code of a handle when it is valid for a table without a lookup hook or a
-// local table (nothing then to ask about its names), else null: codeFor decides.
-inline KeptCode* plainKeptCode(SymbolTable* table, const ExprCodeHandle& handle)
+// The kept code of a handle when it is still valid for the table, else null (then
+// codeFor decides; `invalid` says that the names were asked and the code is out of date).
+inline KeptCode* handleKeptCode(SymbolTable* table, const ExprCodeHandle& handle, bool& invalid)
 {
-    if (handle.slot < 0 || !table || table->lookup || table->localTable)
+    if (handle.slot < 0 || !table)
         return nullptr;
     KeptCode* k = kept[handle.slot].get();
     if (!k || k->serial != handle.serial || k->serial == 0 || k->table != table || k->running != 0 ||
-        k->generation != table->generation || k->owner != table->owner || k->lookup != nullptr ||
+        k->generation != table->generation || k->owner != table->owner || k->lookup != table->lookup ||
         k->kindEpoch != variableKindEpoch())
         return nullptr;
-    return k;
+    // Without a hook or a local table there is nothing to ask about its names.
+    if (!table->lookup && !table->localTable)
+        return k;
+    // The lookup hook may evaluate: nested evaluations leave this code alone.
+    k->running++;
+    bool valid = stillValid(*k, table);
+    k->running--;
+    invalid = !valid;
+    return valid ? k : nullptr;
 }
 
 int evaluateText(SymbolTable* table, const char* text, ExprCodeHandle* handle, ExprValue* value)
 {
-    KeptCode* k = handle ? plainKeptCode(table, *handle) : nullptr;
+    bool invalid = false;
+    KeptCode* k = handle ? handleKeptCode(table, *handle, invalid) : nullptr;
     bool owned = false;
     char* code;
     if (k) {
@@ -229,7 +240,7 @@ int evaluateText(SymbolTable* table, const char* text, ExprCodeHandle* handle, E
         code = k->code;
     } else {
         owned = true;
-        code = codeFor(table, text, k, owned, handle);
+        code = codeFor(table, text, k, owned, handle, invalid);
     }
     if (!code)
         return -1;

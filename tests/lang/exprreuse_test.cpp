@@ -367,3 +367,54 @@ TEST(ExprReuse, AHandleWhoseSlotWentToAnotherTextFindsItsOwnCode)
 }
 
 } // namespace
+
+namespace {
+
+int hookAsks = 0;
+int countingLookup(const char* name, ExprValue* value)
+{
+    hookAsks++;
+    return hookLookup(name, value);
+}
+
+} // namespace
+
+TEST(ExprReuse, AHandleAsksTheHookAsOftenAsTheText)
+{
+    // Through a handle and through the text, the hook is asked the same number of times
+    // at every evaluation: once per name while the kept code holds, and again for the
+    // new compilation once an answer no longer fits it.
+    struct Step {
+        bool answers;
+        ExprValue value;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {true, makeIntegerValue(3), "13"},
+        {true, makeIntegerValue(4), "14"},
+        {false, makeIntegerValue(0), "60"},
+        {false, makeIntegerValue(0), "60"},
+        {true, makeRealValue(2.0), "12"},
+        {true, makeIntegerValue(9), "19"},
+        {true, makeIntegerValue(9), "19"},
+    };
+    std::vector<int> asked[2];
+    for (int way = 0; way < 2; way++) {
+        Table table;
+        define(table, "n", "50");
+        define(table, "a", "10");
+        setLookupCallback(table, countingLookup);
+        ExprCodeHandle handle;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(way ? "text " : "handle ") + step.expected);
+            hookN.answers = step.answers;
+            hookN.value = step.value;
+            hookAsks = 0;
+            EXPECT_EQ(way ? eval(table, "a + n") : evalKept(table, "a + n", handle), step.expected);
+            asked[way].push_back(hookAsks);
+        }
+        setLookupCallback(table, nullptr);
+    }
+    hookN = HookAnswer{};
+    EXPECT_EQ(asked[0], asked[1]);
+}
