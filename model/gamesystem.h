@@ -33,7 +33,7 @@ struct Category {
     SortKeyCache* sortKeys;      // owned, or null: the keys of the last sortItems
     // Counts the changes to the category's items other than new items linked at the end
     // of a chain: whoever takes items out, moves them, renames them or changes their data
-    // sheet code adds one, so that a sort can tell its kept order still holds.
+    // sheet code or priority adds one, so that a sort can tell its kept order still holds.
     unsigned chainEdits;
 };
 

@@ -333,6 +333,9 @@ struct ChainRecords {
     // changed what they compare by. `sublistAt`: their places in `order`.
     bool appendOnly = false;
     unsigned editStamp = 0;
+    // The last sort merged same-named items of different priorities (none of its
+    // neighbours are such a pair).
+    bool mergedByName = false;
     std::vector<uint32_t> sublistAt;
 };
 constexpr int recordGone = INT_MIN;         // the item is no longer in the chain
@@ -613,7 +616,8 @@ void matchChainRecords(Item* head, int type, bool sameCollator, ChainRecords& re
 // into the kept order. False, with the records as they were, when that cannot be known
 // to be shellSort's order (the chain may have changed otherwise, or two items tie); the
 // full walk then decides.
-bool sortAppended(Item* head, int type, unsigned edits, ChainRecords& r, std::vector<SortEntry*>& order)
+bool sortAppended(Item* head, int type, unsigned edits, ChainRecords& r, std::vector<SortEntry*>& order,
+                  size_t& keptCount)
 {
     if (type != 0 || r.strictType != 0 || !r.appendOnly || r.editStamp != edits || r.order.empty())
         return false;
@@ -637,6 +641,7 @@ bool sortAppended(Item* head, int type, unsigned edits, ChainRecords& r, std::ve
             return false;
     }
     size_t kept = entries.size();
+    keptCount = kept;
     try {
         for (Item* p = last->next; p; p = p->next) {
             entries.emplace_back();
@@ -676,13 +681,19 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
     ChainRecords unkept;
     ChainRecords* kept = &unkept;
     std::vector<SortEntry*> order;
+    // With the kept order: the first record of the items appended since.
+    const SortEntry* firstNew = nullptr;
     try {
         if (cache) {
             kept = &cache->chains[owner];
             owners.push_back(owner);
         }
-        bool appended = cache && category && sortAppended(*head, type, category->chainEdits, *kept, order);
+        size_t keptCount = 0;
+        bool appended = cache && category && sortAppended(*head, type, category->chainEdits, *kept, order, keptCount);
         kept->appendOnly = false;
+        if (appended && kept->mergedByName)
+            firstNew = kept->entries.data() + keptCount;
+        kept->mergedByName = false;
         if (!appended) {
             std::vector<uint32_t> slots;
             std::vector<char> steady;
@@ -709,6 +720,12 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
     if (merge && type == 0) {
         size_t k = 1;
         while (k < order.size()) {
+            // Two kept items side by side stood so after the last sort, which merged such
+            // pairs; once an item goes, others meet that did not.
+            if (firstNew && order[k - 1] < firstNew && order[k] < firstNew) {
+                k++;
+                continue;
+            }
             Item* a = order[k - 1]->item;
             Item* b = order[k]->item;
             if (a->kind == ITEM_ORDINARY && b->kind == ITEM_ORDINARY && itemPriority(a) != itemPriority(b) &&
@@ -719,6 +736,7 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
                 freeItem(order[lower]->item, 1);
                 order[lower]->item = nullptr;
                 order.erase(order.begin() + (ptrdiff_t)lower);
+                firstNew = nullptr;
                 while (k > 1 && namesEqual(order[k - 2]->item->name, order[k - 1]->item->name))
                     k--;
             } else {
@@ -764,6 +782,7 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
         kept->ids.swap(ids);
         kept->sublistAt.swap(sublistAt);
         kept->appendOnly = category && kept->strictType == 0;
+        kept->mergedByName = merge && type == 0;
         kept->editStamp = category ? category->chainEdits : 0;
         // Slots of items gone are given back once they are as many as the items.
         if (kept->entries.size() > 2 * kept->order.size() + 64) {

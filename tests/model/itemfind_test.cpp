@@ -642,6 +642,7 @@ TEST(ItemSort, AppendedItemsMergedIntoTheKeptOrderGiveWhatTheFullWalkGives)
         std::vector<const char*> added, addedToPack;
         int change;
         int merge;
+        int mergeFirst = -1;  // the first sort's merging, when not `merge`
     } cases[] = {
         {"nothing new", {}, {}, none, 0},
         {"before all", {"Item 00001", "Item 00002"}, {}, none, 0},
@@ -659,6 +660,8 @@ TEST(ItemSort, AppendedItemsMergedIntoTheKeptOrderGiveWhatTheFullWalkGives)
         {"after an unload", {"Item 00081", "Item 00089"}, {"Rope 033"}, unloaded, 0},
         {"merged by priority", {"Item 00050||3", "Item 00061||2"}, {}, none, 1},
         {"merged by priority, a tie left", {"Item 00070||0", "Item 00060||4"}, {}, none, 1},
+        {"merged by priority, the kept pair not merged before", {"Item 00065"}, {}, none, 1, 0},
+        {"merged by priority, the kept pair and a new one", {"Item 00060||3"}, {}, none, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -674,7 +677,7 @@ TEST(ItemSort, AppendedItemsMergedIntoTheKeptOrderGiveWhatTheFullWalkGives)
                 items.back()->dataSheetId = i % 30 == 0 ? 2 : 1;
             }
             items.push_back(appendedItem("The item 00205"));
-            items.push_back(appendedItem("Item 00060||1"));
+            items.push_back(appendedItem("Item 00060|X|1"));
             std::vector<Item*> children;
             for (int i = 10; i <= 100; i += 10) {
                 char name[16];
@@ -689,7 +692,7 @@ TEST(ItemSort, AppendedItemsMergedIntoTheKeptOrderGiveWhatTheFullWalkGives)
             items.push_back(pack);
             Item* list = nullptr;
             relink(&list, items);
-            sortItems(&list, 0, c.merge, &category);
+            sortItems(&list, 0, c.mergeFirst >= 0 ? c.mergeFirst : c.merge, &category);
             category.items = list;
 
             if (c.change == unloaded) {
