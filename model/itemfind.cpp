@@ -336,6 +336,9 @@ struct ChainRecords {
     // The last sort merged same-named items of different priorities (none of its
     // neighbours are such a pair).
     bool mergedByName = false;
+    // Beside `order`: its items, so that a sort that merges new items into the order
+    // links the kept ones without reading their records.
+    std::vector<Item*> orderItems;
     std::vector<uint32_t> sublistAt;
 };
 constexpr int recordGone = INT_MIN;         // the item is no longer in the chain
@@ -624,7 +627,8 @@ bool sortAppended(Item* head, int type, unsigned edits, ChainRecords& r, std::ve
     std::vector<SortEntry>& entries = r.entries;
     Item* first = entries[r.order.front()].item;
     Item* last = entries[r.order.back()].item;
-    if (!first || !last || first != head || r.ids.size() != r.order.size())
+    if (!first || !last || first != head || r.ids.size() != r.order.size() ||
+        r.orderItems.size() != r.order.size())
         return false;
     // A data sheet that joins a sublist may change its attributes.
     for (uint32_t at : r.sublistAt) {
@@ -681,6 +685,7 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
     ChainRecords unkept;
     ChainRecords* kept = &unkept;
     std::vector<SortEntry*> order;
+    std::vector<Item*> items;  // beside `order`
     // With the kept order: the first record of the items appended since.
     const SortEntry* firstNew = nullptr;
     try {
@@ -694,6 +699,14 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
         if (appended && kept->mergedByName)
             firstNew = kept->entries.data() + keptCount;
         kept->mergedByName = false;
+        items.reserve(order.size());
+        if (appended) {
+            // The kept items come in their kept order; the new ones' records are at hand.
+            const SortEntry* newFrom = kept->entries.data() + keptCount;
+            size_t next = 0;
+            for (const SortEntry* e : order)
+                items.push_back(e < newFrom ? kept->orderItems[next++] : e->item);
+        }
         if (!appended) {
             std::vector<uint32_t> slots;
             std::vector<char> steady;
@@ -709,6 +722,9 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
             } else {
                 shellSortEntries(order, type);
             }
+            items.reserve(order.size());
+            for (const SortEntry* e : order)
+                items.push_back(e->item);
         }
     } catch (const std::bad_alloc&) {
         if (cache)
@@ -726,18 +742,19 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
                 k++;
                 continue;
             }
-            Item* a = order[k - 1]->item;
-            Item* b = order[k]->item;
+            Item* a = items[k - 1];
+            Item* b = items[k];
             if (a->kind == ITEM_ORDINARY && b->kind == ITEM_ORDINARY && itemPriority(a) != itemPriority(b) &&
                 namesEqual(a->name, b->name)) {
                 size_t lower = itemPriority(a) < itemPriority(b) ? k - 1 : k;
                 if (category && category->keywordIndex)
-                    category->keywordIndex->removeItem(order[lower]->item);
-                freeItem(order[lower]->item, 1);
+                    category->keywordIndex->removeItem(items[lower]);
+                freeItem(items[lower], 1);
                 order[lower]->item = nullptr;
                 order.erase(order.begin() + (ptrdiff_t)lower);
+                items.erase(items.begin() + (ptrdiff_t)lower);
                 firstNew = nullptr;
-                while (k > 1 && namesEqual(order[k - 2]->item->name, order[k - 1]->item->name))
+                while (k > 1 && namesEqual(items[k - 2]->name, items[k - 1]->name))
                     k--;
             } else {
                 k++;
@@ -762,7 +779,7 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
     }
     Item** link = head;
     for (size_t i = 0; i < order.size(); i++) {
-        Item* item = order[i]->item;
+        Item* item = items[i];
         item->position = (int)i;
         *link = item;
         link = &item->next;
@@ -781,6 +798,7 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
         kept->order.swap(slots);
         kept->ids.swap(ids);
         kept->sublistAt.swap(sublistAt);
+        kept->orderItems.swap(items);
         kept->appendOnly = category && kept->strictType == 0;
         kept->mergedByName = merge && type == 0;
         kept->editStamp = category ? category->chainEdits : 0;
