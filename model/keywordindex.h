@@ -15,11 +15,9 @@ struct Item;
 
 // Compares two sort keys (nameSortKey) as unsigned bytes, four at a time: a library call
 // each would cost more than the comparison. Negative, 0 or positive.
-inline int compareSortKeys(const std::string& a, const std::string& b)
+inline int compareSortKeys(const char* p, size_t pSize, const char* q, size_t qSize)
 {
-    size_t n = a.size() < b.size() ? a.size() : b.size();
-    const char* p = a.data();
-    const char* q = b.data();
+    size_t n = pSize < qSize ? pSize : qSize;
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         uint32_t x, y;
@@ -34,7 +32,11 @@ inline int compareSortKeys(const std::string& a, const std::string& b)
     for (; i < n; i++)
         if (p[i] != q[i])
             return (unsigned char)p[i] < (unsigned char)q[i] ? -1 : 1;
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+    return pSize < qSize ? -1 : pSize > qSize ? 1 : 0;
+}
+inline int compareSortKeys(const std::string& a, const std::string& b)
+{
+    return compareSortKeys(a.data(), a.size(), b.data(), b.size());
 }
 
 // An item filed under a keyword, with the number of the record of its name's sort key.

@@ -898,3 +898,45 @@ TEST(GameSystemLookup, RegisteringANameRemembersItInTheSettings)
 }
 
 }  // namespace
+
+// Sort keys of short names are kept in the records, of long ones apart: names of both
+// kinds, sharing long beginnings, renamed from one kind to the other, sort as shellSort
+// with compareItems leaves them.
+TEST(ItemSort, ShortAndLongNamesSortAlike)
+{
+    SettingsSandbox sandbox;
+    sandbox.reinit();
+    const char* const names[] = {
+        "Rope", "Rope of climbing, long and knotted", "Rope of climbing, long", "rope of climbing, LONG and knotted!",
+        "Rope of climbing, long and knotted 2", "Ladder", "A very long ladder with many rungs and a hook", "Z",
+        "Rope of climbing, lon", "Rope of climbing, long and", "The rope of climbing, long and knotted"};
+    Category category{};
+    std::vector<Item*> items;
+    for (const char* name : names)
+        items.push_back(makeItem(name));
+    relink(&category.items, items);
+    std::vector<Item*> expected = shellSorted(category.items, 0);
+    sortItems(&category.items, 0, 0, &category);
+    EXPECT_TRUE(chainItems(category.items) == expected);
+    // Long names made short and short ones long, then new ones of both kinds appended.
+    free(items[1]->name);
+    items[1]->name = own("Rope 1");
+    free(items[0]->name);
+    items[0]->name = own("Rope of climbing, long and knotted 1");
+    category.chainEdits++;
+    items = chainItems(category.items);
+    items.push_back(makeItem("Rope of climbing, long and knotted 15"));
+    items.push_back(makeItem("Rope 0"));
+    relink(&category.items, items);
+    expected = shellSorted(category.items, 0);
+    sortItems(&category.items, 0, 0, &category);
+    EXPECT_TRUE(chainItems(category.items) == expected);
+    items = chainItems(category.items);
+    items.push_back(makeItem("Rope of climbing, long and knotted 10"));
+    relink(&category.items, items);
+    expected = shellSorted(category.items, 0);
+    sortItems(&category.items, 0, 0, &category);
+    EXPECT_TRUE(chainItems(category.items) == expected);
+    freeItemList(category.items);
+    freeSortKeyCache(category.sortKeys);
+}
