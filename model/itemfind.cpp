@@ -300,30 +300,6 @@ int compareItems(const void* pa, const void* pb)
     return 0;
 }
 
-// A name's sort key, held in the record itself while short (as most names' are): a
-// sort makes one for every item it meets first, and an allocation each cost more than
-// making it.
-class InlineKey {
-public:
-    void assign(const std::string& key)
-    {
-        size_ = key.size();
-        if (size_ <= sizeof small_) {
-            std::memcpy(small_, key.data(), size_);
-            long_.clear();
-        } else {
-            long_ = key;
-        }
-    }
-    const char* data() const { return size_ <= sizeof small_ ? small_ : long_.data(); }
-    size_t size() const { return size_; }
-
-private:
-    size_t size_ = 0;
-    char small_[48];
-    std::string long_;
-};
-
 // The keys an item was sorted by, with the texts they were made from: a key is a
 // function of its text alone, so a record whose text still matches is reused.
 struct SortEntry {
@@ -335,7 +311,7 @@ struct SortEntry {
     std::string rawName;
     DWORD dsid = 0;         // the item's data sheet code when last met
     std::string nameText;   // type 0: the collator's text of the name; else the name
-    InlineKey nameKey;
+    InlineSortKey nameKey;
     std::string otherText;  // type 2: the class, type 3: the category
     std::string otherKey;
 };
@@ -380,10 +356,10 @@ void freeSortKeyCache(SortKeyCache* cache) { delete cache; }
 namespace {
 
 int compareKeys(const std::string& a, const std::string& b) { return compareSortKeys(a, b); }
-int compareKeys(const InlineKey& a, const InlineKey& b) { return compareSortKeys(a.data(), a.size(), b.data(), b.size()); }
+int compareKeys(const InlineSortKey& a, const InlineSortKey& b) { return compareSortKeys(a, b); }
 
 void makeKey(const char* text, std::string& key) { KeywordIndex::nameSortKey(text, key); }
-void makeKey(const char* text, InlineKey& key)
+void makeKey(const char* text, InlineSortKey& key)
 {
     static std::string made;  // reused: its room stays
     KeywordIndex::nameSortKey(text, made);

@@ -13,7 +13,8 @@ namespace {
 
 const char* nameOf(const Item* item) { return item->name ? item->name : ""; }
 
-int compareKeys(const std::string& a, const std::string& b) { return compareSortKeys(a, b); }
+int compareKeys(const InlineSortKey& a, const InlineSortKey& b) { return compareSortKeys(a, b); }
+int compareKeys(const InlineSortKey& a, const std::string& b) { return compareSortKeys(a, b); }
 
 
 // Lower-cases as CharLowerBuffA does; plain ASCII text without the call, which under
@@ -191,7 +192,13 @@ void KeywordIndex::nameSortKey(const char* name, std::string& key)
     }
 }
 
-const std::string& KeywordIndex::keyOf(const IndexedItem& entry)
+void KeywordIndex::makeRecordKey(KeyRecord& k, const char* name)
+{
+    nameSortKey(name, made_);
+    k.key.assign(made_);
+}
+
+const InlineSortKey& KeywordIndex::keyOf(const IndexedItem& entry)
 {
     // A key is a function of the name's text alone, so a record whose item was renamed
     // is simply made again.
@@ -201,7 +208,7 @@ const std::string& KeywordIndex::keyOf(const IndexedItem& entry)
     const char* name = nameOf(entry.item);
     if (strcmp(k.name.c_str(), name) != 0) {
         k.name = name;
-        nameSortKey(name, k.key);
+        makeRecordKey(k, name);
     }
     return k.key;
 }
@@ -218,7 +225,7 @@ int KeywordIndex::newKeyRecord(const Item* item)
     }
     KeyRecord& k = records_[(size_t)record];
     k.name = nameOf(item);
-    nameSortKey(k.name.c_str(), k.key);
+    makeRecordKey(k, k.name.c_str());
     k.uses = 0;
     return record;
 }
@@ -265,7 +272,7 @@ void KeywordItems::closeGap()
 
 int KeywordIndex::insertSorted(KeywordItems& a, Item* item, int record)
 {
-    const std::string& key = records_[(size_t)record].key;
+    const InlineSortKey& key = records_[(size_t)record].key;
     int size = a.size();
     // Data sheets list their items in name order: an item after the last one is
     // appended with one comparison (after the gap, which stays where it is).
@@ -329,7 +336,7 @@ void KeywordIndex::removeFrom(std::vector<IndexedItem>& array, Item* item, const
     auto first = std::lower_bound(array.begin(), array.end(), key,
                                   [this](const IndexedItem& e, const std::string& k) { return compareKeys(keyOf(e), k) < 0; });
     auto it = first;
-    for (; it != array.end() && keyOf(*it) == key; ++it)
+    for (; it != array.end() && compareKeys(keyOf(*it), key) == 0; ++it)
         if (it->item == item)
             break;
     if (it == array.end() || it->item != item)

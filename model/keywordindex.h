@@ -39,6 +39,38 @@ inline int compareSortKeys(const std::string& a, const std::string& b)
     return compareSortKeys(a.data(), a.size(), b.data(), b.size());
 }
 
+// A sort key held in place while short (as most names' keys are) and apart when longer:
+// a key is made for every item filed or sorted, and an allocation each would cost more
+// than making it.
+class InlineSortKey {
+public:
+    void assign(const std::string& key)
+    {
+        size_ = key.size();
+        if (size_ <= sizeof small_) {
+            std::memcpy(small_, key.data(), size_);
+            long_.clear();
+        } else {
+            long_ = key;
+        }
+    }
+    const char* data() const { return size_ <= sizeof small_ ? small_ : long_.data(); }
+    size_t size() const { return size_; }
+
+private:
+    size_t size_ = 0;
+    char small_[48];
+    std::string long_;
+};
+inline int compareSortKeys(const InlineSortKey& a, const InlineSortKey& b)
+{
+    return compareSortKeys(a.data(), a.size(), b.data(), b.size());
+}
+inline int compareSortKeys(const InlineSortKey& a, const std::string& b)
+{
+    return compareSortKeys(a.data(), a.size(), b.data(), b.size());
+}
+
 // An item filed under a keyword, with the number of the record of its name's sort key.
 struct IndexedItem {
     Item* item;
@@ -123,15 +155,17 @@ private:
     // A record is given back once no entry refers to it.
     struct KeyRecord {
         std::string name;
-        std::string key;
+        InlineSortKey key;
         int uses = 0;
     };
-    const std::string& keyOf(const IndexedItem& entry);
+    const InlineSortKey& keyOf(const IndexedItem& entry);
     int newKeyRecord(const Item* item);
     void releaseKey(int record);
     // 1 when the item was filed, 0 when it stood there already.
     int insertSorted(KeywordItems& array, Item* item, int record);
     void removeFrom(std::vector<IndexedItem>& entries, Item* item, const std::string& key);
+    // Makes the key of the name into the record's.
+    void makeRecordKey(KeyRecord& k, const char* name);
     // The item's keys, lower-cased, each once, into keys_[0 .. count).
     int splitKeywords(const Item* item);
 
@@ -140,6 +174,7 @@ private:
     std::vector<int> freeRecords_;
     std::vector<std::string> keys_;  // reused by splitKeywords
     std::string key_;                 // a sort key being made
+    std::string made_;                // a record's key being made
     // addItem with a count: the count the kept names were last checked at, and whether
     // they are taken as they are during the filing.
     bool namesChecked_ = false;

@@ -444,3 +444,40 @@ TEST(KeywordIndex, FilingWithARenameCountMatchesFilingWithout)
     for (Item* item : items)
         freeItem(item, 1);
 }
+
+// Keys of short names are held in their records, of long ones apart: both kinds, with
+// long shared beginnings, and renames from one kind to the other, file in name order.
+TEST(KeywordIndex, ShortAndLongNamesFileInNameOrder)
+{
+    const char* const names[] = {"Rope of climbing, long and knotted 3", "Rope", "Rope of climbing, long and knotted 1",
+                                 "Rope of climbing, long", "rope of climbing, LONG and knotted 2", "Axe",
+                                 "Rope of climbing, long and knotted 10", "Zither"};
+    KeywordIndex index;
+    std::vector<Item*> items;
+    for (const char* name : names) {
+        items.push_back(tagged(name, "gear"));
+        index.addItem(items.back());
+    }
+    auto inOrder = [&]() {
+        std::vector<std::string> walked = filed(index, "gear");
+        std::vector<std::string> sorted = walked;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
+        return walked == sorted;
+    };
+    EXPECT_TRUE(inOrder());
+    EXPECT_EQ(filed(index, "gear").size(), 8u);
+    // A long name made short is taken out by its new name; new items of both kinds go in.
+    free(items[0]->name);
+    items[0]->name = own("Rope 3");
+    index.removeItem(items[0]);
+    EXPECT_EQ(filed(index, "gear").size(), 7u);
+    items.push_back(tagged("Rope of climbing, long and knotted 15", "gear"));
+    index.addItem(items.back());
+    items.push_back(tagged("Rope 2", "gear"));
+    index.addItem(items.back());
+    EXPECT_TRUE(inOrder());
+    EXPECT_EQ(filed(index, "gear").size(), 9u);
+    for (Item* item : items)
+        freeItem(item, 1);
+}
