@@ -311,14 +311,19 @@ int expandMacro(MacroInput* mi, MacroDefinition* def, char** arguments, int inQu
             }
             if (next > 0)
                 mi->pushback = next;
-        } else if (c != '"' && fromFrame) {
-            // A run of plain characters is copied at once.
+        } else if (fromFrame) {
+            // A run of characters up to the next '$' is copied at once; its quotes
+            // open and close as they would one at a time.
             const char* start = frame->position - 1;
-            const char* p = frame->position;
-            while (*p && *p != '$' && *p != '"')
-                p++;
+            const char* p = start;
+            int prior = previous;
+            for (; *p && *p != '$'; p++) {
+                if (*p == '"' && prior != '\\')
+                    inQuotes = !inQuotes;
+                prior = (unsigned char)*p;
+            }
             frame->position = p;
-            previous = (unsigned char)p[-1];
+            previous = prior;
             if (cond.active[cond.level] && appendMacroOutput(mi, start, (int)(p - start)) < 0) {
                 result = -1;
                 break;

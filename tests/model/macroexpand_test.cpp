@@ -181,6 +181,28 @@ TEST(MacroExpand, Errors)
     }
 }
 
+TEST(MacroExpand, QuotesOfABodyDecideHowAQuotedValueIsInserted)
+{
+    // A quote after a backslash neither opens nor closes; quotes in a false branch still
+    // count; a quote that comes after a '$' that starts nothing counts too.
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"$$macro w(a){{\"\\\"\" $(a) \"$(a)\"}}$$w(\"v\")", "\"\\\"\" \"v\" \"v\""},
+        {"$$macro e(a){{\"a\\\\\" $(a)}}$$e(\"v\")", "\"a\\\\\" v"},
+        {"$$macro f(a,b){{$$ifdef(b)\"$$endif $(a)}}$$f(\"v\")", " v"},
+        {"$$macro d(a){{$\" $(a)\" $(a)}}$$d(\"v\")", "$\" v\" \"v\""},
+        {"$$macro n(a){{x\"$(a)\"$(a)\"$(a)}}$$n(\"v\")", "x\"v\"\"v\"\"v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        DialogSeam seam;
+        MacroRun run;
+        EXPECT_EQ(run.run(c.text), c.expected);
+    }
+}
+
 TEST(MacroExpand, LookupOrder)
 {
     DialogSeam seam;
