@@ -808,6 +808,13 @@ double parseFileReal(const char* text)
         text++;
     if (*text == '+')
         text++;
+    // Most numbers of a file are a few digits: those are exact without the library.
+    long digits = 0;
+    const char* p = text;
+    while (*p >= '0' && *p <= '9' && p - text < 9)
+        digits = digits * 10 + (*p++ - '0');
+    if (p > text && !*p)
+        return (double)digits;
     double value = 0;
     auto result = std::from_chars(text, text + strlen(text), value);
     if (result.ec != std::errc())

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -287,6 +289,23 @@ TEST(TokenLayer, RealsInTheDisplayFormStillRead)
         double v = -1;
         ASSERT_EQ(readSheetReal(ctx.get(), &v), 0);
         EXPECT_EQ(v, c.value);
+    }
+}
+
+TEST(TokenLayer, DigitsAloneReadAsTheLibraryReadsThem)
+{
+    // Words of digits only are read without the library: every word gives what the
+    // library gives, bit for bit, those of more digits or with other characters too.
+    const char* words[] = {"0",  "7",   "42",  "+3",   "007",  "123456789", "999999999", "1234567890",
+                           "99999999999999999999", "5 ", "5x", "", "+", "12.5", "-4", "1e3", "0x10", "00000000001"};
+    for (const char* w : words) {
+        SCOPED_TRACE(std::string("[") + w + "]");
+        const char* text = *w == '+' ? w + 1 : w;
+        double expected = 0;
+        if (std::from_chars(text, text + strlen(text), expected).ec != std::errc())
+            expected = 0;
+        double got = parseFileReal(w);
+        EXPECT_EQ(memcmp(&got, &expected, sizeof got), 0) << got << " against " << expected;
     }
 }
 
