@@ -304,28 +304,33 @@ int runBody(SymbolTable* table, const char* label, const char* code, ExprValue& 
 
 } // namespace
 
-int runExpCode(SymbolTable* table, const char* label, const char* code, ExprValue& result,
-               ExprValue* args, int argCount, Item* item)
+// What every run checks first: depth, the user's interrupt, missing code. 0 lets it run;
+// otherwise the error it has set.
+static int refuseRun(const char* label, const char* code)
 {
-    RunScope scope(item);
     if (runDepth > kMaxRunDepth)
         return setExprError(-9);
     if (checkUserInterrupt(label))
         return lastExprError;
     if (!code)
         return setExprError(-26);
+    return 0;
+}
+
+int runExpCode(SymbolTable* table, const char* label, const char* code, ExprValue& result,
+               ExprValue* args, int argCount, Item* item)
+{
+    RunScope scope(item);
+    if (int refused = refuseRun(label, code))
+        return refused;
     return runBody(table, label, code, result, args, argCount);
 }
 
 int runExpressionCode(SymbolTable* table, const char* label, const char* code, ExprValue& result)
 {
     RunScope scope(nullptr);
-    if (runDepth > kMaxRunDepth)
-        return setExprError(-9);
-    if (checkUserInterrupt(label))
-        return lastExprError;
-    if (!code)
-        return setExprError(-26);
+    if (int refused = refuseRun(label, code))
+        return refused;
     const unsigned char* pc = reinterpret_cast<const unsigned char*>(code);
     int32_t n;
     if (evaluateIntegerCode(pc, n)) {
