@@ -522,6 +522,29 @@ const char* defineSubroutine(SymbolTable*, Sheet*, Sheet*, const char* pos, char
 
 namespace {
 
+// Whether argument number `count` of `length` characters may be bound: there must be a
+// parameter left for it and it must fit the statement buffer.
+bool admitArgument(const Subroutine* sub, const SubroutineParam* param, int count, size_t length, int capacity)
+{
+    if (!param) {
+        reportScriptError("Too many parameters found for %s.", sub->name);
+        return false;
+    }
+    if ((int)length >= capacity - 1) {
+        reportScriptError("Argument %d is too long.", count);
+        return false;
+    }
+    return true;
+}
+
+bool bindParameter(SymbolTable* locals, const SubroutineParam* param, const ExprValue& value)
+{
+    if (bindLocal(locals, param->name, value, param->reserved ? 1 : 0))
+        return true;
+    reportScriptError("Error defining %s", param->name);
+    return false;
+}
+
 // Reads the call at `pos` (or takes what `record` kept of it), binds its arguments and
 // runs the body. `record`, when given and not yet ready, is filled once the call was
 // read and its arguments bound without a report, when its text holds no '$'.
@@ -622,13 +645,7 @@ const char* runCall(SymbolTable* table, Sheet* source, Sheet* destination, const
             for (ArgumentRecord& argument : record->arguments) {
                 scriptPosition.line = startLine + argument.lines;
                 count++;
-                if (!param) {
-                    reportScriptError("Too many parameters found for %s.", sub->name);
-                    bound = false;
-                    break;
-                }
-                if ((int)argument.text.size() >= capacity - 1) {
-                    reportScriptError("Argument %d is too long.", count);
+                if (!admitArgument(sub, param, count, argument.text.size(), capacity)) {
                     bound = false;
                     break;
                 }
@@ -639,8 +656,7 @@ const char* runCall(SymbolTable* table, Sheet* source, Sheet* destination, const
                     bound = false;
                     break;
                 }
-                if (!bindLocal(locals, param->name, value, param->reserved ? 1 : 0)) {
-                    reportScriptError("Error defining %s", param->name);
+                if (!bindParameter(locals, param, value)) {
                     bound = false;
                     break;
                 }
@@ -669,13 +685,7 @@ const char* runCall(SymbolTable* table, Sheet* source, Sheet* destination, const
                         }
                     }
                     count++;
-                    if (!param) {
-                        reportScriptError("Too many parameters found for %s.", sub->name);
-                        bound = false;
-                        break;
-                    }
-                    if ((int)text.size() >= capacity - 1) {
-                        reportScriptError("Argument %d is too long.", count);
+                    if (!admitArgument(sub, param, count, text.size(), capacity)) {
                         bound = false;
                         break;
                     }
@@ -696,8 +706,7 @@ const char* runCall(SymbolTable* table, Sheet* source, Sheet* destination, const
                         bound = false;
                         break;
                     }
-                    if (!bindLocal(locals, param->name, value, param->reserved ? 1 : 0)) {
-                        reportScriptError("Error defining %s", param->name);
+                    if (!bindParameter(locals, param, value)) {
                         bound = false;
                         break;
                     }
