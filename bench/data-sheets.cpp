@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -455,6 +456,19 @@ int run(const std::string& folder)
     clearItemDataAtoms();
 
     Census textCensus, binaryCensus;
+    // For profiling one form: RW_BENCH_ONLY=text or binary loads only that, many times.
+    if (const char* only = getenv("RW_BENCH_ONLY")) {
+        bool text = strcmp(only, "text") == 0;
+        double best = 1e30;
+        for (int i = 0; i < 10; i++) {
+            double s = bestLoad(text ? textNames : binaryNames, &textCensus);
+            if (s < 0)
+                return 1;
+            best = std::min(best, s);
+        }
+        printf("%s load, best of %d: %.2f ms\n", text ? "text" : "binary", 10 * rounds, best * 1e3);
+        return 0;
+    }
     double textLoad = bestLoad(textNames, &textCensus);
     double binaryLoad = bestLoad(binaryNames, &binaryCensus);
     if (textLoad < 0 || binaryLoad < 0)
