@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -113,24 +114,12 @@ int appendPlainExpansion(MacroInput* mi, const char* text, int length)
     return 0;
 }
 
-// The rest of a reference, "name)" with blanks allowed before the name, when the text at
-// hand (the innermost frame's, else the source's span) holds it whole: it is taken and
-// true returned. Otherwise nothing is taken, and the reference is read character by
-// character with the messages that go with it.
-bool takeWholeReference(MacroInput* mi, char* name, int size)
+// The rest of a reference, "name)" with blanks allowed before the name, in the text from
+// `p` (to `end`, or to a zero where `end` is null): the name, of which the first size - 1
+// characters are kept, and the character after the ')'; null when the text does not hold
+// it whole.
+const unsigned char* scanWholeReference(const unsigned char* p, const unsigned char* end, char* name, int size)
 {
-    if (mi->pushback)
-        return false;
-    const unsigned char* p;
-    const unsigned char* end = nullptr;   // null: the text ends at a zero
-    if (mi->depth > 0) {
-        p = reinterpret_cast<const unsigned char*>(mi->frames[mi->depth - 1].position);
-    } else if (!mi->include && mi->sourceSpan.next < mi->sourceSpan.end) {
-        p = mi->sourceSpan.next;
-        end = mi->sourceSpan.end;
-    } else {
-        return false;
-    }
     auto at = [end](const unsigned char* q) { return end && q >= end ? 0 : (int)*q; };
     const unsigned char* q = p;
     while (isMacroSpace(at(q)))
@@ -142,17 +131,108 @@ bool takeWholeReference(MacroInput* mi, char* name, int size)
         q++;
     }
     if (n == 0 || at(q) != ')')
-        return false;
+        return nullptr;
     name[n] = '\0';
-    q++;
-    if (end)
-        mi->sourceSpan.next = q;
-    else
-        mi->frames[mi->depth - 1].position = reinterpret_cast<const char*>(q);
+    return q + 1;
+}
+
+// The rest of a reference when the text at hand (the innermost frame's, else the
+// source's span) holds it whole: it is taken and true returned. Otherwise nothing is
+// taken, and the reference is read character by character with the messages that go
+// with it.
+bool takeWholeReference(MacroInput* mi, char* name, int size)
+{
+    if (mi->pushback)
+        return false;
+    if (mi->depth > 0) {
+        ExpansionFrame& frame = mi->frames[mi->depth - 1];
+        const unsigned char* q =
+            scanWholeReference(reinterpret_cast<const unsigned char*>(frame.position), nullptr, name, size);
+        if (!q)
+            return false;
+        frame.position = reinterpret_cast<const char*>(q);
+        return true;
+    }
+    if (mi->include || mi->sourceSpan.next >= mi->sourceSpan.end)
+        return false;
+    const unsigned char* q = scanWholeReference(mi->sourceSpan.next, mi->sourceSpan.end, name, size);
+    if (!q)
+        return false;
+    mi->sourceSpan.next = q;
     return true;
 }
 
+// A reference of a body as an expansion reads it: the '$' at `start`, the text after the
+// ')' at `end`, the argument it names (-1: a define) and the name.
+struct ReferenceSite {
+    int start;
+    int end;
+    int argument;
+    char name[kMacroNameSize];
+};
+
+// What the expansion of a reference does once the name and what it stands for are known.
+int expandNamedReference(MacroInput* mi, const char* macroName, const char* name, const char* value, bool found,
+                         bool literal, int active, int inQuotes);
+
 } // namespace
+
+class MacroReferenceSites {
+public:
+    std::vector<ReferenceSite> sites;   // by start
+
+    const ReferenceSite* find(int start) const
+    {
+        auto it = std::lower_bound(sites.begin(), sites.end(), start,
+                                   [](const ReferenceSite& site, int at) { return site.start < at; });
+        return it != sites.end() && it->start == start ? &*it : nullptr;
+    }
+};
+
+void noteMacroReferenceSites(MacroDefinition* def)
+{
+    if (!def->body || def->kind == kMacroLoopKind)
+        return;
+    auto* notes = new (std::nothrow) MacroReferenceSites;
+    if (!notes)
+        return;
+    try {
+        const char* body = def->body;
+        for (const char* p = body; *p; p++) {
+            if (p[0] != '$' || p[1] != '(')
+                continue;
+            // The same reading as an expansion's, with the same room for the name; a name
+            // too long for a define or an argument is left to that reading.
+            char name[128];
+            const unsigned char* after =
+                scanWholeReference(reinterpret_cast<const unsigned char*>(p + 2), nullptr, name, sizeof name);
+            if (!after || strlen(name) >= (size_t)kMacroNameSize)
+                continue;
+            ReferenceSite site;
+            site.start = (int)(p - body);
+            site.end = (int)(reinterpret_cast<const char*>(after) - body);
+            site.argument = -1;
+            for (int i = 0; i < def->argCount && site.argument < 0; i++)
+                if (def->argNames[i] && macroNamesEqual(def->argNames[i], name))
+                    site.argument = i;
+            copyBounded(site.name, name, kMacroNameSize);
+            notes->sites.push_back(site);
+        }
+    } catch (const std::bad_alloc&) {
+        notes->sites.clear();
+    }
+    if (notes->sites.empty()) {
+        delete notes;
+        return;
+    }
+    freeMacroReferenceSites(def->referenceSites);
+    def->referenceSites = notes;
+}
+
+void freeMacroReferenceSites(MacroReferenceSites* sites)
+{
+    delete sites;
+}
 
 int ensureMacroOutput(MacroInput* mi)
 {
@@ -283,6 +363,30 @@ int expandMacro(MacroInput* mi, MacroDefinition* def, char** arguments, int inQu
             break;
         }
         if (c == '$') {
+            // A reference noted with the definition: what reading and looking it up would
+            // find, taken from the note.
+            if (fromFrame && def->referenceSites && *frame->position == '(') {
+                const ReferenceSite* site = def->referenceSites->find((int)(frame->position - 1 - def->body));
+                if (site) {
+                    frame->position = def->body + site->end;
+                    const char* value = nullptr;
+                    bool found = true, literal = false;
+                    if (site->argument >= 0) {
+                        literal = def->argTypes[site->argument] == kArgLiteral;
+                        value = frame->arguments ? frame->arguments[site->argument] : nullptr;
+                    } else if (MacroDefine* define = findDefine(mi, site->name)) {
+                        value = define->text;
+                    } else {
+                        found = false;
+                    }
+                    if (expandNamedReference(mi, def->name, site->name, value, found, literal,
+                                             cond.active[cond.level], inQuotes) < 0) {
+                        result = -1;
+                        break;
+                    }
+                    continue;
+                }
+            }
             int next = readRawMacroChar(mi);
             if (next == '(') {
                 if (expandMacroReference(mi, def->name, cond.active[cond.level], inQuotes) < 0) {
@@ -361,6 +465,14 @@ int expandMacroReference(MacroInput* mi, const char* macroName, int active, int 
     }
     bool found, literal;
     const char* value = lookupMacroName(mi, name, &found, &literal);
+    return expandNamedReference(mi, macroName, name, value, found, literal, active, inQuotes);
+}
+
+namespace {
+
+int expandNamedReference(MacroInput* mi, const char* macroName, const char* name, const char* value, bool found,
+                         bool literal, int active, int inQuotes)
+{
     if (active && !found) {
         showMessageId(MB_ICONHAND, IDS_MACRO_UNKNOWN_ARG, macroName, name, mi->line);
         return -1;
@@ -420,8 +532,6 @@ int expandMacroReference(MacroInput* mi, const char* macroName, int active, int 
     return expandMacro(mi, &temp, arguments, inQuotes);
 }
 
-namespace {
-
 // The texts of a call's arguments one after another, each closed by a zero; on the stack
 // unless they are long. The texts stay where they are once collected.
 class ArgumentTexts {
@@ -440,7 +550,10 @@ public:
     {
         if (capacity_ - size_ < count)
             grow(count);
-        memcpy(data_ + size_, chars, count);
+        // Arguments are a few characters: copied without a library call.
+        char* out = data_ + size_;
+        for (size_t i = 0; i < count; i++)
+            out[i] = chars[i];
         size_ += count;
     }
     // The argument being collected, from its first character.

@@ -42,6 +42,14 @@ int callMacro(MacroInput* mi, const char* name, int c, int active);
 // A reference: "$(" has been read. `macroName` names the text it stands in.
 int expandMacroReference(MacroInput* mi, const char* macroName, int active, int inQuotes);
 
+// Notes, for each reference "$(name)" of the definition's body that is read whole, where
+// it ends and which of the definition's arguments it names (or that it names none, then
+// a define is looked up), so that an expansion need not read and search the name again.
+// The notes stay true as long as the body and the argument names do. Without memory for
+// them the definition simply has none.
+void noteMacroReferenceSites(MacroDefinition* def);
+void freeMacroReferenceSites(MacroReferenceSites* sites);
+
 // The definition of the innermost frame, or null at depth 0.
 inline MacroDefinition* innermostDefinition(MacroInput* mi)
 {

@@ -470,6 +470,7 @@ int defineMacro(MacroInput* mi, int c)
         showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
         return fail();
     }
+    noteMacroReferenceSites(def);
     if (!mi->macros)
         mi->macros = new MacroMap;
     mi->macros->entries[def->name] = def;
@@ -891,13 +892,13 @@ int readNextMacroChar(MacroInput* mi)
             return c;
         }
         if (mi->output && *mi->outputPos) {
-            // The rest of the expansion is handed out as it stands.
-            // (The output is terminated at its length; short texts are measured here
-            // without a library call.)
+            // The rest of the expansion is handed out as it stands, up to its recorded
+            // length. Nothing appended holds a zero, so the output has none before that
+            // length: the run needs no measuring.
             const char* end = mi->output + mi->outputLength;
             const char* q = mi->outputPos + 1;
-            while (q < end && *q)
-                q++;
+            if (q < end)
+                q = end;
             auto* p = reinterpret_cast<const unsigned char*>(mi->outputPos);
             mi->outputPos = const_cast<char*>(q);
             mi->ready.next = p + 1;
@@ -1075,6 +1076,7 @@ void freeMacroDefinition(MacroDefinition* def)
     free(def->argTypeObjects);
     free(def->description);
     free(def->body);
+    freeMacroReferenceSites(def->referenceSites);
     free(def);
 }
 

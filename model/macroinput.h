@@ -25,6 +25,7 @@ struct GameSystem;
 class ArgType;
 class MacroMap;
 class MacroDefineIndex;
+class MacroReferenceSites;
 struct MacroInput;
 
 const int kMacroNameSize = 32;        // 31 characters of a macro, argument or define name
@@ -61,6 +62,8 @@ struct MacroDefinition {
     char* description;                        // $$macrodesc text or null
     int hidden;                               // 1 after $$hideMacro
     char* body;                               // text between the braces
+    MacroReferenceSites* referenceSites;      // what the body's references name, made
+                                              // once defined; null for none
 };
 
 // One define, newest first in MacroInput::defines.

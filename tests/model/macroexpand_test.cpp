@@ -203,6 +203,86 @@ TEST(MacroExpand, QuotesOfABodyDecideHowAQuotedValueIsInserted)
     }
 }
 
+// Each definition's references are noted once it is defined; an expansion takes a noted
+// reference from its note. Without the notes every reference is read and looked up as
+// it comes: both must give the same text and the same message.
+struct NotedCase {
+    const char* definitions;
+    const char* calls;
+    const char* expected;
+    const char* message;   // "" for none
+};
+
+std::string runNoted(const NotedCase& c, bool withNotes, std::string& message, bool& noted)
+{
+    DialogSeam seam;
+    if (*c.message)
+        seam.expectMessage(c.message).press(IDOK);
+    MacroRun run;
+    std::string out = run.run(c.definitions);
+    std::string defs = c.definitions;
+    noted = false;
+    for (size_t at = defs.find("$$macro "); at != std::string::npos; at = defs.find("$$macro ", at + 1)) {
+        size_t from = at + 8, to = defs.find('(', from);
+        MacroDefinition* def = findMacro(&run.mi, defs.substr(from, to - from).c_str());
+        if (!def)
+            continue;
+        noted |= def->referenceSites != nullptr;
+        if (!withNotes) {
+            freeMacroReferenceSites(def->referenceSites);
+            def->referenceSites = nullptr;
+        }
+    }
+    out += run.run(c.calls);
+    message = seam.messages().empty() ? "" : seam.messages()[0].text;
+    EXPECT_LE(seam.messages().size(), 1u);
+    return out;
+}
+
+TEST(MacroExpand, NotedReferencesGiveWhatReadingThemGives)
+{
+    const NotedCase cases[] = {
+        // Arguments, in any case, with blanks before the name; an argument hides a define.
+        {"$$define a D\n$$macro m(a,b){{[$(a)|$( b)|$(A)|$(  B)]}}", "$$m(x,y)$$m(,z)$$m()", "[x|y|x|y][|z||z][|||]", ""},
+        // A define is looked up at each expansion: a later value, a define made after the
+        // macro, one gone missing.
+        {"$$define V one\n$$macro v(){{<$(V)$(W)>}}$$define W w\n", "$$v()$$define V two\n$$v()", "<onew><twow>", ""},
+        {"$$macro v(){{<$(W)>}}", "$$v()", "", "Unknown macro argument in 'v': W"},
+        // A blank after the name or a name cut by the end is read as it comes.
+        {"$$macro m(a){{$(a )}}", "$$m(x)", "", "')' missing in m after $(a)"},
+        {"$$macro m(a){{$(a}}", "$$m(x)", "", "')' missing in m after $(a)"},
+        // Names as long as a name may be, and longer.
+        {"$$macro m(abcdefghijklmnopqrstuvwxyz01234){{$(abcdefghijklmnopqrstuvwxyz01234)}}", "$$m(x)", "x", ""},
+        {"$$macro m(a){{$(abcdefghijklmnopqrstuvwxyz0123456789)}}", "$$m(x)",
+         "", "Unknown macro argument in 'm': abcdefghijklmnopqrstuvwxyz0123456789"},
+        // Literal arguments; quoted values inside and outside quotes of the body.
+        {"$$macro l(a,b){{$$argdesc(a:literal,x)<$(a)|$(b)>}}", "$$l(\"q \\\"x\\\"\",\"w\")", "<q \"x\"|\"w\">", ""},
+        {"$$macro q(a){{$(a) \"$(a)\"}}", "$$q(\"v\")", "\"v\" \"v\"", ""},
+        // Values that are bodies themselves; references after directives and in branches.
+        {"$$macro o(a){{($(a))}}$$macro m(a){{$(a)}}", "$$m(\"$$o(x)\")", "\"(x)\"", ""},
+        {"$$macro c(a,b){{$$ifdef(b)$(a)$$else$(nope)$$endif$(b)}}", "$$c(1,2)$$c(,3)", "123", ""},
+        {"$$macro c(a){{$$ifdef(a)$(nope)$$endif$(a)$$$(a)}}", "$$c()", "", "Macro argument syntax error in 'c'"},
+        // A reference in a nested call sees the inner macro's arguments only.
+        {"$$macro i(a){{i$(a)}}$$macro o(a,b){{$$i($(b))$(a)}}", "$$o(1,2)", "i21", ""},
+        // A $$repeat in a body: its loop variable, then the macro's arguments.
+        {"$$macro r(a,s){{$$repeat($(s), w, \",\")$(w)$(a)$$endrepeat.}}", "$$r(-,\"x,y\")", "x-y-.", ""},
+    };
+    int notedCases = 0;
+    for (const NotedCase& c : cases) {
+        SCOPED_TRACE(std::string(c.definitions) + c.calls);
+        std::string noted, plain;
+        bool hadNotes, unused;
+        std::string withNotes = runNoted(c, true, noted, hadNotes);
+        std::string without = runNoted(c, false, plain, unused);
+        EXPECT_EQ(withNotes, c.expected);
+        EXPECT_EQ(without, withNotes);
+        EXPECT_EQ(plain, noted);
+        notedCases += hadNotes;
+    }
+    // Only the references read as they come have no note.
+    EXPECT_EQ(notedCases, (int)(sizeof cases / sizeof cases[0]) - 3);
+}
+
 TEST(MacroExpand, LookupOrder)
 {
     DialogSeam seam;
