@@ -177,9 +177,14 @@ int expandNamedReference(MacroInput* mi, const char* macroName, const char* name
 
 } // namespace
 
-class MacroReferenceSites {
+class MacroBodyNotes {
 public:
     std::vector<ReferenceSite> sites;   // by start
+    // For each position of the body: where the run of plain text from there ends (the
+    // next '$' or the end), and the number of quotes before it that open or close when
+    // read within a run (not after a backslash, never the first character).
+    std::vector<unsigned short> runEnds;
+    std::vector<unsigned short> quotesBefore;
 
     const ReferenceSite* find(int start) const
     {
@@ -189,15 +194,18 @@ public:
     }
 };
 
-void noteMacroReferenceSites(MacroDefinition* def)
+void noteMacroBody(MacroDefinition* def)
 {
-    if (!def->body || def->kind == kMacroLoopKind)
+    if (!def->body || !*def->body || def->kind == kMacroLoopKind)
         return;
-    auto* notes = new (std::nothrow) MacroReferenceSites;
+    const char* body = def->body;
+    size_t length = strlen(body);
+    if (length >= 65535)
+        return;
+    auto* notes = new (std::nothrow) MacroBodyNotes;
     if (!notes)
         return;
     try {
-        const char* body = def->body;
         for (const char* p = body; *p; p++) {
             if (p[0] != '$' || p[1] != '(')
                 continue;
@@ -218,20 +226,33 @@ void noteMacroReferenceSites(MacroDefinition* def)
             copyBounded(site.name, name, kMacroNameSize);
             notes->sites.push_back(site);
         }
+        notes->runEnds.resize(length + 1);
+        notes->quotesBefore.resize(length + 1);
+        unsigned short end = (unsigned short)length;
+        for (size_t i = length; i-- > 0;) {
+            if (body[i] == '$')
+                end = (unsigned short)i;
+            notes->runEnds[i] = end;
+        }
+        notes->runEnds[length] = (unsigned short)length;
+        unsigned short quotes = 0;
+        for (size_t i = 0; i < length; i++) {
+            notes->quotesBefore[i] = quotes;
+            if (body[i] == '"' && i > 0 && body[i - 1] != '\\')
+                quotes++;
+        }
+        notes->quotesBefore[length] = quotes;
     } catch (const std::bad_alloc&) {
-        notes->sites.clear();
-    }
-    if (notes->sites.empty()) {
         delete notes;
         return;
     }
-    freeMacroReferenceSites(def->referenceSites);
-    def->referenceSites = notes;
+    freeMacroBodyNotes(def->bodyNotes);
+    def->bodyNotes = notes;
 }
 
-void freeMacroReferenceSites(MacroReferenceSites* sites)
+void freeMacroBodyNotes(MacroBodyNotes* notes)
 {
-    delete sites;
+    delete notes;
 }
 
 int ensureMacroOutput(MacroInput* mi)
@@ -250,7 +271,7 @@ int ensureMacroOutput(MacroInput* mi)
     return 0;
 }
 
-int appendMacroOutput(MacroInput* mi, const char* text, int length)
+int growMacroOutput(MacroInput* mi, const char* text, int length)
 {
     if (length <= 0)
         return 0;
@@ -365,8 +386,8 @@ int expandMacro(MacroInput* mi, MacroDefinition* def, char** arguments, int inQu
         if (c == '$') {
             // A reference noted with the definition: what reading and looking it up would
             // find, taken from the note.
-            if (fromFrame && def->referenceSites && *frame->position == '(') {
-                const ReferenceSite* site = def->referenceSites->find((int)(frame->position - 1 - def->body));
+            if (fromFrame && def->bodyNotes && *frame->position == '(') {
+                const ReferenceSite* site = def->bodyNotes->find((int)(frame->position - 1 - def->body));
                 if (site) {
                     frame->position = def->body + site->end;
                     const char* value = nullptr;
@@ -420,14 +441,26 @@ int expandMacro(MacroInput* mi, MacroDefinition* def, char** arguments, int inQu
             // open and close as they would one at a time.
             const char* start = frame->position - 1;
             const char* p = start;
-            int prior = previous;
-            for (; *p && *p != '$'; p++) {
-                if (*p == '"' && prior != '\\')
-                    inQuotes = !inQuotes;
-                prior = (unsigned char)*p;
+            if (const MacroBodyNotes* notes = def->bodyNotes) {
+                // The run's end and quotes as noted; its first quote depends on what
+                // came before it.
+                int at = (int)(start - def->body);
+                int end = notes->runEnds[at];
+                int quotes = (c == '"' && previous != '\\') + notes->quotesBefore[end] - notes->quotesBefore[at + 1];
+                if (quotes > 0)
+                    inQuotes = quotes % 2 ? !inQuotes : inQuotes != 0;
+                p = def->body + end;
+                previous = (unsigned char)p[-1];
+            } else {
+                int prior = previous;
+                for (; *p && *p != '$'; p++) {
+                    if (*p == '"' && prior != '\\')
+                        inQuotes = !inQuotes;
+                    prior = (unsigned char)*p;
+                }
+                previous = prior;
             }
             frame->position = p;
-            previous = prior;
             if (cond.active[cond.level] && appendMacroOutput(mi, start, (int)(p - start)) < 0) {
                 result = -1;
                 break;

@@ -32,8 +32,22 @@ const char* lookupMacroName(MacroInput* mi, const char* name, bool* found, bool*
 // memory.") when it cannot.
 int ensureMacroOutput(MacroInput* mi);
 
+// What appendMacroOutput does not do inline: grows the output first.
+int growMacroOutput(MacroInput* mi, const char* text, int length);
 // Appends to the output; fails ("Insufficient memory.") when it cannot grow.
-int appendMacroOutput(MacroInput* mi, const char* text, int length);
+inline int appendMacroOutput(MacroInput* mi, const char* text, int length)
+{
+    // Most pieces are a few characters and fit: copied here without a call.
+    if (length > 0 && length < mi->outputCapacity - mi->outputLength) {
+        char* out = mi->output + mi->outputLength;
+        for (int i = 0; i < length; i++)
+            out[i] = text[i];
+        out[length] = '\0';
+        mi->outputLength += length;
+        return 0;
+    }
+    return growMacroOutput(mi, text, length);
+}
 
 // A macro call: `name` has been read and `c` is the character after it. Reads the
 // arguments and, when active, expands the macro.
@@ -42,13 +56,14 @@ int callMacro(MacroInput* mi, const char* name, int c, int active);
 // A reference: "$(" has been read. `macroName` names the text it stands in.
 int expandMacroReference(MacroInput* mi, const char* macroName, int active, int inQuotes);
 
-// Notes, for each reference "$(name)" of the definition's body that is read whole, where
-// it ends and which of the definition's arguments it names (or that it names none, then
-// a define is looked up), so that an expansion need not read and search the name again.
-// The notes stay true as long as the body and the argument names do. Without memory for
-// them the definition simply has none.
-void noteMacroReferenceSites(MacroDefinition* def);
-void freeMacroReferenceSites(MacroReferenceSites* sites);
+// Notes what an expansion reads in the definition's body, so that it need not read it
+// again at each call: for each reference "$(name)" read whole, where it ends and which of
+// the definition's arguments it names (or that it names none, then a define is looked
+// up); for each position, where its run of plain text ends and the quotes in it. The
+// notes stay true as long as the body and the argument names do. Without memory for them
+// the definition simply has none.
+void noteMacroBody(MacroDefinition* def);
+void freeMacroBodyNotes(MacroBodyNotes* notes);
 
 // The definition of the innermost frame, or null at depth 0.
 inline MacroDefinition* innermostDefinition(MacroInput* mi)
@@ -63,5 +78,5 @@ inline int appendMacroChar(MacroInput* mi, char c)
         mi->output[mi->outputLength++] = c;
         return 0;
     }
-    return appendMacroOutput(mi, &c, 1);
+    return growMacroOutput(mi, &c, 1);
 }

@@ -470,7 +470,7 @@ int defineMacro(MacroInput* mi, int c)
         showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
         return fail();
     }
-    noteMacroReferenceSites(def);
+    noteMacroBody(def);
     if (!mi->macros)
         mi->macros = new MacroMap;
     mi->macros->entries[def->name] = def;
@@ -1076,7 +1076,7 @@ void freeMacroDefinition(MacroDefinition* def)
     free(def->argTypeObjects);
     free(def->description);
     free(def->body);
-    freeMacroReferenceSites(def->referenceSites);
+    freeMacroBodyNotes(def->bodyNotes);
     free(def);
 }
 

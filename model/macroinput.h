@@ -25,7 +25,7 @@ struct GameSystem;
 class ArgType;
 class MacroMap;
 class MacroDefineIndex;
-class MacroReferenceSites;
+class MacroBodyNotes;
 struct MacroInput;
 
 const int kMacroNameSize = 32;        // 31 characters of a macro, argument or define name
@@ -62,8 +62,8 @@ struct MacroDefinition {
     char* description;                        // $$macrodesc text or null
     int hidden;                               // 1 after $$hideMacro
     char* body;                               // text between the braces
-    MacroReferenceSites* referenceSites;      // what the body's references name, made
-                                              // once defined; null for none
+    MacroBodyNotes* bodyNotes;                // what an expansion would read in the body,
+                                              // noted once defined; null for none
 };
 
 // One define, newest first in MacroInput::defines.

@@ -227,10 +227,10 @@ std::string runNoted(const NotedCase& c, bool withNotes, std::string& message, b
         MacroDefinition* def = findMacro(&run.mi, defs.substr(from, to - from).c_str());
         if (!def)
             continue;
-        noted |= def->referenceSites != nullptr;
+        noted |= def->bodyNotes != nullptr;
         if (!withNotes) {
-            freeMacroReferenceSites(def->referenceSites);
-            def->referenceSites = nullptr;
+            freeMacroBodyNotes(def->bodyNotes);
+            def->bodyNotes = nullptr;
         }
     }
     out += run.run(c.calls);
@@ -258,6 +258,12 @@ TEST(MacroExpand, NotedReferencesGiveWhatReadingThemGives)
         // Literal arguments; quoted values inside and outside quotes of the body.
         {"$$macro l(a,b){{$$argdesc(a:literal,x)<$(a)|$(b)>}}", "$$l(\"q \\\"x\\\"\",\"w\")", "<q \"x\"|\"w\">", ""},
         {"$$macro q(a){{$(a) \"$(a)\"}}", "$$q(\"v\")", "\"v\" \"v\"", ""},
+        // Quotes in runs: after a backslash, first in a run after a reference that
+        // followed a backslash, in a false branch, after a lone '$'.
+        {"$$macro w(a){{\"\\\"\" $(a) \"$(a)\"}}", "$$w(\"v\")", "\"\\\"\" \"v\" \"v\"", ""},
+        {"$$macro w(a){{x\\$(a)\"$(a)\" \"$(a)}}", "$$w(\"v\")", "x\\\"v\"\"\"v\"\" \"\"v\"", ""},
+        {"$$macro f(a,b){{$$ifdef(b)\"$$endif $(a)\"$(a)\"}}", "$$f(\"v\")", " v\"\"v\"\"", ""},
+        {"$$macro d(a){{$\" $(a)\" $(a)\"\"\"$(a)}}", "$$d(\"v\")", "$\" v\" \"v\"\"\"\"v", ""},
         // Values that are bodies themselves; references after directives and in branches.
         {"$$macro o(a){{($(a))}}$$macro m(a){{$(a)}}", "$$m(\"$$o(x)\")", "\"(x)\"", ""},
         {"$$macro c(a,b){{$$ifdef(b)$(a)$$else$(nope)$$endif$(b)}}", "$$c(1,2)$$c(,3)", "123", ""},
@@ -279,8 +285,7 @@ TEST(MacroExpand, NotedReferencesGiveWhatReadingThemGives)
         EXPECT_EQ(plain, noted);
         notedCases += hadNotes;
     }
-    // Only the references read as they come have no note.
-    EXPECT_EQ(notedCases, (int)(sizeof cases / sizeof cases[0]) - 3);
+    EXPECT_EQ(notedCases, (int)(sizeof cases / sizeof cases[0]));
 }
 
 TEST(MacroExpand, LookupOrder)
