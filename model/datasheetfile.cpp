@@ -400,9 +400,7 @@ void checkLevels(Sheet* sheet, GameSystem* gs)
 // Whether "CopyrightDelay" is stored, and its value.
 bool storedCopyrightDelay(long* value)
 {
-    HKEY key = openSettingsKey();
-    long v = readSettingInt(key, setting::copyrightDelay.section, setting::copyrightDelay.name, LONG_MIN);
-    closeSettingsKey(key);
+    long v = readWatchedSettingInt(setting::copyrightDelay.section, setting::copyrightDelay.name, LONG_MIN);
     if (v == LONG_MIN)
         return false;
     *value = v;

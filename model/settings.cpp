@@ -101,6 +101,57 @@ int deleteIniEntry(const char* section, const char* name)
     return result;
 }
 
+// The numbers readWatchedSettingInt keeps, valid while `changed` (armed on `key`, the
+// settings key of `path` with everything below it) is not signalled.
+struct WatchedNumber {
+    std::string section, name;
+    long defaultValue;
+    long value;
+};
+struct SettingsWatch {
+    HKEY key = nullptr;
+    HANDLE changed = nullptr;
+    std::string path;
+    std::vector<WatchedNumber> numbers;
+};
+SettingsWatch watch;
+
+void dropWatch()
+{
+    if (watch.key)
+        RegCloseKey(watch.key);
+    watch.key = nullptr;
+    watch.numbers.clear();
+}
+
+bool watchHolds()
+{
+    return watch.key && watch.path == registryPath && WaitForSingleObject(watch.changed, 0) == WAIT_TIMEOUT;
+}
+
+// Starts watching the settings key afresh; false (nothing kept) when it cannot. The key
+// is opened again each time: a signalled watch may mean it was deleted and made anew.
+bool armWatch()
+{
+    dropWatch();
+    if (!watch.changed)
+        watch.changed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!watch.changed)
+        return false;
+    ResetEvent(watch.changed);
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, registryPath.c_str(), 0, KEY_NOTIFY, &key) != ERROR_SUCCESS)
+        return false;
+    if (RegNotifyChangeKeyValue(key, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, watch.changed,
+                                TRUE) != ERROR_SUCCESS) {
+        RegCloseKey(key);
+        return false;
+    }
+    watch.key = key;
+    watch.path = registryPath;
+    return true;
+}
+
 void showRegistryWriteError(const char* section, const char* name)
 {
     char text[kSubkeySize];
@@ -137,6 +188,10 @@ void initSettingsStore()
 
 void releaseSettingsStore()
 {
+    dropWatch();
+    if (watch.changed)
+        CloseHandle(watch.changed);
+    watch.changed = nullptr;
     settingsFile.clear();
     settingsFile.shrink_to_fit();
 }
@@ -203,6 +258,8 @@ long readSettingInt(HKEY key, const char* section, const char* name, long defaul
 
 int writeSettingString(HKEY key, const char* section, const char* name, const char* text)
 {
+    // The notification would tell too; this does not depend on when it arrives.
+    watch.numbers.clear();
     if (iniForm())
         return WritePrivateProfileStringA(section, name, text, settingsFile.c_str()) ? 1 : 0;
     if (!text)
@@ -223,11 +280,35 @@ int writeSettingInt(HKEY key, const char* section, const char* name, long value)
 
 int deleteSetting(HKEY key, const char* section, const char* name)
 {
+    watch.numbers.clear();
     if (iniForm())
         return deleteIniEntry(section ? section : "", name ? name : "");
     if (!key)
         return 0;
     return RegDeleteKeyA(key, subkeyPath(section, name).c_str()) == ERROR_SUCCESS ? 1 : 0;
+}
+
+long readWatchedSettingInt(const char* section, const char* name, long defaultValue)
+{
+    section = section ? section : "";
+    name = name ? name : "";
+    bool keep = false;
+    if (!iniForm()) {
+        if (watchHolds()) {
+            for (const WatchedNumber& n : watch.numbers)
+                if (n.defaultValue == defaultValue && n.section == section && n.name == name)
+                    return n.value;
+            keep = true;
+        } else {
+            keep = armWatch();
+        }
+    }
+    HKEY key = openSettingsKey();
+    long value = readSettingInt(key, section, name, defaultValue);
+    closeSettingsKey(key);
+    if (keep)
+        watch.numbers.push_back({section, name, defaultValue, value});
+    return value;
 }
 
 long readSetting(HKEY key, const IntSetting& s)

@@ -55,6 +55,12 @@ int writeSettingInt(HKEY key, const char* section, const char* name, long value)
 // 1 when the setting was removed, 0 otherwise (nothing is reported).
 int deleteSetting(HKEY key, const char* section, const char* name);
 
+// readSettingInt without a key of the caller's, for a setting read often (on every data
+// sheet read): in the registry form the number is kept and read again only after
+// something under the settings key changed (the platform's change notification, so
+// changes by other programs count too). The ini form reads every time.
+long readWatchedSettingInt(const char* section, const char* name, long defaultValue);
+
 // The settings store's registry write error is the one place that uses the platform's
 // own message box. Tests set this hook to see it instead.
 using SettingsMessageBoxHook = int (*)(HWND owner, const char* text, const char* title, UINT flags);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "model/filetestutil.h"
 #include "model/searchpath.h"
 #include "model/settings.h"
+#include "support/registrytree.h"
 
 namespace {
 
@@ -346,4 +348,72 @@ TEST(SettingsStore, IniDeleteWaitsForNoOtherHolder)
     EXPECT_EQ(deleteSetting(key, "wright", "x"), 1);
     closeSettingsKey(key);
     EXPECT_EQ(box.folder().read("Runewright.ini"), "[wright]\r\n");
+}
+
+// A watched number is kept between reads; every way the stored text can change, by this
+// program or another, must show at the next read.
+TEST(SettingsStore, WatchedNumberSeesEveryChangeOfTheStore)
+{
+    SettingsSandbox box;
+    ASSERT_EQ(getSettingsFilePath(), nullptr);
+    const std::string subkey = box.registryPath() + "\\wright\\CopyrightDelay";
+    auto watched = [] { return readWatchedSettingInt("wright", "CopyrightDelay", -99); };
+    // What another program does: its own handles, no call of ours.
+    auto otherWrites = [&](const char* text) {
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), (DWORD)strlen(text) + 1);
+        RegCloseKey(key);
+    };
+
+    EXPECT_EQ(watched(), -99);
+    EXPECT_EQ(watched(), -99);
+    writeText("wright", "CopyrightDelay", "250");
+    EXPECT_EQ(watched(), 250);
+    EXPECT_EQ(watched(), 250);
+    // Another default is another question.
+    EXPECT_EQ(readWatchedSettingInt("wright", "CopyrightDelay", 7), 250);
+    EXPECT_EQ(readWatchedSettingInt("wright", "MaxUndo", 50), 50);
+    otherWrites("1200");
+    EXPECT_EQ(watched(), 1200);
+    RegDeleteKeyA(HKEY_CURRENT_USER, subkey.c_str());
+    EXPECT_EQ(watched(), -99);
+    otherWrites("30");
+    EXPECT_EQ(watched(), 30);
+    HKEY key = openSettingsKey();
+    EXPECT_EQ(deleteSetting(key, "wright", "CopyrightDelay"), 1);
+    closeSettingsKey(key);
+    EXPECT_EQ(watched(), -99);
+
+    // The whole settings key removed and made again.
+    otherWrites("40");
+    EXPECT_EQ(watched(), 40);
+    deleteRegistryTree(HKEY_CURRENT_USER, box.registryPath().c_str());
+    EXPECT_EQ(watched(), -99);
+    otherWrites("45");
+    EXPECT_EQ(watched(), 45);
+
+    // Another settings key.
+    std::string saved = getSettingsRegistryPath();
+    std::string other = saved + " other";
+    setSettingsRegistryPath(other.c_str());
+    EXPECT_EQ(watched(), -99);
+    writeText("wright", "CopyrightDelay", "5");
+    EXPECT_EQ(watched(), 5);
+    setSettingsRegistryPath(saved.c_str());
+    EXPECT_EQ(watched(), 45);
+    deleteRegistryTree(HKEY_CURRENT_USER, other.c_str());
+}
+
+TEST(SettingsStore, WatchedNumberInTheIniFormReadsTheFileEachTime)
+{
+    SettingsSandbox box;
+    useIni(box, "[wright]\r\nCopyrightDelay=20\r\n");
+    EXPECT_EQ(readWatchedSettingInt("wright", "CopyrightDelay", -99), 20);
+    box.folder().write("Runewright.ini", "[wright]\r\nCopyrightDelay=75\r\n");
+    EXPECT_EQ(readWatchedSettingInt("wright", "CopyrightDelay", -99), 75);
+    box.folder().write("Runewright.ini", "[wright]\r\n");
+    EXPECT_EQ(readWatchedSettingInt("wright", "CopyrightDelay", -99), -99);
 }
