@@ -578,7 +578,14 @@ void closeDataSheetDialog(HWND dialog)
         return;
     }
     // The texts stay until the next read shows the window with texts of its own.
-    ShowWindow(dialog, SW_HIDE);
+    // Shown without activation, the window is hidden without ShowWindow's activation
+    // work too (a fifth of a millisecond a read under Wine); were it active after all,
+    // ShowWindow passes activation on.
+    if (GetActiveWindow() == dialog)
+        ShowWindow(dialog, SW_HIDE);
+    else
+        SetWindowPos(dialog, nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
     keptDialog = dialog;
 }
 

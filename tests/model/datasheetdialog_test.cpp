@@ -96,6 +96,39 @@ TEST(DataSheetDialog, AClosedWindowIsKeptHiddenAndShowsOnlyTheNextReadsTexts)
     EXPECT_FALSE(IsWindow(inner));
 }
 
+// Closing hides the window whether or not something activated it; an active one
+// passes activation on instead of staying active while hidden.
+TEST(DataSheetDialog, ClosingHidesTheWindowAndGivesUpActivation)
+{
+    destroyKeptDataSheetDialog();
+    HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
+                                 nullptr);
+    ASSERT_NE(other, nullptr);
+    for (bool activate : {false, true}) {
+        SCOPED_TRACE(activate ? "activated" : "as shown");
+        HWND dialog = openDataSheetDialog();
+        ASSERT_NE(dialog, nullptr);
+        SetActiveWindow(other);
+        showDataSheetDialog(dialog);
+        EXPECT_EQ(GetActiveWindow(), other);
+        if (activate) {
+            SetActiveWindow(dialog);
+            ASSERT_EQ(GetActiveWindow(), dialog);
+        }
+        closeDataSheetDialog(dialog);
+        EXPECT_TRUE(IsWindow(dialog));
+        EXPECT_FALSE(IsWindowVisible(dialog));
+        EXPECT_NE(GetActiveWindow(), dialog);
+        // The kept window shows again for the next read.
+        EXPECT_EQ(openDataSheetDialog(), dialog);
+        showDataSheetDialog(dialog);
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        closeDataSheetDialog(dialog);
+    }
+    destroyKeptDataSheetDialog();
+    DestroyWindow(other);
+}
+
 TEST(DataSheetDialog, AHiddenWindowTakesItsTextsWhenShownAVisibleOneAtOnce)
 {
     destroyKeptDataSheetDialog();
