@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "model/item.h"
@@ -12,10 +13,6 @@
 namespace {
 
 const char* nameOf(const Item* item) { return item->name ? item->name : ""; }
-
-int compareKeys(const InlineSortKey& a, const InlineSortKey& b) { return compareSortKeys(a, b); }
-int compareKeys(const InlineSortKey& a, const std::string& b) { return compareSortKeys(a, b); }
-
 
 // Lower-cases as CharLowerBuffA does; plain ASCII text without the call, which under
 // Wine costs more than the rest of filing an item's keyword.
@@ -74,6 +71,42 @@ public:
 
     // Makes the key of text when every character is simple; false otherwise.
     bool make(const char* text, std::string& key) const { return usable_ && build(text, key); }
+
+    // Whether the table makes the key of text, and the key's size then.
+    bool measure(const char* text, size_t& keySize) const
+    {
+        if (!usable_)
+            return false;
+        size_t length = 0;
+        for (const char* p = text; *p; p++, length++)
+            if ((unsigned char)*p >= 128 || !simple_[(unsigned char)*p])
+                return false;
+        keySize = length * 2 + (size_t)tailSize_;
+        return true;
+    }
+    // Writes the key of a text that measure accepted.
+    void write(const char* text, char* out) const
+    {
+        for (const char* p = text; *p; p++) {
+            *out++ = (char)weights_[(unsigned char)*p][0];
+            *out++ = (char)weights_[(unsigned char)*p][1];
+        }
+        memcpy(out, tail_, (size_t)tailSize_);
+    }
+    // Whether the table makes exactly this key of text, without making it.
+    bool matches(const char* text, const char* key, size_t keySize) const
+    {
+        if (!usable_)
+            return false;
+        const unsigned char* k = reinterpret_cast<const unsigned char*>(key);
+        const unsigned char* end = k + keySize;
+        for (const char* p = text; *p; p++, k += 2) {
+            unsigned char c = (unsigned char)*p;
+            if (c >= 128 || !simple_[c] || end - k < 2 || k[0] != weights_[c][0] || k[1] != weights_[c][1])
+                return false;
+        }
+        return end - k == tailSize_ && memcmp(k, tail_, (size_t)tailSize_) == 0;
+    }
 
 private:
     bool build(const char* text, std::string& key) const
@@ -194,23 +227,53 @@ void KeywordIndex::nameSortKey(const char* name, std::string& key)
 
 void KeywordIndex::makeRecordKey(KeyRecord& k, const char* name)
 {
-    nameSortKey(name, made_);
-    k.key.assign(made_);
+    const SimpleKeyTable& table = simpleKeyTable();
+    size_t keySize = 0, nameSize = 0;
+    bool simple = table.measure(name, keySize);
+    if (!simple) {
+        nameSortKey(name, made_);
+        keySize = made_.size();
+        nameSize = strlen(name);
+    }
+    size_t need = keySize + (simple ? 0 : nameSize + 1);
+    if (need > sizeof k.place) {
+        char* text = static_cast<char*>(std::realloc(k.text == k.place ? nullptr : k.text, need));
+        if (!text)
+            throw std::bad_alloc();
+        k.text = text;
+    } else if (k.text != k.place) {
+        std::free(k.text);
+        k.text = k.place;
+    }
+    if (simple) {
+        table.write(name, k.text);
+        k.nameSize = -1;
+    } else {
+        memcpy(k.text, made_.data(), keySize);
+        memcpy(k.text + keySize, name, nameSize + 1);
+        k.nameSize = (int32_t)nameSize;
+    }
+    k.keySize = (uint32_t)keySize;
 }
 
-const InlineSortKey& KeywordIndex::keyOf(const IndexedItem& entry)
+bool KeywordIndex::recordFits(const KeyRecord& k, const char* name)
+{
+    if (k.nameSize >= 0)
+        return strcmp(k.text + k.keySize, name) == 0;
+    return simpleKeyTable().matches(name, k.text, k.keySize);
+}
+
+KeywordIndex::KeyView KeywordIndex::keyOf(const IndexedItem& entry)
 {
     // A key is a function of the name's text alone, so a record whose item was renamed
     // is simply made again.
-    KeyRecord& k = records_[(size_t)entry.key];
-    if (trustNames_)
-        return k.key;
-    const char* name = nameOf(entry.item);
-    if (strcmp(k.name.c_str(), name) != 0) {
-        k.name = name;
-        makeRecordKey(k, name);
+    KeyRecord& k = recordAt(entry.key);
+    if (!trustNames_) {
+        const char* name = nameOf(entry.item);
+        if (!recordFits(k, name))
+            makeRecordKey(k, name);
     }
-    return k.key;
+    return {k.text, k.keySize};
 }
 
 int KeywordIndex::newKeyRecord(const Item* item)
@@ -220,19 +283,19 @@ int KeywordIndex::newKeyRecord(const Item* item)
         record = freeRecords_.back();
         freeRecords_.pop_back();
     } else {
-        records_.emplace_back();
-        record = (int)records_.size() - 1;
+        if (recordCount_ == recordBlocks_.size() * recordBlockSize)
+            recordBlocks_.emplace_back(new KeyRecord[recordBlockSize]);
+        record = (int)recordCount_++;
     }
-    KeyRecord& k = records_[(size_t)record];
-    k.name = nameOf(item);
-    makeRecordKey(k, k.name.c_str());
+    KeyRecord& k = recordAt(record);
+    makeRecordKey(k, nameOf(item));
     k.uses = 0;
     return record;
 }
 
 void KeywordIndex::releaseKey(int record)
 {
-    if (--records_[(size_t)record].uses == 0)
+    if (--recordAt(record).uses == 0)
         freeRecords_.push_back(record);
 }
 
@@ -272,14 +335,15 @@ void KeywordItems::closeGap()
 
 int KeywordIndex::insertSorted(KeywordItems& a, Item* item, int record)
 {
-    const InlineSortKey& key = records_[(size_t)record].key;
+    const KeyRecord& own = recordAt(record);
+    const KeyView key{own.text, own.keySize};
     int size = a.size();
     // Data sheets list their items in name order: an item after the last one is
     // appended with one comparison (after the gap, which stays where it is).
     bool appended = size == 0 || (a.at(size - 1).item != item && compareKeys(key, keyOf(a.at(size - 1))) > 0);
     if (appended) {
         a.append({item, record});
-        records_[(size_t)record].uses++;
+        recordAt(record).uses++;
         return 1;
     }
     auto compare = [&](int i) { return compareKeys(key, keyOf(a.at(i))); };
@@ -324,7 +388,7 @@ int KeywordIndex::insertSorted(KeywordItems& a, Item* item, int record)
             low = mid + 1;
     }
     a.insert(low, IndexedItem{item, record});
-    records_[(size_t)record].uses++;
+    recordAt(record).uses++;
     a.hint = low;
     a.hintItem = item;
     return 1;
@@ -394,7 +458,7 @@ void KeywordIndex::addItem(Item* item)
     // One record serves every keyword the item is filed under now, and the searches
     // that later items of other data sheets make among these.
     int record = newKeyRecord(item);
-    records_[(size_t)record].uses++;  // held while filing
+    recordAt(record).uses++;  // held while filing
     for (int i = 0; i < count; i++) {
         auto found = arrays_.find(keys_[(size_t)i]);
         if (found == arrays_.end())

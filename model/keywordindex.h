@@ -6,7 +6,9 @@
 // The category owns the index; the index owns its arrays but not the items.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -151,14 +153,41 @@ public:
 
 private:
     // The sort key of an item's name, made when the item is filed and shared by its
-    // entries; made again when the item's name is no longer the one it was made from.
-    // A record is given back once no entry refers to it.
+    // entries; made again when the item's name no longer gives that key. A record is
+    // given back once no entry refers to it. The key is held in the record while short
+    // and apart when longer; the name is kept after it only when the key was not made
+    // from the table of simple characters, since such a key is checked against a name
+    // by the table as fast as two names are compared (records are many, and every byte
+    // of new memory costs).
     struct KeyRecord {
-        std::string name;
-        InlineSortKey key;
+        KeyRecord() = default;
+        KeyRecord(const KeyRecord&) = delete;
+        KeyRecord& operator=(const KeyRecord&) = delete;
+        ~KeyRecord()
+        {
+            if (text != place)
+                std::free(text);
+        }
         int uses = 0;
+        uint32_t keySize = 0;
+        int32_t nameSize = -1;  // -1: no name kept
+        char* text = place;     // the key, then the kept name and a 0
+        char place[48];
     };
-    const InlineSortKey& keyOf(const IndexedItem& entry);
+    struct KeyView {
+        const char* data;
+        size_t size;
+    };
+    static int compareKeys(KeyView a, KeyView b) { return compareSortKeys(a.data, a.size, b.data, b.size); }
+    static int compareKeys(KeyView a, const std::string& b) { return compareSortKeys(a.data, a.size, b.data(), b.size()); }
+    // Records live in blocks that never move: one is made for every item filed, and a
+    // growing array would copy them all, again and again, into fresh memory.
+    static constexpr size_t recordBlockBits = 8, recordBlockSize = (size_t)1 << recordBlockBits;
+    KeyRecord& recordAt(int record)
+    {
+        return recordBlocks_[(size_t)record >> recordBlockBits][(size_t)record & (recordBlockSize - 1)];
+    }
+    KeyView keyOf(const IndexedItem& entry);
     int newKeyRecord(const Item* item);
     void releaseKey(int record);
     // 1 when the item was filed, 0 when it stood there already.
@@ -166,11 +195,14 @@ private:
     void removeFrom(std::vector<IndexedItem>& entries, Item* item, const std::string& key);
     // Makes the key of the name into the record's.
     void makeRecordKey(KeyRecord& k, const char* name);
+    // Whether the record holds the key of the name.
+    static bool recordFits(const KeyRecord& k, const char* name);
     // The item's keys, lower-cased, each once, into keys_[0 .. count).
     int splitKeywords(const Item* item);
 
     std::unordered_map<std::string, KeywordItems> arrays_;
-    std::vector<KeyRecord> records_;
+    std::vector<std::unique_ptr<KeyRecord[]>> recordBlocks_;
+    size_t recordCount_ = 0;
     std::vector<int> freeRecords_;
     std::vector<std::string> keys_;  // reused by splitKeywords
     std::string key_;                 // a sort key being made

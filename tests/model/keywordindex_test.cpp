@@ -481,3 +481,71 @@ TEST(KeywordIndex, ShortAndLongNamesFileInNameOrder)
     for (Item* item : items)
         freeItem(item, 1);
 }
+
+// A record keeps the name only for keys the locale made (not the table of plain
+// characters); either way an item renamed without being taken out is compared by its
+// present name: from and to plain, accented, short and long names, case changes that
+// leave the key as it was, with the item last or in the middle, uncounted and counted.
+TEST(KeywordIndex, ARenamedItemIsComparedByItsPresentNameWhateverItsKind)
+{
+    const char* const longPlain = "Bellows of the great forge, bronze";
+    const char* const longAccented = "\xC9" "clair of the great forge, bronze and gold";
+    const struct {
+        const char* from;
+        const char* to;
+        const char* newcomer;
+    } cases[] = {
+        {"Bellows", "BELLOWS", "Bell"},
+        {"Bellows", "Zither", "Mallet"},
+        {"Bellows", "\xC9" "clair", "Dagger"},
+        {"\xC9" "clair", "Bellows", "Dagger"},
+        {"\xC9" "clair", "\xC1" "vila", "Bellows"},
+        {"\xE9" "clair", "\xC9" "CLAIR", "Dagger"},
+        {"\xE9" "clair", "\xC9" "CLAIR", "\xC9" "clair"},
+        {longPlain, "Zither", "Mallet"},
+        {"Zither", longPlain, "Mallet"},
+        {longAccented, "Zither", "Mallet"},
+        {"Bellows", longAccented, "Dagger"},
+        {longPlain, "Bellow", "Bellows"},
+    };
+    for (const auto& c : cases) {
+        for (int mode = 0; mode < 4; mode++) {
+            bool middle = mode & 1, counted = mode & 2;
+            SCOPED_TRACE(std::string(c.from) + " -> " + c.to + ", newcomer " + c.newcomer + (middle ? ", in the middle" : ", last") +
+                         (counted ? ", counted" : ""));
+            KeywordIndex index;
+            unsigned edits = 3;
+            auto add = [&](Item* item) {
+                if (counted)
+                    index.addItem(item, edits);
+                else
+                    index.addItem(item);
+            };
+            Item* first = tagged("Anvil", "tool");
+            Item* renamed = tagged(c.from, "tool");
+            Item* after = tagged("Zymurgy", "tool");
+            add(first);
+            add(renamed);
+            if (middle)
+                add(after);
+            free(renamed->name);
+            renamed->name = own(c.to);
+            edits++;
+            Item* newcomer = tagged(c.newcomer, "tool");
+            add(newcomer);
+            std::vector<std::string> expected = {"Anvil"};
+            if (lstrcmpiA(c.newcomer, c.to) < 0)
+                expected.insert(expected.end(), {c.newcomer, c.to});
+            else
+                expected.insert(expected.end(), {c.to, c.newcomer});
+            if (middle)
+                expected.push_back("Zymurgy");
+            EXPECT_EQ(filed(index, "tool"), expected);
+            // Taken out by its present name, it leaves the others in order.
+            index.removeItem(renamed);
+            expected.erase(std::find(expected.begin(), expected.end(), std::string(c.to)));
+            EXPECT_EQ(filed(index, "tool"), expected);
+            freeItemList(chain({first, renamed, after, newcomer}));
+        }
+    }
+}
