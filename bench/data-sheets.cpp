@@ -40,7 +40,9 @@ namespace {
 // A key of this process's own: another benchmark run at the same time deletes its key
 // when it ends, and the copyright wait would come back in the middle of a measurement.
 const std::string benchKey = "Software\\Runewright Bench " + std::to_string(GetCurrentProcessId());
-constexpr int rounds = 3;
+// Each figure is the best of this many rounds: on a shared machine one round varies by
+// a quarter or more, and the best is the one nearest to the program's own cost.
+constexpr int rounds = 10;
 // Items of each data sheet: the first is the small one, the second the large one.
 const int sheetItems[] = {250, 10000, 1625, 1625, 1625, 1625, 1625, 1625};
 constexpr int sheetCount = sizeof sheetItems / sizeof sheetItems[0];
@@ -460,13 +462,13 @@ int run(const std::string& folder)
     if (const char* only = getenv("RW_BENCH_ONLY")) {
         bool text = strcmp(only, "text") == 0;
         double best = 1e30;
-        for (int i = 0; i < 10; i++) {
+        for (int i = 0; i < 3; i++) {
             double s = bestLoad(text ? textNames : binaryNames, &textCensus);
             if (s < 0)
                 return 1;
             best = std::min(best, s);
         }
-        printf("%s load, best of %d: %.2f ms\n", text ? "text" : "binary", 10 * rounds, best * 1e3);
+        printf("%s load, best of %d: %.2f ms\n", text ? "text" : "binary", 3 * rounds, best * 1e3);
         return 0;
     }
     double textLoad = bestLoad(textNames, &textCensus);
