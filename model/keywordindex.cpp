@@ -452,20 +452,51 @@ void KeywordIndex::addItem(Item* item)
             addItem(child);
         return;
     }
-    int count = splitKeywords(item);
-    if (count == 0)
+    const std::vector<KeywordItems*>& arrays = arraysOf(item);
+    if (arrays.empty())
         return;
     // One record serves every keyword the item is filed under now, and the searches
     // that later items of other data sheets make among these.
     int record = newKeyRecord(item);
     recordAt(record).uses++;  // held while filing
+    for (KeywordItems* array : arrays)
+        insertSorted(*array, item, record);
+    releaseKey(record);
+}
+
+const std::vector<KeywordItems*>& KeywordIndex::arraysOf(const Item* item)
+{
+    static const std::vector<KeywordItems*> none;
+    const char* cat = item->cat;
+    if (!cat || !*cat)
+        return none;
+    uint32_t hash = 2166136261u;
+    size_t length = 0;
+    for (; cat[length]; length++)
+        hash = (hash ^ (unsigned char)cat[length]) * 16777619u;
+    if (catSlots_.empty())
+        catSlots_.resize(catSlotCount);
+    CatSlot& slot = catSlots_[hash & (catSlotCount - 1)];
+    if (slot.filled && slot.cat.size() == length) {
+        const char* kept = slot.cat.data();
+        size_t i = 0;
+        while (i < length && kept[i] == cat[i])
+            i++;
+        if (i == length)
+            return slot.arrays;
+    }
+    slot.filled = false;
+    slot.arrays.clear();
+    int count = splitKeywords(item);
     for (int i = 0; i < count; i++) {
         auto found = arrays_.find(keys_[(size_t)i]);
         if (found == arrays_.end())
             found = arrays_.emplace(keys_[(size_t)i], KeywordItems()).first;
-        insertSorted(found->second, item, record);
+        slot.arrays.push_back(&found->second);
     }
-    releaseKey(record);
+    slot.cat.assign(cat, length);
+    slot.filled = true;
+    return slot.arrays;
 }
 
 void KeywordIndex::addItem(Item* item, unsigned edits)
@@ -590,6 +621,7 @@ void KeywordIndex::listKeywords(std::vector<std::string>& out) const
 
 void KeywordIndex::removeEmptyKeywords()
 {
+    catSlots_.clear();
     for (auto it = arrays_.begin(); it != arrays_.end();)
         it = it->second.size() == 0 ? arrays_.erase(it) : std::next(it);
 }

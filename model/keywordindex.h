@@ -199,11 +199,23 @@ private:
     static bool recordFits(const KeyRecord& k, const char* name);
     // The item's keys, lower-cased, each once, into keys_[0 .. count).
     int splitKeywords(const Item* item);
+    // The arrays of the item's keys (made when new), each once. The items of a category
+    // carry few different `cat` texts, so the arrays are kept for the last texts met
+    // (in slots by a hash of the text) in place of splitting and looking up each
+    // item's keys; the slots are emptied whenever an array is dropped.
+    const std::vector<KeywordItems*>& arraysOf(const Item* item);
+    struct CatSlot {
+        bool filled = false;
+        std::string cat;
+        std::vector<KeywordItems*> arrays;
+    };
+    static constexpr size_t catSlotCount = 64;
 
     std::unordered_map<std::string, KeywordItems> arrays_;
     std::vector<std::unique_ptr<KeyRecord[]>> recordBlocks_;
     size_t recordCount_ = 0;
     std::vector<int> freeRecords_;
+    std::vector<CatSlot> catSlots_;
     std::vector<std::string> keys_;  // reused by splitKeywords
     std::string key_;                 // a sort key being made
     std::string made_;                // a record's key being made

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -548,4 +549,56 @@ TEST(KeywordIndex, ARenamedItemIsComparedByItsPresentNameWhateverItsKind)
             freeItemList(chain({first, renamed, after, newcomer}));
         }
     }
+}
+
+// The arrays of a `cat` text are kept for the next item carrying it: texts that differ
+// (in case, order, repeats, stars) or share a slot file each item under its own keys, and
+// arrays dropped as empty are made anew for a text met before.
+TEST(KeywordIndex, KeptArraysOfCatTextsFollowTheTexts)
+{
+    const char* const pieces[] = {"Fire", "fire", "*Stone", "Wind", " Wind", "Ash", "WIND", "Ice"};
+    std::vector<std::string> texts;
+    for (int i = 0; i < 150; i++) {
+        std::string t;
+        for (int k = 1 + randomBelow(3); k > 0; k--)
+            t += std::string(pieces[randomBelow(8)]) + (randomBelow(4) ? ";" : ";;");
+        t += "T" + std::to_string(i % 90);
+        texts.push_back(t);
+    }
+    KeywordIndex index;
+    std::vector<Item*> items;
+    std::map<std::string, std::vector<std::string>> expected;
+    for (int i = 0; i < 600; i++) {
+        char name[16];
+        snprintf(name, sizeof name, "Item %04d", i);
+        // Texts met again and again, each time with a new copy of the text.
+        items.push_back(tagged(name, texts[(size_t)(i < 300 ? i % 150 : randomBelow(150))].c_str()));
+        index.addItem(items.back(), 0);
+        std::vector<std::string> keys;
+        KeywordIndex::itemKeywords(items.back(), keys);
+        for (const std::string& k : keys)
+            expected[k].push_back(name);
+    }
+    EXPECT_EQ(index.keywordCount(), (int)expected.size());
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.first);
+        EXPECT_EQ(filed(index, e.first.c_str()), e.second);
+    }
+    // Every item of "Fire;Ice" goes, its arrays are dropped, and the same text comes again.
+    KeywordIndex small;
+    Item* gone = tagged("Gone", "Fire;Ice");
+    Item* kept = tagged("Kept", "Stone");
+    small.addItem(gone, 0);
+    small.addItem(kept, 0);
+    small.removeItems({gone});
+    small.removeEmptyKeywords();
+    EXPECT_EQ(small.keywordCount(), 1);
+    Item* back = tagged("Back", "Fire;Ice");
+    small.addItem(back, 0);
+    EXPECT_EQ(filed(small, "fire"), (std::vector<std::string>{"Back"}));
+    EXPECT_EQ(filed(small, "ice"), (std::vector<std::string>{"Back"}));
+    EXPECT_EQ(small.keywordCount(), 3);
+    freeItemList(chain({gone, kept, back}));
+    for (Item* item : items)
+        freeItem(item, 1);
 }
