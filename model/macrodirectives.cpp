@@ -111,14 +111,20 @@ int openLevel(MacroInput* mi, MacroDefinition* def, MacroConditions* cond)
     return 0;
 }
 
-// "(expression)" directly after the directive's name.
-int readCondition(MacroInput* mi, MacroDefinition* def, char* expression)
+// "(expression)" directly after the directive's name: the expression (in `buffer`, or
+// the noted one), or null after the message.
+const char* readCondition(MacroInput* mi, MacroDefinition* def, char* buffer, const MacroNotedCondition* noted)
 {
-    if (readRawMacroChar(mi) != '(' || readMacroExpression(mi, expression) != ')') {
-        showMessageId(MB_ICONHAND, IDS_MACRO_ARG_SYNTAX, def->name, mi->line);
-        return -1;
+    if (noted) {
+        mi->pushback = 0;   // the '('
+        mi->frames[mi->depth - 1].position = noted->resume;
+        return noted->expression;
     }
-    return 0;
+    if (readRawMacroChar(mi) != '(' || readMacroExpression(mi, buffer) != ')') {
+        showMessageId(MB_ICONHAND, IDS_MACRO_ARG_SYNTAX, def->name, mi->line);
+        return nullptr;
+    }
+    return buffer;
 }
 
 // The expression code parseExp keeps is kept per text, with the texts that macro names
@@ -223,10 +229,13 @@ int evaluateCondition(MacroInput* mi, const char* expression, const char* direct
     return 0;
 }
 
-int directiveIf(MacroInput* mi, MacroDefinition* def, MacroConditions* cond)
+int directiveIf(MacroInput* mi, MacroDefinition* def, MacroConditions* cond, const MacroNotedCondition* noted)
 {
-    char expression[kExpressionSize];
-    if (openLevel(mi, def, cond) < 0 || readCondition(mi, def, expression) < 0)
+    char buffer[kExpressionSize];
+    if (openLevel(mi, def, cond) < 0)
+        return -1;
+    const char* expression = readCondition(mi, def, buffer, noted);
+    if (!expression)
         return -1;
     int level = cond->level;
     if (!cond->active[level - 1])
@@ -238,14 +247,15 @@ int directiveIf(MacroInput* mi, MacroDefinition* def, MacroConditions* cond)
     return 0;
 }
 
-int directiveElseIf(MacroInput* mi, MacroDefinition* def, MacroConditions* cond)
+int directiveElseIf(MacroInput* mi, MacroDefinition* def, MacroConditions* cond, const MacroNotedCondition* noted)
 {
     if (cond->level == 0) {
         showMessageId(MB_ICONHAND, IDS_MACRO_ELSE_UNMATCHED, def->name, mi->line);
         return -1;
     }
-    char expression[kExpressionSize];
-    if (readCondition(mi, def, expression) < 0)
+    char buffer[kExpressionSize];
+    const char* expression = readCondition(mi, def, buffer, noted);
+    if (!expression)
         return -1;
     int level = cond->level;
     if (!cond->active[level - 1] || cond->taken[level]) {
@@ -613,16 +623,22 @@ int lookupInlineDirective(const char* name)
     return lookupMacroKeyword(name, kInlineDirectives, (int)(sizeof kInlineDirectives / sizeof kInlineDirectives[0]));
 }
 
-int runInlineDirective(MacroInput* mi, int id, MacroDefinition* def, MacroConditions* cond, int* inQuotes)
+bool inlineDirectiveTakesCondition(int id)
+{
+    return id == kIf || id == kElseIf;
+}
+
+int runInlineDirective(MacroInput* mi, int id, MacroDefinition* def, MacroConditions* cond, int* inQuotes,
+                       const MacroNotedCondition* noted)
 {
     int active = cond->active[cond->level];
     switch (id) {
     case kElse: return directiveElse(mi, def, cond);
-    case kElseIf: return directiveElseIf(mi, def, cond);
+    case kElseIf: return directiveElseIf(mi, def, cond, noted);
     case kEndIf: return directiveEndIf(mi, def, cond);
     case kError: return directiveError(mi, def, active);
     case kExp: return directiveExp(mi, active);
-    case kIf: return directiveIf(mi, def, cond);
+    case kIf: return directiveIf(mi, def, cond, noted);
     case kIfDef: return directiveIfDefined(mi, def, cond, true);
     case kIfNull: return directiveIfDefined(mi, def, cond, false);
     case kRepeat: return runMacroRepeat(mi, *inQuotes, active);
@@ -745,6 +761,36 @@ int readMacroExpression(MacroInput* mi, char* buffer)
                     return -1;
                 }
                 buffer[n++] = (char)c;
+            } while (c != quote);
+        }
+    }
+}
+
+const char* scanMacroExpression(const char* text, std::string& expression)
+{
+    expression.clear();
+    const char* p = text;
+    int nesting = 0;
+    for (;;) {
+        char c = *p++;
+        if (!c)
+            return nullptr;
+        if (c == ')' && nesting == 0)
+            return p;
+        if (expression.size() >= (size_t)kExpressionSize - 1)
+            return nullptr;
+        expression += c;
+        if (c == '(') {
+            nesting++;
+        } else if (c == ')') {
+            nesting--;
+        } else if (c == '"' || c == '\'') {
+            char quote = c;
+            do {
+                c = *p++;
+                if (!c || expression.size() >= (size_t)kExpressionSize - 1)
+                    return nullptr;
+                expression += c;
             } while (c != quote);
         }
     }

@@ -17,9 +17,23 @@ extern MacroInput* evaluatingMacroInput;
 // The id of an inline directive name (without regard to case), or -1.
 int lookupInlineDirective(const char* name);
 
+// A condition "(expression)" right after a directive's name as noted in a macro body:
+// the expression as reading it would collect it, and where the body goes on after its
+// ')'.
+struct MacroNotedCondition {
+    const char* expression;
+    const char* resume;
+};
+
+// Whether the inline directive `id` reads a condition after its name.
+bool inlineDirectiveTakesCondition(int id);
+
 // Runs the inline directive `id` inside the expansion of `def` with its conditional
-// state and in-quotes flag.
-int runInlineDirective(MacroInput* mi, int id, MacroDefinition* def, MacroConditions* cond, int* inQuotes);
+// state and in-quotes flag. With a noted condition the '(' after the name is the pushed
+// back character and the innermost frame reads the body the note was made of: the
+// condition is taken from the note instead of being read.
+int runInlineDirective(MacroInput* mi, int id, MacroDefinition* def, MacroConditions* cond, int* inQuotes,
+                       const MacroNotedCondition* noted = nullptr);
 
 // $$repeat(source, name, "pattern"[, "separator"]) body $$endrepeat; "$$repeat" has been
 // read. Expands the body once for each piece of the source split by the pattern.
@@ -31,6 +45,9 @@ int runMacroRepeat(MacroInput* mi, int inQuotes, int active);
 // one (quoted text copied as it stands) into a buffer of 512. Returns ')' on success, the
 // end value (0 or -1) when the text ends first, -1 when 511 characters are exceeded.
 int readMacroExpression(MacroInput* mi, char* buffer);
+// What readMacroExpression collects from a text at hand that ends at a zero: the
+// character after the closing parenthesis, or null where it would fail.
+const char* scanMacroExpression(const char* text, std::string& expression);
 
 // Skips white space and reads a text in double or single quotes with the escapes \n, \r,
 // backslash-line-end (joins the next line) and backslash-character; then skips white

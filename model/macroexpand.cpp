@@ -171,6 +171,19 @@ struct ReferenceSite {
     char name[kMacroNameSize];
 };
 
+// A directive or call "$$name" of a body as an expansion reads it: the first '$' at
+// `start`, the character after the name at `after` (pushed back once the name is read),
+// the inline directive's id (-1 for another directive or a call) and the name; for a
+// condition that follows at once and reads whole, its expression and where it ends.
+struct DirectiveSite {
+    int start;
+    int after;
+    int id;
+    char name[kMacroNameSize];
+    int conditionEnd;   // -1 for none
+    std::string expression;
+};
+
 // What the expansion of a reference does once the name and what it stands for are known.
 int expandNamedReference(MacroInput* mi, const char* macroName, const char* name, const char* value, bool found,
                          bool literal, int active, int inQuotes);
@@ -180,19 +193,57 @@ int expandNamedReference(MacroInput* mi, const char* macroName, const char* name
 class MacroBodyNotes {
 public:
     std::vector<ReferenceSite> sites;   // by start
+    std::vector<DirectiveSite> directives;   // by start
     // For each position of the body: where the run of plain text from there ends (the
     // next '$' or the end), and the number of quotes before it that open or close when
     // read within a run (not after a backslash, never the first character).
     std::vector<unsigned short> runEnds;
     std::vector<unsigned short> quotesBefore;
 
-    const ReferenceSite* find(int start) const
+    const ReferenceSite* find(int start) const { return findSite(sites, start); }
+    const DirectiveSite* findDirective(int start) const { return findSite(directives, start); }
+
+private:
+    template <class Site>
+    static const Site* findSite(const std::vector<Site>& list, int start)
     {
-        auto it = std::lower_bound(sites.begin(), sites.end(), start,
-                                   [](const ReferenceSite& site, int at) { return site.start < at; });
-        return it != sites.end() && it->start == start ? &*it : nullptr;
+        auto it = std::lower_bound(list.begin(), list.end(), start,
+                                   [](const Site& site, int at) { return site.start < at; });
+        return it != list.end() && it->start == start ? &*it : nullptr;
     }
 };
+
+namespace {
+
+// Notes the directive whose "$$" starts at `p`, as readMacroName and the expansion would
+// read it; nothing where that reading ends in an error.
+void noteDirective(MacroBodyNotes* notes, const char* body, const char* p)
+{
+    const char* q = p + 2;
+    while (isMacroSpace((unsigned char)*q))
+        q++;
+    if (!*q)
+        return;
+    DirectiveSite site;
+    int n = 0;
+    for (; isMacroNameChar((unsigned char)*q); q++)
+        if (n < kMacroNameSize - 1)
+            site.name[n++] = *q;
+    if (n == 0)
+        return;
+    site.name[n] = '\0';
+    site.start = (int)(p - body);
+    site.after = (int)(q - body);
+    site.id = lookupInlineDirective(site.name);
+    site.conditionEnd = -1;
+    if (*q == '(' && inlineDirectiveTakesCondition(site.id)) {
+        if (const char* end = scanMacroExpression(q + 1, site.expression))
+            site.conditionEnd = (int)(end - body);
+    }
+    notes->directives.push_back(std::move(site));
+}
+
+} // namespace
 
 void noteMacroBody(MacroDefinition* def)
 {
@@ -207,6 +258,8 @@ void noteMacroBody(MacroDefinition* def)
         return;
     try {
         for (const char* p = body; *p; p++) {
+            if (p[0] == '$' && p[1] == '$')
+                noteDirective(notes, body, p);
             if (p[0] != '$' || p[1] != '(')
                 continue;
             // The same reading as an expansion's, with the same room for the name; a name
@@ -402,6 +455,30 @@ int expandMacro(MacroInput* mi, MacroDefinition* def, char** arguments, int inQu
                     }
                     if (expandNamedReference(mi, def->name, site->name, value, found, literal,
                                              cond.active[cond.level], inQuotes) < 0) {
+                        result = -1;
+                        break;
+                    }
+                    continue;
+                }
+            }
+            // A directive or call noted with the definition: its name as reading it would
+            // find it, the character after it pushed back.
+            if (fromFrame && def->bodyNotes && *frame->position == '$') {
+                const DirectiveSite* site = def->bodyNotes->findDirective((int)(frame->position - 1 - def->body));
+                if (site) {
+                    const char* after = def->body + site->after;
+                    frame->position = *after ? after + 1 : after;
+                    mi->pushback = (unsigned char)*after;
+                    int r;
+                    if (site->id < 0) {
+                        r = handleMacroDirective(mi, site->name, cond.active[cond.level]);
+                    } else if (site->conditionEnd >= 0) {
+                        MacroNotedCondition noted{site->expression.c_str(), def->body + site->conditionEnd};
+                        r = runInlineDirective(mi, site->id, def, &cond, &inQuotes, &noted);
+                    } else {
+                        r = runInlineDirective(mi, site->id, def, &cond, &inQuotes);
+                    }
+                    if (r < 0) {
                         result = -1;
                         break;
                     }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/appglobals.h"
+#include "lang/symtab.h"
 #include "model/macroexpand.h"
 #include "tests/model/macrotesting.h"
 
@@ -241,6 +243,9 @@ std::string runNoted(const NotedCase& c, bool withNotes, std::string& message, b
 
 TEST(MacroExpand, NotedReferencesGiveWhatReadingThemGives)
 {
+    // Conditions are evaluated in a fresh fallback table.
+    SymbolTable* savedTable = fallbackSymbolTable;
+    fallbackSymbolTable = newSymbolTable();
     const NotedCase cases[] = {
         // Arguments, in any case, with blanks before the name; an argument hides a define.
         {"$$define a D\n$$macro m(a,b){{[$(a)|$( b)|$(A)|$(  B)]}}", "$$m(x,y)$$m(,z)$$m()", "[x|y|x|y][|z||z][|||]", ""},
@@ -270,11 +275,28 @@ TEST(MacroExpand, NotedReferencesGiveWhatReadingThemGives)
         {"$$macro c(a){{$$ifdef(a)$(nope)$$endif$(a)$$$(a)}}", "$$c()", "", "Macro argument syntax error in 'c'"},
         // A reference in a nested call sees the inner macro's arguments only.
         {"$$macro i(a){{i$(a)}}$$macro o(a,b){{$$i($(b))$(a)}}", "$$o(1,2)", "i21", ""},
+        // Directives and calls in a body: blanks before the name, conditions with quotes
+        // and parentheses, a directive last in the body, names in any case.
+        {"$$macro c(a){{$$ if(a > 1)big$$ ELSE small$$endif}}", "$$c(2)$$c(1)", "big small", ""},
+        {"$$macro c(a){{$$if(a = \")\" or (a = \"'\"))q$$elseif(a = \"x\")x$$else}}", "$$c(x)", "",
+         "$$Endif missing in macro 'c'"},
+        {"$$macro c(a){{$$if(a = \")\" or (a = \"'\"))q$$elseif(a = \"x\")x$$else-$$endif}}", "$$c(x)$$c(y)", "x-",
+         ""},
+        {"$$macro o(a){{<$(a)>}}$$macro c(a){{$$o($(a))$$o (2)$$O\t3\r$$endif}}", "$$c(1)", "",
+         "$$Endif found without matching"},
+        {"$$macro o(a){{<$(a)>}}$$macro c(a){{$$o($(a))$$o (2)$$O\t3\r.}}", "$$c(1)", "<1><2><3>.", ""},
+        // Conditions read as they come: a blank before the parenthesis, no closing one, one
+        // too long.
+        {"$$macro c(a){{$$if (a)x$$endif}}", "$$c(1)", "", "Macro argument syntax error in 'c'"},
+        {"$$macro c(a){{$$if(a}}", "$$c(1)", "", "Macro argument syntax error in 'c'"},
+        {"$$macro c(a){{$$if(a\"+)\")x$$endif}}", "$$c(1)", "", "Bad expression in $$if: a\"+)\""},
+        {"$$macro c(a){{$$if(}}", "$$c(1)", "", "Macro argument syntax error in 'c'"},
+        {"$$macro c(a){{$$if(a$$elseif(1)x$$endif}}", "$$c(0)", "", "Macro argument syntax error in 'c'"},
         // A $$repeat in a body: its loop variable, then the macro's arguments.
         {"$$macro r(a,s){{$$repeat($(s), w, \",\")$(w)$(a)$$endrepeat.}}", "$$r(-,\"x,y\")", "x-y-.", ""},
     };
     int notedCases = 0;
-    for (const NotedCase& c : cases) {
+    auto check = [&](const NotedCase& c) {
         SCOPED_TRACE(std::string(c.definitions) + c.calls);
         std::string noted, plain;
         bool hadNotes, unused;
@@ -284,8 +306,17 @@ TEST(MacroExpand, NotedReferencesGiveWhatReadingThemGives)
         EXPECT_EQ(without, withNotes);
         EXPECT_EQ(plain, noted);
         notedCases += hadNotes;
-    }
+    };
+    for (const NotedCase& c : cases)
+        check(c);
     EXPECT_EQ(notedCases, (int)(sizeof cases / sizeof cases[0]));
+    // A condition as long as one may be, and one longer.
+    std::string longest = "$$macro c(a){{$$if(a" + std::string(510, ' ') + ")x$$endif}}";
+    std::string tooLong = "$$macro c(a){{$$if(a" + std::string(511, ' ') + ")x$$endif}}";
+    check({longest.c_str(), "$$c(1)$$c(0)", "x", ""});
+    check({tooLong.c_str(), "$$c(1)", "", "Macro argument syntax error in 'c'"});
+    freeSymbolTable(fallbackSymbolTable);
+    fallbackSymbolTable = savedTable;
 }
 
 TEST(MacroExpand, LookupOrder)
