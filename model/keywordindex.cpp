@@ -474,10 +474,14 @@ const std::vector<KeywordItems*>& KeywordIndex::arraysOf(const Item* item)
     size_t length = 0;
     for (; cat[length]; length++)
         hash = (hash ^ (unsigned char)cat[length]) * 16777619u;
+    hash ^= hash >> 15;
     if (catSlots_.empty())
         catSlots_.resize(catSlotCount);
-    CatSlot& slot = catSlots_[hash & (catSlotCount - 1)];
-    if (slot.filled && slot.cat.size() == length) {
+    size_t at = hash & (catSlotCount - 1);
+    for (; catSlots_[at].filled; at = (at + 1) & (catSlotCount - 1)) {
+        const CatSlot& slot = catSlots_[at];
+        if (slot.hash != hash || slot.cat.size() != length)
+            continue;
         const char* kept = slot.cat.data();
         size_t i = 0;
         while (i < length && kept[i] == cat[i])
@@ -485,7 +489,14 @@ const std::vector<KeywordItems*>& KeywordIndex::arraysOf(const Item* item)
         if (i == length)
             return slot.arrays;
     }
-    slot.filled = false;
+    // A full table forgets every text (their strings and arrays are reused).
+    if (catFilled_ == catSlotCount * 3 / 4) {
+        for (CatSlot& slot : catSlots_)
+            slot.filled = false;
+        catFilled_ = 0;
+        at = hash & (catSlotCount - 1);
+    }
+    CatSlot& slot = catSlots_[at];
     slot.arrays.clear();
     int count = splitKeywords(item);
     for (int i = 0; i < count; i++) {
@@ -495,7 +506,9 @@ const std::vector<KeywordItems*>& KeywordIndex::arraysOf(const Item* item)
         slot.arrays.push_back(&found->second);
     }
     slot.cat.assign(cat, length);
+    slot.hash = hash;
     slot.filled = true;
+    catFilled_++;
     return slot.arrays;
 }
 
@@ -622,6 +635,7 @@ void KeywordIndex::listKeywords(std::vector<std::string>& out) const
 void KeywordIndex::removeEmptyKeywords()
 {
     catSlots_.clear();
+    catFilled_ = 0;
     for (auto it = arrays_.begin(); it != arrays_.end();)
         it = it->second.size() == 0 ? arrays_.erase(it) : std::next(it);
 }

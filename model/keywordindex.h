@@ -200,12 +200,14 @@ private:
     // The item's keys, lower-cased, each once, into keys_[0 .. count).
     int splitKeywords(const Item* item);
     // The arrays of the item's keys (made when new), each once. The items of a category
-    // carry few different `cat` texts, so the arrays are kept for the last texts met
-    // (in slots by a hash of the text) in place of splitting and looking up each
-    // item's keys; the slots are emptied whenever an array is dropped.
+    // carry few different `cat` texts, so the arrays are kept for the texts met (in an
+    // open table by a hash of the text, all forgotten when it is three quarters full) in
+    // place of splitting and looking up each item's keys; the table is emptied whenever
+    // an array is dropped.
     const std::vector<KeywordItems*>& arraysOf(const Item* item);
     struct CatSlot {
         bool filled = false;
+        uint32_t hash = 0;
         std::string cat;
         std::vector<KeywordItems*> arrays;
     };
@@ -216,6 +218,7 @@ private:
     size_t recordCount_ = 0;
     std::vector<int> freeRecords_;
     std::vector<CatSlot> catSlots_;
+    size_t catFilled_ = 0;
     std::vector<std::string> keys_;  // reused by splitKeywords
     std::string key_;                 // a sort key being made
     std::string made_;                // a record's key being made
