@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,17 +134,50 @@ inline int skipBlanks(Sheet* c)
     }
 }
 
-// Counts the carriage returns of bytes taken from the read buffer as readSheetByte
-// counts them one by one.
+// Whether one of the four bytes of a word is a carriage return.
+inline bool hasReturnByte(uint32_t word)
+{
+    uint32_t x = word ^ 0x0D0D0D0Du;  // a carriage return becomes a zero byte
+    return ((x - 0x01010101u) & ~x & 0x80808080u) != 0;
+}
+
+// Copies `count` bytes (to may be null: only counted) and gives the number of carriage
+// returns among them. A string of a file is a few dozen bytes: done here a word at a
+// time, as a call into the C library for each costs more than the bytes.
+inline unsigned copyCountingReturns(char* to, const unsigned char* from, size_t count)
+{
+    unsigned returns = 0;
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint32_t word;
+        memcpy(&word, from + i, 4);
+        if (to)
+            memcpy(to + i, &word, 4);
+        if (hasReturnByte(word))
+            returns += (from[i] == '\r') + (from[i + 1] == '\r') + (from[i + 2] == '\r') + (from[i + 3] == '\r');
+    }
+    for (; i < count; i++) {
+        if (to)
+            to[i] = (char)from[i];
+        returns += from[i] == '\r';
+    }
+    return returns;
+}
+
+// Counts carriage returns taken from the read buffer as readSheetByte counts them one
+// by one.
+void addCarriageReturns(Sheet* c, unsigned returns)
+{
+    c->io.line += (int)returns;
+    if (TokenPreprocessor* p = activePreprocessor)
+        for (unsigned i = 0; i < returns; i++)
+            p->countLine();
+}
+
 void countCarriageReturns(Sheet* c, const unsigned char* run, size_t count)
 {
-    const unsigned char* end = run + count;
-    for (const unsigned char* p = run; (p = static_cast<const unsigned char*>(memchr(p, '\r', (size_t)(end - p))));
-         p++) {
-        c->io.line++;
-        if (activePreprocessor)
-            activePreprocessor->countLine();
-    }
+    if (unsigned returns = copyCountingReturns(nullptr, run, count))
+        addCarriageReturns(c, returns);
 }
 
 int readRawShort(Sheet* c, unsigned* value)
@@ -233,6 +267,32 @@ struct FixedSink {
         return n;
     }
     void finish() { buffer[capacity > 0 ? length : 0] = 0; }
+};
+
+// A growing buffer whose size is only raised: the token is its first `length` characters
+// (not terminated), so that a read reuses the room of the reads before it.
+struct ReuseSink {
+    std::string& store;
+    size_t length = 0;
+    void makeRoom(size_t more) { store.resize(std::max(store.size() * 2, length + more + 64)); }
+    bool add(int ch)
+    {
+        if (length >= store.size())
+            makeRoom(1);
+        store[length++] = (char)ch;
+        return true;
+    }
+    size_t addRun(const unsigned char* chars, size_t count)
+    {
+        if (store.size() - length < count)
+            makeRoom(count);
+        char* to = &store[length];
+        for (size_t i = 0; i < count; i++)
+            to[i] = (char)chars[i];
+        length += count;
+        return count;
+    }
+    void finish() {}
 };
 
 struct StringSink {
@@ -637,16 +697,27 @@ int readSheetLongString(Sheet* context, std::string& out)
 
 int readSheetText(Sheet* context, char** slot)
 {
-    free(*slot);
-    *slot = nullptr;
+    // Most slots are empty: free is a call into the C library even for null.
+    if (*slot) {
+        free(*slot);
+        *slot = nullptr;
+    }
     if (!isBinarySheet(context)) {
-        stringReadBuffer.clear();
-        StringSink sink{stringReadBuffer};
+        ReuseSink sink{stringReadBuffer};
         int r = readTextToken(context, sink);
         if (r)
             return r;
-        *slot = strdup(stringReadBuffer.c_str());
-        return *slot ? 0 : -7;
+        // The text up to a null character, as a copy of the C string would be.
+        char* text = static_cast<char*>(malloc(sink.length + 1));
+        if (!text)
+            return -7;
+        const char* from = stringReadBuffer.data();
+        size_t n = 0;
+        while (n < sink.length && from[n])
+            text[n] = from[n], n++;
+        text[n] = 0;
+        *slot = text;
+        return 0;
     }
     unsigned length = 0;
     int r = readRawShort(context, &length);
@@ -657,6 +728,17 @@ int readSheetText(Sheet* context, char** slot)
     char* text = static_cast<char*>(malloc(length + 1));
     if (!text)
         return -7;
+    SheetIO& io = context->io;
+    if ((unsigned)(io.fill - io.position) >= length) {
+        // The whole string is in the read buffer: copied and its lines counted in one go.
+        const unsigned char* run = io.buffer + io.position;
+        io.position += (int)length;
+        if (unsigned returns = copyCountingReturns(text, run, length))
+            addCarriageReturns(context, returns);
+        text[length] = 0;
+        *slot = text;
+        return 0;
+    }
     unsigned n = 0;
     if ((r = readBinaryBytes(context, length, [&](const char* bytes, size_t count) {
              memcpy(text + n, bytes, count);
@@ -716,6 +798,21 @@ int readSheetReal(Sheet* context, double* value)
     if (isBinarySheet(context)) {
         unsigned char bytes[8];
         int size = sheetRealSize(context) == 8 ? 8 : 4;
+        SheetIO& io = context->io;
+        if (io.fill - io.position >= size) {
+            const unsigned char* run = io.buffer + io.position;
+            io.position += size;
+            if (unsigned returns = copyCountingReturns(nullptr, run, (size_t)size))
+                addCarriageReturns(context, returns);
+            if (size == 8) {
+                memcpy(value, run, 8);
+            } else {
+                float f;
+                memcpy(&f, run, 4);
+                *value = f;
+            }
+            return 0;
+        }
         size_t got = 0;
         int r = readBinaryBytes(context, (unsigned long)size, [&](const char* run, size_t count) {
             memcpy(bytes + got, run, count);

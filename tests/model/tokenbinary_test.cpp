@@ -129,6 +129,77 @@ TEST(BinaryTokens, ReadBackWholeWhereverTheRefillsFall)
     }
 }
 
+// Counts the lines the token layer reports to a preprocessor, which gives no characters.
+class LineCounter : public TokenPreprocessor {
+public:
+    int readChar() override { return -1; }
+    void countLine() override { lines++; }
+    int lineNumber() const override { return lines + 1; }
+    int lines = 0;
+};
+
+// Strings with carriage returns at every place of a word and beside bytes near them, and
+// a real whose bytes hold some, put so that the end of the read buffer falls before,
+// inside and after them: each token is read whole and counts exactly its own lines.
+TEST(BinaryTokens, EachTokenCountsItsOwnCarriageReturns)
+{
+    std::vector<std::string> strings;
+    for (int length = 0; length <= 9; length++)
+        for (int at = 0; at < length; at++) {
+            std::string s(length, 'x');
+            s[at] = '\r';
+            strings.push_back(s);
+        }
+    std::string neighbours;
+    for (int b : {0x0C, 0x0E, 0x8D, 0x00, 0xFF, 0x0D, 0x0D, 0x01, 0x0D, 0x1D, 0xD0, 0x0D})
+        neighbours.push_back((char)b);
+    strings.push_back(neighbours);
+    strings.push_back(std::string(9, '\r'));
+    strings.push_back(std::string("\r\r\rabc\r"));
+    strings.push_back(std::string(13, 'y'));  // the length itself is a carriage return
+    const unsigned char realBytes[8] = {0x0D, 1, 0x0D, 0x0D, 2, 3, 0x0D, 0x40};
+    std::string real(reinterpret_cast<const char*>(realBytes), 8);
+    auto counted = [](const std::string& bytes) { return (int)std::count(bytes.begin(), bytes.end(), '\r'); };
+    const int bufferBytes = (int)sizeof(SheetIO::buffer);
+    for (const std::string& text : strings) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        std::string token = std::string{(char)(text.size() & 0xFF), (char)(text.size() >> 8)} + text;
+        for (int before = 0; before <= (int)(token.size() + real.size()); before++) {
+            SCOPED_TRACE(before);
+            // A filler string, then the token `before` bytes ahead of the buffer's end.
+            int filler = bufferBytes - 2 - (int)token.size() - (int)real.size() + before;
+            std::string file = std::string{(char)(filler & 0xFF), (char)(filler >> 8)} + std::string(filler, 'f');
+            file += token + real + token;
+            for (bool withPreprocessor : {false, true}) {
+                BinaryContext c(file, 100000);
+                LineCounter counter;
+                if (withPreprocessor)
+                    activePreprocessor = &counter;
+                char* read = nullptr;
+                ASSERT_EQ(readSheetText(&c.sheet, &read), 0);
+                int lines = c.sheet.io.line;
+                ASSERT_EQ(readSheetText(&c.sheet, &read), 0);
+                EXPECT_EQ(std::string(read, text.size()), text);
+                EXPECT_EQ(read[text.size()], 0);
+                EXPECT_EQ(c.sheet.io.line - lines, counted(token));
+                lines = c.sheet.io.line;
+                double d = 0;
+                ASSERT_EQ(readSheetReal(&c.sheet, &d), 0);
+                EXPECT_EQ(memcmp(&d, realBytes, 8), 0);
+                EXPECT_EQ(c.sheet.io.line - lines, 4);
+                ASSERT_EQ(readSheetText(&c.sheet, &read), 0);
+                EXPECT_EQ(std::string(read, text.size()), text);
+                free(read);
+                activePreprocessor = nullptr;
+                EXPECT_EQ(c.sheet.io.line, counted(file));
+                if (withPreprocessor) {
+                    EXPECT_EQ(counter.lines, c.sheet.io.line);
+                }
+            }
+        }
+    }
+}
+
 TEST(BinaryTokens, CutStringsKeepTheirStartAndSkipTheRest)
 {
     std::string file = writtenBinary([](Sheet* s) {

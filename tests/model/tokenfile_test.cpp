@@ -255,6 +255,33 @@ TEST(TokenLayer, VeryLongTextStringsReadBackWhole)
     EXPECT_EQ(back, big);
 }
 
+// The shared read buffer keeps its room from one text to the next: a short text after a
+// long one is itself alone, and a text ends at a null character as a C string does.
+TEST(TokenLayer, TextStringsAfterLongerOnesAndNullCharacters)
+{
+    std::string file = "\"" + std::string(3000, 'L') + "\" short " + std::string(700, 'w') + " x \"\" \"q\\\"\" ";
+    file += std::string("\"ab") + '\0' + "cd\" next" + '\0' + "tail after end";
+    Context c(file);
+    EXPECT_EQ(readString(c.get()), std::string(3000, 'L'));
+    EXPECT_EQ(readString(c.get()), "short");
+    EXPECT_EQ(readString(c.get()), std::string(700, 'w'));
+    EXPECT_EQ(readString(c.get()), "x");
+    EXPECT_EQ(readString(c.get()), "");
+    EXPECT_EQ(readString(c.get()), "q\"");
+    EXPECT_EQ(readString(c.get()), "ab");
+    EXPECT_EQ(readString(c.get()), "next");
+    char word[16];
+    EXPECT_EQ(readSheetWord(c.get(), word, sizeof word), 0);
+    EXPECT_STREQ(word, "after");
+    // The slot's old text is given up whether or not the read succeeds.
+    char* slot = strdup("old");
+    EXPECT_EQ(readSheetText(c.get(), &slot), 0);
+    EXPECT_STREQ(slot, "end");
+    EXPECT_EQ(readSheetText(c.get(), &slot), -1);
+    EXPECT_EQ(slot, nullptr);
+    freeStringReadBuffer();
+}
+
 TEST(TokenLayer, RealsRoundTripExactly)
 {
     const double reals[] = {0.0,   -0.0,      1.0,    2.5,     -3.75,        0.1,     1.0 / 3.0,   2.0 / 3.0,
