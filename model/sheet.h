@@ -106,8 +106,8 @@ private:
 // The I/O state of the token layer (model/tokenfile.h).
 struct SheetIO {
     // Whole runs of a file per read or write call: a call into the system per few
-    // hundred bytes costs more than the parsing of them.
-    unsigned char buffer[4096];
+    // thousand bytes costs more than the parsing of them.
+    unsigned char buffer[16384];
     int fill;                  // reading: bytes in the buffer
     int position;              // reading: next byte; writing: bytes waiting
     int column;                // text writing: characters on the current line

@@ -76,7 +76,9 @@ std::string testString(int length)
     return s;
 }
 
-const int stringLengths[] = {0, 1, 2, 13, 127, 128, 300, 511, 512, 513, 1029, 4095, 4096, 4097, 9000};
+constexpr int bufferBytes = (int)sizeof(SheetIO::buffer);
+const int stringLengths[] = {0,    1,    2,    13,   127,  128,  300,  511,  512,         513,        1029,
+                             4095, 4096, 4097, 9000, bufferBytes - 1, bufferBytes, bufferBytes + 1};
 
 void writeMixedTokens(Sheet* s)
 {
@@ -160,7 +162,6 @@ TEST(BinaryTokens, EachTokenCountsItsOwnCarriageReturns)
     const unsigned char realBytes[8] = {0x0D, 1, 0x0D, 0x0D, 2, 3, 0x0D, 0x40};
     std::string real(reinterpret_cast<const char*>(realBytes), 8);
     auto counted = [](const std::string& bytes) { return (int)std::count(bytes.begin(), bytes.end(), '\r'); };
-    const int bufferBytes = (int)sizeof(SheetIO::buffer);
     for (const std::string& text : strings) {
         SCOPED_TRACE(::testing::PrintToString(text));
         std::string token = std::string{(char)(text.size() & 0xFF), (char)(text.size() >> 8)} + text;
