@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -145,6 +146,26 @@ int readSkippingLineEnds(MacroInput* mi)
     return c;
 }
 
+// The first byte equal to `b` from `p` on, or `end`. Lines and plain runs are tens of
+// bytes: four are compared at a time, without a library call.
+const unsigned char* findByte(const unsigned char* p, const unsigned char* end, unsigned char b)
+{
+    const uint32_t pattern = 0x01010101u * b;
+    while (end - p >= 4) {
+        uint32_t word;
+        memcpy(&word, p, 4);
+        uint32_t x = word ^ pattern;
+        // The lowest byte marked is the first equal one (marks above it may be false).
+        uint32_t marks = (x - 0x01010101u) & ~x & 0x80808080u;
+        if (marks)
+            return p + (__builtin_ctz(marks) >> 3);
+        p += 4;
+    }
+    while (p < end && *p != b)
+        p++;
+    return p;
+}
+
 // Takes the bytes the source has ready, up to the end of the first line, into the span:
 // the source counts a line once the byte after its line feed is read, and a message may
 // name the line before then. False when the source gives none that way.
@@ -156,9 +177,7 @@ bool takeSourceSpan(MacroInput* mi)
     int n = mi->sourcePeek(mi->sourceContext, &bytes);
     if (n <= 0)
         return false;
-    int k = 0;
-    while (k < n && bytes[k] != '\n')
-        k++;
+    int k = (int)(findByte(bytes, bytes + n, '\n') - bytes);
     if (k < n)
         k++;   // the line feed itself
     mi->sourceTake(mi->sourceContext, k);
@@ -176,9 +195,7 @@ void readyPlainSource(MacroInput* mi)
     if (mi->sourceSpan.next >= mi->sourceSpan.end && !takeSourceSpan(mi))
         return;
     const unsigned char* start = mi->sourceSpan.next;
-    const unsigned char* end = start;
-    while (end < mi->sourceSpan.end && *end != '$')
-        end++;
+    const unsigned char* end = findByte(start, mi->sourceSpan.end, '$');
     mi->ready.next = start;
     mi->ready.end = end;
     mi->sourceSpan.next = end;

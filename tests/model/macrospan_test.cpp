@@ -184,6 +184,35 @@ TEST(MacroSpans, PreprocessorGivesTheSameCharactersLinesAndMessages)
     }
 }
 
+TEST(MacroSpans, LineEndsAndDollarsAtEveryOffsetOfARun)
+{
+    // Line ends and '$' are looked for several bytes at a time: each falls at every place
+    // in a run, before and after plain text of every short length.
+    std::string text = "$$define D dee\n";
+    for (int before = 0; before < 10; before++) {
+        for (int after = 0; after < 6; after++) {
+            text += std::string(before, 'a') + "$(D)" + std::string(after, 'b') + (after % 2 ? "\r\n" : "\n");
+            text += std::string(before, 'c') + (before % 3 ? "$x" : "");
+            for (int k = 0; k < after; k++)
+                text += k % 2 ? "$y" : "b$ ";
+            text += "\n";
+        }
+        text += std::string(before, '\n') + std::string(before, 'd');
+    }
+    Trace expected;
+    {
+        DialogSeam seam;
+        LineSource plain(text, 0);
+        expected = traceMacroChars(&plain.mi);
+    }
+    for (int window : {1, 3, 4, 5, 7, 8, 9, 64, 4096}) {
+        SCOPED_TRACE(window);
+        DialogSeam seam;
+        LineSource spans(text, window);
+        EXPECT_EQ(traceMacroChars(&spans.mi), expected);
+    }
+}
+
 TEST(MacroSpans, TokenReaderGivesTheSameWordsAndLines)
 {
     const SpanCase cases[] = {
