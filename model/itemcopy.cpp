@@ -340,8 +340,11 @@ void freeItemContents(Item* item, int deep)
         freeItemList(item->firstChild);
         item->firstChild = nullptr;
     }
+    // Most of an item's texts are absent, and free is a call into the C library even
+    // for null.
     for (auto text : itemTexts)
-        freeText(item->*text);
+        if (item->*text)
+            freeText(item->*text);
     if (item->levelResult.type == EXPR_STRING && item->levelResult.text)
         freeValue(item->levelResult);
     item->levelResult = ExprValue{};
@@ -382,7 +385,8 @@ void freeOptionLeafFields(OptionLeaf* option)
     if (!option)
         return;
     for (auto text : optionTexts)
-        freeText(option->*text);
+        if (option->*text)
+            freeText(option->*text);
 }
 
 void freeOptionLeaf(OptionLeaf* option)
