@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -304,16 +305,93 @@ int compareItems(const void* pa, const void* pb)
 // function of its text alone, so a record whose text still matches is reused.
 struct SortEntry {
     Item* item = nullptr;
-    bool nameMade = false, otherMade = false;
-    // Type 0: whether nameText is the collator's text of rawName, so that while the
-    // collator's words stay the same an unchanged name needs no new collator text.
+    uint32_t slot = 0;  // its place in the chain's records
+    bool nameMade = false;
+    // Type 0: whether the name key's text is the collator's text of nameSource, so that
+    // while the collator's words stay the same an unchanged name needs no new collator
+    // text.
     bool collatedFromRaw = false;
-    std::string rawName;
-    DWORD dsid = 0;         // the item's data sheet code when last met
-    std::string nameText;   // type 0: the collator's text of the name; else the name
+    DWORD dsid = 0;  // the item's data sheet code when last met
+    // The name the name key was made from, and where in it the key's text begins (past
+    // the collator's initial word, for type 0): that text is always the end of the name,
+    // so one copy tells both.
+    std::string nameSource;
+    uint32_t nameFrom = 0;
     InlineSortKey nameKey;
-    std::string otherText;  // type 2: the class, type 3: the category
-    std::string otherKey;
+    // Type 2: the class, type 3: the category, with its key (made only for those types).
+    struct OtherKey {
+        bool made = false;
+        std::string text;
+        std::string key;
+    };
+    std::unique_ptr<OtherKey> other;
+
+    const char* nameText() const { return nameSource.c_str() + nameFrom; }
+};
+
+// A chain's records in blocks that never move: the records grow by a data sheet's items
+// at every read, and moving all of them (four strings each) whenever the room ran out
+// cost more than sorting. Blocks double from 16 records up to 1024, then stay so (a
+// large block each time would leave the heap for fresh pages).
+class SortRecords {
+public:
+    SortRecords() = default;
+    SortRecords(const SortRecords&) = delete;
+    SortRecords& operator=(const SortRecords&) = delete;
+    ~SortRecords()
+    {
+        shrink(0);
+        for (SortEntry* block : blocks_)
+            ::operator delete(block);
+    }
+
+    size_t size() const { return size_; }
+    SortEntry& operator[](size_t slot) { return blocks_[blockOf(slot)][slot - blockStart(blockOf(slot))]; }
+    const SortEntry& operator[](size_t slot) const
+    {
+        return blocks_[blockOf(slot)][slot - blockStart(blockOf(slot))];
+    }
+    // A new empty record at slot size(); std::bad_alloc leaves the records as they were.
+    SortEntry& add()
+    {
+        size_t block = blockOf(size_);
+        if (block == blocks_.size()) {
+            blocks_.reserve(block + 1);
+            blocks_.push_back(static_cast<SortEntry*>(::operator new(blockSize(block) * sizeof(SortEntry))));
+        }
+        auto* e = new (&blocks_[block][size_ - blockStart(block)]) SortEntry;
+        e->slot = (uint32_t)size_++;
+        return *e;
+    }
+    // Ends the records at `count` (their room stays).
+    void shrink(size_t count)
+    {
+        while (size_ > count)
+            (*this)[--size_].~SortEntry();
+    }
+    void swap(SortRecords& other) noexcept
+    {
+        blocks_.swap(other.blocks_);
+        std::swap(size_, other.size_);
+    }
+
+private:
+    static constexpr size_t first = 16, doublings = 7, largest = first << (doublings - 1);
+    static constexpr size_t doubledEnd = first * ((size_t(1) << doublings) - 1);
+    static size_t blockOf(size_t slot)
+    {
+        if (slot < doubledEnd)
+            return (size_t)(31 - __builtin_clz((unsigned)(slot / first + 1)));
+        return doublings + (slot - doubledEnd) / largest;
+    }
+    static size_t blockStart(size_t block)
+    {
+        return block < doublings ? first * ((size_t(1) << block) - 1) : doubledEnd + (block - doublings) * largest;
+    }
+    static size_t blockSize(size_t block) { return block < doublings ? first << block : largest; }
+
+    std::vector<SortEntry*> blocks_;
+    size_t size_ = 0;
 };
 
 // What the sorts of a chain keep: the records, each in a slot of its own for as long as
@@ -321,7 +399,7 @@ struct SortEntry {
 // beside that order (so that finding a data sheet's items reads one small array) what
 // unlinking needs.
 struct ChainRecords {
-    std::vector<SortEntry> entries;  // by slot; a slot whose item went: item null
+    SortRecords entries;             // by slot; a slot whose item went: item null
     std::vector<uint32_t> order;     // the slots in the order the last sort left
     std::vector<int> ids;            // beside `order`: the data-sheet id of an item
                                      // unloaded as a whole, or:
@@ -366,15 +444,36 @@ void makeKey(const char* text, InlineSortKey& key)
     key.assign(made);
 }
 
-// The key of the text, made again only when the entry's key was made from another.
-template <class Key>
-bool refreshKey(const char* text, bool& made, std::string& keyText, Key& key)
+// The key of the text, made again only when the one kept was made from another text;
+// `made` is false while the key does not match `keyText`. True when made again.
+bool refreshKey(const char* text, bool& made, std::string& keyText, std::string& key)
 {
     if (made && std::strcmp(keyText.c_str(), text) == 0)
         return false;
+    made = false;
     keyText = text;
     makeKey(text, key);
     made = true;
+    return true;
+}
+
+// The name key of `text`, the end of `name` (all of it but the collator's initial word,
+// or all of it), made again only when the kept key's text differs. The name is kept
+// whenever `keepName`, else only with a new key.
+bool refreshNameKey(SortEntry& e, const char* name, const char* text, bool keepName)
+{
+    if (e.nameMade && std::strcmp(e.nameText(), text) == 0) {
+        if (keepName) {
+            e.nameSource = name;
+            e.nameFrom = (uint32_t)(text - name);
+        }
+        return false;
+    }
+    e.nameMade = false;
+    e.nameSource = name;
+    e.nameFrom = (uint32_t)(text - name);
+    makeKey(text, e.nameKey);
+    e.nameMade = true;
     return true;
 }
 
@@ -391,9 +490,11 @@ bool refreshSortKeys(SortEntry& e, int type, bool sameCollator)
     bool changed = false;
     const char* raw = item->name ? item->name : "";
     if (type == 0) {
-        if (!(sameCollator && e.collatedFromRaw && e.nameMade && std::strcmp(e.rawName.c_str(), raw) == 0)) {
-            e.rawName = raw;
-            changed = refreshKey(ignoreInitialCollator().collationText(item->name), e.nameMade, e.nameText, e.nameKey);
+        if (!(sameCollator && e.collatedFromRaw && e.nameMade && std::strcmp(e.nameSource.c_str(), raw) == 0)) {
+            // The collator's text of a name is the name or its end past the initial word.
+            const char* text = item->name ? ignoreInitialCollator().collationText(item->name) : raw;
+            e.collatedFromRaw = false;
+            changed = refreshNameKey(e, raw, text, true);
             e.collatedFromRaw = true;
         }
         DWORD dsid = itemDsidValue(item);
@@ -401,11 +502,13 @@ bool refreshSortKeys(SortEntry& e, int type, bool sameCollator)
         e.dsid = dsid;
     } else {
         e.collatedFromRaw = false;
-        changed = refreshKey(raw, e.nameMade, e.nameText, e.nameKey);
+        changed = refreshNameKey(e, raw, raw, false);
     }
     if (type == 2 || type == 3) {
         const char* other = type == 2 ? item->className : item->cat;
-        changed = refreshKey(other ? other : "", e.otherMade, e.otherText, e.otherKey) || changed;
+        if (!e.other)
+            e.other = std::make_unique<SortEntry::OtherKey>();
+        changed = refreshKey(other ? other : "", e.other->made, e.other->text, e.other->key) || changed;
     }
     return changed;
 }
@@ -439,7 +542,7 @@ int compareEntries(const SortEntry& a, const SortEntry& b, int type)
     }
     case 2:
     case 3:
-        c = compareKeys(a.otherKey, b.otherKey);
+        c = compareKeys(a.other->key, b.other->key);
         return c ? c : compareKeys(a.nameKey, b.nameKey);
     }
     return 0;
@@ -580,7 +683,7 @@ bool sortByRuns(std::vector<SortEntry*>& entries, int type, const std::vector<ch
 void matchChainRecords(Item* head, int type, bool sameCollator, ChainRecords& records, std::vector<uint32_t>& slots,
                        std::vector<char>& steady)
 {
-    std::vector<SortEntry>& entries = records.entries;
+    SortRecords& entries = records.entries;
     const std::vector<uint32_t>& earlier = records.order;
     std::vector<char> used(entries.size(), 0);
     // A chain is mostly what its last sort left with new items after it: the records
@@ -610,8 +713,7 @@ void matchChainRecords(Item* head, int type, bool sameCollator, ChainRecords& re
         if (slot < 0 || used[(size_t)slot]) {
             inOrder = false;
             slot = (long)entries.size();
-            entries.emplace_back();
-            entries.back().item = p;
+            entries.add().item = p;
             used.push_back(0);
         }
         used[(size_t)slot] = 1;
@@ -634,7 +736,7 @@ bool sortAppended(Item* head, int type, unsigned edits, ChainRecords& r, std::ve
 {
     if (type != 0 || r.strictType != 0 || !r.appendOnly || r.editStamp != edits || r.order.empty())
         return false;
-    std::vector<SortEntry>& entries = r.entries;
+    SortRecords& entries = r.entries;
     Item* first = entries[r.order.front()].item;
     Item* last = entries[r.order.back()].item;
     if (!first || !last || first != head || r.ids.size() != r.order.size() ||
@@ -651,16 +753,16 @@ bool sortAppended(Item* head, int type, unsigned edits, ChainRecords& r, std::ve
         bool whole = (item->flags2 & ITEM2_ADDWHOLELIST) != 0;
         // Looked at without making keys again: the full walk must still see a change.
         if (whole != (r.ids[at] != recordSublist) || !e.collatedFromRaw || !e.nameMade ||
-            std::strcmp(e.rawName.c_str(), item->name ? item->name : "") != 0 || itemDsidValue(item) != e.dsid)
+            std::strcmp(e.nameSource.c_str(), item->name ? item->name : "") != 0 || itemDsidValue(item) != e.dsid)
             return false;
     }
     size_t kept = entries.size();
     keptCount = kept;
     try {
         for (Item* p = last->next; p; p = p->next) {
-            entries.emplace_back();
-            entries.back().item = p;
-            refreshSortKeys(entries.back(), type, true);
+            SortEntry& e = entries.add();
+            e.item = p;
+            refreshSortKeys(e, type, true);
         }
         std::vector<SortEntry*> fresh;
         fresh.reserve(entries.size() - kept);
@@ -682,7 +784,7 @@ bool sortAppended(Item* head, int type, unsigned edits, ChainRecords& r, std::ve
     } catch (const std::bad_alloc&) {
     }
     order.clear();
-    entries.resize(kept);
+    entries.shrink(kept);
     return false;
 }
 
@@ -696,8 +798,9 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
     ChainRecords* kept = &unkept;
     std::vector<SortEntry*> order;
     std::vector<Item*> items;  // beside `order`
-    // With the kept order: the first record of the items appended since.
-    const SortEntry* firstNew = nullptr;
+    // With the kept order, after a sort that merged: the first slot of the items appended
+    // since (records below it are of kept items); else 0.
+    size_t firstNew = 0;
     try {
         if (cache) {
             kept = &cache->chains[owner];
@@ -707,15 +810,14 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
         bool appended = cache && category && sortAppended(*head, type, category->chainEdits, *kept, order, keptCount);
         kept->appendOnly = false;
         if (appended && kept->mergedByName)
-            firstNew = kept->entries.data() + keptCount;
+            firstNew = keptCount;
         kept->mergedByName = false;
         items.reserve(order.size());
         if (appended) {
             // The kept items come in their kept order; the new ones' records are at hand.
-            const SortEntry* newFrom = kept->entries.data() + keptCount;
             size_t next = 0;
             for (const SortEntry* e : order)
-                items.push_back(e < newFrom ? kept->orderItems[next++] : e->item);
+                items.push_back(e->slot < keptCount ? kept->orderItems[next++] : e->item);
         }
         if (!appended) {
             std::vector<uint32_t> slots;
@@ -748,7 +850,7 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
         while (k < order.size()) {
             // Two kept items side by side stood so after the last sort, which merged such
             // pairs; once an item goes, others meet that did not.
-            if (firstNew && order[k - 1] < firstNew && order[k] < firstNew) {
+            if (order[k - 1]->slot < firstNew && order[k]->slot < firstNew) {
                 k++;
                 continue;
             }
@@ -763,7 +865,7 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
                 order[lower]->item = nullptr;
                 order.erase(order.begin() + (ptrdiff_t)lower);
                 items.erase(items.begin() + (ptrdiff_t)lower);
-                firstNew = nullptr;
+                firstNew = 0;
                 while (k > 1 && namesEqual(items[k - 2]->name, items[k - 1]->name))
                     k--;
             } else {
@@ -797,7 +899,7 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
         if (!whole)
             sublists.push_back(item);
         if (keep) {
-            slots.push_back((uint32_t)(order[i] - kept->entries.data()));
+            slots.push_back(order[i]->slot);
             ids.push_back(whole ? item->dataSheetId : recordSublist);
             if (item->kind == ITEM_SUBLIST)
                 sublistAt.push_back((uint32_t)i);
@@ -815,11 +917,12 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
         // Slots of items gone are given back once they are as many as the items.
         if (kept->entries.size() > 2 * kept->order.size() + 64) {
             try {
-                std::vector<SortEntry> compact;
-                compact.reserve(kept->order.size());
+                SortRecords compact;
                 for (uint32_t& slot : kept->order) {
-                    compact.push_back(std::move(kept->entries[slot]));
-                    slot = (uint32_t)(compact.size() - 1);
+                    SortEntry& e = compact.add();
+                    uint32_t at = e.slot;
+                    e = std::move(kept->entries[slot]);
+                    e.slot = slot = at;
                 }
                 kept->entries.swap(compact);
             } catch (const std::bad_alloc&) {
@@ -850,8 +953,8 @@ void sortItems(Item** head, int type, int merge, Category* category)
                 cache->collatorEnabled = -1;
                 for (auto& chain : cache->chains) {
                     chain.second.appendOnly = false;
-                    for (SortEntry& e : chain.second.entries)
-                        e.collatedFromRaw = false;
+                    for (size_t i = 0; i < chain.second.entries.size(); i++)
+                        chain.second.entries[i].collatedFromRaw = false;
                 }
                 try {
                     cache->collatorWords = collator.words();
@@ -899,7 +1002,7 @@ void unlinkChain(Item** head, const Item* owner, int dataSheetId, SortKeyCache* 
 bool unlinkThroughRecords(Item** head, ChainRecords& records, int dataSheetId, SortKeyCache* cache,
                           std::vector<Item*>& gone)
 {
-    std::vector<SortEntry>& entries = records.entries;
+    SortRecords& entries = records.entries;
     const std::vector<uint32_t>& order = records.order;
     std::vector<int>& ids = records.ids;
     if (ids.size() != order.size())

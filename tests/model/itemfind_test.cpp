@@ -940,3 +940,107 @@ TEST(ItemSort, ShortAndLongNamesSortAlike)
     freeItemList(category.items);
     freeSortKeyCache(category.sortKeys);
 }
+
+// A sort keeps the name a key was made from and where the key's text begins in it (past
+// the collator's initial word, or not): renames that keep or change that text, sort
+// types and collator words changed between sorts, each must leave shellSort's order.
+TEST(ItemSort, KeptNameKeysFollowInitialWordsAndSortTypes)
+{
+    SettingsSandbox sandbox;
+    sandbox.reinit();
+    const struct {
+        const char* name;  // the item's name from this step on
+        int type;
+        int words;  // the collator's initial words on
+    } steps[] = {
+        {"The Blade", 0, 1}, {"A Blade", 0, 1},   {"A Blade", 1, 1},   {"Blade", 1, 1},
+        {"The Blade", 0, 1}, {"The Blade", 1, 1}, {"Blade", 1, 1},     {"The Blade", 0, 0},
+        {"The Blade", 0, 1}, {"Blade", 0, 1},     {"An Thorn", 0, 1},  {"An Thorn", 0, 0},
+        {"The", 0, 1},       {"The ", 0, 1},      {"The  Axe", 0, 1},  {"", 0, 1},
+    };
+    Category category{};
+    Item* subject = makeItem("Cedar");
+    relink(&category.items, {makeItem("Axe"), makeItem("Cedar"), makeItem("Thorn"), makeItem("the blade"), subject});
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string("\"") + step.name + "\" type " + std::to_string(step.type) + " words " +
+                     std::to_string(step.words));
+        free(subject->name);
+        subject->name = own(step.name);
+        ignoreInitialCollator().setWords(step.words, "the;a;an");
+        category.chainEdits++;
+        std::vector<Item*> expected = shellSorted(category.items, step.type);
+        sortItems(&category.items, step.type, 0, &category);
+        EXPECT_TRUE(chainItems(category.items) == expected) << describeChain(category.items);
+    }
+    ignoreInitialCollator().setWords(1, "the;a;an");
+    freeItemList(category.items);
+    freeSortKeyCache(category.sortKeys);
+}
+
+// Long chains read in many data sheets: the kept order (records in many blocks, given
+// back and renumbered once most items are unloaded) must give, at every read, what a sort
+// with nothing kept gives and what the full walk gives, with same-named items of several
+// data sheets merged by priority.
+TEST(ItemSort, LongChainsReadInManyDataSheetsSortAsWithNothingKept)
+{
+    SettingsSandbox sandbox;
+    sandbox.reinit();
+    ignoreInitialCollator().setWords(1, "the;a;an");
+    enum { keptOrder, fullWalk, nothingKept };
+    Category categories[3]{};
+    Item* packs[3] = {};
+    const int sheetSizes[] = {2100, 300, 40, 300, 0, 700, 25, 300};
+    const int unloadBefore = 4;  // the first data sheet goes before this one is read
+    for (int s = 0; s < (int)(sizeof sheetSizes / sizeof *sheetSizes); s++) {
+        SCOPED_TRACE("data sheet " + std::to_string(s));
+        std::string results[3];
+        for (int way : {keptOrder, fullWalk, nothingKept}) {
+            Category& category = categories[way];
+            if (s == 0) {
+                packs[way] = makeSublist("Pack", {});
+                category.items = packs[way];
+            }
+            if (s == unloadBefore) {
+                std::vector<Item*> gone;
+                unlinkDataSheetItems(&category, 1, gone);
+                for (Item* item : gone)
+                    freeItem(item, 1);
+            }
+            std::vector<Item*> items = chainItems(category.items);
+            std::vector<Item*> packed = chainItems(packs[way]->firstChild);
+            for (int i = 0; i < sheetSizes[s]; i++) {
+                char name[32];
+                // Every 23rd name is one of the first data sheet's, at a priority of its own;
+                // each data sheet's code tells same names apart (no tie to fall back on).
+                bool again = s > 0 && i % 23 == 0;
+                snprintf(name, sizeof name, "%sItem %06d", i % 97 == 5 ? "The " : "", (again ? i * 8 : i * 8 + s) % 100000);
+                Item* item = makeItem(name);
+                item->dataSheetId = s + 1;
+                item->dsid[0] = (char)('A' + s);
+                if (again)
+                    setItemPriority(item, s % 3);
+                if (i % 4 == 1) {
+                    item->parent = packs[way];
+                    packed.push_back(item);
+                } else {
+                    items.push_back(item);
+                }
+            }
+            relink(&category.items, items);
+            relink(&packs[way]->firstChild, packed);
+            if (way == fullWalk)
+                category.chainEdits++;
+            if (way == nothingKept)
+                dropSortKeyCache(&category);
+            sortItems(&category.items, 0, 1, &category);
+            results[way] = describeChain(category.items);
+        }
+        EXPECT_EQ(results[keptOrder], results[nothingKept]);
+        EXPECT_EQ(results[fullWalk], results[nothingKept]);
+        EXPECT_EQ(results[keptOrder].find('@'), std::string::npos);
+    }
+    for (Category& category : categories) {
+        freeItemList(category.items);
+        dropSortKeyCache(&category);
+    }
+}
