@@ -1,5 +1,6 @@
 #include "model/item.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -208,12 +209,21 @@ constexpr FlagKeyword itemFlagKeywords[] = {
     {KW_disallowsat, true, ITEM2_DISALLOWSAT},
 };
 
+// 1 + the row of itemFlagKeywords of each keyword identifier, 0 for none: most keywords
+// of an item are looked up here.
+constexpr auto itemFlagRows = [] {
+    std::array<unsigned char, maxKeywordId + 1> rows{};
+    for (size_t i = 0; i < std::size(itemFlagKeywords); i++)
+        if (!rows[itemFlagKeywords[i].keyword])
+            rows[itemFlagKeywords[i].keyword] = (unsigned char)(i + 1);
+    return rows;
+}();
+
 const FlagKeyword* findItemFlag(int keyword)
 {
-    for (const auto& f : itemFlagKeywords)
-        if (f.keyword == keyword)
-            return &f;
-    return nullptr;
+    if (keyword < 0 || keyword > maxKeywordId || !itemFlagRows[keyword])
+        return nullptr;
+    return &itemFlagKeywords[itemFlagRows[keyword] - 1];
 }
 
 char* OptionLeaf::* optionAttributeText(int keyword)

@@ -159,6 +159,35 @@ TEST(ItemBlocks, EveryStoredFieldRoundTrips)
     freeItem(sub, 1);
 }
 
+// Each flag alone comes back alone: no keyword sets another's bit.
+TEST(ItemBlocks, EachFlagRoundTripsAlone)
+{
+    const DWORD flags1[] = {ITEM_AUTOADDED, ITEM_DONTMARKAUTO, ITEM_GENERIC,      ITEM_SCRIPTEDIT, ITEM_ADDASLIST,
+                            ITEM_AUTOCHARGECOST, ITEM_UNIQUEVAR, ITEM_KEEPCOST, ITEM_INHERITOPTS, ITEM_SETLISTCOST,
+                            ITEM_USEDEFAULT,     ITEM_EXCLUDED,  ITEM_OPEN};
+    const DWORD flags2[] = {ITEM2_CHILDCOSTSSEPARATE, ITEM2_ADDWHOLELIST, ITEM2_DELETEAUTO,   ITEM2_NOAUTODUP,
+                            ITEM2_USEDEFVARNAME,      ITEM2_DEFBASED,     ITEM2_DEFBASEABLE,  ITEM2_NOVIOLATION,
+                            ITEM2_DUPEXPECTED,        ITEM2_SEE,          ITEM2_CHECKONINSERT, ITEM2_NOCHECKONINSERT,
+                            ITEM2_NOADJ,              ITEM2_NOPREREQ,     ITEM2_DISALLOWSAT};
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        for (int second = 0; second < 2; second++) {
+            for (DWORD bit : second ? std::vector<DWORD>(std::begin(flags2), std::end(flags2))
+                                    : std::vector<DWORD>(std::begin(flags1), std::end(flags1))) {
+                SCOPED_TRACE(::testing::Message() << (second ? "flags2 " : "flags1 ") << std::hex << bit);
+                Item* item = bit == ITEM_OPEN && !second ? makeSublist("s", {}) : makeItem("a");
+                (second ? item->flags2 : item->flags1) |= bit;
+                Item* back = readItems(writeItems(binary, {item}), binary);
+                ASSERT_NE(back, nullptr);
+                EXPECT_EQ(back->flags1, item->flags1);
+                EXPECT_EQ(back->flags2, item->flags2);
+                freeItemList(back);
+                freeItem(item, 1);
+            }
+        }
+    }
+}
+
 TEST(ItemBlocks, ReadingRules)
 {
     struct Case {
