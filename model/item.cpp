@@ -118,7 +118,8 @@ int appendString(Sheet* sheet, char** slot, const char* separator)
     if (r)
         return r;
     if (isEmptyText(*slot)) {
-        free(*slot);
+        if (*slot)
+            free(*slot);
         *slot = added;
         return 0;
     }
