@@ -729,7 +729,7 @@ int readSheetText(Sheet* context, char** slot)
     if (!text)
         return -7;
     SheetIO& io = context->io;
-    if ((unsigned)(io.fill - io.position) >= length) {
+    if (io.fill - io.position >= (int)length) {
         // The whole string is in the read buffer: copied and its lines counted in one go.
         const unsigned char* run = io.buffer + io.position;
         io.position += (int)length;
