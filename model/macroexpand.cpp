@@ -192,24 +192,25 @@ int expandNamedReference(MacroInput* mi, const char* macroName, const char* name
 
 class MacroBodyNotes {
 public:
-    std::vector<ReferenceSite> sites;   // by start
-    std::vector<DirectiveSite> directives;   // by start
+    std::vector<ReferenceSite> sites;
+    std::vector<DirectiveSite> directives;
     // For each position of the body: where the run of plain text from there ends (the
-    // next '$' or the end), and the number of quotes before it that open or close when
-    // read within a run (not after a backslash, never the first character).
+    // next '$' or the end), the number of quotes before it that open or close when read
+    // within a run (not after a backslash, never the first character), and the site that
+    // starts there (a reference: its index + 1; a directive: -(index + 1); none: 0).
     std::vector<unsigned short> runEnds;
     std::vector<unsigned short> quotesBefore;
+    std::vector<short> siteAt;
 
-    const ReferenceSite* find(int start) const { return findSite(sites, start); }
-    const DirectiveSite* findDirective(int start) const { return findSite(directives, start); }
-
-private:
-    template <class Site>
-    static const Site* findSite(const std::vector<Site>& list, int start)
+    const ReferenceSite* find(int start) const
     {
-        auto it = std::lower_bound(list.begin(), list.end(), start,
-                                   [](const Site& site, int at) { return site.start < at; });
-        return it != list.end() && it->start == start ? &*it : nullptr;
+        int at = siteAt[start];
+        return at > 0 ? &sites[at - 1] : nullptr;
+    }
+    const DirectiveSite* findDirective(int start) const
+    {
+        int at = siteAt[start];
+        return at < 0 ? &directives[-at - 1] : nullptr;
     }
 };
 
@@ -281,6 +282,11 @@ void noteMacroBody(MacroDefinition* def)
         }
         notes->runEnds.resize(length + 1);
         notes->quotesBefore.resize(length + 1);
+        notes->siteAt.assign(length + 1, 0);
+        for (size_t i = 0; i < notes->sites.size(); i++)
+            notes->siteAt[notes->sites[i].start] = (short)(i + 1);
+        for (size_t i = 0; i < notes->directives.size(); i++)
+            notes->siteAt[notes->directives[i].start] = (short)-(int)(i + 1);
         unsigned short end = (unsigned short)length;
         for (size_t i = length; i-- > 0;) {
             if (body[i] == '$')
@@ -344,10 +350,7 @@ int growMacroOutput(MacroInput* mi, const char* text, int length)
         mi->outputPos = grown + handedOut;
         mi->outputCapacity = (int)capacity;
     }
-    // Most pieces are a few characters: copied without a library call.
-    char* out = mi->output + mi->outputLength;
-    for (int i = 0; i < length; i++)
-        out[i] = text[i];
+    copyMacroChars(mi->output + mi->outputLength, text, length);
     mi->outputLength += length;
     mi->output[mi->outputLength] = '\0';
     return 0;

@@ -3,6 +3,9 @@
 // buffer of the MacroInput, and the lookup of names. Every function reports its own
 // errors and returns 0 on success, -1 on failure (found / not found for lookups).
 #pragma once
+#include <cstdint>
+#include <cstring>
+
 #include "model/macroinput.h"
 
 const int kMaxMacroConditionLevel = 10;
@@ -32,6 +35,19 @@ const char* lookupMacroName(MacroInput* mi, const char* name, bool* found, bool*
 // memory.") when it cannot.
 int ensureMacroOutput(MacroInput* mi);
 
+// Copies a piece of text four characters at a time where it can, without a library call:
+// pieces are short and rarely share an alignment with the output.
+inline void copyMacroChars(char* out, const char* text, int length)
+{
+    for (; length >= 4; length -= 4, out += 4, text += 4) {
+        uint32_t word;
+        memcpy(&word, text, 4);
+        memcpy(out, &word, 4);
+    }
+    for (; length > 0; length--)
+        *out++ = *text++;
+}
+
 // What appendMacroOutput does not do inline: grows the output first.
 int growMacroOutput(MacroInput* mi, const char* text, int length);
 // Appends to the output; fails ("Insufficient memory.") when it cannot grow.
@@ -40,8 +56,7 @@ inline int appendMacroOutput(MacroInput* mi, const char* text, int length)
     // Most pieces are a few characters and fit: copied here without a call.
     if (length > 0 && length < mi->outputCapacity - mi->outputLength) {
         char* out = mi->output + mi->outputLength;
-        for (int i = 0; i < length; i++)
-            out[i] = text[i];
+        copyMacroChars(out, text, length);
         out[length] = '\0';
         mi->outputLength += length;
         return 0;

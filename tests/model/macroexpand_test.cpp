@@ -334,6 +334,27 @@ TEST(MacroExpand, LookupOrder)
     EXPECT_FALSE(found);
 }
 
+TEST(MacroExpand, PiecesOfEveryLengthAndAlignmentAreAppendedWhole)
+{
+    // Pieces are copied several characters at a time: each length from every offset, in
+    // the output as it grows past its first capacity.
+    const std::string source = "0123456789abcdefghijklmnopqrstuvwxyz";
+    DialogSeam seam;
+    MacroRun run;
+    ASSERT_EQ(ensureMacroOutput(&run.mi), 0);
+    std::string expected;
+    for (int offset = 0; offset < 4; offset++) {
+        for (int length = 0; length <= 13; length++) {
+            SCOPED_TRACE(std::to_string(offset) + " " + std::to_string(length));
+            ASSERT_EQ(appendMacroOutput(&run.mi, source.data() + offset, length), 0);
+            expected.append(source, offset, length);
+            ASSERT_EQ(std::string(run.mi.output), expected);
+            EXPECT_EQ(run.mi.outputLength, (int)expected.size());
+        }
+    }
+    EXPECT_GT(run.mi.outputCapacity, 256);
+}
+
 TEST(MacroExpand, OutputBufferGrowsUpToItsLimit)
 {
     DialogSeam seam;
