@@ -43,6 +43,8 @@ std::string lowered(const char* text)
 // key's fixed tail. Such keys are made here from a table learnt from the locale itself,
 // since under Wine one LCMapStringA costs about a microsecond and every item's name is
 // keyed; the table is used only if it gives the locale's own bytes on a set of probes.
+// The hyphen and the apostrophe, frequent in names, are keyed apart (see build) and
+// dropped from the table if their own probes disagree.
 class SimpleKeyTable {
 public:
     SimpleKeyTable()
@@ -64,12 +66,20 @@ public:
                 weights_[c][1] = buffer[1];
                 simple_[c] = true;
                 simpleCount++;
+            } else if (c >= 0x20 && c < 0x7f && size == tailSize + 4 &&
+                       memcmp(buffer, tail_, (size_t)tailSize - 1) == 0 && buffer[tailSize - 1] == 0xff &&
+                       buffer[tailSize] == 0xff && buffer[tailSize + 3] == tail_[tailSize - 1]) {
+                weights_[c][0] = buffer[tailSize + 1];
+                weights_[c][1] = buffer[tailSize + 2];
+                special_[c] = true;
             }
         }
         usable_ = simpleCount > 0 && probesAgree();
+        if (usable_ && !specialProbesAgree())
+            memset(special_, 0, sizeof special_);
     }
 
-    // Makes the key of text when every character is simple; false otherwise.
+    // Makes the key of text when every character is simple or special; false otherwise.
     bool make(const char* text, std::string& key) const { return usable_ && build(text, key); }
 
     // Whether the table makes the key of text, and the key's size then.
@@ -109,25 +119,57 @@ public:
     }
 
 private:
+    // Characters such as the hyphen and the apostrophe (learnt from the locale: a key
+    // of their own after the tail's last separator) are left out of the weights and
+    // listed after them, each with the number of characters before it that are not.
+    static constexpr size_t maxSpecialPlace = 300;
+
     bool build(const char* text, std::string& key) const
     {
-        size_t length = 0;
-        for (const char* p = text; *p; p++, length++)
-            if ((unsigned char)*p >= 128 || !simple_[(unsigned char)*p])
+        size_t length = 0, specials = 0;
+        for (const char* p = text; *p; p++) {
+            unsigned char c = (unsigned char)*p;
+            if (c < 128 && simple_[c])
+                length++;
+            else if (c < 128 && special_[c])
+                specials++;
+            else
                 return false;
-        key.resize(length * 2 + (size_t)tailSize_);
+        }
+        if (specials && length >= maxSpecialPlace)
+            return false;
+        key.resize(length * 2 + (size_t)tailSize_ + specials * 4);
         char* out = key.data();
         for (const char* p = text; *p; p++) {
-            *out++ = (char)weights_[(unsigned char)*p][0];
-            *out++ = (char)weights_[(unsigned char)*p][1];
+            if (simple_[(unsigned char)*p]) {
+                *out++ = (char)weights_[(unsigned char)*p][0];
+                *out++ = (char)weights_[(unsigned char)*p][1];
+            }
         }
-        memcpy(out, tail_, (size_t)tailSize_);
+        memcpy(out, tail_, (size_t)tailSize_ - 1);
+        out += tailSize_ - 1;
+        if (specials) {
+            unsigned before = 0;
+            for (const char* p = text; *p; p++) {
+                unsigned char c = (unsigned char)*p;
+                if (simple_[c]) {
+                    before++;
+                    continue;
+                }
+                unsigned place = 0xffffu - before;
+                *out++ = (char)(place >> 8);
+                *out++ = (char)(place & 0xff);
+                *out++ = (char)weights_[c][0];
+                *out++ = (char)weights_[c][1];
+            }
+        }
+        *out = (char)tail_[tailSize_ - 1];
         return true;
     }
 
     bool agrees(const std::string& text, std::string& mine) const
     {
-        char theirs[128];
+        char theirs[2048];
         int size = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text.c_str(), -1, theirs,
                                 sizeof theirs);
         return build(text.c_str(), mine) && size == (int)mine.size() && memcmp(theirs, mine.data(), mine.size()) == 0;
@@ -163,8 +205,49 @@ private:
         return true;
     }
 
+    // Each special character beside every other character, both ways, and texts of
+    // mixed lengths with several of them, some long before their last one.
+    bool specialProbesAgree() const
+    {
+        std::string specialChars, allChars;
+        for (int c = 1; c < 128; c++) {
+            if (special_[c])
+                specialChars += (char)c;
+            if (special_[c] || simple_[c])
+                allChars += (char)c;
+        }
+        if (specialChars.empty())
+            return true;
+        std::string text, mine;
+        for (char a : specialChars)
+            for (char b : allChars) {
+                for (const std::string& t : {std::string{a, b}, std::string{b, a}}) {
+                    if (!agrees(t, mine))
+                        return false;
+                }
+            }
+        unsigned int state = 54321;
+        auto next = [&state](size_t n) {
+            state = state * 1103515245u + 12345u;
+            return (state >> 16) % n;
+        };
+        const size_t longer[] = {250, 260, maxSpecialPlace - 1};
+        for (int probe = 0; probe < 203; probe++) {
+            text.clear();
+            size_t length = probe < 200 ? (size_t)(probe % 40) : longer[probe - 200];
+            for (size_t i = 0; i < length; i++)
+                text += next(4) == 0 ? specialChars[next(specialChars.size())] : allChars[next(allChars.size())];
+            if (probe >= 200)
+                text += specialChars[next(specialChars.size())];
+            if (!agrees(text, mine))
+                return false;
+        }
+        return true;
+    }
+
     bool usable_ = false;
     bool simple_[128] = {};
+    bool special_[128] = {};
     unsigned char weights_[128][2] = {};
     unsigned char tail_[16] = {};
     int tailSize_ = 0;

@@ -274,7 +274,11 @@ TEST(KeywordIndex, SortKeysOrderNamesAsTheCaseInsensitiveComparison)
 // bytes, so that they compare rightly with the keys the locale makes of other texts.
 TEST(KeywordIndex, SortKeysAreTheLocalesBytes)
 {
-    std::vector<std::string> texts = {"", " ", "a", "Z", "Sword of the North", "Bow 10", "ch", "CH", "ll", "aa"};
+    std::vector<std::string> texts = {"", " ", "a", "Z", "Sword of the North", "Bow 10", "ch", "CH", "ll", "aa",
+                                      "-", "'", "--", "Two-handed sword", "Thieves' tools", "-Lead", "Trail-",
+                                      "co-op", "Co'-op", "a-b-c-d", "'Tis-", "Finish 3-12", "\xC9" "p\xE9" "e-longue",
+                                      std::string(250, 'x') + "-y", std::string(280, 'x') + "'y-",
+                                      std::string(300, 'x') + "-y", std::string(1100, 'x') + "y"};
     for (int i = 0; i < 500; i++) {
         std::string t;
         for (int k = randomBelow(30); k > 0; k--)
@@ -282,9 +286,9 @@ TEST(KeywordIndex, SortKeysAreTheLocalesBytes)
         texts.push_back(t);
     }
     std::string key;
-    char expected[256];
+    char expected[4096];
     for (const std::string& t : texts) {
-        SCOPED_TRACE("\"" + t + "\"");
+        SCOPED_TRACE("\"" + t.substr(0, 40) + "\"");
         int size = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, t.c_str(), -1, expected,
                                 sizeof expected);
         ASSERT_GT(size, 0);
@@ -508,6 +512,9 @@ TEST(KeywordIndex, ARenamedItemIsComparedByItsPresentNameWhateverItsKind)
         {longAccented, "Zither", "Mallet"},
         {"Bellows", longAccented, "Dagger"},
         {longPlain, "Bellow", "Bellows"},
+        {"Two-handed", "Zither", "Mallet"},
+        {"Bellows", "Bell-rope", "Bellrope"},
+        {"Bell-rope", "Bellrope", "Bell-rope"},
     };
     for (const auto& c : cases) {
         for (int mode = 0; mode < 4; mode++) {
