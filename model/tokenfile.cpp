@@ -1,6 +1,7 @@
 #include "model/tokenfile.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -312,11 +313,19 @@ struct StringSink {
 
 // Characters of a token that readSheetChar gives as they stand, in a word or in a quoted
 // string: they are copied in one go.
-bool isPlainWordChar(unsigned char ch)
-{
-    return ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n' && ch != '"' && ch != '\\' && ch != '#';
-}
-bool isPlainQuotedChar(unsigned char ch) { return ch != '"' && ch != '\\' && ch != '\r' && ch != '\n'; }
+// Bit 1: plain in a word; bit 2: plain in a quoted string. One look-up per character of
+// the scan instead of a comparison with each special character.
+constexpr auto plainClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (int ch = 0; ch < 256; ch++) {
+        bool quoted = ch != '"' && ch != '\\' && ch != '\r' && ch != '\n';
+        bool word = quoted && ch != ' ' && ch != '\t' && ch != '#';
+        classes[ch] = (unsigned char)((word ? 1 : 0) | (quoted ? 2 : 0));
+    }
+    return classes;
+}();
+bool isPlainWordChar(unsigned char ch) { return plainClasses[ch] & 1; }
+bool isPlainQuotedChar(unsigned char ch) { return plainClasses[ch] & 2; }
 
 // Copies the plain characters that come next straight from the preprocessor's ready run
 // or the read buffer into the sink, as far as it takes them.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cstring>
@@ -280,6 +281,69 @@ TEST(TokenLayer, TextStringsAfterLongerOnesAndNullCharacters)
     EXPECT_EQ(readSheetText(c.get(), &slot), -1);
     EXPECT_EQ(slot, nullptr);
     freeStringReadBuffer();
+}
+
+// The bytes of a text handed to the token reader one call at a time, so that it takes
+// none of them from its buffer in runs.
+class OneByteFeeder : public TokenPreprocessor {
+public:
+    explicit OneByteFeeder(std::string text) : text_(std::move(text)) {}
+    int readChar() override { return pos_ < text_.size() ? (unsigned char)text_[pos_++] : -1; }
+    void countLine() override {}
+    int lineNumber() const override
+    {
+        return 1 + (int)std::count(text_.begin(), text_.begin() + (std::ptrdiff_t)pos_, '\r');
+    }
+
+private:
+    std::string text_;
+    size_t pos_ = 0;
+};
+
+// Tokens read from the buffer in runs and one character at a time, with every byte value
+// inside a word and inside a quoted string: the same texts, lines and ending characters,
+// whole or cut by a small buffer.
+TEST(TokenLayer, EveryByteReadsTheSameInRunsAndOneByOne)
+{
+    for (int ch = 0; ch < 256; ch++) {
+        SCOPED_TRACE(ch);
+        std::string file = std::string("w") + (char)ch + "x ";
+        if (ch != '\r' && ch != '\n')
+            file += std::string("\"q") + (char)ch + "r\" ";
+        file += "end";
+        for (int capacity : {0, 3}) {
+            SCOPED_TRACE(capacity);
+            std::vector<std::string> tokens[2];
+            for (int oneByOne = 0; oneByOne < 2; oneByOne++) {
+                Context c(oneByOne ? "" : file);
+                OneByteFeeder feeder(file);
+                if (oneByOne)
+                    activePreprocessor = &feeder;
+                for (;;) {
+                    std::string token;
+                    int r;
+                    if (capacity) {
+                        char word[3];
+                        r = readSheetWord(c.get(), word, capacity);
+                        token = word;
+                    } else {
+                        char* text = nullptr;
+                        r = readSheetText(c.get(), &text);
+                        token = text ? text : "<null>";
+                        free(text);
+                    }
+                    tokens[oneByOne].push_back(std::to_string(r) + ":" + token + "@" +
+                                               std::to_string(sheetLineNumber(c.get())) + "/" +
+                                               std::to_string(c->io.lastChar));
+                    if (r)
+                        break;
+                }
+                activePreprocessor = nullptr;
+            }
+            EXPECT_EQ(tokens[0], tokens[1]);
+            EXPECT_GE(tokens[0].size(), 2u);  // after "#" the rest is a comment
+        }
+    }
 }
 
 TEST(TokenLayer, RealsRoundTripExactly)
