@@ -584,6 +584,7 @@ int expandRepeat(MacroInput* mi, const std::string& sourceText, const char* vari
     ExpansionFrame& frame = mi->frames[mi->depth++];
     frame.definition = &loop;
     frame.arguments = arguments;
+    frame.argumentScans = nullptr;
     frame.position = loop.body;
 
     std::string text = sourceText;

@@ -185,8 +185,9 @@ struct DirectiveSite {
 };
 
 // What the expansion of a reference does once the name and what it stands for are known.
+// `scan` is scanMacroText of the value when known, else -1.
 int expandNamedReference(MacroInput* mi, const char* macroName, const char* name, const char* value, bool found,
-                         bool literal, int active, int inQuotes);
+                         bool literal, int active, int inQuotes, int scan);
 
 } // namespace
 
@@ -388,7 +389,7 @@ const char* lookupMacroName(MacroInput* mi, const char* name, bool* found, bool*
     return nullptr;
 }
 
-int expandMacro(MacroInput* mi, MacroDefinition* def, char** arguments, int inQuotes)
+int expandMacro(MacroInput* mi, MacroDefinition* def, char** arguments, int inQuotes, const int* argumentScans)
 {
     if (ensureMacroOutput(mi) < 0)
         return -1;
@@ -407,6 +408,7 @@ int expandMacro(MacroInput* mi, MacroDefinition* def, char** arguments, int inQu
         ExpansionFrame& pushed = mi->frames[mi->depth++];
         pushed.definition = def;
         pushed.arguments = arguments;
+        pushed.argumentScans = argumentScans;
         pushed.position = def->body ? def->body : "";
     }
     ExpansionFrame* frame = &mi->frames[mi->depth - 1];
@@ -448,16 +450,20 @@ int expandMacro(MacroInput* mi, MacroDefinition* def, char** arguments, int inQu
                     frame->position = def->body + site->end;
                     const char* value = nullptr;
                     bool found = true, literal = false;
+                    int scan = -1;
                     if (site->argument >= 0) {
                         literal = def->argTypes[site->argument] == kArgLiteral;
                         value = frame->arguments ? frame->arguments[site->argument] : nullptr;
+                        if (value && frame->argumentScans)
+                            scan = frame->argumentScans[site->argument];
                     } else if (MacroDefine* define = findDefine(mi, site->name)) {
                         value = define->text;
+                        scan = define->scan;
                     } else {
                         found = false;
                     }
                     if (expandNamedReference(mi, def->name, site->name, value, found, literal,
-                                             cond.active[cond.level], inQuotes) < 0) {
+                                             cond.active[cond.level], inQuotes, scan) < 0) {
                         result = -1;
                         break;
                     }
@@ -578,13 +584,13 @@ int expandMacroReference(MacroInput* mi, const char* macroName, int active, int 
     }
     bool found, literal;
     const char* value = lookupMacroName(mi, name, &found, &literal);
-    return expandNamedReference(mi, macroName, name, value, found, literal, active, inQuotes);
+    return expandNamedReference(mi, macroName, name, value, found, literal, active, inQuotes, -1);
 }
 
 namespace {
 
 int expandNamedReference(MacroInput* mi, const char* macroName, const char* name, const char* value, bool found,
-                         bool literal, int active, int inQuotes)
+                         bool literal, int active, int inQuotes, int scan)
 {
     if (active && !found) {
         showMessageId(MB_ICONHAND, IDS_MACRO_UNKNOWN_ARG, macroName, name, mi->line);
@@ -592,12 +598,19 @@ int expandNamedReference(MacroInput* mi, const char* macroName, const char* name
     }
     if (!active || !value || !*value)
         return 0;
-    // The length, and whether a '$' may make the value more than itself, in one pass.
-    bool hasDollar = false;
-    const char* valueEnd = value;
-    for (; *valueEnd; valueEnd++)
-        hasDollar |= *valueEnd == '$';
-    size_t length = valueEnd - value;
+    // The length, and whether a '$' may make the value more than itself.
+    bool hasDollar;
+    size_t length;
+    if (scan >= 0) {
+        length = (size_t)(scan >> 1);
+        hasDollar = scan & 1;
+    } else {
+        hasDollar = false;
+        const char* valueEnd = value;
+        for (; *valueEnd; valueEnd++)
+            hasDollar |= *valueEnd == '$';
+        length = valueEnd - value;
+    }
     if (literal) {
         std::string text;
         if (isQuotedText(value, length)) {
@@ -850,7 +863,10 @@ int callMacro(MacroInput* mi, const char* name, int c, int active)
     // The frame's argument texts are the collected texts themselves; they live until the
     // expansion has ended.
     char* argv[kMaxMacroArgs] = {};
-    for (int i = 0; i < argCount; i++)
+    int scans[kMaxMacroArgs];
+    for (int i = 0; i < argCount; i++) {
         argv[i] = args.text(i);
-    return expandMacro(mi, def, def->argCount > 0 ? argv : nullptr, 0);
+        scans[i] = scanMacroText(argv[i], args.length(i));
+    }
+    return def->argCount > 0 ? expandMacro(mi, def, argv, 0, scans) : expandMacro(mi, def, nullptr, 0);
 }

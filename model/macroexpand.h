@@ -23,7 +23,9 @@ struct MacroConditions {
 
 // Expands the definition's body (or, for a loop definition, continues the frame that
 // $$repeat pushed) into the output. `arguments` has def->argCount entries or is null.
-int expandMacro(MacroInput* mi, MacroDefinition* def, char** arguments, int inQuotes);
+// `argumentScans`, when known, has scanMacroText of each argument text given.
+int expandMacro(MacroInput* mi, MacroDefinition* def, char** arguments, int inQuotes,
+                const int* argumentScans = nullptr);
 
 // The text a name stands for here: an argument of the innermost frame (then of the
 // frames below a loop frame), else a define. `found` tells whether it is known at all

@@ -146,26 +146,6 @@ int readSkippingLineEnds(MacroInput* mi)
     return c;
 }
 
-// The first byte equal to `b` from `p` on, or `end`. Lines and plain runs are tens of
-// bytes: four are compared at a time, without a library call.
-const unsigned char* findByte(const unsigned char* p, const unsigned char* end, unsigned char b)
-{
-    const uint32_t pattern = 0x01010101u * b;
-    while (end - p >= 4) {
-        uint32_t word;
-        memcpy(&word, p, 4);
-        uint32_t x = word ^ pattern;
-        // The lowest byte marked is the first equal one (marks above it may be false).
-        uint32_t marks = (x - 0x01010101u) & ~x & 0x80808080u;
-        if (marks)
-            return p + (__builtin_ctz(marks) >> 3);
-        p += 4;
-    }
-    while (p < end && *p != b)
-        p++;
-    return p;
-}
-
 // Takes the bytes the source has ready, up to the end of the first line, into the span:
 // the source counts a line once the byte after its line feed is read, and a message may
 // name the line before then. False when the source gives none that way.
@@ -177,7 +157,7 @@ bool takeSourceSpan(MacroInput* mi)
     int n = mi->sourcePeek(mi->sourceContext, &bytes);
     if (n <= 0)
         return false;
-    int k = (int)(findByte(bytes, bytes + n, '\n') - bytes);
+    int k = (int)(findMacroByte(bytes, bytes + n, '\n') - bytes);
     if (k < n)
         k++;   // the line feed itself
     mi->sourceTake(mi->sourceContext, k);
@@ -195,7 +175,7 @@ void readyPlainSource(MacroInput* mi)
     if (mi->sourceSpan.next >= mi->sourceSpan.end && !takeSourceSpan(mi))
         return;
     const unsigned char* start = mi->sourceSpan.next;
-    const unsigned char* end = findByte(start, mi->sourceSpan.end, '$');
+    const unsigned char* end = findMacroByte(start, mi->sourceSpan.end, '$');
     mi->ready.next = start;
     mi->ready.end = end;
     mi->sourceSpan.next = end;
@@ -1048,10 +1028,12 @@ MacroDefine* setDefine(MacroInput* mi, const char* name, const char* text)
         showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
         return nullptr;
     }
+    int scan = scanMacroText(copy, strlen(copy));
     MacroDefine* d = findDefine(mi, name);
     if (d) {
         free(d->text);
         d->text = copy;
+        d->scan = scan;
         return d;
     }
     d = static_cast<MacroDefine*>(calloc(1, sizeof(MacroDefine)));
@@ -1062,6 +1044,7 @@ MacroDefine* setDefine(MacroInput* mi, const char* name, const char* text)
     }
     copyName(d->name, name);
     d->text = copy;
+    d->scan = scan;
     d->next = mi->defines;
     mi->defines = d;
     // The index follows the list; without memory for it the list is walked.

@@ -13,7 +13,9 @@
 // Errors are shown here (string-table messages with showMessageId, the others in the
 // "Macro Error" box of reportMacroError); readMacroChar then gives -1.
 #pragma once
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +73,7 @@ struct MacroDefine {
     MacroDefine* next;
     char name[kMacroNameSize];
     char* text;        // owned; never null
+    int scan;          // scanMacroText of the text
 };
 
 // An include file being read. Its text is read whole when it is opened (the file is
@@ -89,6 +92,8 @@ struct IncludeEntry {
 struct ExpansionFrame {
     MacroDefinition* definition;
     char** arguments;
+    const int* argumentScans;   // scanMacroText of each argument text given; null when
+                                // not known
     const char* position;
 };
 
@@ -280,6 +285,34 @@ inline bool macroNamesEqual(const char* a, const char* b)
         if (!x)
             return true;
     }
+}
+
+// The first byte equal to `b` from `p` on, or `end`. Lines and plain runs are tens of
+// bytes: four are compared at a time, without a library call.
+inline const unsigned char* findMacroByte(const unsigned char* p, const unsigned char* end, unsigned char b)
+{
+    const uint32_t pattern = 0x01010101u * b;
+    while (end - p >= 4) {
+        uint32_t word;
+        memcpy(&word, p, 4);
+        uint32_t x = word ^ pattern;
+        // The lowest byte marked is the first equal one (marks above it may be false).
+        uint32_t marks = (x - 0x01010101u) & ~x & 0x80808080u;
+        if (marks)
+            return p + (__builtin_ctz(marks) >> 3);
+        p += 4;
+    }
+    while (p < end && *p != b)
+        p++;
+    return p;
+}
+
+// What expanding a text must know of it: its length times two, plus one when a '$' in it
+// may make it more than itself.
+inline int scanMacroText(const char* text, size_t length)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    return (int)(length * 2) + (findMacroByte(p, p + length, '$') != p + length);
 }
 
 // White space as the preprocessor sees it.

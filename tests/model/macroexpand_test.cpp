@@ -253,6 +253,11 @@ TEST(MacroExpand, NotedReferencesGiveWhatReadingThemGives)
         // macro, one gone missing.
         {"$$define V one\n$$macro v(){{<$(V)$(W)>}}$$define W w\n", "$$v()$$define V two\n$$v()", "<onew><twow>", ""},
         {"$$macro v(){{<$(W)>}}", "$$v()", "", "Unknown macro argument in 'v': W"},
+        // A define whose new value holds a reference, then again none; an argument with
+        // one and one without, each used twice.
+        {"$$define W w\n$$define V one\n$$macro v(){{<$(V)>}}", "$$v()$$define V $(W)!\n$$v()$$define V two\n$$v()",
+         "<one><w!><two>", ""},
+        {"$$macro o(a){{($(a))}}$$macro t(a,b){{$(a)$(b)$(a)$(b)}}", "$$t(\"$$o(x)\",y)", "\"(x)\"y\"(x)\"y", ""},
         // A blank after the name or a name cut by the end is read as it comes.
         {"$$macro m(a){{$(a )}}", "$$m(x)", "", "')' missing in m after $(a)"},
         {"$$macro m(a){{$(a}}", "$$m(x)", "", "')' missing in m after $(a)"},
