@@ -730,9 +730,10 @@ void matchChainRecords(Item* head, int type, bool sameCollator, ChainRecords& re
 // visiting the items sorted before: the new items are sorted among themselves and merged
 // into the kept order. False, with the records as they were, when that cannot be known
 // to be shellSort's order (the chain may have changed otherwise, or two items tie); the
-// full walk then decides.
+// full walk then decides. `fromKept`, beside `order`: the record is a kept item's (they
+// come in their kept order), told without reading the record.
 bool sortAppended(Item* head, int type, unsigned edits, ChainRecords& r, std::vector<SortEntry*>& order,
-                  size_t& keptCount)
+                  std::vector<char>& fromKept)
 {
     if (type != 0 || r.strictType != 0 || !r.appendOnly || r.editStamp != edits || r.order.empty())
         return false;
@@ -757,7 +758,6 @@ bool sortAppended(Item* head, int type, unsigned edits, ChainRecords& r, std::ve
             return false;
     }
     size_t kept = entries.size();
-    keptCount = kept;
     try {
         for (Item* p = last->next; p; p = p->next) {
             SortEntry& e = entries.add();
@@ -778,12 +778,22 @@ bool sortAppended(Item* head, int type, unsigned edits, ChainRecords& r, std::ve
             auto compare = [type](const SortEntry* a, const SortEntry* b) { return compareEntries(*a, *b, type); };
             gallopMerge(old.data(), old.data() + old.size(), fresh.data(), fresh.data() + fresh.size(), order.data(),
                         compare, tie);
+            if (!tie) {
+                fromKept.resize(order.size());
+                size_t next = 0;
+                for (size_t i = 0; i < order.size(); i++) {
+                    bool k = next < old.size() && order[i] == old[next];
+                    fromKept[i] = k;
+                    next += k;
+                }
+            }
         }
         if (!tie)
             return true;
     } catch (const std::bad_alloc&) {
     }
     order.clear();
+    fromKept.clear();
     entries.shrink(kept);
     return false;
 }
@@ -796,31 +806,41 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
         return;
     ChainRecords unkept;
     ChainRecords* kept = &unkept;
-    std::vector<SortEntry*> order;
-    std::vector<Item*> items;  // beside `order`
-    // With the kept order, after a sort that merged: the first slot of the items appended
-    // since (records below it are of kept items); else 0.
-    size_t firstNew = 0;
+    // The sorted order: the items, and beside them their records' slots.
+    std::vector<Item*> items;
+    std::vector<uint32_t> slots;
+    // With the kept order, after a sort that merged: the items that were kept (beside
+    // `items`), of which two side by side need not be looked at.
+    std::vector<char> fromKept;
+    bool keptPairsMerged = false;
     try {
         if (cache) {
             kept = &cache->chains[owner];
             owners.push_back(owner);
         }
-        size_t keptCount = 0;
-        bool appended = cache && category && sortAppended(*head, type, category->chainEdits, *kept, order, keptCount);
+        std::vector<SortEntry*> order;
+        bool appended =
+            cache && category && sortAppended(*head, type, category->chainEdits, *kept, order, fromKept);
         kept->appendOnly = false;
-        if (appended && kept->mergedByName)
-            firstNew = keptCount;
+        keptPairsMerged = appended && kept->mergedByName;
         kept->mergedByName = false;
-        items.reserve(order.size());
         if (appended) {
-            // The kept items come in their kept order; the new ones' records are at hand.
+            // The kept items and their slots come in their kept order; the new ones'
+            // records are at hand.
+            items.reserve(order.size());
+            slots.reserve(order.size());
             size_t next = 0;
-            for (const SortEntry* e : order)
-                items.push_back(e->slot < keptCount ? kept->orderItems[next++] : e->item);
-        }
-        if (!appended) {
-            std::vector<uint32_t> slots;
+            for (size_t i = 0; i < order.size(); i++) {
+                if (fromKept[i]) {
+                    items.push_back(kept->orderItems[next]);
+                    slots.push_back(kept->order[next]);
+                    next++;
+                } else {
+                    items.push_back(order[i]->item);
+                    slots.push_back(order[i]->slot);
+                }
+            }
+        } else {
             std::vector<char> steady;
             matchChainRecords(*head, type, cache && cache->collatorEnabled >= 0, *kept, slots, steady);
             order.reserve(slots.size());
@@ -835,8 +855,10 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
                 shellSortEntries(order, type);
             }
             items.reserve(order.size());
-            for (const SortEntry* e : order)
-                items.push_back(e->item);
+            for (size_t i = 0; i < order.size(); i++) {
+                items.push_back(order[i]->item);
+                slots[i] = order[i]->slot;
+            }
         }
     } catch (const std::bad_alloc&) {
         if (cache)
@@ -847,10 +869,10 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
 
     if (merge && type == 0) {
         size_t k = 1;
-        while (k < order.size()) {
+        while (k < items.size()) {
             // Two kept items side by side stood so after the last sort, which merged such
             // pairs; once an item goes, others meet that did not.
-            if (order[k - 1]->slot < firstNew && order[k]->slot < firstNew) {
+            if (keptPairsMerged && fromKept[k - 1] && fromKept[k]) {
                 k++;
                 continue;
             }
@@ -862,10 +884,10 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
                 if (category && category->keywordIndex)
                     category->keywordIndex->removeItem(items[lower]);
                 freeItem(items[lower], 1);
-                order[lower]->item = nullptr;
-                order.erase(order.begin() + (ptrdiff_t)lower);
+                kept->entries[slots[lower]].item = nullptr;
                 items.erase(items.begin() + (ptrdiff_t)lower);
-                firstNew = 0;
+                slots.erase(slots.begin() + (ptrdiff_t)lower);
+                keptPairsMerged = false;
                 while (k > 1 && namesEqual(items[k - 2]->name, items[k - 1]->name))
                     k--;
             } else {
@@ -876,21 +898,19 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
 
     // One pass over the items: links, positions, the sublists to sort, and the records.
     std::vector<Item*> sublists;
-    std::vector<uint32_t> slots;
     std::vector<int> ids;
     std::vector<uint32_t> sublistAt;
     bool keep = cache != nullptr;
     if (keep) {
         try {
-            slots.reserve(order.size());
-            ids.reserve(order.size());
+            ids.reserve(items.size());
         } catch (const std::bad_alloc&) {
             cache->chains.erase(owner);
             keep = false;
         }
     }
     Item** link = head;
-    for (size_t i = 0; i < order.size(); i++) {
+    for (size_t i = 0; i < items.size(); i++) {
         Item* item = items[i];
         item->position = (int)i;
         *link = item;
@@ -899,7 +919,6 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
         if (!whole)
             sublists.push_back(item);
         if (keep) {
-            slots.push_back(order[i]->slot);
             ids.push_back(whole ? item->dataSheetId : recordSublist);
             if (item->kind == ITEM_SUBLIST)
                 sublistAt.push_back((uint32_t)i);
