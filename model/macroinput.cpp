@@ -70,6 +70,11 @@ bool isAsciiName(const char* name)
 class MacroMap {
 public:
     std::unordered_map<std::string, MacroDefinition*, NoCaseHash, NoCaseEqual> entries;
+    // Macros found lately, by their name's first letter and length: a text calls a few
+    // macros over and over. Used only while every name is ASCII, whose equality is that
+    // of its letters: a name equal to a recent one is that one.
+    MacroDefinition* recent[16] = {};
+    int otherNames = 0;   // macros whose names are not all ASCII
 };
 
 // The defines by name. Names of ASCII characters alone compare as their letters do; a
@@ -471,6 +476,8 @@ int defineMacro(MacroInput* mi, int c)
     if (!mi->macros)
         mi->macros = new MacroMap;
     mi->macros->entries[def->name] = def;
+    if (!isAsciiName(def->name))
+        mi->macros->otherNames++;
     macroSkipLineEnds = 1;
     return 0;
 }
@@ -1061,8 +1068,24 @@ MacroDefinition* findMacro(MacroInput* mi, const char* name)
 {
     if (!mi->macros)
         return nullptr;
-    auto it = mi->macros->entries.find(name);
-    return it == mi->macros->entries.end() ? nullptr : it->second;
+    MacroMap* map = mi->macros;
+    int slot = -1;
+    int length = 0;
+    unsigned bits = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); p[length]; length++)
+        bits |= p[length];
+    if (map->otherNames == 0 && length > 0 && !(bits & 0x80)) {
+        slot = ((name[0] | 32) + length) & 15;
+        MacroDefinition* def = map->recent[slot];
+        if (def && macroNamesEqual(def->name, name))
+            return def;
+    }
+    auto it = map->entries.find(name);
+    if (it == map->entries.end())
+        return nullptr;
+    if (slot >= 0)
+        map->recent[slot] = it->second;
+    return it->second;
 }
 
 void freeMacroDefinition(MacroDefinition* def)

@@ -501,4 +501,30 @@ TEST(MacroDefines, ANameOfOtherCharactersIsFoundAsTheWalkFindsIt)
     EXPECT_STREQ(findDefine(&run.mi, "CAF\xc9")->text, "c");
 }
 
+TEST(MacroLookup, RecentMacrosAreTheOnesTheTableFinds)
+{
+    // Names of one first letter and length share a place among the recent ones; calls
+    // that alternate between them, in either case, and names near them.
+    DialogSeam seam;
+    MacroRun run;
+    EXPECT_EQ(run.run("$$macro ab(){{1}}$$macro AC(){{2}}$$macro a(){{3}}$$macro abc(){{4}}$$macro q1(){{5}}"
+                      "$$ab()$$ac()$$AB()$$Ac()$$a()$$abc()$$ab()$$Q1()$$ac()"),
+              "121234152");
+    const char* names[] = {"ab", "AC", "a", "abc", "q1"};
+    for (const char* query : {"ab", "AB", "ac", "aC", "a", "A", "abc", "ABC", "q1", "Q1", "ad", "b", "abcd", ""}) {
+        SCOPED_TRACE(query);
+        MacroDefinition* expected = nullptr;
+        for (const char* name : names)
+            if (_stricmp(name, query) == 0)
+                expected = findMacro(&run.mi, name);
+        // Twice: once from the table, once from the recent ones.
+        EXPECT_EQ(findMacro(&run.mi, query), expected);
+        EXPECT_EQ(findMacro(&run.mi, query), expected);
+    }
+    // Once a name has other characters, every lookup goes to the table.
+    EXPECT_EQ(run.run("$$macro caf\xe9(){{6}}$$ab()$$CAF\xc9()$$ac()$$caf\xe9()"), "1626");
+    EXPECT_EQ(findMacro(&run.mi, "AB"), findMacro(&run.mi, "ab"));
+    EXPECT_EQ(findMacro(&run.mi, "ad"), nullptr);
+}
+
 }  // namespace
