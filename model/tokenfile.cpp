@@ -123,6 +123,18 @@ inline int skipBlanks(Sheet* c)
     if (isBinarySheet(c))
         showMessage("Skipping in binary file!");
     for (;;) {
+        // Blanks waiting in the ready run or the read buffer are passed over in place.
+        if (!c->io.hasPushback) {
+            if (TokenPreprocessor* p = activePreprocessor) {
+                if (CharRun* run = p->ready)
+                    while (run->next < run->end && (*run->next == ' ' || *run->next == '\t'))
+                        run->next++;
+            } else {
+                SheetIO& io = c->io;
+                while (io.position < io.fill && (io.buffer[io.position] == ' ' || io.buffer[io.position] == '\t'))
+                    io.position++;
+            }
+        }
         int ch = sheetChar(c);
         if (ch == ' ' || ch == '\t' || ch == -2)
             continue;

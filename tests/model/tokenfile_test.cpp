@@ -283,41 +283,58 @@ TEST(TokenLayer, TextStringsAfterLongerOnesAndNullCharacters)
     freeStringReadBuffer();
 }
 
-// The bytes of a text handed to the token reader one call at a time, so that it takes
-// none of them from its buffer in runs.
-class OneByteFeeder : public TokenPreprocessor {
+// The characters of a text handed to the token reader as a preprocessor hands them: one
+// per call, or with runs of `runLength` more characters ready after each call.
+class TextFeeder : public TokenPreprocessor {
 public:
-    explicit OneByteFeeder(std::string text) : text_(std::move(text)) {}
-    int readChar() override { return pos_ < text_.size() ? (unsigned char)text_[pos_++] : -1; }
+    TextFeeder(std::string text, size_t runLength) : text_(std::move(text)), runLength_(runLength) {}
+    int readChar() override
+    {
+        if (pos_ >= text_.size())
+            return -1;
+        int ch = (unsigned char)text_[pos_++];
+        if (runLength_) {
+            size_t n = std::min(runLength_, text_.size() - pos_);
+            const auto* data = reinterpret_cast<const unsigned char*>(text_.data());
+            run_ = CharRun{data + pos_, data + pos_ + n};
+            pos_ += n;
+            ready = &run_;
+        }
+        return ch;
+    }
     void countLine() override {}
     int lineNumber() const override
     {
-        return 1 + (int)std::count(text_.begin(), text_.begin() + (std::ptrdiff_t)pos_, '\r');
+        size_t taken = pos_ - (ready ? (size_t)(run_.end - run_.next) : 0);
+        return 1 + (int)std::count(text_.begin(), text_.begin() + (std::ptrdiff_t)taken, '\r');
     }
 
 private:
     std::string text_;
+    size_t runLength_;
     size_t pos_ = 0;
+    CharRun run_{};
 };
 
-// Tokens read from the buffer in runs and one character at a time, with every byte value
-// inside a word and inside a quoted string: the same texts, lines and ending characters,
-// whole or cut by a small buffer.
+// Tokens read from the buffer in runs, one character at a time and from a preprocessor's
+// ready runs, with every byte value inside a word and inside a quoted string between
+// blanks and line ends: the same texts, lines and ending characters, whole or cut by a
+// small buffer.
 TEST(TokenLayer, EveryByteReadsTheSameInRunsAndOneByOne)
 {
     for (int ch = 0; ch < 256; ch++) {
         SCOPED_TRACE(ch);
-        std::string file = std::string("w") + (char)ch + "x ";
+        std::string file = std::string("  \t w") + (char)ch + "x \t\t ";
         if (ch != '\r' && ch != '\n')
-            file += std::string("\"q") + (char)ch + "r\" ";
-        file += "end";
+            file += std::string("\"q") + (char)ch + "r\"\t \r\n  \\\r\n ";
+        file += " \\nz end \t";
         for (int capacity : {0, 3}) {
             SCOPED_TRACE(capacity);
-            std::vector<std::string> tokens[2];
-            for (int oneByOne = 0; oneByOne < 2; oneByOne++) {
-                Context c(oneByOne ? "" : file);
-                OneByteFeeder feeder(file);
-                if (oneByOne)
+            std::vector<std::string> tokens[4];
+            for (int way = 0; way < 4; way++) {
+                Context c(way ? "" : file);
+                TextFeeder feeder(file, way == 1 ? 0 : way == 2 ? 2 : 5);
+                if (way)
                     activePreprocessor = &feeder;
                 for (;;) {
                     std::string token;
@@ -332,15 +349,18 @@ TEST(TokenLayer, EveryByteReadsTheSameInRunsAndOneByOne)
                         token = text ? text : "<null>";
                         free(text);
                     }
-                    tokens[oneByOne].push_back(std::to_string(r) + ":" + token + "@" +
-                                               std::to_string(sheetLineNumber(c.get())) + "/" +
-                                               std::to_string(c->io.lastChar));
+                    tokens[way].push_back(std::to_string(r) + ":" + token + "@" +
+                                          std::to_string(sheetLineNumber(c.get())) + "/" +
+                                          std::to_string(c->io.lastChar));
                     if (r)
                         break;
                 }
                 activePreprocessor = nullptr;
+                if (way) {
+                    SCOPED_TRACE(way);
+                    EXPECT_EQ(tokens[way], tokens[0]);
+                }
             }
-            EXPECT_EQ(tokens[0], tokens[1]);
             EXPECT_GE(tokens[0].size(), 2u);  // after "#" the rest is a comment
         }
     }
