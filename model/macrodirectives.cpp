@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -136,8 +138,14 @@ const char* readCondition(MacroInput* mi, MacroDefinition* def, char* buffer, co
 const int kConditionSpellings = 16;
 const size_t kMaxSpelledConditions = 512;
 
+// Conditions are looked up as they stand, without a string made of them.
+struct ConditionHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
 // The sets of name texts met, by condition, in the order met.
-std::unordered_map<std::string, std::vector<std::string>> conditionSpellings;
+std::unordered_map<std::string, std::vector<std::string>, ConditionHash, std::equal_to<>> conditionSpellings;
 
 bool isConditionNameStart(unsigned char c)
 {
@@ -179,31 +187,47 @@ void conditionNameTexts(MacroInput* mi, const char* expression, std::string& tex
         name[n] = '\0';
         bool found;
         const char* text = lookupMacroName(mi, name, &found);
-        if (found && text)
-            texts += text;
-        else
+        if (found && text) {
+            for (const char* q = text; *q; q++)   // short: without a library call
+                texts += *q;
+        } else {
             texts += '\1';
+        }
         texts += '\0';
     }
+}
+
+// Whether two texts are equal, compared here without a library call: they are short.
+bool sameText(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 // The number of blanks that go before the expression: that of its set of name texts.
 int conditionSpelling(MacroInput* mi, const char* expression)
 {
-    static std::string texts, key;
+    static std::string texts;
     conditionNameTexts(mi, expression, texts);
     if (texts.empty())
         return 0;   // nothing that could differ between evaluations
-    key.assign(expression);
+    size_t length = 0;
+    while (expression[length])
+        length++;
+    std::string_view key(expression, length);
     auto it = conditionSpellings.find(key);
     if (it == conditionSpellings.end()) {
         if (conditionSpellings.size() >= kMaxSpelledConditions)
             conditionSpellings.clear();
-        it = conditionSpellings.emplace(key, std::vector<std::string>()).first;
+        it = conditionSpellings.emplace(std::string(key), std::vector<std::string>()).first;
     }
     std::vector<std::string>& sets = it->second;
     for (size_t i = 0; i < sets.size(); i++)
-        if (sets[i] == texts)
+        if (sameText(sets[i], texts))
             return (int)i;
     if (sets.size() < (size_t)kConditionSpellings - 1) {
         sets.push_back(texts);
@@ -217,7 +241,8 @@ int evaluateCondition(MacroInput* mi, const char* expression, const char* direct
 {
     char spelled[kConditionSpellings + kExpressionSize];
     int blanks = conditionSpelling(mi, expression);
-    memset(spelled, ' ', (size_t)blanks);
+    for (int i = 0; i < blanks; i++)
+        spelled[i] = ' ';
     copyBounded(spelled + blanks, expression, kExpressionSize);
     ExprValue value{};
     if (evaluateMacroExpression(mi, spelled, &value) != 0) {
