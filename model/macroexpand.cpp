@@ -676,10 +676,7 @@ public:
     {
         if (capacity_ - size_ < count)
             grow(count);
-        // Arguments are a few characters: copied without a library call.
-        char* out = data_ + size_;
-        for (size_t i = 0; i < count; i++)
-            out[i] = chars[i];
+        copyMacroChars(data_ + size_, chars, (int)count);
         size_ += count;
     }
     // The argument being collected, from its first character.
@@ -787,7 +784,7 @@ int callMacro(MacroInput* mi, const char* name, int c, int active)
             int previous = '"';
             for (;;) {
                 // The characters before the next quote come as a run.
-                takeRawMacroRun(mi, [](unsigned char ch) { return ch != '"'; },
+                takeRawMacroRun(mi, '"', '"',
                                 [&](const char* chars, size_t count) {
                                     args.add(chars, count);
                                     previous = (unsigned char)chars[count - 1];
@@ -833,7 +830,7 @@ int callMacro(MacroInput* mi, const char* name, int c, int active)
                 if (c <= 0)
                     return prematureEnd();
                 args.add((char)c);
-                takeRawMacroRun(mi, [&](unsigned char ch) { return ch != separator && ch != closing; }, addRun);
+                takeRawMacroRun(mi, (unsigned char)separator, (unsigned char)closing, addRun);
                 c = readRawMacroChar(mi);
             }
         }

@@ -197,13 +197,13 @@ inline int readRawMacroChar(MacroInput* mi)
     return fetchRawMacroChar(mi);
 }
 
-// Hands the raw characters that come next to `take(const char* chars, size_t count)` for
-// as long as `keep(unsigned char)` accepts them and they are at hand without a call: the
-// innermost frame's text, else (no include file open) the source's span; nothing while a
-// character is pushed back. A zero is never taken. The caller reads on with
-// readRawMacroChar, which gives the character that stopped the run.
-template <class Keep, class Take>
-inline void takeRawMacroRun(MacroInput* mi, Keep keep, Take take)
+// Hands the raw characters that come next to `take(const char* chars, size_t count)` up
+// to the first `a` or `b`, as far as they are at hand without a call: the innermost
+// frame's text, else (no include file open) the source's span; nothing while a character
+// is pushed back. A zero is never taken. The caller reads on with readRawMacroChar, which
+// gives the character that stopped the run.
+template <class Take>
+inline void takeRawMacroRun(MacroInput* mi, unsigned char a, unsigned char b, Take take)
 {
     if (mi->pushback)
         return;
@@ -211,7 +211,7 @@ inline void takeRawMacroRun(MacroInput* mi, Keep keep, Take take)
         ExpansionFrame& frame = mi->frames[mi->depth - 1];
         const char* start = frame.position;
         const char* p = start;
-        while (*p && keep((unsigned char)*p))
+        while (*p && (unsigned char)*p != a && (unsigned char)*p != b)
             p++;
         if (p != start) {
             frame.position = p;
@@ -222,8 +222,24 @@ inline void takeRawMacroRun(MacroInput* mi, Keep keep, Take take)
     if (mi->include)
         return;
     const unsigned char* start = mi->sourceSpan.next;
+    const unsigned char* end = mi->sourceSpan.end;
     const unsigned char* p = start;
-    while (p < mi->sourceSpan.end && *p && keep(*p))
+    // The span's bytes four at a time: the lowest byte marked for any of the three is the
+    // first that stops the run.
+    const uint32_t patternA = 0x01010101u * a, patternB = 0x01010101u * b;
+    while (end - p >= 4) {
+        uint32_t word;
+        memcpy(&word, p, 4);
+        uint32_t x = word ^ patternA, y = word ^ patternB;
+        uint32_t marks = ((x - 0x01010101u) & ~x) | ((y - 0x01010101u) & ~y) | ((word - 0x01010101u) & ~word);
+        marks &= 0x80808080u;
+        if (marks) {
+            end = p + (__builtin_ctz(marks) >> 3);
+            break;
+        }
+        p += 4;
+    }
+    while (p < end && *p && *p != a && *p != b)
         p++;
     if (p != start) {
         mi->sourceSpan.next = p;

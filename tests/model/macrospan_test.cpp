@@ -161,6 +161,21 @@ const SpanCase kSpanCases[] = {
     {"$$macro m(a){{a}}\n$$m(\"open\nstill open", {"Premature end in macro 'm' (line 3)"}},
 };
 
+// A zero byte in a call's argument ends the input there.
+const std::string kZeroInArgument = std::string("$$macro m(a){{a}}\n$$m(abcdef") + '\0' + "gh)\n";
+
+TEST(MacroSpans, AZeroInAnArgumentEndsTheCallAsItDoesByteByByte)
+{
+    for (int window : {0, 1, 4, 5, 4096}) {
+        SCOPED_TRACE(window);
+        DialogSeam seam;
+        seam.expectMessage("Premature end in macro 'm' (line 2)").press(IDOK);
+        LineSource source(kZeroInArgument, window);
+        Trace trace = traceMacroChars(&source.mi);
+        EXPECT_EQ(trace.size(), 1u);
+    }
+}
+
 TEST(MacroSpans, PreprocessorGivesTheSameCharactersLinesAndMessages)
 {
     for (const SpanCase& c : kSpanCases) {
@@ -198,6 +213,14 @@ TEST(MacroSpans, LineEndsAndDollarsAtEveryOffsetOfARun)
             text += "\n";
         }
         text += std::string(before, '\n') + std::string(before, 'd');
+    }
+    // Call arguments of every short length, plain, quoted and in the tab form.
+    text += "$$macro m(a,b){{[$(a)|$(b)]}}\n";
+    for (int first = 0; first < 7; first++) {
+        for (int second = 0; second < 6; second++) {
+            std::string a(first, 'x'), b(second, 'y');
+            text += "$$m(" + a + "," + b + ") $$m(\"" + a + "\", \"" + b + "\")$$m\t" + a + "\t" + b + "\r\n";
+        }
     }
     Trace expected;
     {
