@@ -396,11 +396,32 @@ struct LogoWindow {
     // control holds (unknown until first set).
     std::string wanted[2], held[2];
     bool heldKnown[2] = {false, false};
+    // Shown by the read that holds the window: texts then go to the controls at once.
+    bool shownByRead = false;
+    // A hide has been posted and not yet handled.
+    bool hidePending = false;
     // The frame (or screen) and window rectangles when last centred.
     bool centred = false;
     CentringBasis centredOver;
     RECT centredAt{};
 };
+
+HWND keptDialog = nullptr;
+
+// Posted by a read that ends to its window, which hides when it is still kept by then.
+constexpr UINT WM_DATASHEET_HIDE = WM_USER + 2;
+
+void hideNow(HWND dialog)
+{
+    // Shown without activation, the window is hidden without ShowWindow's activation
+    // work too (a fifth of a millisecond a read under Wine); were it active after all,
+    // ShowWindow passes activation on.
+    if (GetActiveWindow() == dialog)
+        ShowWindow(dialog, SW_HIDE);
+    else
+        SetWindowPos(dialog, nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+}
 
 LogoWindow* logoWindow(HWND dialog) { return reinterpret_cast<LogoWindow*>(GetWindowLongPtrA(dialog, DWLP_USER)); }
 
@@ -508,6 +529,13 @@ INT_PTR CALLBACK readDataSheetDlgProc(HWND dialog, UINT message, WPARAM wParam, 
             }
         }
         return TRUE;
+    case WM_DATASHEET_HIDE:
+        if (w) {
+            w->hidePending = false;
+            if (keptDialog == dialog && IsWindowVisible(dialog))
+                hideNow(dialog);
+        }
+        return TRUE;
     case WM_PAINT:
         if (w && w->picture && w->picture->image) {
             paintLogo(dialog, w);
@@ -542,12 +570,6 @@ INT_PTR CALLBACK readDataSheetDlgProc(HWND dialog, UINT message, WPARAM wParam, 
     return defaultDlgProc(dialog, message, wParam, lParam);
 }
 
-namespace {
-
-HWND keptDialog = nullptr;
-
-}  // namespace
-
 HWND openDataSheetDialog()
 {
     HWND dialog = keptDialog;
@@ -559,8 +581,11 @@ HWND openDataSheetDialog()
         if (!w || !w->centred || !(w->centredOver == centringBasis()) || !GetWindowRect(dialog, &at) ||
             !EqualRect(&w->centredAt, &at))
             centreAndNote(dialog, w);
-        if (w)
+        if (w) {
             w->wanted[0].clear(), w->wanted[1].clear();
+            // Still up from the read before, it shows this read's texts from the start.
+            w->shownByRead = IsWindowVisible(dialog) != 0;
+        }
         return dialog;
     }
     if (dialog && IsWindow(dialog))
@@ -577,15 +602,17 @@ void closeDataSheetDialog(HWND dialog)
         DestroyWindow(dialog);
         return;
     }
-    // The texts stay until the next read shows the window with texts of its own.
-    // Shown without activation, the window is hidden without ShowWindow's activation
-    // work too (a fifth of a millisecond a read under Wine); were it active after all,
-    // ShowWindow passes activation on.
-    if (GetActiveWindow() == dialog)
-        ShowWindow(dialog, SW_HIDE);
-    else
-        SetWindowPos(dialog, nullptr, 0, 0, 0, 0,
-                     SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+    // The texts stay until the next read shows the window with texts of its own. The
+    // window is hidden once waiting messages are next handled: reads that follow one
+    // another (start-up, a character sheet's data sheets) keep it up, as one progress
+    // window, in place of hiding, showing and repainting it for each (three
+    // milliseconds a read under Wine).
+    w->shownByRead = false;
+    if (IsWindowVisible(dialog) && !w->hidePending) {
+        w->hidePending = PostMessageA(dialog, WM_DATASHEET_HIDE, 0, 0) != 0;
+        if (!w->hidePending)
+            hideNow(dialog);
+    }
     keptDialog = dialog;
 }
 
@@ -599,7 +626,7 @@ void setDataSheetDialogText(HWND dialog, int control, const char* text)
         return;
     }
     w->wanted[slot] = text ? text : "";
-    if (IsWindowVisible(dialog))
+    if (w->shownByRead)
         applyTexts(dialog, w);
 }
 
@@ -607,9 +634,14 @@ void showDataSheetDialog(HWND dialog)
 {
     if (!dialog)
         return;
-    if (LogoWindow* w = logoWindow(dialog))
+    LogoWindow* w = logoWindow(dialog);
+    if (w) {
         applyTexts(dialog, w);
-    ShowWindow(dialog, SW_SHOWNA);
+        w->shownByRead = true;
+    }
+    // Still up from the read before, the window needs only its changed texts painted.
+    if (!IsWindowVisible(dialog))
+        ShowWindow(dialog, SW_SHOWNA);
     UpdateWindow(dialog);
 }
 

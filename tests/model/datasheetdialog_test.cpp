@@ -73,6 +73,7 @@ TEST(DataSheetDialog, AClosedWindowIsKeptHiddenAndShowsOnlyTheNextReadsTexts)
     EXPECT_EQ(controlText(first, 103), "Title");
     EXPECT_EQ(controlText(first, 102), "Copyright");
     closeDataSheetDialog(first);
+    dispatchWaitingMessages();
     ASSERT_TRUE(IsWindow(first));
     EXPECT_FALSE(IsWindowVisible(first));
 
@@ -96,8 +97,9 @@ TEST(DataSheetDialog, AClosedWindowIsKeptHiddenAndShowsOnlyTheNextReadsTexts)
     EXPECT_FALSE(IsWindow(inner));
 }
 
-// Closing hides the window whether or not something activated it; an active one
-// passes activation on instead of staying active while hidden.
+// Closing hides the window, once waiting messages are handled, whether or not
+// something activated it; an active one passes activation on instead of staying active
+// while hidden.
 TEST(DataSheetDialog, ClosingHidesTheWindowAndGivesUpActivation)
 {
     destroyKeptDataSheetDialog();
@@ -116,6 +118,8 @@ TEST(DataSheetDialog, ClosingHidesTheWindowAndGivesUpActivation)
             ASSERT_EQ(GetActiveWindow(), dialog);
         }
         closeDataSheetDialog(dialog);
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        dispatchWaitingMessages();
         EXPECT_TRUE(IsWindow(dialog));
         EXPECT_FALSE(IsWindowVisible(dialog));
         EXPECT_NE(GetActiveWindow(), dialog);
@@ -127,6 +131,48 @@ TEST(DataSheetDialog, ClosingHidesTheWindowAndGivesUpActivation)
     }
     destroyKeptDataSheetDialog();
     DestroyWindow(other);
+}
+
+// Reads that follow one another without messages handled between them keep the window
+// up: the next read takes it back visible, with its own texts at once, and a hide that
+// an earlier read left waiting does not hide it while a read holds it.
+TEST(DataSheetDialog, ReadsThatFollowOneAnotherKeepTheWindowUp)
+{
+    destroyKeptDataSheetDialog();
+    HWND dialog = openDataSheetDialog();
+    ASSERT_NE(dialog, nullptr);
+    setDataSheetDialogText(dialog, 103, "First title");
+    setDataSheetDialogText(dialog, 102, "First makers");
+    showDataSheetDialog(dialog);
+    closeDataSheetDialog(dialog);
+    for (int read = 0; read < 2; read++) {
+        SCOPED_TRACE(read);
+        ASSERT_EQ(openDataSheetDialog(), dialog);
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        setDataSheetDialogText(dialog, 103, read ? "third.cds" : "second.cds");
+        EXPECT_EQ(controlText(dialog, 103), read ? "third.cds" : "second.cds");
+        showDataSheetDialog(dialog);
+        // A text this read does not set is empty.
+        EXPECT_EQ(controlText(dialog, 102), "");
+        dispatchWaitingMessages();
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        closeDataSheetDialog(dialog);
+    }
+    // Two closes with no messages handled between them leave one hide waiting: it
+    // hides the kept window.
+    ASSERT_EQ(openDataSheetDialog(), dialog);
+    closeDataSheetDialog(dialog);
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    dispatchWaitingMessages();
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    // Taken back hidden, it waits for the read's show and its texts wait with it.
+    ASSERT_EQ(openDataSheetDialog(), dialog);
+    setDataSheetDialogText(dialog, 103, "fourth.cds");
+    EXPECT_EQ(controlText(dialog, 103), "third.cds");
+    showDataSheetDialog(dialog);
+    EXPECT_EQ(controlText(dialog, 103), "fourth.cds");
+    closeDataSheetDialog(dialog);
+    destroyKeptDataSheetDialog();
 }
 
 TEST(DataSheetDialog, AHiddenWindowTakesItsTextsWhenShownAVisibleOneAtOnce)
@@ -240,8 +286,10 @@ TEST(DataSheetDialog, ReadsLeaveOneHiddenWindowAtMost)
                             "\"\ncopyright \"Reach makers\"\ncat Gear item \"Rope\" cat \"Tool\" end\nend\n";
         ASSERT_EQ(env.loadText(sheet, name), 1);
         ProgressWindows after = progressWindows();
-        EXPECT_EQ(after.visible, 0);
+        EXPECT_LE(after.visible, 1);
         EXPECT_LE(after.count, before + 1);
+        dispatchWaitingMessages();
+        EXPECT_EQ(progressWindows().visible, 0);
     }
     destroyKeptDataSheetDialog();
     EXPECT_EQ(progressWindows().count, before);
