@@ -102,7 +102,8 @@ int deleteIniEntry(const char* section, const char* name)
 }
 
 // The numbers readWatchedSettingInt keeps, valid while `changed` (armed on `key`, the
-// settings key of `path` with everything below it) is not signalled.
+// settings key of `path` with everything below it, and on `parent` for the key itself
+// going or coming) is not signalled.
 struct WatchedNumber {
     std::string section, name;
     long defaultValue;
@@ -110,6 +111,7 @@ struct WatchedNumber {
 };
 struct SettingsWatch {
     HKEY key = nullptr;
+    HKEY parent = nullptr;
     HANDLE changed = nullptr;
     std::string path;
     std::vector<WatchedNumber> numbers;
@@ -120,7 +122,9 @@ void dropWatch()
 {
     if (watch.key)
         RegCloseKey(watch.key);
-    watch.key = nullptr;
+    if (watch.parent)
+        RegCloseKey(watch.parent);
+    watch.key = watch.parent = nullptr;
     watch.numbers.clear();
 }
 
@@ -147,7 +151,19 @@ bool armWatch()
         RegCloseKey(key);
         return false;
     }
+    // A key deleted while it has no subkeys tells only its parent.
+    size_t cut = registryPath.rfind('\\');
+    HKEY parent = nullptr;
+    if (cut == std::string::npos ||
+        RegOpenKeyExA(HKEY_CURRENT_USER, registryPath.substr(0, cut).c_str(), 0, KEY_NOTIFY, &parent) != ERROR_SUCCESS ||
+        RegNotifyChangeKeyValue(parent, FALSE, REG_NOTIFY_CHANGE_NAME, watch.changed, TRUE) != ERROR_SUCCESS) {
+        if (parent)
+            RegCloseKey(parent);
+        RegCloseKey(key);
+        return false;
+    }
     watch.key = key;
+    watch.parent = parent;
     watch.path = registryPath;
     return true;
 }

@@ -417,3 +417,34 @@ TEST(SettingsStore, WatchedNumberInTheIniFormReadsTheFileEachTime)
     box.folder().write("Runewright.ini", "[wright]\r\n");
     EXPECT_EQ(readWatchedSettingInt("wright", "CopyrightDelay", -99), -99);
 }
+
+// Deleting a key that has no subkeys signals only its parent: the kept number must still
+// give way when another program removes the empty settings key and makes it anew.
+TEST(SettingsStore, WatchedNumberFollowsAnEmptyKeyDeletedAndMadeAgain)
+{
+    SettingsSandbox box;
+    ASSERT_EQ(getSettingsFilePath(), nullptr);
+    deleteRegistryTree(HKEY_CURRENT_USER, box.registryPath().c_str());
+    auto watched = [] { return readWatchedSettingInt("wright", "CopyrightDelay", -99); };
+    EXPECT_EQ(watched(), -99);  // makes the key (empty), no watch yet
+    EXPECT_EQ(watched(), -99);  // arms on the empty key, keeps -99
+    EXPECT_EQ(registrySubkeyCount(box), 0);
+    // Another program: the empty key removed, then made again with the number.
+    ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, box.registryPath().c_str()), ERROR_SUCCESS);
+    const std::string subkey = box.registryPath() + "\\wright\\CopyrightDelay";
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("300"), 4);
+    RegCloseKey(key);
+    EXPECT_EQ(readInt("wright", "CopyrightDelay", -99), 300);
+    EXPECT_EQ(watched(), 300);
+    // And later changes by another program.
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("400"), 4);
+    RegCloseKey(key);
+    EXPECT_EQ(watched(), 400);
+}
