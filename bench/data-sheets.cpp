@@ -33,6 +33,7 @@
 #include "model/services/modaldialog.h"
 #include "model/settings.h"
 #include "model/tokenfile.h"
+#include "tests/support/datasheetwriter.h"
 #include "tests/support/registrytree.h"
 
 namespace {
@@ -159,108 +160,6 @@ bool writeFileBytes(const std::string& path, const std::string& bytes)
     return ok;
 }
 
-#define W(call)              \
-    do {                     \
-        if (int r_ = (call)) \
-            return r_;       \
-    } while (0)
-
-int writeItemData(Sheet* out, const ItemDataMap* map)
-{
-    SymbolTable* table = newSymbolTable();
-    Variable* names = addVariable(table, "names");
-    names->kind = VAR_ARRAY;
-    map->getTableNames(names);
-    int r = 0;
-    for (int n = 0; !r && n < names->count; n++) {
-        const char* name = names->elements[n].text;
-        const ItemDataTable* t = map->findTable(name);
-        std::string text;
-        if ((r = writeSheetKeyword(out, KW_idata)) || (r = writeSheetString(out, name)))
-            break;
-        for (int e = 0; !r && e < t->entryCount(); e++) {
-            r = writeSheetKeyword(out, KW_entry);
-            for (const ItemDataPair& p : t->entryAt(e)->pairs()) {
-                if (r)
-                    break;
-                getItemDataString(p.key, text);
-                if (!(r = writeSheetString(out, text.c_str()))) {
-                    getItemDataString(p.value, text);
-                    r = writeSheetString(out, text.c_str());
-                }
-            }
-            if (!r && t->entryAt(e)->getPrereq(text))
-                (r = writeSheetKeyword(out, KW_prereq)) || (r = writeSheetString(out, text.c_str()));
-            if (!r)
-                r = writeSheetKeyword(out, KW_end);
-        }
-        if (!r)
-            r = writeSheetKeyword(out, KW_end);
-    }
-    freeSymbolTable(table);
-    return r;
-}
-
-// The binary form of what one data sheet gave its (private) game system.
-int writeBinarySheet(Sheet* header, const GameSystem* gs, Sheet* out)
-{
-    out->flags |= SHEET_BINARY;
-    W(writeSheetLong(out, (long)binaryMagic));
-    W(writeSheetString(out, "Data Sheet file v. 1"));
-    W(writeSheetKeyword(out, KW_gamesystem));
-    W(writeSheetString(out, gs->name));
-    W(writeKeywordString(out, KW_title, header->title));
-    W(writeKeywordShort(out, KW_version, 273));
-    W(writeKeywordShort(out, KW_level, header->level));
-    W(writeKeywordString(out, KW_copyright, header->copyright));
-    W(writeKeywordShort(out, KW_realsize, 8));
-    W(writeKeywordShort(out, KW_intsize, 2));
-    out->pageInfo = header->pageInfo;
-    int r = writePageInfo(out);
-    out->pageInfo = PageInfo{};
-    W(r);
-    W(writeSheetKeyword(out, KW_datafile));
-    W(writeSheetKeyword(out, KW_end));
-    out->defines = header->defines;
-    r = writeDefines(out);
-    out->defines = nullptr;
-    W(r);
-    W(writeSheetKeyword(out, KW_strings));
-    for (const StringDef* s = gs->stringDefs; s; s = s->next) {
-        W(writeSheetString(out, s->name));
-        W(writeSheetString(out, s->value));
-    }
-    W(writeSheetKeyword(out, KW_end));
-    W(writeSheetKeyword(out, KW_dynopt));
-    for (const auto& s : gs->dynamicOptions->sets()) {
-        W(writeSheetKeyword(out, KW_opt));
-        W(writeSheetString(out, s.second->name().c_str()));
-        for (int i = 0; i < s.second->count(); i++) {
-            W(writeSheetKeyword(out, KW_value));
-            W(writeSheetString(out, s.second->at(i)->name.c_str()));
-            W(writeSheetString(out, s.second->at(i)->valueText.c_str()));
-        }
-        W(writeSheetKeyword(out, KW_end));
-    }
-    W(writeSheetKeyword(out, KW_end));
-    for (const Category* c = gs->categories; c; c = c->next) {
-        W(writeSheetKeyword(out, KW_cat));
-        W(writeSheetString(out, c->name));
-        W(writeKeywordShort(out, KW_sort, c->sort));
-        for (const Item* item = c->items; item; item = item->next)
-            W(writeItem(out, item));
-        if (c->itemData)
-            W(writeItemData(out, c->itemData));
-        W(writeSheetKeyword(out, KW_end));
-    }
-    W(writeSheetKeyword(out, KW_options));
-    for (const OptionDef* d = gs->optionDefs; d; d = d->next)
-        W(writeOptionDef(out, d));
-    W(writeSheetKeyword(out, KW_end));
-    W(writeSheetKeyword(out, KW_end));
-    return flushSheetWriteBuffer(out);
-}
-
 // Reads a text data sheet into a game-system list of its own and writes its binary form.
 bool makeBinarySheet(const std::string& textPath, const std::string& binaryPath)
 {
@@ -282,7 +181,7 @@ bool makeBinarySheet(const std::string& textPath, const std::string& binaryPath)
         out->io.handle = sheetFileObjectHandle;
         out->io.fileObject = &bytes;
         setSheetRealSize(out, 8);
-        ok = writeBinarySheet(context, own, out) == 0 && writeFileBytes(binaryPath, bytes.data());
+        ok = writeWholeBinaryDataSheet(context, own, out) == 0 && writeFileBytes(binaryPath, bytes.data());
         freeSheetContents(out);
         free(out);
     }

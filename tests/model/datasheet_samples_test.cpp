@@ -1,6 +1,7 @@
 // The sample game system in samples/: its text data sheet (macros and an include) loads
-// with every section, and its binary data sheet is the same data written by the binary
-// writer below. Run with RW_REGENERATE_SAMPLES=1 to write the binary file again.
+// with every section, and its binary data sheet is the same data written by the test
+// support's whole data sheet writer. Run with RW_REGENERATE_SAMPLES=1 to write the
+// binary file again.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "model/charsheetfile.h"
 #include "model/item.h"
 #include "model/keywords.h"
+#include "support/datasheetwriter.h"
 
 namespace {
 
@@ -45,102 +47,6 @@ void freeContext(Sheet* context)
     freeDefineValueList(context->defines);
     context->defines = nullptr;
     freeSheetContents(context);
-}
-
-#define W(call)                    \
-    do {                           \
-        if (int r_ = (call))       \
-            return r_;             \
-    } while (0)
-
-int writeIdata(Sheet* out, const ItemDataMap* map)
-{
-    ArrayTable arrays;
-    Variable* names = arrays.array("names");
-    map->getTableNames(names);
-    for (const std::string& n : elements(names)) {
-        std::string name = n.substr(2), text;
-        const ItemDataTable* t = map->findTable(name.c_str());
-        W(writeSheetKeyword(out, KW_idata));
-        W(writeSheetString(out, name.c_str()));
-        for (int e = 0; e < t->entryCount(); e++) {
-            W(writeSheetKeyword(out, KW_entry));
-            for (const ItemDataPair& p : t->entryAt(e)->pairs()) {
-                getItemDataString(p.key, text);
-                W(writeSheetString(out, text.c_str()));
-                getItemDataString(p.value, text);
-                W(writeSheetString(out, text.c_str()));
-            }
-            if (t->entryAt(e)->getPrereq(text)) {
-                W(writeSheetKeyword(out, KW_prereq));
-                W(writeSheetString(out, text.c_str()));
-            }
-            W(writeSheetKeyword(out, KW_end));
-        }
-        W(writeSheetKeyword(out, KW_end));
-    }
-    return 0;
-}
-
-// The binary form of everything the data sheet gave its game system, every section
-// included (the editor's writer has no idata, strings or dynopt blocks).
-int writeBinarySample(Sheet* header, const GameSystem* gs, Sheet* out)
-{
-    out->flags |= SHEET_BINARY;
-    W(writeSheetLong(out, (long)binaryMagic));
-    W(writeSheetString(out, "Data Sheet file v. 1"));
-    W(writeSheetKeyword(out, KW_gamesystem));
-    W(writeSheetString(out, gs->name));
-    W(writeKeywordString(out, KW_title, header->title));
-    W(writeKeywordShort(out, KW_version, 273));
-    W(writeKeywordShort(out, KW_level, header->level));
-    W(writeKeywordString(out, KW_copyright, header->copyright));
-    W(writeKeywordShort(out, KW_realsize, 8));
-    W(writeKeywordShort(out, KW_intsize, 2));
-    out->pageInfo = header->pageInfo;
-    int r = writePageInfo(out);
-    out->pageInfo = PageInfo{};
-    W(r);
-    W(writeSheetKeyword(out, KW_datafile));
-    W(writeSheetKeyword(out, KW_end));
-    out->defines = header->defines;
-    r = writeDefines(out);
-    out->defines = nullptr;
-    W(r);
-    W(writeSheetKeyword(out, KW_strings));
-    for (const StringDef* s = gs->stringDefs; s; s = s->next) {
-        W(writeSheetString(out, s->name));
-        W(writeSheetString(out, s->value));
-    }
-    W(writeSheetKeyword(out, KW_end));
-    W(writeSheetKeyword(out, KW_dynopt));
-    for (const auto& s : gs->dynamicOptions->sets()) {
-        W(writeSheetKeyword(out, KW_opt));
-        W(writeSheetString(out, s.second->name().c_str()));
-        for (int i = 0; i < s.second->count(); i++) {
-            W(writeSheetKeyword(out, KW_value));
-            W(writeSheetString(out, s.second->at(i)->name.c_str()));
-            W(writeSheetString(out, s.second->at(i)->valueText.c_str()));
-        }
-        W(writeSheetKeyword(out, KW_end));
-    }
-    W(writeSheetKeyword(out, KW_end));
-    for (const Category* c = gs->categories; c; c = c->next) {
-        W(writeSheetKeyword(out, KW_cat));
-        W(writeSheetString(out, c->name));
-        W(writeKeywordShort(out, KW_sort, c->sort));
-        for (const Item* item = c->items; item; item = item->next)
-            W(writeItem(out, item));
-        if (c->itemData)
-            W(writeIdata(out, c->itemData));
-        W(writeSheetKeyword(out, KW_end));
-    }
-    W(writeSheetKeyword(out, KW_options));
-    for (const OptionDef* d = gs->optionDefs; d; d = d->next)
-        W(writeOptionDef(out, d));
-    W(writeSheetKeyword(out, KW_end));
-    W(writeSheetKeyword(out, KW_end));
-    return flushSheetWriteBuffer(out);
 }
 
 }  // namespace
@@ -186,7 +92,7 @@ TEST(SampleGameSystem, TheBinaryDataSheetHoldsTheSameData)
         GameSystem* gs = findGameSystem("Glasswater", &gameSystems);
         text = describeGameSystem(gs, false);
         MemoryContext out;
-        ASSERT_EQ(writeBinarySample(context.get(), gs, out.get()), 0);
+        ASSERT_EQ(writeWholeBinaryDataSheet(context.get(), gs, out.get()), 0);
         generated = out.file.data();
         freeContext(context.get());
     }
