@@ -159,9 +159,12 @@ TEST(GameSystems, FreeGameSystemFreesEverythingItOwns)
         GameSystem* warm = findGameSystem("Warm", &gameSystems);
         ACCEL accel{FVIRTKEY | FCONTROL, 'R', 10000};
         warm->accelerators = CreateAcceleratorTableA(&accel, 1);
+        auto* cat = static_cast<Category*>(calloc(1, sizeof(Category)));
+        cat->items = chain({makeItem("Climb"), makeSublist("Lore", {makeItem("History")})});
+        sortItems(&cat->items, 0, 0, cat);  // the sort's tables are made on first use
+        warm->categories = cat;
         freeGameSystems();
         ignoreInitialCollator();  // made, with its words, on first use by a sort
-
     }
     long before = heapBlocksInUse();
     destroyed = 0;

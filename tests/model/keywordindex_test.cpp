@@ -186,8 +186,11 @@ TEST(KeywordIndex, InterleavedSheetsFileAsOneByOneInsertion)
         }
         std::stable_sort(batch.begin(), batch.end(),
                          [](const Item* a, const Item* b) { return lstrcmpiA(a->name, b->name) < 0; });
-        for (Item* item : batch) {
-            all.push_back(item);
+        // Items added again go after the batch; the batch itself must not grow under a
+        // loop over it.
+        const size_t made = batch.size();
+        for (size_t i = 0; i < made; i++) {
+            all.push_back(batch[i]);
             if (randomBelow(10) == 0 && all.size() > 1)
                 batch.push_back(all[(size_t)randomBelow((int)all.size() - 1)]);  // added again
         }
