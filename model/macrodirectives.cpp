@@ -752,11 +752,18 @@ int runMacroRepeat(MacroInput* mi, int inQuotes, int active)
     return result;
 }
 
-int readMacroExpression(MacroInput* mi, char* buffer)
+namespace {
+
+// The characters of a condition up to the ')' that closes it, as `next` gives them,
+// into `buffer` (kExpressionSize, always terminated): nested parentheses and quoted
+// texts are taken whole. ')' when closed, the character that ended the input (0 or
+// below), or -1 when the condition is too long.
+template <class Next>
+int collectMacroExpression(Next next, char* buffer)
 {
     int n = 0, nesting = 0;
     for (;;) {
-        int c = readRawMacroChar(mi);
+        int c = next();
         if (c <= 0) {
             buffer[n] = '\0';
             return c;
@@ -777,7 +784,7 @@ int readMacroExpression(MacroInput* mi, char* buffer)
         } else if (c == '"' || c == '\'') {
             int quote = c;
             do {
-                c = readRawMacroChar(mi);
+                c = next();
                 if (c <= 0) {
                     buffer[n] = '\0';
                     return c;
@@ -792,34 +799,23 @@ int readMacroExpression(MacroInput* mi, char* buffer)
     }
 }
 
+}  // namespace
+
+int readMacroExpression(MacroInput* mi, char* buffer)
+{
+    return collectMacroExpression([mi] { return readRawMacroChar(mi); }, buffer);
+}
+
 const char* scanMacroExpression(const char* text, std::string& expression)
 {
-    expression.clear();
-    const char* p = text;
-    int nesting = 0;
-    for (;;) {
-        char c = *p++;
-        if (!c)
-            return nullptr;
-        if (c == ')' && nesting == 0)
-            return p;
-        if (expression.size() >= (size_t)kExpressionSize - 1)
-            return nullptr;
-        expression += c;
-        if (c == '(') {
-            nesting++;
-        } else if (c == ')') {
-            nesting--;
-        } else if (c == '"' || c == '\'') {
-            char quote = c;
-            do {
-                c = *p++;
-                if (!c || expression.size() >= (size_t)kExpressionSize - 1)
-                    return nullptr;
-                expression += c;
-            } while (c != quote);
-        }
+    char buffer[kExpressionSize];
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    if (collectMacroExpression([&p] { return (int)*p++; }, buffer) != ')') {
+        expression.clear();
+        return nullptr;
     }
+    expression.assign(buffer);
+    return reinterpret_cast<const char*>(p);
 }
 
 int readQuotedMacroString(MacroInput* mi, std::string& text)
