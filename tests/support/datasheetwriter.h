@@ -5,7 +5,6 @@
 #pragma once
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 #include "lang/symtab.h"
@@ -15,6 +14,7 @@
 #include "model/item.h"
 #include "model/itemdata.h"
 #include "model/keywords.h"
+#include "model/services/numformat.h"
 #include "model/tokenfile.h"
 
 namespace datasheetwriter {
@@ -24,19 +24,6 @@ namespace datasheetwriter {
         if (int r_ = (call)) \
             return r_;       \
     } while (0)
-
-// The text of an element of the array of table names: a name made of digits came back
-// as a number.
-inline std::string elementText(const ExprValue& v)
-{
-    char buffer[64];
-    switch (v.type) {
-    case EXPR_INTEGER: snprintf(buffer, sizeof buffer, "%d", v.integer); return buffer;
-    case EXPR_REAL: snprintf(buffer, sizeof buffer, "%g", v.real); return buffer;
-    case EXPR_STRING: return v.text ? v.text : "";
-    default: return "";
-    }
-}
 
 inline int writeTable(Sheet* out, const char* name, const ItemDataTable* t)
 {
@@ -67,7 +54,8 @@ inline int writeItemData(Sheet* out, const ItemDataMap* map)
     names->kind = VAR_ARRAY;
     int r = map->getTableNames(names) ? 0 : -7;
     for (int n = 0; !r && n < names->count; n++) {
-        std::string name = elementText(names->elements[n]);
+        std::string name;  // a name made of digits came back as a number
+        formatValueString(names->elements[n], name);
         r = writeTable(out, name.c_str(), map->findTable(name.c_str()));
     }
     freeSymbolTable(table);
