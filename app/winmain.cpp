@@ -1,7 +1,8 @@
 // Entry point of Runewright.exe.
 #include <windows.h>
 
-#include "app/appglobals.h"
+#include "app/wiring.h"
+#include "services/appstate.h"
 #include "resources/resource.h"
 
 namespace {
@@ -25,6 +26,7 @@ LRESULT CALLBACK startFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
 {
+    wireProgram();
     char className[64] = "wright";
     LoadStringA(instance, IDS_CLASS_NAME, className, sizeof className);
 

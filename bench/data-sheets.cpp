@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/appglobals.h"
+#include "services/appstate.h"
+#include "app/wiring.h"
 #include "lang/symtab.h"
 #include "model/charsheetfile.h"
 #include "model/datafileentry.h"
@@ -29,9 +30,9 @@
 #include "model/keywordindex.h"
 #include "model/keywords.h"
 #include "model/searchpath.h"
-#include "model/services/messages.h"
-#include "model/services/modaldialog.h"
-#include "model/settings.h"
+#include "services/messages.h"
+#include "services/modaldialog.h"
+#include "services/settings.h"
 #include "model/tokenfile.h"
 #include "tests/support/datasheetwriter.h"
 #include "tests/support/registrytree.h"
@@ -427,6 +428,7 @@ int run(const std::string& folder)
 
 int main()
 {
+    wireProgram();
     // Nothing may wait for a user; the settings go to a key of the benchmark's own, with
     // no copyright wait.
     setModalDialogObserver(&printingObserver);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "lang/exprapi.h"
+#include "app/wiring.h"
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
 
@@ -198,6 +199,7 @@ double runLua(double* checksum, double* checksum2)
 
 int main()
 {
+    wireProgram();
     SymbolTable* table = newSymbolTable();
     for (const char* def : {"str=14", "dex=12", "con=15", "level=7", "hp=30"}) {
         std::string d = def;

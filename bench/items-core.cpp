@@ -16,15 +16,16 @@
 #include <cstring>
 #include <string>
 
-#include "app/appglobals.h"
+#include "services/appstate.h"
+#include "app/wiring.h"
 #include "items/itemindex.h"
 #include "items/itemvalue.h"
 #include "items/recalc.h"
 #include "lang/symtab.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
-#include "model/services/random.h"
-#include "model/services/strutil.h"
+#include "services/random.h"
+#include "services/strutil.h"
 #include "model/sheet.h"
 
 namespace {
@@ -212,6 +213,7 @@ Figures measure(int count)
 
 int main()
 {
+    wireProgram();
     seedRandom(12345);
     appPreferences.showHourGlass = 0;
     fallbackSymbolTable = newSymbolTable();

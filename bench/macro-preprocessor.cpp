@@ -10,10 +10,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/appglobals.h"
+#include "services/appstate.h"
+#include "app/wiring.h"
 #include "lang/symtab.h"
 #include "model/macroinput.h"
-#include "model/services/messages.h"
+#include "services/messages.h"
 #include "model/sheet.h"
 #include "model/tokenfile.h"
 
@@ -175,6 +176,7 @@ double readAsSheet(const std::string& text, const std::string& mainPath, size_t&
 
 int main()
 {
+    wireProgram();
     // Nothing may wait for a user here; a failed expansion shows up in the byte count.
     messagesSuppressed = 1;
     fallbackSymbolTable = newSymbolTable();

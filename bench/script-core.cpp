@@ -9,10 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "lang/script/scriptrun.h"
+#include "script/scriptrun.h"
+#include "app/wiring.h"
 #include "lang/symtab.h"
-#include "model/services/messages.h"
-#include "model/services/numformat.h"
+#include "lang/valuetext.h"
+#include "services/messages.h"
+#include "services/numformat.h"
 #include "model/sheet.h"
 
 namespace {
@@ -85,6 +87,7 @@ double timeScript(const char* text, LARGE_INTEGER freq)
 
 int main()
 {
+    wireProgram();
     // Nothing may wait for a user here; a failed run shows in its result.
     messagesSuppressed = 1;
     LARGE_INTEGER freq;

@@ -10,14 +10,15 @@
 #include <cstring>
 #include <string>
 
-#include "app/appglobals.h"
+#include "services/appstate.h"
+#include "app/wiring.h"
 #include "lang/symtab.h"
 #include "model/charsheetfile.h"
 #include "model/gamesystem.h"
 #include "model/item.h"
 #include "model/keywords.h"
-#include "model/services/messages.h"
-#include "model/settings.h"
+#include "services/messages.h"
+#include "services/settings.h"
 #include "model/tokenfile.h"
 #include "tests/support/registrytree.h"
 
@@ -211,6 +212,7 @@ double megabytesPerSecond(size_t bytes, double seconds) { return seconds > 0 ? b
 
 int main()
 {
+    wireProgram();
     // Nothing may wait for a user; the settings go to a key of the benchmark's own.
     messagesSuppressed = 1;
     setSettingsRegistryPath(benchKey.c_str());

@@ -14,8 +14,8 @@
 #include "items/numtext.h"
 #include "lang/exprapi.h"
 #include "lang/symtab.h"
-#include "model/services/messages.h"
-#include "model/services/strutil.h"
+#include "services/messages.h"
+#include "services/strutil.h"
 #include "resource.h"
 
 namespace {

@@ -11,7 +11,7 @@
 // The category bonuses of a list (items/categorybonus.h) reach the items already on it
 // and those added to it later.
 #pragma once
-#include "items/categorybonus.h"
+#include "model/categorybonus.h"
 #include "model/item.h"
 #include "model/sheet.h"
 

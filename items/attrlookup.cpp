@@ -8,14 +8,14 @@
 #include "items/itemlinks.h"
 #include "items/optionvalue.h"
 #include "lang/exprapi.h"
-#include "lang/itemlookup.h"
-#include "lang/script/itemstack.h"
+#include "items/itemlookup.h"
+#include "items/hooks.h"
 #include "model/datafileentry.h"
 #include "model/gamesystem.h"
 #include "model/keywords.h"
-#include "model/services/messages.h"
-#include "model/services/strutil.h"
-#include "model/settings.h"
+#include "services/messages.h"
+#include "services/strutil.h"
+#include "services/settings.h"
 #include "model/sheet.h"
 
 namespace {
@@ -223,7 +223,7 @@ int getItemAttribute(Item* item, OptionLeaf* option, int id, const char* /*name*
     case 17: return setReal(value, item->childTotal);
     case 18: return setText(value, item->className);
     case 19: return setReal(value, item->totalCost);
-    case 20: return setInt(value, getScriptItemId(1));
+    case 20: return setInt(value, itemHooks.scriptItemId(1));
     case 21: return setText(value, item->defaultValue);
     case 22: return setInt(value, (item->flags2 & ITEM2_DELETEAUTO) ? 1 : 0);
     case 23: {
@@ -254,7 +254,7 @@ int getItemAttribute(Item* item, OptionLeaf* option, int id, const char* /*name*
         return 1;
     }
     case 35: return setText(value, item->script);
-    case 36: return setInt(value, getScriptItemId(0));
+    case 36: return setInt(value, itemHooks.scriptItemId(0));
     case 37: *value = item->levelResult; return 1;
     case 38: return setInt(value, listIndex(item));
     case 39: return setInt(value, (item->flags1 & ITEM_OPEN) ? 1 : 0);

@@ -12,9 +12,10 @@
 #include "items/optionrefs.h"
 #include "items/optionvalue.h"
 #include "lang/exprapi.h"
+#include "lang/exprerror.h"
 #include "lang/symtab.h"
-#include "model/services/messages.h"
-#include "model/services/strutil.h"
+#include "services/messages.h"
+#include "services/strutil.h"
 
 namespace {
 

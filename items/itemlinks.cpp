@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "app/appglobals.h"
+#include "services/appstate.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "lang/exprapi.h"
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
-#include "model/services/messages.h"
-#include "model/services/strutil.h"
+#include "services/messages.h"
+#include "services/strutil.h"
 
 int autoLevelAdjust = 1;
 

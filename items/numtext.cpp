@@ -1,6 +1,7 @@
 #include "items/numtext.h"
 
-#include "model/services/numformat.h"
+#include "lang/valuetext.h"
+#include "services/numformat.h"
 
 std::string numberText(double value)
 {

@@ -1,5 +1,5 @@
 // Number and value texts as the item computations write them, as strings (the forms
-// of model/services/numformat.h).
+// of services/numformat.h).
 #pragma once
 #include <string>
 

@@ -9,9 +9,10 @@
 #include "items/optionvalue.h"
 #include "items/textbuilder.h"
 #include "lang/exprapi.h"
+#include "lang/exprerror.h"
 #include "lang/symtab.h"
 #include "model/item.h"
-#include "model/services/messages.h"
+#include "services/messages.h"
 
 namespace {
 

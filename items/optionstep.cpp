@@ -13,11 +13,13 @@
 #include "items/optionvalue.h"
 #include "items/valuecheck.h"
 #include "lang/exprapi.h"
+#include "lang/exprerror.h"
 #include "lang/symtab.h"
 #include "model/dynoptions.h"
-#include "model/services/messages.h"
-#include "model/services/strutil.h"
-#include "model/settings.h"
+#include "services/messages.h"
+#include "services/numformat.h"
+#include "services/strutil.h"
+#include "services/settings.h"
 #include "resource.h"
 
 OptionEditTarget optionEditTarget;

@@ -11,11 +11,13 @@
 #include "items/itemlinks.h"
 #include "items/numtext.h"
 #include "lang/exprapi.h"
+#include "lang/exprerror.h"
 #include "lang/symtab.h"
 #include "model/dynoptions.h"
 #include "model/itemfind.h"
-#include "model/services/messages.h"
-#include "model/services/strutil.h"
+#include "services/messages.h"
+#include "services/numformat.h"
+#include "services/strutil.h"
 
 namespace {
 

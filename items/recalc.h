@@ -10,3 +10,8 @@ void recalcCharsheet(Sheet* sheet);
 void recalcList(Sheet* sheet, SheetList* list);
 void recalcItem(Item* item);
 void recalcSublist(Item* sublist);
+
+// After a character sheet is read: every item of its lists and list fields set again
+// from its level text (sublists' children after their sublist) and the totals summed,
+// under one busy cursor. 1, or 0 after "Unable to set list item '%s' for list '%s'".
+int recomputeSheetLists(Sheet* sheet);

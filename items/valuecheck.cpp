@@ -13,13 +13,12 @@
 #include "lang/exprapi.h"
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
+#include "model/charsheetfile.h"
 #include "model/itemfind.h"
-#include "model/services/messages.h"
-#include "model/services/strutil.h"
-#include "model/settings.h"
+#include "services/messages.h"
+#include "services/strutil.h"
+#include "services/settings.h"
 #include "resource.h"
-
-int sheetBeingRead = 0;
 
 namespace {
 

@@ -16,9 +16,6 @@
 
 struct SymbolTable;
 
-// While non-zero (set by the character sheet reader while it reads), every unacceptable
-// value is accepted without asking.
-extern int sheetBeingRead;
 
 // 1 the value passes (also without a check or a value), 0 it fails (the option's
 // message, if any, in `message`), -1 an expression error (shown).

@@ -11,7 +11,7 @@
 #include "lang/exprerror.h"
 #include "lang/exprvm.h"
 #include "lang/symtab.h"
-#include "model/services/messages.h"
+#include "services/messages.h"
 
 namespace {
 

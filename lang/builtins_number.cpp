@@ -9,9 +9,9 @@
 
 #include "lang/exprapi.h"
 #include "lang/exprerror.h"
+#include "lang/hooks.h"
 #include "lang/symtab.h"
-#include "model/services/random.h"
-#include "model/sheet.h"
+#include "services/random.h"
 
 namespace {
 
@@ -321,8 +321,9 @@ int builtinEval(SymbolTable* table, ExprValue* args, int count, ExprValue& resul
         inSheet = args[2].integer;
     }
     SymbolTable* where = table;
-    if (inSheet && table && table->owner && table->owner->symbols)
-        where = table->owner->symbols;
+    SymbolTable* sheetTable = inSheet && table && table->owner ? langHooks.sheetSymbols(table->owner) : nullptr;
+    if (sheetTable)
+        where = sheetTable;
 
     ExprValue& expr = args[0];
     if (expr.type != EXPR_STRING) {

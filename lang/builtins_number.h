@@ -2,12 +2,12 @@
 // and evaluate a text as an expression: integer, float, round, dround, ceil, rand,
 // sqrt, log, log10, abs, isnumber, min, max, qindex, qlookup, rolldice and eval.
 //
-// Random numbers come from the program's one generator (model/services/random.h);
+// Random numbers come from the program's one generator (services/random.h);
 // rolldice of a specification text rolls through the die roller (tools/dicespec.h)
 // without recording the dice anywhere.
 #pragma once
 #include "lang/builtins.h"
-#include "tools/dicespec.h"
+#include "lang/dicespec.h"
 
 // Largest number of dice rolldice(count, sides) and rolldice(keep, count, sides) roll
 // in one call; more stop the evaluation with -39 ("Number too large").

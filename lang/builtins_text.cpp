@@ -16,9 +16,10 @@
 #include "lang/exprerror.h"
 #include "lang/regex.h"
 #include "lang/symtab.h"
-#include "model/services/messages.h"
-#include "model/services/numformat.h"
-#include "model/services/strutil.h"
+#include "lang/valuetext.h"
+#include "services/messages.h"
+#include "services/numformat.h"
+#include "services/strutil.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "lang/exprerror.h"
 #include "lang/exprlexer.h"
 #include "lang/symtab.h"
-#include "model/services/stringclasses.h"
+#include "services/stringclasses.h"
 
 namespace {
 

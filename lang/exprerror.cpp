@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "resources/resource.h"
+#include "services/messages.h"
+
 int lastExprError = 0;
 char lastExprErrorName[65] = "";
 int lastExprErrorElement = 0;
@@ -86,4 +89,11 @@ int setExprError(int code, const char* name)
         lastExprErrorName[64] = '\0';
     }
     return code;
+}
+
+int showExpressionError(const char* expression)
+{
+    char errorText[128];
+    getExprErrorText(errorText, sizeof errorText);
+    return showMessageId(0x30, IDS_EXPRESSION_ERROR, errorText, expression ? expression : "");
 }

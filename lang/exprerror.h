@@ -12,3 +12,6 @@ void getExprErrorText(char* buffer, int size);
 
 // Sets the error state; the name is cut to 64 characters. Returns the code.
 int setExprError(int code, const char* name = nullptr);
+
+// The warning "Expression error: %s (%s)" with the last expression error's text.
+int showExpressionError(const char* expression);

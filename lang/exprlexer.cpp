@@ -7,6 +7,7 @@
 #include "lang/builtins.h"
 #include "lang/bytecode.h"
 #include "lang/exprerror.h"
+#include "services/numformat.h"
 
 namespace {
 

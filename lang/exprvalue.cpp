@@ -11,8 +11,8 @@
 #include <string>
 
 #include "lang/symtab.h"
-#include "model/services/messages.h"
-#include "model/services/numformat.h"
+#include "services/messages.h"
+#include "services/numformat.h"
 
 namespace {
 

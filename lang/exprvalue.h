@@ -39,11 +39,6 @@ struct ExprValue {
     };
 };
 
-// The characters of code 188, 189 and 190 (one quarter, one half, three quarters).
-constexpr unsigned char kFractionQuarter = 188;
-constexpr unsigned char kFractionHalf = 189;
-constexpr unsigned char kFractionThreeQuarters = 190;
-
 // Convenience constructors; the text of makeStringValue is taken over, not copied.
 inline ExprValue makeIntegerValue(int32_t n) { ExprValue v{}; v.type = EXPR_INTEGER; v.integer = n; return v; }
 inline ExprValue makeRealValue(double d) { ExprValue v{}; v.type = EXPR_REAL; v.real = d; return v; }

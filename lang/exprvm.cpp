@@ -10,7 +10,7 @@
 #include "lang/exprerror.h"
 #include "lang/exproperators.h"
 #include "lang/symtab.h"
-#include "model/services/messages.h"
+#include "services/messages.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "model/services/messages.h"
+#include "services/messages.h"
 #include "resource.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "lang/bytecode.h"
 #include "lang/exprengine.h"
 #include "lang/exprerror.h"
-#include "model/services/messages.h"
+#include "services/messages.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model/services/stringclasses.h"
+#include "services/stringclasses.h"
 
 CharBuffer* newCharBuffer(const char* text)
 {

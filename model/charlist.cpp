@@ -5,14 +5,14 @@
 #include <cstring>
 #include <vector>
 
-#include "app/appglobals.h"
+#include "services/appstate.h"
 #include "model/charsheetfile.h"
 #include "model/filekinds.h"
 #include "model/filetypecache.h"
 #include "model/searchpath.h"
-#include "model/services/fileservices.h"
-#include "model/services/messages.h"
-#include "model/services/strutil.h"
+#include "services/fileservices.h"
+#include "services/messages.h"
+#include "services/strutil.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
 

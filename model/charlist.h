@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "model/services/stringclasses.h"
+#include "services/stringclasses.h"
 
 struct Sheet;
 

@@ -6,27 +6,28 @@
 #include <new>
 #include <string>
 
-#include "app/appglobals.h"
-#include "items/itemvalue.h"
-#include "items/valuecheck.h"
+#include "services/appstate.h"
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
 #include "model/datafileentry.h"
 #include "model/datasheetload.h"
 #include "model/deffile.h"
+#include "model/hooks.h"
 #include "model/itemfind.h"
 #include "model/keywords.h"
 #include "model/listblocks.h"
 #include "model/opensheets.h"
 #include "model/ownedtext.h"
 #include "model/searchpath.h"
-#include "model/services/lists.h"
-#include "model/services/messages.h"
-#include "model/settings.h"
+#include "services/lists.h"
+#include "services/messages.h"
+#include "services/settings.h"
 #include "model/tokenfile.h"
 #include "resources/resource.h"
 
 int levelWarningsOn = 1;
+
+int sheetBeingRead = 0;
 
 namespace {
 
@@ -386,89 +387,6 @@ int readSheetKeywords(Sheet* sheet, int dataSheetId, int loadDataSheets)
     }
 }
 
-// Sets the items of a chain again from their level texts, sublists' children after
-// their sublist. 1, or 0 after "Unable to set list item".
-int recomputeChain(Sheet* sheet, SheetList* list, Item* first)
-{
-    int position = 0;
-    for (Item* item = first; item; item = item->next, position++) {
-        item->position = position;
-        item->flags1 |= ITEM_SETTING_VALUE;
-        int ok = setItemValue(sheet, list, item, item->level ? item->level : "", 1, 1);
-        item->flags1 &= ~ITEM_SETTING_VALUE;
-        recheckItemValue(item);
-        if (!ok) {
-            showMessage("Unable to set list item '%s' for list '%s'", item->name ? item->name : "", list->name);
-            return 0;
-        }
-        if (item->levelResult.type == EXPR_REAL)
-            item->levelValue = item->levelResult.real;
-        else if (item->levelResult.type == EXPR_INTEGER)
-            item->levelValue = item->levelResult.integer;
-        if (item->kind == ITEM_SUBLIST && item->firstChild && !recomputeChain(sheet, list, item->firstChild))
-            return 0;
-    }
-    return 1;
-}
-
-int recomputeList(Sheet* sheet, SheetList* list)
-{
-    DWORD constCost = sheet->flags2 & SHEET2_CONSTCOST;
-    int savedAdjust = autoLevelAdjust;
-    sheet->flags2 &= ~SHEET2_CONSTCOST;
-    autoLevelAdjust = 0;
-    int ok;
-    {
-        // The list's and its sublists' totals are summed once when the scope ends, not
-        // over the whole list again after every item.
-        RecalcScope scope;
-        ok = recomputeChain(sheet, list, list->items);
-    }
-    if (ok)
-        sumListTotal(sheet, list);
-    sheet->flags2 |= constCost;
-    autoLevelAdjust = savedAdjust;
-    return ok;
-}
-
-// The hourglass for a whole recomputation. The value setter would switch the cursor on
-// and off again for every item, which can cost more than setting the values; it stays
-// on once instead, and the per-item switches are held back meanwhile.
-class OneBusyCursor {
-public:
-    OneBusyCursor() : saved_(appPreferences.showHourGlass)
-    {
-        showBusyCursor(1);
-        appPreferences.showHourGlass = 0;
-    }
-    ~OneBusyCursor()
-    {
-        appPreferences.showHourGlass = saved_;
-        showBusyCursor(0);
-    }
-    OneBusyCursor(const OneBusyCursor&) = delete;
-    OneBusyCursor& operator=(const OneBusyCursor&) = delete;
-
-private:
-    int saved_;
-};
-
-int recomputeLists(Sheet* sheet)
-{
-    OneBusyCursor busy;
-    for (int i = 0; i < sheet->listCount && i < maxSheetLists; i++)
-        if ((sheet->lists[i].flags & LIST_IN_USE) && !recomputeList(sheet, &sheet->lists[i]))
-            return 0;
-    for (int d = 0; d < sheet->dialogCount && d < maxSheetDialogs; d++) {
-        if (!(sheet->dialogs[d].flags & DIALOG_IN_USE))
-            continue;
-        for (DlgItem* field = sheet->dialogs[d].items; field; field = field->next)
-            if (field->kind == KW_list && field->list && !recomputeList(sheet, field->list))
-                return 0;
-    }
-    return 1;
-}
-
 void warnAboutLevel(const Sheet* sheet, const GameSystem* gs)
 {
     if (sheet->level < gs->level)
@@ -744,7 +662,7 @@ int readCharsheet(Sheet* sheet, int dataSheetId, int loadDataSheets)
         setDefaultMenuOrder(sheet);
 
     sheetBeingRead = 1;
-    if (!recomputeLists(sheet) || !defineGameSystemValues(sheet, gs->defines))
+    if (!modelHooks.recomputeSheetLists(sheet) || !defineGameSystemValues(sheet, gs->defines))
         return failRead(sheet);
     sheet->flags2 |= SHEET2_COMPLETE;
     sheet->flags &= ~SHEET_CHANGED;

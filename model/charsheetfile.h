@@ -35,7 +35,8 @@ extern int levelWarningsOn;
 // Makes a data sheet that a sheet's `datafile` block names available in the sheet's
 // game system: records the name in the sheet's data-file list when missing and loads
 // the data sheet unless it is loaded already, reporting one that cannot be found. The
-// data sheet code installs it; while none is installed the names are only recorded.
+// program's wiring installs the data sheet loader; while none is installed the names
+// are only recorded.
 using DataSheetLoader = int (*)(Sheet* sheet, GameSystem* gameSystem, const char* name);
 // Installs the loader (none: names only recorded) and returns the one installed before.
 DataSheetLoader setCharsheetDataSheetLoader(DataSheetLoader loader);
@@ -92,3 +93,7 @@ public:
 private:
     std::map<int, int> ids_;
 };
+
+// While non-zero (set by the reader while it reads a character sheet), every
+// unacceptable value is accepted without asking.
+extern int sheetBeingRead;

@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
-#include "app/appglobals.h"
-#include "app/undostack.h"
+#include "services/appstate.h"
+#include "model/undostack.h"
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
 #include "model/charsheetfile.h"
@@ -22,12 +22,12 @@
 #include "model/keywordindex.h"
 #include "model/keywords.h"
 #include "model/ownedtext.h"
-#include "model/services/lists.h"
-#include "model/services/messages.h"
-#include "model/services/strutil.h"
-#include "model/settings.h"
+#include "services/lists.h"
+#include "services/messages.h"
+#include "services/strutil.h"
+#include "services/settings.h"
 #include "model/tokenfile.h"
-#include "tools/picture.h"
+#include "services/picture.h"
 
 MacroInput dataSheetMacroInput;
 int nextDataSheetId = 1;

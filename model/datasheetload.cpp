@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/appglobals.h"
+#include "services/appstate.h"
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
 #include "model/charsheetfile.h"
@@ -16,13 +16,13 @@
 #include "model/itemdata.h"
 #include "model/itemfind.h"
 #include "model/keywordindex.h"
-#include "model/services/messages.h"
-#include "model/services/modaldialog.h"
-#include "model/services/strutil.h"
-#include "model/services/windowutil.h"
+#include "services/messages.h"
+#include "services/modaldialog.h"
+#include "services/strutil.h"
+#include "services/windowutil.h"
 #include "model/searchpath.h"
 #include "resource.h"
-#include "tools/picture.h"
+#include "services/picture.h"
 
 namespace {
 
@@ -183,16 +183,7 @@ int loadDataSheetByName(Sheet* sheet, GameSystem* gs, const char* name, int reco
     return result;
 }
 
-namespace {
-
-// A character sheet's `datafile` block loads the data sheets it names.
 int loadListedDataSheet(Sheet* sheet, GameSystem* gs, const char* name) { return loadDataSheetByName(sheet, gs, name, 1); }
-
-struct CharsheetLoaderInstaller {
-    CharsheetLoaderInstaller() { setCharsheetDataSheetLoader(loadListedDataSheet); }
-} installCharsheetLoader;
-
-}  // namespace
 
 // Unloading ------------------------------------------------------------------------------
 

@@ -29,6 +29,8 @@ int recordDataFileName(Sheet* sheet, const char* fileName);
 // is first added to the sheet's data-file list. A missing file is reported once per name
 // and program run ("Data Sheet Not Found"). 1 when it is (or was already) loaded.
 int loadDataSheetByName(Sheet* sheet, GameSystem* gs, const char* name, int record);
+// The same with `record`: what a character sheet's `datafile` block asks for.
+int loadListedDataSheet(Sheet* sheet, GameSystem* gs, const char* name);
 // Removes everything the data sheet of that id put into the game system: its items (and
 // their keyword index entries), item attribute records, option definitions (folders
 // stay), defines with their variables, and dynamic option values.

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "lang/exprerror.h"
-#include "lang/script/scriptrun.h"
 #include "lang/symtab.h"
 #include "model/datasheetload.h"
+#include "model/hooks.h"
 #include "model/searchpath.h"
-#include "model/services/messages.h"
+#include "services/messages.h"
 
 namespace {
 
@@ -251,7 +251,7 @@ void reportDefinitionError(const DefFileReader* reader, const char* format, ...)
     showMessageBox(nullptr, boxTitle, MB_ICONEXCLAMATION, "%s:%d: %s.", reader->fileName ? reader->fileName : "",
                    reader->line, message.c_str());
     // A script that opened the sheet does not add its own message about the failure.
-    scriptRun.scriptQuiet = true;
+    modelHooks.fileErrorShown();
 }
 
 int readDefinitionFile(Sheet* sheet, SymbolTable* table, const char* fileName)

@@ -6,8 +6,8 @@
 #include "model/datafileentry.h"
 #include "model/itemfind.h"
 #include "model/keywords.h"
-#include "model/services/messages.h"
-#include "model/services/strutil.h"
+#include "services/messages.h"
+#include "services/strutil.h"
 #include "model/sheet.h"
 #include "model/tokenfile.h"
 

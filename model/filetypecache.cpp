@@ -7,9 +7,9 @@
 #include "model/gamesystem.h"
 #include "model/itemfind.h"
 #include "model/searchpath.h"
-#include "model/services/messages.h"
-#include "model/services/stringclasses.h"
-#include "model/services/strutil.h"
+#include "services/messages.h"
+#include "services/stringclasses.h"
+#include "services/strutil.h"
 
 namespace {
 

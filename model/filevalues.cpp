@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "items/recalc.h"
 #include "lang/exprapi.h"
 #include "model/charlist.h"
+#include "model/hooks.h"
 #include "model/opensheets.h"
 #include "model/searchpath.h"
-#include "model/services/fileservices.h"
-#include "model/services/messages.h"
-#include "model/services/strutil.h"
+#include "services/fileservices.h"
+#include "services/messages.h"
+#include "services/strutil.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
 
@@ -206,7 +206,7 @@ void refreshFileValues(HWND /*owner*/, const char* path, Sheet* savedSheet)
     }
     for (auto id = set->sheetIds.begin(); id != set->sheetIds.end();) {
         if (Sheet* user = findOpenSheet(*id)) {
-            recalcCharsheet(user);
+            modelHooks.recalcSheet(user);
             ++id;
         } else {
             id = set->sheetIds.erase(id);

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "items/ruletable.h"
-#include "lang/script/gameprefs.h"
-#include "lang/script/scriptmenu.h"
+#include "model/ruletable.h"
+#include "model/gameprefs.h"
+#include "model/scriptmenu.h"
 #include "lang/symtab.h"
 #include "model/datafileentry.h"
 #include "model/dynoptions.h"
@@ -15,8 +15,8 @@
 #include "model/itemfind.h"
 #include "model/keywordindex.h"
 #include "model/ownedtext.h"
-#include "model/services/lists.h"
-#include "model/services/strutil.h"
+#include "services/lists.h"
+#include "services/strutil.h"
 
 GameSystem* gameSystems = nullptr;
 

@@ -10,7 +10,7 @@
 #include "model/gamesystem.h"
 #include "model/itemfind.h"
 #include "model/searchpath.h"
-#include "model/services/messages.h"
+#include "services/messages.h"
 
 namespace {
 

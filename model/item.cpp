@@ -6,14 +6,14 @@
 #include <new>
 #include <string>
 
-#include "items/itemcost.h"
 #include "model/gamesystem.h"
+#include "model/hooks.h"
 #include "model/itemcopy.h"
 #include "model/itemdata.h"
 #include "model/keywords.h"
 #include "model/ownedtext.h"
-#include "model/services/lists.h"
-#include "model/services/messages.h"
+#include "services/lists.h"
+#include "services/messages.h"
 #include "model/tokenfile.h"
 
 // Flags and records ----------------------------------------------------------------------
@@ -492,8 +492,7 @@ int readItemAttributes(Sheet* sheet, int* keyword, char* buffer, int capacity, I
                 kwOpt = readSheetKeyword(sheet, buffer, capacity);
             }
             if (sheet->kind == FILE_CHARSHEET) {
-                computeItemModifiers(item);
-                computeItemTotalCost(item);
+                modelHooks.computeItemCosts(item);
             }
             break;
         }

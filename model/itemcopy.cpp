@@ -3,12 +3,12 @@
 #include <cstring>
 #include <new>
 
-#include "app/skinpicture.h"
+#include "model/skinpicture.h"
 #include "lang/symtab.h"
 #include "model/ownedtext.h"
-#include "model/services/lists.h"
-#include "model/services/messages.h"
-#include "tools/picture.h"
+#include "services/lists.h"
+#include "services/messages.h"
+#include "services/picture.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "lang/symtab.h"
 #include "model/gamesystem.h"
 #include "model/keywords.h"
-#include "model/services/messages.h"
-#include "model/services/numformat.h"
+#include "services/messages.h"
+#include "services/numformat.h"
 #include "model/tokenfile.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include "model/itemcopy.h"
 #include "model/itemdata.h"
 #include "model/keywordindex.h"
-#include "model/services/collator.h"
-#include "model/services/messages.h"
-#include "model/services/strutil.h"
-#include "model/settings.h"
+#include "services/collator.h"
+#include "services/messages.h"
+#include "services/strutil.h"
+#include "services/settings.h"
 
 int currentItemSortType = 0;
 

@@ -8,7 +8,7 @@
 
 #include "model/gamesystem.h"
 #include "model/searchpath.h"
-#include "model/services/strutil.h"
+#include "services/strutil.h"
 #include "model/sheet.h"
 
 namespace {

@@ -11,13 +11,14 @@
 #include "lang/exprapi.h"
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
+#include "lang/valuetext.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
 #include "model/keywords.h"
 #include "model/ownedtext.h"
-#include "model/services/lists.h"
-#include "model/services/messages.h"
-#include "model/services/numformat.h"
+#include "services/lists.h"
+#include "services/messages.h"
+#include "services/numformat.h"
 #include "model/tokenfile.h"
 
 ListVariableBinder listVariableBinder = nullptr;

@@ -4,8 +4,8 @@
 
 #include "model/macrodirectives.h"
 #include "model/macroinput.h"
-#include "model/services/stringclasses.h"
-#include "model/services/strutil.h"
+#include "services/stringclasses.h"
+#include "services/strutil.h"
 
 namespace {
 

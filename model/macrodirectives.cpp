@@ -10,14 +10,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/appglobals.h"
+#include "services/appstate.h"
 #include "lang/exprapi.h"
 #include "lang/regex.h"
 #include "lang/symtab.h"
 #include "model/charbuffer.h"
 #include "model/gamesystem.h"
 #include "model/macroexpand.h"
-#include "model/services/strutil.h"
+#include "services/strutil.h"
 #include "resources/resource.h"
 
 MacroInput* evaluatingMacroInput = nullptr;

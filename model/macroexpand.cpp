@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/macrodirectives.h"
-#include "model/services/strutil.h"
+#include "services/strutil.h"
 #include "resources/resource.h"
 
 int macroArgumentNesting = 0;

@@ -15,7 +15,7 @@
 #include "model/macroexpand.h"
 #include "model/gamesystem.h"
 #include "model/searchpath.h"
-#include "model/services/strutil.h"
+#include "services/strutil.h"
 #include "resources/resource.h"
 
 int macroSkipLineEnds = 0;

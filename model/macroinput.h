@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "model/charbuffer.h"
-#include "model/services/messages.h"
+#include "services/messages.h"
 
 struct GameSystem;
 class ArgType;

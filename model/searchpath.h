@@ -1,5 +1,5 @@
-// The program and source directories, and the path operations that find the program's
-// data files: along a game system's search path, then in the source directory.
+// Finding the program's data files along a game system's search path, then in the
+// source directory (services/paths.h holds the directories and path operations).
 //
 // Paths are plain texts whose separators are '\' and '/' (and ':' after a drive);
 // directories compare without regard to case. Nothing here reports an error: a file
@@ -7,36 +7,10 @@
 #pragma once
 #include <string>
 
+#include "services/paths.h"
+
 struct GameSystem;
 class StringList;
-
-// Where the running executable lies, without a trailing separator (at most 259
-// characters). Set first thing at start-up by initProgramDirectory.
-extern std::string programDirectory;
-// The root of the user's data (at most 259 characters): the setting "Source
-// Directory" of the main section, by default the program directory.
-extern std::string sourceDirectory;
-
-// Sets programDirectory from the running module's path.
-void initProgramDirectory();
-// Sets sourceDirectory to the program directory, then to the stored setting.
-void loadSourceDirectory();
-
-// out = the name alone when the directory is empty, else the directory and the name
-// joined by one '\' (none added when the directory already ends in '\').
-void joinPath(const char* directory, const char* name, std::string& out);
-std::string joinPath(const std::string& directory, const std::string& name);
-
-// Whether a file or directory of that path exists.
-bool pathExists(const std::string& path);
-
-// Looks for the name in the source directory, then in the program directory. True
-// when found; `path` then holds the full path and `directory` (when given) the
-// directory it was found in. When not found, `path` holds the source-directory
-// candidate.
-bool findDataFile(const char* name, std::string& path, std::string* directory = nullptr);
-// The same into a buffer, cut to size - 1 characters.
-bool findDataFileBuf(const char* name, char* buffer, int size, std::string* directory = nullptr);
 
 // Looks for the name below each directory of the game system's search path (in order,
 // each relative to the source directory), then in the source directory. The game
@@ -57,15 +31,3 @@ void listSearchDirs(const char* gameSystemName, StringList& dirs);
 // of its search path (untrimmed), or the source directory when it has none.
 void getGameSystemDir(const GameSystem* gameSystem, std::string& out);
 
-// The path up to, not including, its last '\' or '/'; empty when there is none.
-void extractDirectory(const char* path, std::string& out);
-// The file-name part (after the last '\', '/' or ':'); the whole text when there is
-// none; null for an empty or null text.
-const char* findFileName(const char* path);
-inline char* findFileName(char* path)
-{
-    return const_cast<char*>(findFileName(static_cast<const char*>(path)));
-}
-// The path relative to the source directory when it lies below it (the empty text
-// for the source directory itself), else the path unchanged.
-void makeSourceRelativePath(const char* path, std::string& out);

@@ -6,17 +6,17 @@
 #include <ctime>
 #include <new>
 
-#include "app/undostack.h"
-#include "items/categorybonus.h"
-#include "items/itemindex.h"
-#include "lang/script/subroutine.h"
+#include "model/hooks.h"
+#include "model/keywords.h"
+#include "model/undostack.h"
+#include "model/categorybonus.h"
 #include "lang/symtab.h"
 #include "model/datafileentry.h"
 #include "model/gamesystem.h"
 #include "model/itemcopy.h"
 #include "model/opensheets.h"
 #include "model/ownedtext.h"
-#include "model/services/messages.h"
+#include "services/messages.h"
 
 // Other formats -------------------------------------------------------------------------
 
@@ -223,13 +223,43 @@ int freeSheet(Sheet* sheet)
     freeSymbolTable(sheet->scriptContext);
     sheet->scriptContext = nullptr;
     if (sheet->scriptSubroutines)
-        freeSubroutines(sheet->scriptSubroutines);
+        modelHooks.freeSubroutines(sheet->scriptSubroutines);
     sheet->scriptSubroutines = nullptr;
     unregisterOpenSheet(sheet);
-    forgetItemIndexes(sheet);
+    modelHooks.sheetFreed(sheet);
     freeSheetContents(sheet);
     free(sheet);
     _heapmin();
     showBusyCursor(0);
     return 1;
+}
+
+DlgItem* findDlgItemByVarName(Sheet* sheet, const char* name)
+{
+    if (!sheet || !name)
+        return nullptr;
+    for (int d = 0; d < sheet->dialogCount && d < maxSheetDialogs; d++) {
+        for (DlgItem* field = sheet->dialogs[d].items; field; field = field->next) {
+            switch (field->kind) {
+            case KW_list: case KW_formula: case KW_checkbox: case KW_editvar: case KW_combobox: case KW_button:
+            case KW_dispbm:
+                if (field->name && lstrcmpiA(field->name, name) == 0)
+                    return field;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    return nullptr;
+}
+
+DlgItem* findDlgItemByName(SheetDialog* dialog, const char* name)
+{
+    if (!dialog || !name)
+        return nullptr;
+    for (DlgItem* field = dialog->items; field; field = field->next)
+        if (field->name && lstrcmpiA(field->name, name) == 0)
+            return field;
+    return nullptr;
 }

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "output/textproperties.h"
-#include "tools/picture.h"
+#include "model/textproperties.h"
+#include "services/picture.h"
 
 struct Sheet;
 struct Item;
@@ -338,3 +338,9 @@ int freeSheetList(SheetList* list);
 // minutes, seconds) of a local time, or "01/01/1997 01:00:00" for none, into a
 // 32-character buffer.
 void formatCreationStamp(char* out, const struct tm* local);
+
+// The first field of kind list, formula, checkbox, editvar, combobox, button or dispbm
+// of the sheet's dialogs whose name equals the name (ignoring case).
+DlgItem* findDlgItemByVarName(Sheet* sheet, const char* name);
+// The first field of the dialog of that name, of any kind.
+DlgItem* findDlgItemByName(SheetDialog* dialog, const char* name);

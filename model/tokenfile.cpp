@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "model/keywords.h"
-#include "model/services/messages.h"
-#include "model/services/numformat.h"
+#include "services/messages.h"
+#include "services/numformat.h"
 
 
 TokenPreprocessor* activePreprocessor = nullptr;

@@ -8,7 +8,7 @@
 
 #include "items/itemindex.h"
 #include "items/numtext.h"
-#include "model/services/strutil.h"
+#include "services/strutil.h"
 #include "support/registrytree.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "lang/symtab.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
-#include "model/settings.h"
+#include "services/settings.h"
 #include "model/sheet.h"
 
 // Sets a preference of section "Preferences" in the test's own settings key.

@@ -8,7 +8,7 @@
 #include "itemfixture.h"
 #include "items/numtext.h"
 #include "lang/exprerror.h"
-#include "lang/itemlookup.h"
+#include "items/itemlookup.h"
 #include "model/keywords.h"
 #include "support/dialogseam.h"
 

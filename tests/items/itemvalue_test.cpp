@@ -6,7 +6,7 @@
 #include "items/numtext.h"
 #include "items/recalc.h"
 #include "items/valuecheck.h"
-#include "model/services/strutil.h"
+#include "services/strutil.h"
 #include "support/dialogseam.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "itemfixture.h"
 #include "items/itemvalue.h"
 #include "items/valuecheck.h"
+#include "model/charsheetfile.h"
 #include "support/dialogseam.h"
 
 namespace {

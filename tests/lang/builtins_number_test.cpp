@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lang/builtins_number.h"
-#include "model/services/random.h"
+#include "services/random.h"
 #include "model/sheet.h"
 #include "support/dialogseam.h"
 #include "tests/lang/builtintestutil.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/appglobals.h"
+#include "services/appstate.h"
 #include "lang/builtins_text.h"
-#include "model/services/numformat.h"
+#include "services/numformat.h"
 #include "support/dialogseam.h"
 #include "tests/lang/builtintestutil.h"
 #include "tests/lang/exprtestutil.h"

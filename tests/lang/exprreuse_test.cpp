@@ -12,8 +12,9 @@
 #include "lang/exprapi.h"
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
-#include "model/services/numformat.h"
-#include "scripttestutil.h"
+#include "lang/valuetext.h"
+#include "services/numformat.h"
+#include "script/scripttestutil.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/appglobals.h"
+#include "services/appstate.h"
 #include "lang/exprerror.h"
 #include "lang/exprapi.h"
 #include "lang/exprvalue.h"

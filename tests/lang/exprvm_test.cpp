@@ -12,7 +12,7 @@
 #include "lang/exprerror.h"
 #include "lang/exprvm.h"
 #include "lang/symtab.h"
-#include "model/services/messages.h"
+#include "services/messages.h"
 #include "support/dialogseam.h"
 #include "tests/lang/exprtestutil.h"
 

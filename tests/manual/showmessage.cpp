@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 
-#include "model/services/messages.h"
+#include "app/wiring.h"
+#include "services/messages.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     if (__argc < 4)
         return 2;
+    wireProgram();
     UINT flags = (UINT)strtoul(__argv[1], nullptr, 0);
     DWORD help = __argc > 4 ? (DWORD)strtoul(__argv[4], nullptr, 0) : 0;
     return showMessageBoxHelp(nullptr, __argv[2], flags, help, "%s", __argv[3]);

@@ -11,7 +11,7 @@
 #include "model/charlist.h"
 #include "model/opensheets.h"
 #include "model/searchpath.h"
-#include "model/services/fileservices.h"
+#include "services/fileservices.h"
 #include "support/dialogseam.h"
 
 namespace {

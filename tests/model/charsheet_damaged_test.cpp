@@ -9,8 +9,8 @@
 
 #include "charsheettesting.h"
 #include "model/keywords.h"
-#include "model/services/messages.h"
-#include "model/services/random.h"
+#include "services/messages.h"
+#include "services/random.h"
 #include "support/dialogseam.h"
 
 namespace {

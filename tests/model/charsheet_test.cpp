@@ -8,6 +8,7 @@
 #include "charsheettesting.h"
 #include "lang/exprapi.h"
 #include "lang/symtab.h"
+#include "lang/valuetext.h"
 #include "model/datafileentry.h"
 #include "model/datasheetload.h"
 #include "model/searchpath.h"
@@ -15,8 +16,8 @@
 #include "model/itemcopy.h"
 #include "model/keywords.h"
 #include "model/listblocks.h"
-#include "model/services/numformat.h"
-#include "model/settings.h"
+#include "services/numformat.h"
+#include "services/settings.h"
 #include "modeltesting.h"
 #include "support/dialogseam.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "filetestutil.h"
-#include "model/services/collator.h"
-#include "model/settings.h"
+#include "services/collator.h"
+#include "services/settings.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "datasheetenv.h"
 #include "model/charsheetfile.h"
-#include "model/services/messages.h"
+#include "services/messages.h"
 #include "model/keywords.h"
-#include "model/services/random.h"
+#include "services/random.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/appglobals.h"
+#include "services/appstate.h"
 #include "datasheetenv.h"
 #include "model/charsheetfile.h"
 #include "model/keywords.h"

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/appglobals.h"
+#include "services/appstate.h"
 #include "datasheetenv.h"
 #include "support/dialogseam.h"
-#include "tools/picture.h"
+#include "services/picture.h"
 
 namespace {
 

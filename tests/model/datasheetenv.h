@@ -14,7 +14,7 @@
 #include "model/itemdata.h"
 #include "model/itemfind.h"
 #include "model/keywordindex.h"
-#include "model/settings.h"
+#include "services/settings.h"
 
 class DataSheetEnv {
 public:

@@ -6,12 +6,13 @@
 
 #include "charsheettesting.h"
 #include "lang/exprapi.h"
-#include "lang/script/scriptrun.h"
+#include "lang/valuetext.h"
+#include "script/scriptrun.h"
 #include "lang/symtab.h"
 #include "model/datasheetload.h"
 #include "model/deffile.h"
-#include "model/services/messages.h"
-#include "model/services/numformat.h"
+#include "services/messages.h"
+#include "services/numformat.h"
 #include "support/dialogseam.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "datasheettesting.h"
 #include "model/dynoptions.h"
 #include "model/gamesystem.h"
-#include "model/services/stringclasses.h"
+#include "services/stringclasses.h"
 #include "support/dialogseam.h"
 
 namespace {

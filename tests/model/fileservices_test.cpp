@@ -10,11 +10,11 @@
 #include <set>
 #include <string>
 
-#include "app/appglobals.h"
+#include "services/appstate.h"
 #include "model/filetestutil.h"
 #include "model/searchpath.h"
-#include "model/services/fileservices.h"
-#include "model/services/shellfolders.h"
+#include "services/fileservices.h"
+#include "services/shellfolders.h"
 #include "resources/resource.h"
 #include "support/dialogseam.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "model/searchpath.h"
-#include "model/settings.h"
+#include "services/settings.h"
 #include "support/registrytree.h"
 
 namespace {

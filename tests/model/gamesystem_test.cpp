@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "items/ruletable.h"
-#include "lang/script/gameprefs.h"
-#include "lang/script/scriptmenu.h"
+#include "model/ruletable.h"
+#include "model/gameprefs.h"
+#include "model/scriptmenu.h"
 #include "lang/symtab.h"
 #include "model/datafileentry.h"
 #include "model/dynoptions.h"
@@ -14,8 +14,8 @@
 #include "model/itemdata.h"
 #include "model/itemfind.h"
 #include "model/keywordindex.h"
-#include "model/services/collator.h"
-#include "model/services/random.h"
+#include "services/collator.h"
+#include "services/random.h"
 #include "modeltesting.h"
 
 namespace {

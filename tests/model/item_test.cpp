@@ -10,7 +10,7 @@
 #include "model/item.h"
 #include "model/itemcopy.h"
 #include "model/keywords.h"
-#include "model/services/messages.h"
+#include "services/messages.h"
 #include "model/tokenfile.h"
 #include "modeltesting.h"
 #include "support/dialogseam.h"

@@ -7,7 +7,7 @@
 #include "charsheettesting.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
-#include "model/services/lists.h"
+#include "services/lists.h"
 #include "modeltesting.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "model/itemcopy.h"
 #include "model/keywordindex.h"
-#include "model/services/random.h"
+#include "services/random.h"
 #include "modeltesting.h"
 
 namespace {

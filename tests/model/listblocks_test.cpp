@@ -7,10 +7,11 @@
 #include "charsheettesting.h"
 #include "lang/exprapi.h"
 #include "lang/symtab.h"
+#include "lang/valuetext.h"
 #include "model/item.h"
 #include "model/keywords.h"
 #include "model/listblocks.h"
-#include "model/services/numformat.h"
+#include "services/numformat.h"
 #include "support/dialogseam.h"
 
 namespace {

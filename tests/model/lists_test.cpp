@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "model/services/lists.h"
+#include "services/lists.h"
 #include "support/dialogseam.h"
 
 namespace {

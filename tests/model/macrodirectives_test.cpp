@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/appglobals.h"
+#include "services/appstate.h"
 #include "lang/exprapi.h"
 #include "lang/symtab.h"
 #include "model/gamesystem.h"

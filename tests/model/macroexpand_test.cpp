@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/appglobals.h"
+#include "services/appstate.h"
 #include "lang/symtab.h"
 #include "model/macroexpand.h"
 #include "tests/model/macrotesting.h"

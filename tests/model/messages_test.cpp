@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/appglobals.h"
+#include "services/appstate.h"
 #include "lang/exprerror.h"
-#include "model/services/help.h"
-#include "model/services/messages.h"
-#include "model/services/windowutil.h"
+#include "services/help.h"
+#include "services/messages.h"
+#include "services/windowutil.h"
 #include "resources/resource.h"
 #include "support/dialogseam.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/appglobals.h"
+#include "services/appstate.h"
 #include "items/selectitemwindow.h"
-#include "model/services/help.h"
-#include "model/services/modaldialog.h"
+#include "services/help.h"
+#include "services/modaldialog.h"
 #include "support/dialogseam.h"
 
 namespace {

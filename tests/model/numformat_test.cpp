@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/appglobals.h"
+#include "services/appstate.h"
+#include "items/levellookup.h"
 #include "lang/symtab.h"
+#include "lang/valuetext.h"
 #include "model/itemcopy.h"
-#include "model/services/numformat.h"
+#include "services/numformat.h"
 #include "model/sheet.h"
 #include "modeltesting.h"
 #include "support/dialogseam.h"

@@ -8,7 +8,7 @@
 #include "model/filetestutil.h"
 #include "model/gamesystem.h"
 #include "model/searchpath.h"
-#include "model/services/stringclasses.h"
+#include "services/stringclasses.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "model/filetestutil.h"
 #include "model/searchpath.h"
-#include "model/settings.h"
+#include "services/settings.h"
 #include "support/registrytree.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <regex>
 #include <string>
 
-#include "app/skinpicture.h"
-#include "app/undostack.h"
-#include "items/categorybonus.h"
+#include "model/skinpicture.h"
+#include "model/undostack.h"
+#include "model/categorybonus.h"
 #include "lang/symtab.h"
 #include "model/datafileentry.h"
 #include "model/gamesystem.h"

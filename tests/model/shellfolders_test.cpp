@@ -8,7 +8,7 @@
 
 #include "model/filetestutil.h"
 #include "model/searchpath.h"
-#include "model/services/shellfolders.h"
+#include "services/shellfolders.h"
 #include "support/dialogseam.h"
 
 namespace {

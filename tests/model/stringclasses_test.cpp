@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "model/services/exceptions.h"
-#include "model/services/stringclasses.h"
+#include "services/exceptions.h"
+#include "services/stringclasses.h"
 #include "support/dialogseam.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "model/services/strutil.h"
+#include "services/strutil.h"
 #include "resources/resource.h"
 #include "support/dialogseam.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/keywords.h"
-#include "model/services/random.h"
+#include "services/random.h"
 #include "model/tokenfile.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/appglobals.h"
-#include "model/services/windowutil.h"
+#include "services/appstate.h"
+#include "services/windowutil.h"
 #include "support/dialogseam.h"
 
 namespace {

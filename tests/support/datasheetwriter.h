@@ -8,13 +8,14 @@
 #include <string>
 
 #include "lang/symtab.h"
+#include "lang/valuetext.h"
 #include "model/datasheetfile.h"
 #include "model/dynoptions.h"
 #include "model/gamesystem.h"
 #include "model/item.h"
 #include "model/itemdata.h"
 #include "model/keywords.h"
-#include "model/services/numformat.h"
+#include "services/numformat.h"
 #include "model/tokenfile.h"
 
 namespace datasheetwriter {

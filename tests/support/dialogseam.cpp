@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/services/modaldialog.h"
+#include "services/modaldialog.h"
 
 namespace {
 

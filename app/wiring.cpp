@@ -1,0 +1,71 @@
+#include "app/wiring.h"
+
+#include "items/hooks.h"
+#include "items/itemcost.h"
+#include "items/itemindex.h"
+#include "items/recalc.h"
+#include "items/selectitemwindow.h"
+#include "lang/hooks.h"
+#include "model/charsheetfile.h"
+#include "model/datasheetload.h"
+#include "model/hooks.h"
+#include "model/sheet.h"
+#include "script/itemstack.h"
+#include "script/scriptrun.h"
+#include "script/subroutine.h"
+#include "services/hooks.h"
+
+namespace {
+
+// Adding a hook to one of the layers' records without setting it below fails here.
+static_assert(sizeof(ServiceHooks) == 1 * sizeof(void (*)()));
+static_assert(sizeof(LangHooks) == 1 * sizeof(void (*)()));
+static_assert(sizeof(ModelHooks) == 6 * sizeof(void (*)()));
+static_assert(sizeof(ItemHooks) == 1 * sizeof(void (*)()));
+
+SymbolTable* sheetSymbols(Sheet* sheet) { return sheet->symbols; }
+
+void computeItemCosts(Item* item)
+{
+    computeItemModifiers(item);
+    computeItemTotalCost(item);
+}
+
+void quietRunningScript() { scriptRun.scriptQuiet = true; }
+
+}  // namespace
+
+void wireProgram()
+{
+    serviceHooks.selectItemWindow = selectItemWindowHandle;
+
+    langHooks.sheetSymbols = sheetSymbols;
+
+    modelHooks.recomputeSheetLists = recomputeSheetLists;
+    modelHooks.recalcSheet = recalcCharsheet;
+    modelHooks.computeItemCosts = computeItemCosts;
+    modelHooks.sheetFreed = forgetItemIndexes;
+    modelHooks.freeSubroutines = freeSubroutines;
+    modelHooks.fileErrorShown = quietRunningScript;
+    setCharsheetDataSheetLoader(loadListedDataSheet);
+
+    itemHooks.scriptItemId = getScriptItemId;
+}
+
+std::vector<WiredHook> wiredHooks()
+{
+    DataSheetLoader loader = setCharsheetDataSheetLoader(nullptr);
+    setCharsheetDataSheetLoader(loader);
+    return {
+        {"services: selectItemWindow", serviceHooks.selectItemWindow != nullptr},
+        {"lang: sheetSymbols", langHooks.sheetSymbols != nullptr},
+        {"model: recomputeSheetLists", modelHooks.recomputeSheetLists != nullptr},
+        {"model: recalcSheet", modelHooks.recalcSheet != nullptr},
+        {"model: computeItemCosts", modelHooks.computeItemCosts != nullptr},
+        {"model: sheetFreed", modelHooks.sheetFreed != nullptr},
+        {"model: freeSubroutines", modelHooks.freeSubroutines != nullptr},
+        {"model: fileErrorShown", modelHooks.fileErrorShown != nullptr},
+        {"model: charsheet data sheet loader", loader != nullptr},
+        {"items: scriptItemId", itemHooks.scriptItemId != nullptr},
+    };
+}

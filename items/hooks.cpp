@@ -1,0 +1,3 @@
+#include "items/hooks.h"
+
+ItemHooks itemHooks;

@@ -1,0 +1,3 @@
+#include "lang/hooks.h"
+
+LangHooks langHooks;

@@ -1,0 +1,3 @@
+#include "model/hooks.h"
+
+ModelHooks modelHooks;

@@ -1,0 +1,27 @@
+// The calls the sheet model makes into the layers above it. wireProgram
+// (app/wiring.cpp) sets every one before anything else runs, in the program and in the
+// tests alike; nothing else sets them.
+#pragma once
+
+struct Item;
+struct Sheet;
+struct Subroutine;
+
+struct ModelHooks {
+    // After a character sheet is read: its items set again from their level texts and
+    // the totals summed. 1, or 0 after the item layer's message.
+    int (*recomputeSheetLists)(Sheet* sheet);
+    // Every item of the open sheet computed again, then its totals (a value the sheet
+    // reads from another file changed).
+    void (*recalcSheet)(Sheet* sheet);
+    // An item read into a character sheet: its option modifiers and total cost.
+    void (*computeItemCosts)(Item* item);
+    // A sheet is being freed: the caches kept for it above the model are dropped.
+    void (*sheetFreed)(const Sheet* sheet);
+    // Frees the script subroutines a sheet owns (a chain; null does nothing).
+    void (*freeSubroutines)(Subroutine* first);
+    // A file reader has shown its own message about a failure: a script that asked for
+    // the file adds none of its own.
+    void (*fileErrorShown)();
+};
+extern ModelHooks modelHooks;

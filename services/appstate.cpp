@@ -1,0 +1,43 @@
+#include "services/appstate.h"
+
+HWND frameWindow = nullptr;
+std::string mainHelpFile;
+int currentHelpContext = 0;
+UINT commdlgHelpMessage = 0;
+HBRUSH dialogBrush = nullptr;
+HFONT dialogFont = nullptr;
+BOOL startupFinished = FALSE;
+HWND currentModelessDialog = nullptr;
+SymbolTable* fallbackSymbolTable = nullptr;
+AppPreferences appPreferences;
+
+static int busyCount = 0;
+
+// The system's shared cursors never change while the program runs, and loading one
+// costs far more than setting it, so each is loaded once.
+static HCURSOR systemCursor(LPCSTR id)
+{
+    static HCURSOR wait = nullptr, arrow = nullptr;
+    HCURSOR& slot = id == (LPCSTR)IDC_WAIT ? wait : arrow;
+    if (!slot)
+        slot = LoadCursorA(nullptr, id);
+    return slot;
+}
+
+HCURSOR setWaitCursor(int on)
+{
+    if (on) {
+        busyCount++;
+        return SetCursor(systemCursor((LPCSTR)IDC_WAIT));
+    }
+    busyCount--;
+    if (busyCount > 0)
+        return nullptr;
+    busyCount = 0;
+    return SetCursor(systemCursor((LPCSTR)IDC_ARROW));
+}
+
+HINSTANCE appInstance()
+{
+    return GetModuleHandleA(nullptr);
+}

@@ -1,0 +1,3 @@
+#include "services/hooks.h"
+
+ServiceHooks serviceHooks;

@@ -1,0 +1,139 @@
+#include "services/paths.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "services/settings.h"
+#include "services/strutil.h"
+
+std::string programDirectory;
+std::string sourceDirectory;
+
+namespace {
+
+const size_t kMaxDirectory = 259;
+
+bool isSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+void copyCut(const std::string& text, char* buffer, int size)
+{
+    if (buffer && size > 0)
+        copyBounded(buffer, text.c_str(), size);
+}
+
+}  // namespace
+
+void initProgramDirectory()
+{
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    extractDirectory(path, programDirectory);
+    if (programDirectory.size() > kMaxDirectory)
+        programDirectory.resize(kMaxDirectory);
+}
+
+void loadSourceDirectory()
+{
+    sourceDirectory = programDirectory;
+    char text[setting::sourceDirectory.size];
+    HKEY key = openSettingsKey();
+    readSettingString(key, setting::sourceDirectory.section, setting::sourceDirectory.name,
+                      programDirectory.c_str(), text, sizeof text);
+    closeSettingsKey(key);
+    sourceDirectory = text;
+}
+
+void joinPath(const char* directory, const char* name, std::string& out)
+{
+    std::string dir = directory ? directory : "";
+    const char* n = name ? name : "";
+    if (dir.empty())
+        out = n;
+    else if (dir.back() == '\\')
+        out = dir + n;
+    else
+        out = dir + "\\" + n;
+}
+
+std::string joinPath(const std::string& directory, const std::string& name)
+{
+    std::string out;
+    joinPath(directory.c_str(), name.c_str(), out);
+    return out;
+}
+
+bool pathExists(const std::string& path)
+{
+    return !path.empty() && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool findDataFile(const char* name, std::string& path, std::string* directory)
+{
+    joinPath(sourceDirectory.c_str(), name, path);
+    if (directory)
+        *directory = sourceDirectory;
+    if (pathExists(path))
+        return true;
+    if (lstrcmpiA(sourceDirectory.c_str(), programDirectory.c_str()) != 0) {
+        std::string candidate;
+        joinPath(programDirectory.c_str(), name, candidate);
+        if (pathExists(candidate)) {
+            path = candidate;
+            if (directory)
+                *directory = programDirectory;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool findDataFileBuf(const char* name, char* buffer, int size, std::string* directory)
+{
+    std::string path;
+    bool found = findDataFile(name, path, directory);
+    copyCut(path, buffer, size);
+    return found;
+}
+
+void extractDirectory(const char* path, std::string& out)
+{
+    out.clear();
+    if (!path)
+        return;
+    const char* last = nullptr;
+    for (const char* p = path; *p; p++)
+        if (isSeparator(*p))
+            last = p;
+    if (last)
+        out.assign(path, last - path);
+}
+
+const char* findFileName(const char* path)
+{
+    if (!path || !*path)
+        return nullptr;
+    const char* name = path;
+    for (const char* p = path; *p; p++)
+        if (isSeparator(*p) || *p == ':')
+            name = p + 1;
+    return name;
+}
+
+void makeSourceRelativePath(const char* path, std::string& out)
+{
+    out = path ? path : "";
+    size_t n = sourceDirectory.size();
+    if (n == 0 || out.size() < n)
+        return;
+    if (CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, out.c_str(), static_cast<int>(n),
+                       sourceDirectory.c_str(), static_cast<int>(n)) != CSTR_EQUAL)
+        return;
+    if (out.size() == n)
+        out.clear();
+    else if (isSeparator(out[n]))
+        out.erase(0, n + 1);
+}
