@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "app/readdatasheetdialog.h"
 #include "items/hooks.h"
 #include "items/itemcost.h"
 #include "items/itemindex.h"
@@ -20,7 +21,7 @@ namespace {
 // Adding a hook to one of the layers' records without setting it below fails here.
 static_assert(sizeof(ServiceHooks) == 1 * sizeof(void (*)()));
 static_assert(sizeof(LangHooks) == 1 * sizeof(void (*)()));
-static_assert(sizeof(ModelHooks) == 6 * sizeof(void (*)()));
+static_assert(sizeof(ModelHooks) == 11 * sizeof(void (*)()));
 static_assert(sizeof(ItemHooks) == 1 * sizeof(void (*)()));
 
 SymbolTable* sheetSymbols(Sheet* sheet) { return sheet->symbols; }
@@ -47,6 +48,11 @@ void wireProgram()
     modelHooks.sheetFreed = forgetItemIndexes;
     modelHooks.freeSubroutines = freeSubroutines;
     modelHooks.fileErrorShown = quietRunningScript;
+    modelHooks.openReadProgress = openDataSheetDialog;
+    modelHooks.closeReadProgress = closeDataSheetDialog;
+    modelHooks.setReadProgressText = setDataSheetDialogText;
+    modelHooks.showReadProgress = showDataSheetDialog;
+    modelHooks.showReadProgressLogo = showDataSheetLogo;
     setCharsheetDataSheetLoader(loadListedDataSheet);
 
     itemHooks.scriptItemId = getScriptItemId;
@@ -65,6 +71,11 @@ std::vector<WiredHook> wiredHooks()
         {"model: sheetFreed", modelHooks.sheetFreed != nullptr},
         {"model: freeSubroutines", modelHooks.freeSubroutines != nullptr},
         {"model: fileErrorShown", modelHooks.fileErrorShown != nullptr},
+        {"model: openReadProgress", modelHooks.openReadProgress != nullptr},
+        {"model: closeReadProgress", modelHooks.closeReadProgress != nullptr},
+        {"model: setReadProgressText", modelHooks.setReadProgressText != nullptr},
+        {"model: showReadProgress", modelHooks.showReadProgress != nullptr},
+        {"model: showReadProgressLogo", modelHooks.showReadProgressLogo != nullptr},
         {"model: charsheet data sheet loader", loader != nullptr},
         {"items: scriptItemId", itemHooks.scriptItemId != nullptr},
     };

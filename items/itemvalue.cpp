@@ -21,6 +21,7 @@
 #include "lang/exprapi.h"
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
+#include "resources/resource.h"
 #include "services/messages.h"
 #include "services/strutil.h"
 
@@ -715,14 +716,14 @@ int setItemCostFromText(HWND dialog, Sheet* sheet, SheetList* list, Item* item, 
     if (!sheet)
         sheet = item->sheet;
     if (dialog) {
-        GetDlgItemTextA(dialog, 103, buffer, size);
+        GetDlgItemTextA(dialog, IDC_ITEM_COST, buffer, size);
         if (!*buffer)
             copyBounded(buffer, "0", size);
     }
     if (item->checkExp && *item->checkExp && !validateItemValue(sheet, list, item, buffer, nullptr)) {
         copyBounded(buffer, numberText(item->cost).c_str(), size);
         if (dialog)
-            SetDlgItemTextA(dialog, 103, buffer);
+            SetDlgItemTextA(dialog, IDC_ITEM_COST, buffer);
         return 0;
     }
     ExprValue result{};

@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "model/hooks.h"
+#include "resources/resource.h"
 #include "services/appstate.h"
 #include "model/undostack.h"
 #include "lang/exprerror.h"
@@ -428,7 +430,7 @@ struct ReadState {
 void showDialog(ReadState& st)
 {
     if (st.dialog && !st.dialogShown) {
-        showDataSheetDialog(st.dialog);
+        modelHooks.showReadProgress(st.dialog);
         st.dialogShown = true;
     }
 }
@@ -507,14 +509,14 @@ bool readDataSheetBody(ReadState& st)
             break;
         case KW_title:
             if (!(r = readSheetText(sheet, &sheet->title)) && st.dialog)
-                setDataSheetDialogText(st.dialog, 103, sheet->title);
+                modelHooks.setReadProgressText(st.dialog, IDC_DATASHEET_TITLE, sheet->title);
             break;
         case KW_copyright:
             // A visible window redraws the text at once; a hidden one when shown.
             if (!(r = readSheetText(sheet, &sheet->copyright)) && st.dialog) {
-                setDataSheetDialogText(st.dialog, 102, sheet->copyright);
+                modelHooks.setReadProgressText(st.dialog, IDC_DATASHEET_COPYRIGHT, sheet->copyright);
                 if (st.dialogShown)
-                    UpdateWindow(GetDlgItem(st.dialog, 102));
+                    UpdateWindow(GetDlgItem(st.dialog, IDC_DATASHEET_COPYRIGHT));
             }
             break;
         case KW_help:
@@ -522,7 +524,7 @@ bool readDataSheetBody(ReadState& st)
             break;
         case KW_logo:
             if (!(r = readSheetWord(sheet, sheet->logo, sizeof sheet->logo)) && st.dialog)
-                showDataSheetLogo(st.dialog, sheet->gameSystem, sheet->logo, &st.logo, !isEmptyText(sheet->title),
+                modelHooks.showReadProgressLogo(st.dialog, sheet->gameSystem, sheet->logo, &st.logo, !isEmptyText(sheet->title),
                                   !isEmptyText(sheet->copyright));
             break;
         case KW_cdelay:
@@ -707,9 +709,9 @@ int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMod
             st.settingStored = storedCopyrightDelay(&st.settingDelay);
             if (st.settingStored)
                 copyrightDelay = (int)st.settingDelay;
-            st.dialog = openDataSheetDialog();
+            st.dialog = modelHooks.openReadProgress();
             if (st.dialog)
-                setDataSheetDialogText(st.dialog, 103, sheet->name);
+                modelHooks.setReadProgressText(st.dialog, IDC_DATASHEET_TITLE, sheet->name);
             if (frameWindow) {
                 SetCapture(frameWindow);
                 captured = true;
@@ -777,7 +779,7 @@ int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMod
         ReleaseCapture();
     if (busy)
         showBusyCursor(0);
-    closeDataSheetDialog(st.dialog);
+    modelHooks.closeReadProgress(st.dialog);
     freePicture(&st.logo);
     freeMacroInput(&dataSheetMacroInput);
     tracker = savedTracker;

@@ -48,35 +48,6 @@ int defineGameSystemValues(Sheet* sheet, const DefineValue* first);
 // Defines them in every open character-sheet window of that game system.
 void defineValuesInOpenSheets(const char* gameSystemName, const DefineValue* first);
 
-// The progress window of a data sheet read ("readDataSheetDlg": 102 copyright, 103 name
-// or title, 104 logo).
-INT_PTR CALLBACK readDataSheetDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// The progress window for a data sheet read, owned by the frame window: the one an
-// earlier read left hidden (centred again, as a new one is) when its owner is still the
-// frame window, else a new one. Null when it cannot be made.
-HWND openDataSheetDialog();
-// Ends a read's use of its progress window. One that shows no logo is kept for the next
-// read (one at most; making a window costs many times showing one) and hidden when the
-// thread's waiting messages are next handled, unless a read has taken it back by then;
-// one laid out around a logo is destroyed. A kept window is centred again only when the
-// frame, the screen or the window moved, and its texts are the next read's once shown.
-void closeDataSheetDialog(HWND dialog);
-// Sets the progress window's copyright (102) or name or title (103) text; a read's
-// texts start empty. A window shown by this read (or still up from the read before)
-// shows it at once, a hidden one when it is shown (or laid out around a logo); a
-// control already holding that text is not set again.
-void setDataSheetDialogText(HWND dialog, int control, const char* text);
-// Shows the progress window, not activated, with the read's texts, painted at once
-// (a window still up from the read before repaints only what changed).
-void showDataSheetDialog(HWND dialog);
-// Destroys the kept window, if any.
-void destroyKeptDataSheetDialog();
-// Message that hands the dialog the logo (a PictureData).
-constexpr UINT WM_DATASHEET_LOGO = 1025;
-// Finds the logo on the game system's search path, reads it and lays the dialog out
-// around it; nothing is shown when it cannot be read. The picture is kept in `logo`.
-void showDataSheetLogo(HWND dialog, const GameSystem* gs, const char* logoName, struct PictureData* logo,
-                       bool hasTitle, bool hasCopyright);
 // Waits until `delayMs` have passed since `startTick`. After start-up waiting messages are
 // dispatched meanwhile and a key press or a mouse button press or release ends the wait
 // (returning true); before, no input is handled. Never spins.

@@ -3,7 +3,11 @@
 // tests alike; nothing else sets them.
 #pragma once
 
+#include <windows.h>
+
+struct GameSystem;
 struct Item;
+struct PictureData;
 struct Sheet;
 struct Subroutine;
 
@@ -23,5 +27,15 @@ struct ModelHooks {
     // A file reader has shown its own message about a failure: a script that asked for
     // the file adds none of its own.
     void (*fileErrorShown)();
+
+    // The progress window of a data sheet read (app/readdatasheetdialog.h): made or
+    // taken back for a read (null when it cannot be made), given up by the read, its
+    // texts set by control id, shown, and laid out around the data sheet's logo.
+    HWND (*openReadProgress)();
+    void (*closeReadProgress)(HWND dialog);
+    void (*setReadProgressText)(HWND dialog, int control, const char* text);
+    void (*showReadProgress)(HWND dialog);
+    void (*showReadProgressLogo)(HWND dialog, const GameSystem* gameSystem, const char* logoName, PictureData* logo,
+                                 bool hasTitle, bool hasCopyright);
 };
 extern ModelHooks modelHooks;

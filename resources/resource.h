@@ -59,3 +59,9 @@
 #define IDC_DATASHEET_COPYRIGHT 102
 #define IDC_DATASHEET_TITLE 103
 #define IDC_DATASHEET_LOGO 104
+
+// Item edit dialogs: the field of an item's (or a sublist's) base cost.
+#define IDC_ITEM_COST 103
+
+// List windows ("KTXlistClass"): the owner-drawn list box of the rows.
+#define IDC_LIST_ROWS 99

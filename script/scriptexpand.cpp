@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "lang/valuetext.h"
+#include "resources/resource.h"
 #include "services/appstate.h"
 #include "items/itemlinks.h"
 #include "items/optionvalue.h"
@@ -198,7 +199,7 @@ bool callFunction(const char* name, const std::string& argText, Sheet* source, S
             result = std::to_string(n);
             return true;
         }
-        HWND box = field && field->window ? field->window : list->window ? GetDlgItem(list->window, 99) : nullptr;
+        HWND box = field && field->window ? field->window : list->window ? GetDlgItem(list->window, IDC_LIST_ROWS) : nullptr;
         LRESULT row = box ? SendMessageA(box, LB_GETCURSEL, 0, 0) : LB_ERR;
         result = std::to_string(row == LB_ERR || row < 0 ? -1 : static_cast<int>(row) + 1);
         return true;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "services/appstate.h"
+#include "app/readdatasheetdialog.h"
 #include "datasheetenv.h"
 #include "support/dialogseam.h"
 #include "services/picture.h"
