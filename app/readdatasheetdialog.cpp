@@ -74,8 +74,8 @@ CentringBasis centringBasis()
 {
     CentringBasis b;
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &b.workArea, 0);
-    if (frameWindow)
-        GetWindowRect(frameWindow, &b.frame);
+    if (appState.frameWindow)
+        GetWindowRect(appState.frameWindow, &b.frame);
     return b;
 }
 
@@ -217,7 +217,7 @@ HWND openDataSheetDialog()
 {
     HWND dialog = keptDialog;
     keptDialog = nullptr;
-    if (dialog && IsWindow(dialog) && GetWindow(dialog, GW_OWNER) == frameWindow) {
+    if (dialog && IsWindow(dialog) && GetWindow(dialog, GW_OWNER) == appState.frameWindow) {
         // Centred again only when the frame, the screen or the window moved since.
         LogoWindow* w = logoWindow(dialog);
         RECT at;
@@ -233,7 +233,7 @@ HWND openDataSheetDialog()
     }
     if (dialog && IsWindow(dialog))
         DestroyWindow(dialog);
-    return CreateDialogParamA(appInstance(), "readDataSheetDlg", frameWindow, readDataSheetDlgProc, 0);
+    return CreateDialogParamA(appInstance(), "readDataSheetDlg", appState.frameWindow, readDataSheetDlgProc, 0);
 }
 
 void closeDataSheetDialog(HWND dialog)
@@ -341,7 +341,7 @@ void showDataSheetLogo(HWND dialog, const GameSystem* gs, const char* logoName, 
         std::string text((size_t)length + 1, '\0');
         GetWindowTextA(copyright, text.data(), length + 1);
         HDC dc = GetDC(copyright);
-        HGDIOBJ old = SelectObject(dc, dialogFont ? (HGDIOBJ)dialogFont : GetStockObject(DEFAULT_GUI_FONT));
+        HGDIOBJ old = SelectObject(dc, appState.dialogFont ? (HGDIOBJ)appState.dialogFont : GetStockObject(DEFAULT_GUI_FONT));
         RECT measure{0, 0, width - 7, 0};
         DrawTextA(dc, text.c_str(), -1, &measure, DT_CALCRECT | DT_WORDBREAK);
         SelectObject(dc, old);

@@ -11,10 +11,10 @@ LRESULT CALLBACK startFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 {
     switch (msg) {
     case WM_CREATE:
-        commdlgHelpMessage = RegisterWindowMessageA("commdlg_help");
+        appState.commdlgHelpMessage = RegisterWindowMessageA("commdlg_help");
         return 0;
     case WM_DESTROY:
-        frameWindow = nullptr;
+        appState.frameWindow = nullptr;
         PostQuitMessage(0);
         return 0;
     default:
@@ -43,13 +43,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         MessageBoxA(nullptr, text, "Runewright", MB_OK | MB_ICONHAND);
         return 1;
     }
-    frameWindow = CreateWindowA(className, "Runewright", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+    appState.frameWindow = CreateWindowA(className, "Runewright", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                                 CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, nullptr, nullptr, instance,
                                 nullptr);
-    if (!frameWindow)
+    if (!appState.frameWindow)
         return 1;
-    ShowWindow(frameWindow, show);
-    UpdateWindow(frameWindow);
+    ShowWindow(appState.frameWindow, show);
+    UpdateWindow(appState.frameWindow);
 
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {

@@ -437,8 +437,8 @@ int main()
     HKEY key = openSettingsKey();
     writeSettingInt(key, mainSettingsSection, "CopyrightDelay", 0);
     closeSettingsKey(key);
-    if (!fallbackSymbolTable)
-        fallbackSymbolTable = newSymbolTable();
+    if (!appState.fallbackSymbolTable)
+        appState.fallbackSymbolTable = newSymbolTable();
 
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);

@@ -216,7 +216,7 @@ int main()
     wireProgram();
     seedRandom(12345);
     appPreferences.showHourGlass = 0;
-    fallbackSymbolTable = newSymbolTable();
+    appState.fallbackSymbolTable = newSymbolTable();
     Figures small = measure(2000);
     Figures large = measure(20000);
     double changeGrowth = large.changeSeconds / small.changeSeconds;

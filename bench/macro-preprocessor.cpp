@@ -179,7 +179,7 @@ int main()
     wireProgram();
     // Nothing may wait for a user here; a failed expansion shows up in the byte count.
     messagesSuppressed = 1;
-    fallbackSymbolTable = newSymbolTable();
+    appState.fallbackSymbolTable = newSymbolTable();
 
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
@@ -252,7 +252,7 @@ int main()
 
     DeleteFileA(includePath.c_str());
     RemoveDirectoryA(folder.c_str());
-    freeSymbolTable(fallbackSymbolTable);
+    freeSymbolTable(appState.fallbackSymbolTable);
 
     double mb = outputBytes / (1024.0 * 1024.0);
     printf("main text: %.2f MB, include: %u bytes, output: %.2f MB\n", text.size() / (1024.0 * 1024.0),

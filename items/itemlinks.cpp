@@ -44,7 +44,7 @@ SymbolTable* sheetSymbolTable(const Sheet* sheet)
 {
     if (sheet && sheet->symbols)
         return sheet->symbols;
-    return fallbackSymbolTable;
+    return appState.fallbackSymbolTable;
 }
 
 SymbolTable* itemSymbolTable(const Item* item)

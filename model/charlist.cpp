@@ -180,7 +180,7 @@ void CharacterList::SelectFiles(HWND owner, const char* title, DWORD helpContext
     ofn.lpstrDefExt = "chr";
     ofn.Flags = OFN_ALLOWMULTISELECT | OFN_SHOWHELP | OFN_HIDEREADONLY | OFN_EXPLORER;
     if (helpContext)
-        currentHelpContext = (int)helpContext;
+        appState.currentHelpContext = (int)helpContext;
     DWORD error = 0;
     if (!showOpenFileDialog(&ofn, &error)) {
         if (error)

@@ -390,7 +390,7 @@ void checkLevels(Sheet* sheet, GameSystem* gs)
     }
     if (!levelWarningsOn || sheet->level == gs->level)
         return;
-    showMessageBox(frameWindow, "Level Mismatch", MB_OK | MB_ICONINFORMATION,
+    showMessageBox(appState.frameWindow, "Level Mismatch", MB_OK | MB_ICONINFORMATION,
                    sheet->level > gs->level
                        ? "The level of %s (%d) is greater than the level of the data sheets already loaded "
                          "(%d).\r\n\r\nItems may not be compatible with the character sheets."
@@ -659,7 +659,7 @@ int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMod
     MacroInputKeeper keeper;
     saveMacroInput(&dataSheetMacroInput, &keeper);
     TokenPreprocessor* savedPreprocessor = activePreprocessor;
-    SymbolTable* fallback = fallbackSymbolTable;
+    SymbolTable* fallback = appState.fallbackSymbolTable;
     Sheet* savedOwner = fallback ? fallback->owner : nullptr;
     if (fallback)
         fallback->owner = sheet;
@@ -678,7 +678,7 @@ int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMod
     sheet->io.fill = sheet->io.position = 0;
     int magic = checkBinaryMagic(sheet, binaryMagic);
     if (magic == -1)  // shorter than the magic number: as empty as a file of blanks
-        showMessageBox(frameWindow, "Empty File", MB_OK | MB_ICONEXCLAMATION, "The data sheet %s is empty.",
+        showMessageBox(appState.frameWindow, "Empty File", MB_OK | MB_ICONEXCLAMATION, "The data sheet %s is empty.",
                        sheet->name);
     if (magic == 0) {
         if (!isBinarySheet(sheet)) {
@@ -697,7 +697,7 @@ int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMod
         int r = readSheetWord(sheet, word, sizeof word);
         bool header = false;
         if (r == -1) {
-            showMessageBox(frameWindow, "Empty File", MB_OK | MB_ICONEXCLAMATION, "The data sheet %s is empty.",
+            showMessageBox(appState.frameWindow, "Empty File", MB_OK | MB_ICONEXCLAMATION, "The data sheet %s is empty.",
                            sheet->name);
         } else if (r == 0) {
             st.isCharsheet = strcmp(word, charsheetHeader) == 0;
@@ -712,14 +712,14 @@ int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMod
             st.dialog = modelHooks.openReadProgress();
             if (st.dialog)
                 modelHooks.setReadProgressText(st.dialog, IDC_DATASHEET_TITLE, sheet->name);
-            if (frameWindow) {
-                SetCapture(frameWindow);
+            if (appState.frameWindow) {
+                SetCapture(appState.frameWindow);
                 captured = true;
             }
             showBusyCursor(1);
             busy = true;
             st.startTick = GetTickCount();
-            st.outermost = dataSheetReadDepth == 1 && startupFinished;
+            st.outermost = dataSheetReadDepth == 1 && appState.startupFinished;
             if (st.outermost)
                 dispatchWaitingMessages();
             st.id = nextDataSheetId++;
@@ -1241,9 +1241,9 @@ int writeDataSheet(Sheet* sheet)
     sheet->io.position = 0;
     int r = writeDataSheetContents(sheet);
     if (r == -2)
-        showMessageBox(frameWindow, "", MB_OK | MB_ICONSTOP, "No disk space to write file %s", sheet->path);
+        showMessageBox(appState.frameWindow, "", MB_OK | MB_ICONSTOP, "No disk space to write file %s", sheet->path);
     else if (r == -1)
-        showMessageBox(frameWindow, "", MB_OK | MB_ICONSTOP, "Error writing file %s", sheet->path);
+        showMessageBox(appState.frameWindow, "", MB_OK | MB_ICONSTOP, "Error writing file %s", sheet->path);
     else if (r)
         showInternalError("Fileio", 5999);
     return r;

@@ -149,7 +149,7 @@ int loadDataSheetByName(Sheet* sheet, GameSystem* gs, const char* name, int reco
             if (fileNamesEqual(n.c_str(), name))
                 return 0;
         notFoundNames().push_back(name ? name : "");
-        showMessageBox(frameWindow, "Data Sheet Not Found", MB_OK | MB_ICONEXCLAMATION,
+        showMessageBox(appState.frameWindow, "Data Sheet Not Found", MB_OK | MB_ICONEXCLAMATION,
                        "The data sheet file %s cannot be found. It should be located in the directory where the "
                        "application was installed.",
                        name ? name : "");
@@ -350,9 +350,9 @@ BOOL CALLBACK defineInChild(HWND window, LPARAM param)
 
 void defineValuesInOpenSheets(const char* gameSystemName, const DefineValue* first)
 {
-    if (!first || !frameWindow)
+    if (!first || !appState.frameWindow)
         return;
-    HWND client = FindWindowExA(frameWindow, nullptr, "MDICLIENT", nullptr);
+    HWND client = FindWindowExA(appState.frameWindow, nullptr, "MDICLIENT", nullptr);
     if (!client)
         return;
     OpenSheetDefines work{gameSystemName ? gameSystemName : "", first, false};
@@ -379,7 +379,7 @@ bool waitForCopyright(DWORD startTick, int delayMs)
         if (delayMs <= 0 || elapsed >= (DWORD)delayMs)
             return false;
         DWORD remaining = (DWORD)delayMs - elapsed;
-        if (!startupFinished) {
+        if (!appState.startupFinished) {
             Sleep(remaining);
             continue;
         }

@@ -900,7 +900,7 @@ void substituteDefines(MacroInput* mi, std::string& text)
 
 int evaluateMacroExpression(MacroInput* mi, const char* text, ExprValue* value)
 {
-    SymbolTable* table = fallbackSymbolTable;
+    SymbolTable* table = appState.fallbackSymbolTable;
     if (mi->gameSystem && mi->gameSystem->symbols)
         table = mi->gameSystem->symbols;
     MacroInput* previousInput = evaluatingMacroInput;

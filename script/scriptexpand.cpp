@@ -134,9 +134,9 @@ Category* listCategory(Sheet* sheet, SheetList* list)
 
 HWND activeMdiChild()
 {
-    if (!frameWindow)
+    if (!appState.frameWindow)
         return nullptr;
-    HWND client = FindWindowExA(frameWindow, nullptr, "MDICLIENT", nullptr);
+    HWND client = FindWindowExA(appState.frameWindow, nullptr, "MDICLIENT", nullptr);
     return client ? reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
 }
 

@@ -265,7 +265,7 @@ INT_PTR CALLBACK userProgressDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
             scriptRun.canceledValue = true;
             return TRUE;
         case kProgressHelp:
-            callWinHelp(frameWindow, mainHelpFile.c_str(), HELP_CONTEXT, kProgressHelpContext);
+            callWinHelp(appState.frameWindow, appState.mainHelpFile.c_str(), HELP_CONTEXT, kProgressHelpContext);
             return TRUE;
         case kProgressPause:
             if (!progressPaused) {
@@ -649,13 +649,13 @@ int runCharsheetScript(Sheet* sheet, const char* scriptFile, int isOnNew)
     scriptRun.scriptMode = true;
     scriptRun.autoconversion = true;
     showBusyCursor(1);
-    if (frameWindow)
-        EnableWindow(frameWindow, FALSE);
+    if (appState.frameWindow)
+        EnableWindow(appState.frameWindow, FALSE);
     scriptPosition.file = scriptFile;
     int ok = runConvertScript(sheet, sheet, scriptFile, 0, nullptr, isOnNew);
-    if (frameWindow) {
-        EnableWindow(frameWindow, TRUE);
-        SetFocus(frameWindow);
+    if (appState.frameWindow) {
+        EnableWindow(appState.frameWindow, TRUE);
+        SetFocus(appState.frameWindow);
     }
     if (!ok && !scriptRun.scriptQuiet)
         showMessage("Error running script.");

@@ -1,14 +1,6 @@
 #include "services/appstate.h"
 
-HWND frameWindow = nullptr;
-std::string mainHelpFile;
-int currentHelpContext = 0;
-UINT commdlgHelpMessage = 0;
-HBRUSH dialogBrush = nullptr;
-HFONT dialogFont = nullptr;
-BOOL startupFinished = FALSE;
-HWND currentModelessDialog = nullptr;
-SymbolTable* fallbackSymbolTable = nullptr;
+AppState appState;
 AppPreferences appPreferences;
 
 static int busyCount = 0;

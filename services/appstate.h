@@ -1,22 +1,26 @@
-// Program-wide values that the frame window owns and the rest of the program reads.
-// Each is null or its default until the frame window and start-up fill it.
+// Program-wide values that the frame window owns and every layer may read, in one
+// record at the bottom of the program. Each is null or its default until the frame
+// window and start-up fill it.
 #pragma once
 #include <windows.h>
 #include <string>
 
-extern HWND frameWindow;             // the MDI frame window, null before it exists
-extern std::string mainHelpFile;     // path of the application's main help file
-extern int currentHelpContext;       // WinHelp context of the active dialog or window
-extern UINT commdlgHelpMessage;      // registered "commdlg_help" message id, 0 until registered
-extern HBRUSH dialogBrush;           // dialog background brush made from "DlgBGColor"
-extern HFONT dialogFont;             // the application's small font
-extern BOOL startupFinished;         // set once the remembered data sheets are loaded
-extern HWND currentModelessDialog;   // the modeless dialog the message loop serves
-
 struct SymbolTable;
-// The table expressions are evaluated in when no sheet or game system gives one (made
-// with the frame window, freed when it is destroyed); null before.
-extern SymbolTable* fallbackSymbolTable;
+
+struct AppState {
+    HWND frameWindow = nullptr;            // the MDI frame window, null before it exists
+    std::string mainHelpFile;              // path of the application's main help file
+    int currentHelpContext = 0;            // WinHelp context of the active dialog or window
+    UINT commdlgHelpMessage = 0;           // registered "commdlg_help" message id, 0 until registered
+    HBRUSH dialogBrush = nullptr;          // dialog background brush made from "DlgBGColor"
+    HFONT dialogFont = nullptr;            // the application's small font
+    BOOL startupFinished = FALSE;          // set once the remembered data sheets are loaded
+    HWND currentModelessDialog = nullptr;  // the modeless dialog the message loop serves
+    // The table expressions are evaluated in when no sheet or game system gives one (made
+    // with the frame window, freed when it is destroyed); null before.
+    SymbolTable* fallbackSymbolTable = nullptr;
+};
+extern AppState appState;
 
 // Preferences read at start-up (section "Preferences").
 struct AppPreferences {

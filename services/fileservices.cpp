@@ -309,12 +309,12 @@ int replaceFileWithBackup(const char* tempPath, const char* targetPath, const ch
             if (moveFile(targetPath, backup) != 0) {
                 DWORD code = GetLastError();
                 if (code == ERROR_SHARING_VIOLATION)
-                    showMessageBox(frameWindow, "Unable to Make Backup", MB_ICONEXCLAMATION,
+                    showMessageBox(appState.frameWindow, "Unable to Make Backup", MB_ICONEXCLAMATION,
                                    "Unable to rename backup file %s. Another application or process already has the "
                                    "file open.",
                                    backup);
                 else
-                    showMessageBox(frameWindow, "Unable to Make Backup", MB_ICONEXCLAMATION,
+                    showMessageBox(appState.frameWindow, "Unable to Make Backup", MB_ICONEXCLAMATION,
                                    "Unable to rename backup file %s. Error code: %d", backup, static_cast<int>(code));
                 return 0;
             }

@@ -255,7 +255,7 @@ INT_PTR CALLBACK showMessageDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lP
         if (id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO) {
             EndDialog(dlg, wParam);
         } else if (id == IDC_HELP_BUTTON && state && state->request->helpContext) {
-            callWinHelp(frameWindow, mainHelpFile.c_str(), HELP_CONTEXT,
+            callWinHelp(appState.frameWindow, appState.mainHelpFile.c_str(), HELP_CONTEXT,
                         state->request->helpContext);
         }
         return TRUE;

@@ -68,10 +68,10 @@ INT_PTR runModalDialog(HWND owner, const char* templateName, DLGPROC proc, LPARA
     HWND reenable = nullptr;
     HWND selectWnd = serviceHooks.selectItemWindow();
     if (selectWnd && selectWnd == owner) {
-        HWND top = frameWindow ? GetTopWindow(frameWindow) : nullptr;
-        if (frameWindow && top && IsWindowEnabled(top)) {
-            EnableWindow(frameWindow, FALSE);
-            reenable = frameWindow;
+        HWND top = appState.frameWindow ? GetTopWindow(appState.frameWindow) : nullptr;
+        if (appState.frameWindow && top && IsWindowEnabled(top)) {
+            EnableWindow(appState.frameWindow, FALSE);
+            reenable = appState.frameWindow;
         }
     } else if (selectWnd && IsWindowEnabled(selectWnd)) {
         EnableWindow(selectWnd, FALSE);
@@ -144,12 +144,12 @@ INT_PTR CALLBACK defaultDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_CTLCOLORSTATIC:
         if (appPreferences.setDlgBGColor) {
             SetBkColor((HDC)wParam, appPreferences.dlgBGColor);
-            return (INT_PTR)dialogBrush;
+            return (INT_PTR)appState.dialogBrush;
         }
         return 0;
     default:
-        if (commdlgHelpMessage && msg == commdlgHelpMessage) {
-            callWinHelp(frameWindow, mainHelpFile.c_str(), HELP_CONTEXT, currentHelpContext);
+        if (appState.commdlgHelpMessage && msg == appState.commdlgHelpMessage) {
+            callWinHelp(appState.frameWindow, appState.mainHelpFile.c_str(), HELP_CONTEXT, appState.currentHelpContext);
             return 1;
         }
         return 0;

@@ -31,8 +31,8 @@ void centerOverFrame(HWND window)
     int fullW = GetSystemMetrics(SM_CXFULLSCREEN);
     int fullH = GetSystemMetrics(SM_CYFULLSCREEN);
     RECT ref = {0, 0, fullW, fullH};
-    if (frameWindow)
-        GetWindowRect(frameWindow, &ref);
+    if (appState.frameWindow)
+        GetWindowRect(appState.frameWindow, &ref);
     RECT wr;
     GetWindowRect(window, &wr);
     int w = wr.right - wr.left, h = wr.bottom - wr.top;

@@ -426,8 +426,8 @@ void CALLBACK pressKey(HWND, UINT, UINT_PTR, DWORD) { PostThreadMessageA(GetCurr
 
 TEST(CopyrightWait, EndsOnAKeyAndDoesNotSpin)
 {
-    BOOL savedStartup = startupFinished;
-    startupFinished = TRUE;
+    BOOL savedStartup = appState.startupFinished;
+    appState.startupFinished = TRUE;
     FILETIME created, exited, kernel0, user0, kernel1, user1;
     GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel0, &user0);
     DWORD start = GetTickCount();
@@ -445,7 +445,7 @@ TEST(CopyrightWait, EndsOnAKeyAndDoesNotSpin)
     EXPECT_TRUE(waitForCopyright(start, 5000));
     EXPECT_LT(GetTickCount() - start, 2000u);
     KillTimer(nullptr, timer);
-    startupFinished = savedStartup;
+    appState.startupFinished = savedStartup;
 }
 
 TEST(CopyrightWait, OnlyTheFirstSheetOfAGameSystemWaitsByDefault)

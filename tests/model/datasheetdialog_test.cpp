@@ -200,16 +200,16 @@ TEST(DataSheetDialog, AHiddenWindowTakesItsTextsWhenShownAVisibleOneAtOnce)
 TEST(DataSheetDialog, AKeptWindowIsCentredAgainWhenTheFrameOrTheWindowMoved)
 {
     destroyKeptDataSheetDialog();
-    HWND savedFrame = frameWindow;
-    frameWindow = CreateWindowExA(0, "STATIC", "", WS_POPUP, 100, 100, 600, 400, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(frameWindow, nullptr);
+    HWND savedFrame = appState.frameWindow;
+    appState.frameWindow = CreateWindowExA(0, "STATIC", "", WS_POPUP, 100, 100, 600, 400, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(appState.frameWindow, nullptr);
     auto centreOf = [](HWND w) {
         RECT r;
         GetWindowRect(w, &r);
         return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     };
     auto expectCentredOverFrame = [&](HWND dialog) {
-        POINT d = centreOf(dialog), f = centreOf(frameWindow);
+        POINT d = centreOf(dialog), f = centreOf(appState.frameWindow);
         EXPECT_NEAR(d.x, f.x, 1);
         EXPECT_NEAR(d.y, f.y, 1);
     };
@@ -225,7 +225,7 @@ TEST(DataSheetDialog, AKeptWindowIsCentredAgainWhenTheFrameOrTheWindowMoved)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.moveFrame)
-            SetWindowPos(frameWindow, nullptr, 40, 60, 500, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(appState.frameWindow, nullptr, 40, 60, 500, 300, SWP_NOZORDER | SWP_NOACTIVATE);
         if (c.moveWindow)
             SetWindowPos(dialog, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         HWND again = openDataSheetDialog();
@@ -234,8 +234,8 @@ TEST(DataSheetDialog, AKeptWindowIsCentredAgainWhenTheFrameOrTheWindowMoved)
         closeDataSheetDialog(again);
     }
     destroyKeptDataSheetDialog();
-    DestroyWindow(frameWindow);
-    frameWindow = savedFrame;
+    DestroyWindow(appState.frameWindow);
+    appState.frameWindow = savedFrame;
 }
 
 TEST(DataSheetDialog, AWindowLaidOutForALogoOrAnotherOwnerIsNotReused)
@@ -257,16 +257,16 @@ TEST(DataSheetDialog, AWindowLaidOutForALogoOrAnotherOwnerIsNotReused)
     HWND ownerless = openDataSheetDialog();
     closeDataSheetDialog(ownerless);
     ASSERT_TRUE(IsWindow(ownerless));
-    HWND savedFrame = frameWindow;
-    frameWindow = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND savedFrame = appState.frameWindow;
+    appState.frameWindow = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     HWND owned = openDataSheetDialog();
     ASSERT_NE(owned, nullptr);
     EXPECT_FALSE(IsWindow(ownerless));
-    EXPECT_EQ(GetWindow(owned, GW_OWNER), frameWindow);
+    EXPECT_EQ(GetWindow(owned, GW_OWNER), appState.frameWindow);
     closeDataSheetDialog(owned);
     // Destroying the frame takes its windows with it; the next read makes a new one.
-    DestroyWindow(frameWindow);
-    frameWindow = savedFrame;
+    DestroyWindow(appState.frameWindow);
+    appState.frameWindow = savedFrame;
     EXPECT_FALSE(IsWindow(owned));
     HWND fresh = openDataSheetDialog();
     ASSERT_NE(fresh, nullptr);

@@ -17,13 +17,13 @@ class MacroDirectiveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved = fallbackSymbolTable;
-        fallbackSymbolTable = newSymbolTable();
+        saved = appState.fallbackSymbolTable;
+        appState.fallbackSymbolTable = newSymbolTable();
     }
     void TearDown() override
     {
-        freeSymbolTable(fallbackSymbolTable);
-        fallbackSymbolTable = saved;
+        freeSymbolTable(appState.fallbackSymbolTable);
+        appState.fallbackSymbolTable = saved;
     }
     void expand(const MacroCase* cases, size_t count) { checkMacroExpansions(cases, count); }
     void errors(const MacroErrorCase* cases, size_t count) { checkMacroErrors(cases, count); }
@@ -127,7 +127,7 @@ TEST_F(MacroDirectiveTest, ConditionFollowsItsNamesAcrossCalls)
     EXPECT_EQ(run.run("$$define N 3\n$$macro v(a){{$$if(a = N)y$$else n$$endif}}$$v(3)$$v(4)\n"
                       "$$define N 4\n$$v(3)$$v(4)\n"),
               "y n\n ny\n");
-    ASSERT_NE(defineVariable(fallbackSymbolTable, "N", "3", nullptr, nullptr, nullptr), nullptr);
+    ASSERT_NE(defineVariable(appState.fallbackSymbolTable, "N", "3", nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(run.run("$$v(3)$$v(4)\n"), "y n\n");
     EXPECT_EQ(run.run("$$macro q(a){{$$if(a = 'a')y$$else n$$endif}}$$q(a)$$q(b)$$define a b\n$$q(a)$$q(b)"),
               "y ny n");
@@ -159,7 +159,7 @@ TEST_F(MacroDirectiveTest, ExpressionNames)
 {
     // A variable of the table comes before a define of the same name; a placeholder
     // left by an earlier expression does not.
-    ASSERT_NE(defineVariable(fallbackSymbolTable, "LIMIT", "10", nullptr, nullptr, nullptr), nullptr);
+    ASSERT_NE(defineVariable(appState.fallbackSymbolTable, "LIMIT", "10", nullptr, nullptr, nullptr), nullptr);
     DialogSeam seam;
     MacroRun run;
     EXPECT_EQ(run.run("$$define LIMIT 5\n$$macro e(){{$$exp(\"LIMIT\")/$$exp(\"zz\")}}$$e()\n"

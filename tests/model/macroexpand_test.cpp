@@ -244,8 +244,8 @@ std::string runNoted(const NotedCase& c, bool withNotes, std::string& message, b
 TEST(MacroExpand, NotedReferencesGiveWhatReadingThemGives)
 {
     // Conditions are evaluated in a fresh fallback table.
-    SymbolTable* savedTable = fallbackSymbolTable;
-    fallbackSymbolTable = newSymbolTable();
+    SymbolTable* savedTable = appState.fallbackSymbolTable;
+    appState.fallbackSymbolTable = newSymbolTable();
     const NotedCase cases[] = {
         // Arguments, in any case, with blanks before the name; an argument hides a define.
         {"$$define a D\n$$macro m(a,b){{[$(a)|$( b)|$(A)|$(  B)]}}", "$$m(x,y)$$m(,z)$$m()", "[x|y|x|y][|z||z][|||]", ""},
@@ -320,8 +320,8 @@ TEST(MacroExpand, NotedReferencesGiveWhatReadingThemGives)
     std::string tooLong = "$$macro c(a){{$$if(a" + std::string(511, ' ') + ")x$$endif}}";
     check({longest.c_str(), "$$c(1)$$c(0)", "x", ""});
     check({tooLong.c_str(), "$$c(1)", "", "Macro argument syntax error in 'c'"});
-    freeSymbolTable(fallbackSymbolTable);
-    fallbackSymbolTable = savedTable;
+    freeSymbolTable(appState.fallbackSymbolTable);
+    appState.fallbackSymbolTable = savedTable;
 }
 
 TEST(MacroExpand, LookupOrder)

@@ -153,7 +153,7 @@ TEST(ModalDialog, FrameTakesNoInputWhileSelectItemWindowOwnsTheDialog)
     SelectItemWindow siw;
     siw.hwnd = select.hwnd;
     selectItemWindow = &siw;
-    frameWindow = frame.hwnd;
+    appState.frameWindow = frame.hwnd;
     bool frameEnabledDuring = true, selectEnabledDuring = false;
     {
         DialogSeam seam;
@@ -169,7 +169,7 @@ TEST(ModalDialog, FrameTakesNoInputWhileSelectItemWindowOwnsTheDialog)
     EXPECT_FALSE(selectEnabledDuring);  // the platform disables the owner itself
     EXPECT_TRUE(IsWindowEnabled(frame.hwnd));
     EXPECT_TRUE(IsWindowEnabled(select.hwnd));
-    frameWindow = nullptr;
+    appState.frameWindow = nullptr;
     selectItemWindow = nullptr;
 }
 
@@ -187,7 +187,7 @@ TEST(DefaultDlgProc, BackgroundColourFollowsPreference)
     TestWindow w(0, 0, 100, 100);
     HDC dc = GetDC(w.hwnd);
     HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
-    dialogBrush = brush;
+    appState.dialogBrush = brush;
     appPreferences.setDlgBGColor = 0;
     for (UINT msg : {WM_CTLCOLORDLG, WM_CTLCOLORBTN, WM_CTLCOLORSTATIC})
         EXPECT_EQ(defaultDlgProc(w.hwnd, msg, (WPARAM)dc, 0), 0);
@@ -201,7 +201,7 @@ TEST(DefaultDlgProc, BackgroundColourFollowsPreference)
     EXPECT_EQ(defaultDlgProc(w.hwnd, WM_CTLCOLOREDIT, (WPARAM)dc, 0), 0);  // edit fields keep system colours
     appPreferences.setDlgBGColor = 0;
     appPreferences.dlgBGColor = 12632256;
-    dialogBrush = nullptr;
+    appState.dialogBrush = nullptr;
     DeleteObject(brush);
     ReleaseDC(w.hwnd, dc);
 }
@@ -217,15 +217,15 @@ BOOL recordHelp(HWND, const char*, UINT cmd, ULONG_PTR data)
 
 TEST(DefaultDlgProc, CommonDialogHelpOpensCurrentContext)
 {
-    commdlgHelpMessage = RegisterWindowMessageA("commdlg_help");
+    appState.commdlgHelpMessage = RegisterWindowMessageA("commdlg_help");
     winHelpHook = recordHelp;
-    currentHelpContext = 321;
+    appState.currentHelpContext = 321;
     TestWindow w(0, 0, 100, 100);
-    EXPECT_EQ(defaultDlgProc(w.hwnd, commdlgHelpMessage, 0, 0), 1);
+    EXPECT_EQ(defaultDlgProc(w.hwnd, appState.commdlgHelpMessage, 0, 0), 1);
     EXPECT_EQ(lastHelpCommand, (UINT)HELP_CONTEXT);
     EXPECT_EQ(lastHelpData, 321u);
     winHelpHook = nullptr;
-    currentHelpContext = 0;
+    appState.currentHelpContext = 0;
 }
 
 } // namespace

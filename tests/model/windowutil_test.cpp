@@ -29,9 +29,9 @@ RECT windowRect(HWND w)
 
 // The program-wide frame window, set for one test and put back.
 struct FrameWindowScope {
-    HWND saved = frameWindow;
-    explicit FrameWindowScope(HWND w) { frameWindow = w; }
-    ~FrameWindowScope() { frameWindow = saved; }
+    HWND saved = appState.frameWindow;
+    explicit FrameWindowScope(HWND w) { appState.frameWindow = w; }
+    ~FrameWindowScope() { appState.frameWindow = saved; }
 };
 
 // A 32-bit top-down DIB selected into a memory context, filled with one colour.
