@@ -24,11 +24,11 @@
 
 // One command of a window.
 struct Command {
-    UINT id;                       // menu and accelerator id (an IDM_ of resource.h)
-    void (*run)(HWND window);      // does the command for this window; never null
-    bool (*enabled)(HWND window);  // whether it may run now; null: always
-    bool (*checked)(HWND window);  // whether its menu items carry a check mark; null: the
-                                   // command is no toggle and its check mark is left alone
+    UINT id;                        // menu and accelerator id (an IDM_ of resource.h)
+    void (*run)(HWND window);       // does the command for this window; never null
+    bool (*enabled)(HWND window);   // whether it may run now; null: always
+    bool (*checked)(HWND window);   // whether its menu items carry a check mark; null: the
+                                    // command is no toggle and its check mark is left alone
 };
 
 // The first command of the table with this id, or null.

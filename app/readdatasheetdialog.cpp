@@ -65,10 +65,7 @@ void hideNow(HWND dialog)
 
 LogoWindow* logoWindow(HWND dialog) { return reinterpret_cast<LogoWindow*>(GetWindowLongPtrA(dialog, DWLP_USER)); }
 
-int textSlot(int control)
-{
-    return control == IDC_DATASHEET_COPYRIGHT ? 0 : control == IDC_DATASHEET_TITLE ? 1 : -1;
-}
+int textSlot(int control) { return control == IDC_DATASHEET_COPYRIGHT ? 0 : control == IDC_DATASHEET_TITLE ? 1 : -1; }
 
 CentringBasis centringBasis()
 {
@@ -143,7 +140,7 @@ void paintLogo(HWND dialog, LogoWindow* w)
     EndPaint(dialog, &ps);
 }
 
-}  // namespace
+}   // namespace
 
 INT_PTR CALLBACK readDataSheetDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -341,7 +338,8 @@ void showDataSheetLogo(HWND dialog, const GameSystem* gs, const char* logoName, 
         std::string text((size_t)length + 1, '\0');
         GetWindowTextA(copyright, text.data(), length + 1);
         HDC dc = GetDC(copyright);
-        HGDIOBJ old = SelectObject(dc, appState.dialogFont ? (HGDIOBJ)appState.dialogFont : GetStockObject(DEFAULT_GUI_FONT));
+        HGDIOBJ old = SelectObject(dc, appState.dialogFont ? (HGDIOBJ)appState.dialogFont
+                                                           : GetStockObject(DEFAULT_GUI_FONT));
         RECT measure{0, 0, width - 7, 0};
         DrawTextA(dc, text.c_str(), -1, &measure, DT_CALCRECT | DT_WORDBREAK);
         SelectObject(dc, old);
@@ -387,4 +385,3 @@ void showDataSheetLogo(HWND dialog, const GameSystem* gs, const char* logoName, 
     InvalidateRect(dialog, nullptr, TRUE);
     UpdateWindow(dialog);
 }
-

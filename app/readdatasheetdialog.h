@@ -33,5 +33,5 @@ void destroyKeptDataSheetDialog();
 constexpr UINT WM_DATASHEET_LOGO = 1025;
 // Finds the logo on the game system's search path, reads it and lays the dialog out
 // around it; nothing is shown when it cannot be read. The picture is kept in `logo`.
-void showDataSheetLogo(HWND dialog, const GameSystem* gs, const char* logoName, PictureData* logo,
-                       bool hasTitle, bool hasCopyright);
+void showDataSheetLogo(HWND dialog, const GameSystem* gs, const char* logoName, PictureData* logo, bool hasTitle,
+                       bool hasCopyright);

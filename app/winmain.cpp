@@ -2,27 +2,24 @@
 #include <windows.h>
 
 #include "app/wiring.h"
-#include "services/appstate.h"
 #include "resources/resource.h"
+#include "services/appstate.h"
 
 namespace {
 
 LRESULT CALLBACK startFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
-    case WM_CREATE:
-        appState.commdlgHelpMessage = RegisterWindowMessageA("commdlg_help");
-        return 0;
+    case WM_CREATE: appState.commdlgHelpMessage = RegisterWindowMessageA("commdlg_help"); return 0;
     case WM_DESTROY:
         appState.frameWindow = nullptr;
         PostQuitMessage(0);
         return 0;
-    default:
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    default: return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
 }
 
-} // namespace
+}   // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
 {
@@ -43,9 +40,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         MessageBoxA(nullptr, text, "Runewright", MB_OK | MB_ICONHAND);
         return 1;
     }
-    appState.frameWindow = CreateWindowA(className, "Runewright", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, nullptr, nullptr, instance,
-                                nullptr);
+    appState.frameWindow = CreateWindowA(className, "Runewright", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                                         CW_USEDEFAULT, 800, 600, nullptr, nullptr, instance, nullptr);
     if (!appState.frameWindow)
         return 1;
     ShowWindow(appState.frameWindow, show);

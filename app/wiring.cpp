@@ -34,7 +34,7 @@ void computeItemCosts(Item* item)
 
 void quietRunningScript() { scriptRun.scriptQuiet = true; }
 
-}  // namespace
+}   // namespace
 
 void wireProgram()
 {

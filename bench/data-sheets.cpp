@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "services/appstate.h"
 #include "app/wiring.h"
 #include "lang/symtab.h"
 #include "model/charsheetfile.h"
@@ -30,10 +29,11 @@
 #include "model/keywordindex.h"
 #include "model/keywords.h"
 #include "model/searchpath.h"
+#include "model/tokenfile.h"
+#include "services/appstate.h"
 #include "services/messages.h"
 #include "services/modaldialog.h"
 #include "services/settings.h"
-#include "model/tokenfile.h"
 #include "tests/support/datasheetwriter.h"
 #include "tests/support/registrytree.h"
 
@@ -123,8 +123,8 @@ std::string makeTextSheet(int s, int n)
         t += "  end\r\n";
     t += "  idata \"Reach\"\r\n";
     for (int i = 0; i < weapons; i += 10) {
-        snprintf(line, sizeof line, "    entry item \"Weapon %06d\" reach \"%d\" hands \"%d\"%s end\r\n", i * sheetCount + s,
-                 1 + i % 4, 1 + i % 2, i % 30 == 0 ? " prereq \"Strength >= 3\"" : "");
+        snprintf(line, sizeof line, "    entry item \"Weapon %06d\" reach \"%d\" hands \"%d\"%s end\r\n",
+                 i * sheetCount + s, 1 + i % 4, 1 + i % 2, i % 30 == 0 ? " prereq \"Strength >= 3\"" : "");
         t += line;
     }
     t += "  end\r\nend\r\ncat Gear\r\n  sort 0\r\n";
@@ -186,7 +186,7 @@ bool makeBinarySheet(const std::string& textPath, const std::string& binaryPath)
         freeSheetContents(out);
         free(out);
     }
-    freeDataSheetDocument(context);  // frees the private game system too
+    freeDataSheetDocument(context);   // frees the private game system too
     free(context);
     return ok;
 }
@@ -225,8 +225,8 @@ struct Census {
     int items = 0, keywordEntries = 0, records = 0, options = 0, dynamicValues = 0, defines = 0;
     bool operator==(const Census& o) const
     {
-        return items == o.items && keywordEntries == o.keywordEntries && records == o.records &&
-               options == o.options && dynamicValues == o.dynamicValues && defines == o.defines;
+        return items == o.items && keywordEntries == o.keywordEntries && records == o.records && options == o.options &&
+               dynamicValues == o.dynamicValues && defines == o.defines;
     }
 };
 
@@ -381,10 +381,11 @@ int run(const std::string& folder)
                binaryCensus.keywordEntries, binaryCensus.records, totalItems);
         return 1;
     }
-    printf("game system: %d items in %d data sheets, %d keyword entries, %d attribute records, %d options, "
-           "%d dynamic values, %d defines\n",
-           textCensus.items, sheetCount, textCensus.keywordEntries, textCensus.records, textCensus.options,
-           textCensus.dynamicValues, textCensus.defines);
+    printf(
+        "game system: %d items in %d data sheets, %d keyword entries, %d attribute records, %d options, "
+        "%d dynamic values, %d defines\n",
+        textCensus.items, sheetCount, textCensus.keywordEntries, textCensus.records, textCensus.options,
+        textCensus.dynamicValues, textCensus.defines);
     printf("text   %8zu bytes (with the include)  load %7.2f ms  %6.1f MB/s\n", textBytes, textLoad * 1e3,
            mbps(textBytes, textLoad));
     printf("binary %8zu bytes                     load %7.2f ms  %6.1f MB/s\n", binaryBytes, binaryLoad * 1e3,
@@ -424,7 +425,7 @@ int run(const std::string& folder)
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
 int main()
 {

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "lang/exprapi.h"
 #include "app/wiring.h"
+#include "lang/exprapi.h"
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
 
@@ -195,7 +195,7 @@ double runLua(double* checksum, double* checksum2)
     return seconds;
 }
 
-} // namespace
+}   // namespace
 
 int main()
 {
@@ -261,11 +261,10 @@ int main()
     freeExprBuffers();
 
     double ours = (evaluated - start) + (finished - split);
-    printf("evaluations: %d x %d formulas in %.3f s (%.0f ns each)\n", kEvaluations, kFormulaCount,
-           evaluated - start, (evaluated - start) * 1e9 / (double(kEvaluations) * kFormulaCount));
-    printf("compile and evaluate: %d x %d formulas in %.3f s (%.0f ns each)\n", kCompilations,
-           kFormulaCount, finished - split,
-           (finished - split) * 1e9 / (double(kCompilations) * kFormulaCount));
+    printf("evaluations: %d x %d formulas in %.3f s (%.0f ns each)\n", kEvaluations, kFormulaCount, evaluated - start,
+           (evaluated - start) * 1e9 / (double(kEvaluations) * kFormulaCount));
+    printf("compile and evaluate: %d x %d formulas in %.3f s (%.0f ns each)\n", kCompilations, kFormulaCount,
+           finished - split, (finished - split) * 1e9 / (double(kCompilations) * kFormulaCount));
     printf("checksums: %.6f %.6f\n", sum, sum2);
     printf("ours: %.3f s\n", ours);
     fflush(stdout);

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <string>
 
-#include "services/appstate.h"
 #include "app/wiring.h"
 #include "items/itemindex.h"
 #include "items/itemvalue.h"
@@ -24,9 +23,10 @@
 #include "lang/symtab.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
+#include "model/sheet.h"
+#include "services/appstate.h"
 #include "services/random.h"
 #include "services/strutil.h"
-#include "model/sheet.h"
 
 namespace {
 
@@ -209,7 +209,7 @@ Figures measure(int count)
     return f;
 }
 
-}  // namespace
+}   // namespace
 
 int main()
 {
@@ -221,8 +221,9 @@ int main()
     Figures large = measure(20000);
     double changeGrowth = large.changeSeconds / small.changeSeconds;
     double recalcGrowth = large.recalcSeconds / small.recalcSeconds;
-    printf("growth from 2,000 to 20,000 items: one change %.2fx (goal at most 1.5x), recalculation %.2fx (goal at most 11x)\n",
-           changeGrowth, recalcGrowth);
+    printf(
+        "growth from 2,000 to 20,000 items: one change %.2fx (goal at most 1.5x), recalculation %.2fx (goal at most 11x)\n",
+        changeGrowth, recalcGrowth);
     printf("items-core: %.2f x\n", changeGrowth);
     return 0;
 }

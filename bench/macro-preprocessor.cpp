@@ -10,13 +10,13 @@
 #include <cstring>
 #include <string>
 
-#include "services/appstate.h"
 #include "app/wiring.h"
 #include "lang/symtab.h"
 #include "model/macroinput.h"
-#include "services/messages.h"
 #include "model/sheet.h"
 #include "model/tokenfile.h"
+#include "services/appstate.h"
+#include "services/messages.h"
 
 namespace {
 
@@ -49,10 +49,11 @@ int readSource(void* context)
 // items, until the output reaches about `target` bytes.
 std::string makeMainText(int blocks)
 {
-    std::string text = "$$include items.inc\r\n"
-                       "Data Sheet file v. 1\r\n"
-                       "gamesystem \"Bench\"\r\n"
-                       "title \"Synthetic data sheet ($(SOURCE))\"\r\n";
+    std::string text =
+        "$$include items.inc\r\n"
+        "Data Sheet file v. 1\r\n"
+        "gamesystem \"Bench\"\r\n"
+        "title \"Synthetic data sheet ($(SOURCE))\"\r\n";
     char line[256];
     for (int b = 0; b < blocks; b++) {
         snprintf(line, sizeof line, "category \"Category %d\"\r\n", b);
@@ -133,8 +134,7 @@ private:
 
 // Reads the text as a text data sheet, word by word; the seconds taken, or a negative
 // value when the reading stopped early. `words` and `checksum` describe what was read.
-double readAsSheet(const std::string& text, const std::string& mainPath, size_t& words, unsigned& checksum,
-                   int& lines)
+double readAsSheet(const std::string& text, const std::string& mainPath, size_t& words, unsigned& checksum, int& lines)
 {
     MemorySheetFile file(text);
     auto* sheet = static_cast<Sheet*>(calloc(1, sizeof(Sheet)));
@@ -172,7 +172,7 @@ double readAsSheet(const std::string& text, const std::string& mainPath, size_t&
     return r == -1 ? seconds(start, end, freq) : -1;
 }
 
-} // namespace
+}   // namespace
 
 int main()
 {
@@ -244,8 +244,8 @@ int main()
             printf("reading as a data sheet stopped early\n");
             return 1;
         }
-        printf("as a data sheet, round %d: %.3f s, %u words to line %d, checksum %08x\n", round + 1, s,
-               (unsigned)words, lines, checksum);
+        printf("as a data sheet, round %d: %.3f s, %u words to line %d, checksum %08x\n", round + 1, s, (unsigned)words,
+               lines, checksum);
         if (s < bestSheet)
             bestSheet = s;
     }

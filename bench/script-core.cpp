@@ -9,13 +9,13 @@
 #include <cstring>
 #include <string>
 
-#include "script/scriptrun.h"
 #include "app/wiring.h"
 #include "lang/symtab.h"
 #include "lang/valuetext.h"
+#include "model/sheet.h"
+#include "script/scriptrun.h"
 #include "services/messages.h"
 #include "services/numformat.h"
-#include "model/sheet.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ const struct {
 } kParts[] = {
     {"empty while", "i = 1;\r\nwhile (i <= 100000)\r\n  i = i + 1;\r\nendwhile\r\n"},
     {"assignment", "i = 1; t = 0;\r\nwhile (i <= 100000)\r\n  t = t + 2;\r\n  i = i + 1;\r\nendwhile\r\n"},
-    {"if", "i = 1; t = 0;\r\nwhile (i <= 100000)\r\n  if (i mod 2 = 1)\r\n  else\r\n  endif\r\n  i = i + 1;\r\nendwhile\r\n"},
+    {"if",
+     "i = 1; t = 0;\r\nwhile (i <= 100000)\r\n  if (i mod 2 = 1)\r\n  else\r\n  endif\r\n  i = i + 1;\r\nendwhile\r\n"},
     {"call", "sub f(a, b) {\r\n}\r\ni = 1;\r\nwhile (i <= 100000)\r\n  f(i, 2);\r\n  i = i + 1;\r\nendwhile\r\n"},
 };
 
@@ -62,7 +63,7 @@ std::string value(Sheet* sheet, const char* name)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 // The best of three runs of the text, in seconds; negative when it failed.
 double timeScript(const char* text, LARGE_INTEGER freq)

@@ -10,16 +10,16 @@
 #include <cstring>
 #include <string>
 
-#include "services/appstate.h"
 #include "app/wiring.h"
 #include "lang/symtab.h"
 #include "model/charsheetfile.h"
 #include "model/gamesystem.h"
 #include "model/item.h"
 #include "model/keywords.h"
+#include "model/tokenfile.h"
+#include "services/appstate.h"
 #include "services/messages.h"
 #include "services/settings.h"
-#include "model/tokenfile.h"
 #include "tests/support/registrytree.h"
 
 namespace {
@@ -208,7 +208,7 @@ double readForm(const std::string& bytes)
 
 double megabytesPerSecond(size_t bytes, double seconds) { return seconds > 0 ? bytes / 1e6 / seconds : 0; }
 
-}  // namespace
+}   // namespace
 
 int main()
 {

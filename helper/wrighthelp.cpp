@@ -17,10 +17,7 @@ const char kSettingsKey[] = "Software\\Brightmoor Software\\Runewright";
 const UINT kCmdGameHelp = 1293;
 const UINT kCmdKeywordHelp = 1298;
 
-int errorBox(const char* text)
-{
-    return MessageBoxA(GetActiveWindow(), text, "Error", MB_OK);
-}
+int errorBox(const char* text) { return MessageBoxA(GetActiveWindow(), text, "Error", MB_OK); }
 
 int notRunning() { return errorBox("The application is not currently running."); }
 
@@ -43,7 +40,7 @@ void readSourceDirectory(char* out, DWORD size)
     RegCloseKey(key);
 }
 
-} // namespace
+}   // namespace
 
 extern "C" {
 
@@ -89,4 +86,4 @@ int WINAPI launchURL(const char* url)
     return errorBox(text);
 }
 
-} // extern "C"
+}   // extern "C"

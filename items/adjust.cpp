@@ -14,9 +14,9 @@
 #include "items/numtext.h"
 #include "lang/exprapi.h"
 #include "lang/symtab.h"
+#include "resource.h"
 #include "services/messages.h"
 #include "services/strutil.h"
-#include "resource.h"
 
 namespace {
 
@@ -30,15 +30,9 @@ struct PartialAdjustment {
 };
 std::vector<PartialAdjustment> partialAdjustments;
 
-const char* itemName(const Item* item)
-{
-    return item && item->name ? item->name : "";
-}
+const char* itemName(const Item* item) { return item && item->name ? item->name : ""; }
 
-bool isNameChar(char c)
-{
-    return isalnum((unsigned char)c) || c == '_' || c == ':';
-}
+bool isNameChar(char c) { return isalnum((unsigned char)c) || c == '_' || c == ':'; }
 
 // One parsed term.
 struct Term {
@@ -74,7 +68,8 @@ Parse nextTerm(const char*& p, const char* end, const char* endChars, Item* item
     while (p < end && (*p == ' ' || *p == '\t'))
         p++;
     if (p >= end) {
-        showMessageBox(GetActiveWindow(), "Empty Adjustment", MB_ICONWARNING, "Empty adjustments for %s.", itemName(item));
+        showMessageBox(GetActiveWindow(), "Empty Adjustment", MB_ICONWARNING, "Empty adjustments for %s.",
+                       itemName(item));
         return Parse::Abandon;
     }
     const char* start = p;
@@ -166,9 +161,7 @@ Applied applyTerm(Sheet* sheet, SymbolTable* table, Item* item, const Term& term
         }
         return Applied::Yes;
     }
-    default:
-        showMessageId(MB_ICONWARNING, IDS_ADJ_LIST_ERROR, itemName(item));
-        return Applied::Abandon;
+    default: showMessageId(MB_ICONWARNING, IDS_ADJ_LIST_ERROR, itemName(item)); return Applied::Abandon;
     }
 }
 
@@ -180,7 +173,7 @@ std::vector<PartialAdjustment>::iterator findPartial(const Item* item, const cha
     return partialAdjustments.end();
 }
 
-}  // namespace
+}   // namespace
 
 int applyAdjustmentText(Sheet* sheet, Item* item, int adding, const char* text, int x)
 {

@@ -4,38 +4,97 @@
 #include <cstring>
 #include <vector>
 
+#include "items/hooks.h"
 #include "items/itemcost.h"
 #include "items/itemlinks.h"
+#include "items/itemlookup.h"
 #include "items/optionvalue.h"
 #include "lang/exprapi.h"
-#include "items/itemlookup.h"
-#include "items/hooks.h"
 #include "model/datafileentry.h"
 #include "model/gamesystem.h"
 #include "model/keywords.h"
-#include "services/messages.h"
-#include "services/strutil.h"
-#include "services/settings.h"
 #include "model/sheet.h"
+#include "services/messages.h"
+#include "services/settings.h"
+#include "services/strutil.h"
 
 namespace {
 
 // In the order of their ids; sorted for the search on first use.
 const KeywordEntry attributeRows[kItemAttributeRows] = {
-    {0, "addaslist"}, {1, "adj"}, {2, "alias"}, {3, "atdefault"}, {4, "autoAdded"}, {5, "autochargecost"},
-    {6, "autoID"}, {7, "autoitems"}, {8, "autoParent"}, {9, "basecost"}, {10, "basevalue"},
-    {11, "blankcharsheet"}, {12, "bonus"}, {13, "category"}, {14, "checkexp"}, {15, "checkfailed"},
-    {16, "checkrequirements"}, {17, "childcost"}, {18, "class"}, {19, "cost"}, {20, "curitem"},
-    {21, "default"}, {21, "defaultValue"}, {22, "deleteAuto"}, {23, "dsid"}, {24, "dupexpected"},
-    {25, "editdlg"}, {26, "excluded"}, {27, "exp"}, {28, "filename"}, {29, "format"}, {30, "formula"},
-    {31, "generic"}, {32, "indent"}, {33, "item"}, {34, "itemid"}, {35, "itemscript"}, {36, "lastitemadded"},
-    {37, "level"}, {38, "listindex"}, {39, "listopen"}, {40, "lookuparray"}, {41, "name"}, {42, "nancestors"},
-    {43, "nchildren"}, {44, "noautodup"}, {45, "notes"}, {46, "optalias"}, {47, "optexp"}, {48, "option"},
-    {49, "options"}, {50, "optcategory"}, {51, "optkeepvalue"}, {52, "optname"}, {53, "optnumbervalue"},
-    {54, "optqualifier"}, {55, "optOrigName"}, {56, "optrawtype"}, {57, "optrawvalue"}, {58, "opttextvalue"},
-    {59, "opttype"}, {60, "optvalue"}, {61, "origlist"}, {62, "origname"}, {63, "parent"}, {64, "prereq"},
-    {65, "rand"}, {66, "see"}, {67, "selectionindex"}, {68, "sformat"}, {69, "sourcedatasheet"},
-    {70, "sublist"}, {71, "varname"},
+    {0, "addaslist"},
+    {1, "adj"},
+    {2, "alias"},
+    {3, "atdefault"},
+    {4, "autoAdded"},
+    {5, "autochargecost"},
+    {6, "autoID"},
+    {7, "autoitems"},
+    {8, "autoParent"},
+    {9, "basecost"},
+    {10, "basevalue"},
+    {11, "blankcharsheet"},
+    {12, "bonus"},
+    {13, "category"},
+    {14, "checkexp"},
+    {15, "checkfailed"},
+    {16, "checkrequirements"},
+    {17, "childcost"},
+    {18, "class"},
+    {19, "cost"},
+    {20, "curitem"},
+    {21, "default"},
+    {21, "defaultValue"},
+    {22, "deleteAuto"},
+    {23, "dsid"},
+    {24, "dupexpected"},
+    {25, "editdlg"},
+    {26, "excluded"},
+    {27, "exp"},
+    {28, "filename"},
+    {29, "format"},
+    {30, "formula"},
+    {31, "generic"},
+    {32, "indent"},
+    {33, "item"},
+    {34, "itemid"},
+    {35, "itemscript"},
+    {36, "lastitemadded"},
+    {37, "level"},
+    {38, "listindex"},
+    {39, "listopen"},
+    {40, "lookuparray"},
+    {41, "name"},
+    {42, "nancestors"},
+    {43, "nchildren"},
+    {44, "noautodup"},
+    {45, "notes"},
+    {46, "optalias"},
+    {47, "optexp"},
+    {48, "option"},
+    {49, "options"},
+    {50, "optcategory"},
+    {51, "optkeepvalue"},
+    {52, "optname"},
+    {53, "optnumbervalue"},
+    {54, "optqualifier"},
+    {55, "optOrigName"},
+    {56, "optrawtype"},
+    {57, "optrawvalue"},
+    {58, "opttextvalue"},
+    {59, "opttype"},
+    {60, "optvalue"},
+    {61, "origlist"},
+    {62, "origname"},
+    {63, "parent"},
+    {64, "prereq"},
+    {65, "rand"},
+    {66, "see"},
+    {67, "selectionindex"},
+    {68, "sformat"},
+    {69, "sourcedatasheet"},
+    {70, "sublist"},
+    {71, "varname"},
 };
 
 const KeywordEntry* sortedAttributes()
@@ -43,9 +102,8 @@ const KeywordEntry* sortedAttributes()
     static std::vector<KeywordEntry> rows;
     if (rows.empty()) {
         rows.assign(attributeRows, attributeRows + kItemAttributeRows);
-        std::sort(rows.begin(), rows.end(), [](const KeywordEntry& a, const KeywordEntry& b) {
-            return compareKeywordNames(a.name, b.name) < 0;
-        });
+        std::sort(rows.begin(), rows.end(),
+                  [](const KeywordEntry& a, const KeywordEntry& b) { return compareKeywordNames(a.name, b.name) < 0; });
     }
     return rows.data();
 }
@@ -150,11 +208,11 @@ SymbolTable* evaluationTable(Sheet* sheet, Item* item)
 
 bool resolveParts(Item* item, const OptionLeaf* option, std::string& stored, std::string& shown)
 {
-    return resolveOptionValue(item, option->kind, option->itemRef, option->value ? option->value : "", &stored,
-                              &shown, nullptr, nullptr) != 0;
+    return resolveOptionValue(item, option->kind, option->itemRef, option->value ? option->value : "", &stored, &shown,
+                              nullptr, nullptr) != 0;
 }
 
-}  // namespace
+}   // namespace
 
 int findItemAttributeId(const char* name)
 {
@@ -396,9 +454,7 @@ int getOptString(Sheet* sheet, Item* item, OptionLeaf* option, char* text, int s
         }
         return 1;
     }
-    default:
-        showMessage("Internal Error in getOptString");
-        return 0;
+    default: showMessage("Internal Error in getOptString"); return 0;
     }
 }
 

@@ -44,8 +44,7 @@ int getOptString(Sheet* sheet, Item* item, OptionLeaf* option, char* text, int s
 // that parent passes its options on): with `exact` the first whose name or alias equals
 // the name; without it, within each level one that equals, else the first that begins
 // with the name. 1 when found and formed by getOptString.
-int findItemOptionValue(const char* name, Sheet* sheet, Item* item, char* text, int size, ExprValue* value,
-                        int exact);
+int findItemOptionValue(const char* name, Sheet* sheet, Item* item, char* text, int size, ExprValue* value, int exact);
 // The n-th option (from 1), inherited ones included, called so (any option for an empty
 // name); null when there are fewer.
 OptionLeaf* findNthItemOption(const char* name, int n, Item* item);

@@ -58,7 +58,7 @@ bool hasName(const char* categories, const char* term, size_t termLength)
     }
 }
 
-}  // namespace
+}   // namespace
 
 bool matchCategoryTerms(const char* categories, const char* choice)
 {

@@ -42,7 +42,8 @@ std::string fixedText(double value)
 
 // The modifier number of a fraction, multiplier or addition option: its formula's
 // result, else its resolved value as a fraction number; `fallback` when neither reads.
-double modifierNumber(Item* item, const OptionLeaf* option, const std::string& resolved, bool multiplier, double fallback)
+double modifierNumber(Item* item, const OptionLeaf* option, const std::string& resolved, bool multiplier,
+                      double fallback)
 {
     if (option->exp && *option->exp) {
         ExprValue result{};
@@ -74,7 +75,7 @@ int countChildren(const Item* item)
     return n;
 }
 
-}  // namespace
+}   // namespace
 
 ItemFieldReader setItemFieldReader(ItemFieldReader reader)
 {
@@ -110,11 +111,11 @@ int computeOptionModifierParts(Item* item, ModifierParts* parts)
             case OPT_ADD:
             case OPT_PERCENT:
             case OPT_AUXCOST:
-                if (!resolveOptionValue(item, option->kind, option->itemRef, option->value, &resolved, nullptr, nullptr, nullptr))
+                if (!resolveOptionValue(item, option->kind, option->itemRef, option->value, &resolved, nullptr, nullptr,
+                                        nullptr))
                     resolved.clear();
                 break;
-            default:
-                break;
+            default: break;
             }
             if (option->kind == OPT_FRAC) {
                 double n = modifierNumber(item, option, resolved, false, 0.0);
@@ -212,18 +213,10 @@ double roundCost(double value, int mode)
     double f = std::floor(r);
     double rounded;
     switch (mode) {
-    case ROUND_UP:
-        rounded = std::floor(r + 0.5);
-        break;
-    case ROUND_FLOOR:
-        rounded = f;
-        break;
-    case ROUND_CEILING:
-        rounded = r - f < 0.001 ? f : std::ceil(r);
-        break;
-    default:
-        rounded = r - f > 0.5 ? f + 1 : f;
-        break;
+    case ROUND_UP: rounded = std::floor(r + 0.5); break;
+    case ROUND_FLOOR: rounded = f; break;
+    case ROUND_CEILING: rounded = r - f < 0.001 ? f : std::ceil(r); break;
+    default: rounded = r - f > 0.5 ? f + 1 : f; break;
     }
     return value >= 0 ? rounded : -rounded;
 }
@@ -360,14 +353,14 @@ int getItemCostAttributeText(Item* item, const char* name, std::string& out)
     } else if (is("fm") || is("fd") || is("m") || is("p") || is("a") || is("ao") || is("so") || is("mo")) {
         ModifierParts parts;
         computeOptionModifierParts(item, &parts);
-        double n = is("fm") ? parts.positiveFractions
-                 : is("fd") ? parts.negativeFractions
-                 : is("m")  ? parts.multiplier
-                 : is("p")  ? parts.percent
-                 : is("a")  ? parts.addition
-                 : is("ao") ? parts.positiveAdditions
-                 : is("so") ? parts.negativeAdditions
-                            : parts.multipliers;
+        double n = is("fm")   ? parts.positiveFractions
+                   : is("fd") ? parts.negativeFractions
+                   : is("m")  ? parts.multiplier
+                   : is("p")  ? parts.percent
+                   : is("a")  ? parts.addition
+                   : is("ao") ? parts.positiveAdditions
+                   : is("so") ? parts.negativeAdditions
+                              : parts.multipliers;
         out = numberText(n);
     } else if (is("d")) {
         out = item->defaultValue ? item->defaultValue : "0";

@@ -18,14 +18,14 @@ enum : int { ROUND_UP = 0, ROUND_DOWN = 1, ROUND_FLOOR = 2, ROUND_CEILING = 3 };
 
 // The sums the modifier computation gathers; each output is written when given.
 struct ModifierParts {
-    double multiplier = 1.0;         // combined multiplier
-    double addition = 0.0;           // sum of additions
-    double percent = 0.0;            // integer sum of percentages
+    double multiplier = 1.0;   // combined multiplier
+    double addition = 0.0;     // sum of additions
+    double percent = 0.0;      // integer sum of percentages
     double positiveFractions = 0.0;
-    double negativeFractions = 0.0;  // sum of magnitudes
+    double negativeFractions = 0.0;   // sum of magnitudes
     double positiveAdditions = 0.0;
     double negativeAdditions = 0.0;
-    double multipliers = 1.0;        // product of multipliers
+    double multipliers = 1.0;   // product of multipliers
 };
 
 // Recomputes the item's option multiplier, option addition and auxiliary cost.

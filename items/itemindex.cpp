@@ -15,13 +15,13 @@ struct Entry {
     Item* container = nullptr;   // its parent sublist, null at list level
     long long order = -1;        // depth-first place when the index was made; -1 added later
     bool defaultBased = false;
-    std::string nameKey;         // lower-cased variable name, empty without one
+    std::string nameKey;                // lower-cased variable name, empty without one
     std::vector<std::string> targets;   // the targets of its "?!" options
 };
 
 struct ListIndex {
     const Sheet* sheet = nullptr;
-    int sheetId = 0;             // a sheet read again at the same address has another
+    int sheetId = 0;   // a sheet read again at the same address has another
     Item* head = nullptr;
     unsigned generation = 0;
     bool orderKnown = true;
@@ -190,10 +190,7 @@ ListIndex* indexFor(const SheetList* list)
     return index;
 }
 
-Item* containerFirst(const SheetList* list, Item* container)
-{
-    return container ? container->firstChild : list->items;
-}
+Item* containerFirst(const SheetList* list, Item* container) { return container ? container->firstChild : list->items; }
 
 bool linkIntact(const SheetList* list, Item* item, const Entry& entry)
 {
@@ -287,7 +284,7 @@ void sortByOrder(ListIndex& index, std::vector<Item*>& items)
               [&](Item* a, Item* b) { return index.members[a].order < index.members[b].order; });
 }
 
-}  // namespace
+}   // namespace
 
 void invalidateItemIndexes()
 {
@@ -297,10 +294,7 @@ void invalidateItemIndexes()
     indexes.clear();
 }
 
-void invalidateItemIndex(const SheetList* list)
-{
-    drop(list);
-}
+void invalidateItemIndex(const SheetList* list) { drop(list); }
 
 void forgetItemIndexes(const Sheet* sheet)
 {

@@ -10,10 +10,11 @@ namespace {
 bool beginsWithNoCase(const char* text, const char* prefix)
 {
     size_t n = strlen(prefix);
-    return strlen(text) >= n && CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text, (int)n, prefix, (int)n) == CSTR_EQUAL;
+    return strlen(text) >= n &&
+           CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text, (int)n, prefix, (int)n) == CSTR_EQUAL;
 }
 
-}  // namespace
+}   // namespace
 
 SheetList* listHoldingItem(const Item* item)
 {
@@ -47,10 +48,7 @@ SymbolTable* sheetSymbolTable(const Sheet* sheet)
     return appState.fallbackSymbolTable;
 }
 
-SymbolTable* itemSymbolTable(const Item* item)
-{
-    return sheetSymbolTable(item ? item->sheet : nullptr);
-}
+SymbolTable* itemSymbolTable(const Item* item) { return sheetSymbolTable(item ? item->sheet : nullptr); }
 
 SheetList* findListByPrefix(Sheet* sheet, const char* text)
 {
@@ -78,7 +76,7 @@ bool mayBeSameName(const char* a, const char* b)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 Item* findItemWithVarName(Item* first, const char* name)
 {

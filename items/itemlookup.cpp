@@ -14,9 +14,9 @@
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
 #include "model/keywords.h"
+#include "model/sheet.h"
 #include "services/messages.h"
 #include "services/strutil.h"
-#include "model/sheet.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ bool comboSelectedText(const DlgItem* field, std::string& out)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 bool matchItemOption(Item* context, Item* tested, const char* test)
 {
@@ -252,8 +252,8 @@ int getItemOptionText(const char* name, Sheet* sheet, Item* item, ExprValue* val
     if (option->value && strncmp(option->value, "?+0", 3) == 0)
         return setHeapText(value, "0");
     char shown[1024];
-    if (!resolveOptionValue(item, option->kind, option->itemRef, option->value ? option->value : "", nullptr, 0,
-                            shown, sizeof shown, nullptr, nullptr))
+    if (!resolveOptionValue(item, option->kind, option->itemRef, option->value ? option->value : "", nullptr, 0, shown,
+                            sizeof shown, nullptr, nullptr))
         return 0;
     return setHeapText(value, shown);
 }
@@ -292,9 +292,7 @@ int getDlgItemValue(Sheet* sheet, const char* dialogName, const char* fieldName,
         *found = true;
         *value = makeIntegerValue(field->checkState);
         return 1;
-    case KW_edittext:
-        *found = true;
-        return setHeapText(value, field->value ? field->value : "");
+    case KW_edittext: *found = true; return setHeapText(value, field->value ? field->value : "");
     case KW_editvar:
         *found = true;
         if (field->variable && !copyValue(*value, field->variable->value)) {
@@ -313,8 +311,7 @@ int getDlgItemValue(Sheet* sheet, const char* dialogName, const char* fieldName,
         wsprintfA(size, "%dx%d", field->picture.width, field->picture.height);
         return setHeapText(value, size);
     }
-    default:
-        return 1;
+    default: return 1;
     }
 }
 

@@ -41,7 +41,8 @@ struct BusyCursor {
 struct SettingValue {
     Item* item;
     DWORD saved;
-    explicit SettingValue(Item* i, bool on = true) : item(on ? i : nullptr), saved(i ? i->flags1 & ITEM_SETTING_VALUE : 0)
+    explicit SettingValue(Item* i, bool on = true)
+        : item(on ? i : nullptr), saved(i ? i->flags1 & ITEM_SETTING_VALUE : 0)
     {
         if (item)
             item->flags1 |= ITEM_SETTING_VALUE;
@@ -125,7 +126,8 @@ bool dependsOn(Sheet* sheet, Item* item, Item* changed)
             size_t start = 0;
             for (;;) {
                 size_t semi = text.find(';', start);
-                if (fieldNames(text.substr(start, semi == std::string::npos ? std::string::npos : semi - start), changed))
+                if (fieldNames(text.substr(start, semi == std::string::npos ? std::string::npos : semi - start),
+                               changed))
                     return true;
                 if (semi == std::string::npos)
                     break;
@@ -281,7 +283,8 @@ int bindValueVariable(SymbolTable* table, Item* item, const char* value)
 {
     bool useDefault = flagSet(item->flags1, ITEM_USEDEFAULT);
     bool defaultBound = flagSet(item->flags2, ITEM2_DEFAULT_BOUND);
-    bool otherMode = (flagSet(item->flags2, ITEM2_DEFBASEABLE) && defaultBound != flagSet(item->flags2, ITEM2_DEFBASED)) ||
+    bool otherMode = (flagSet(item->flags2, ITEM2_DEFBASEABLE) &&
+                      defaultBound != flagSet(item->flags2, ITEM2_DEFBASED)) ||
                      (flagSet(item->flags2, ITEM2_USEDEFVARNAME) && defaultBound != useDefault);
     if (otherMode) {
         removeVariable(table, item->costVariable);
@@ -301,8 +304,9 @@ int bindValueVariable(SymbolTable* table, Item* item, const char* value)
         setVariableItem(item->levelVariable, item);
         return 1;
     }
-    std::string name = useDefault && flagSet(item->flags2, ITEM2_USEDEFVARNAME) ? std::string(kDefaultPrefix) + item->varName
-                                                                                 : std::string(item->varName);
+    std::string name = useDefault && flagSet(item->flags2, ITEM2_USEDEFVARNAME)
+                           ? std::string(kDefaultPrefix) + item->varName
+                           : std::string(item->varName);
     if (name.size() > 130)
         name.resize(130);
     Variable* existing = findVariable(table, name.c_str());
@@ -310,8 +314,8 @@ int bindValueVariable(SymbolTable* table, Item* item, const char* value)
     if (!existing) {
         v = defineVariable(table, name.c_str(), value, valueChangedCallback, item, item);
     } else if ((existing->flags & VAR_PLACEHOLDER) ||
-               ((existing->flags & VAR_ADJUSTED) && existing->value.type == EXPR_INTEGER && existing->value.integer == 0 &&
-                existing->kind == VAR_SCALAR)) {
+               ((existing->flags & VAR_ADJUSTED) && existing->value.type == EXPR_INTEGER &&
+                existing->value.integer == 0 && existing->kind == VAR_SCALAR)) {
         setVariableCallback(existing, valueChangedCallback, item);
         setVariableItem(existing, item);
         if (setVariableExpression(table, existing, value) == 0)
@@ -393,7 +397,7 @@ bool hasOptionOfKind(const Item* item, int kind)
     return false;
 }
 
-}  // namespace
+}   // namespace
 
 const char* getCostFormula(const Item* item)
 {
@@ -539,8 +543,8 @@ int setItemValueVariable(Sheet* sheet, SheetList* list, Item* item, const char* 
     return 1;
 }
 
-void adjustItem(Sheet* sheet, SheetList* list, Item* item, int apply, const ExprValue* level,
-                double totalCost, int quiet)
+void adjustItem(Sheet* sheet, SheetList* list, Item* item, int apply, const ExprValue* level, double totalCost,
+                int quiet)
 {
     if (!item)
         return;
@@ -591,7 +595,8 @@ int setItemValue(Sheet* sheet, SheetList* list, Item* item, const char* value, i
         return 0;
     }
     bool adjustmentOptions = hasOptionOfKind(item, OPT_ADJ);
-    bool levelChanged = hasOptionOfKind(item, OPT_ADJDISTLEVEL) && compareValues(oldLevel.value, item->levelResult) != 0;
+    bool levelChanged = hasOptionOfKind(item, OPT_ADJDISTLEVEL) &&
+                        compareValues(oldLevel.value, item->levelResult) != 0;
     bool costChanged = hasOptionOfKind(item, OPT_ADJDISTCOST) && oldTotal != item->totalCost;
     OwnedValue newLevel(item->levelResult);
     double newTotal = item->totalCost;
@@ -764,7 +769,8 @@ RecalcScope::~RecalcScope()
         std::vector<Item*> sublists;
         sublists.swap(batch->dirtySublists);
         batch->dirtySublistSet.clear();
-        std::stable_sort(sublists.begin(), sublists.end(), [](const Item* a, const Item* b) { return a->depth > b->depth; });
+        std::stable_sort(sublists.begin(), sublists.end(),
+                         [](const Item* a, const Item* b) { return a->depth > b->depth; });
         int depth = sublists.front()->depth;
         for (Item* sublist : sublists) {
             if (sublist->depth == depth) {

@@ -36,8 +36,8 @@ int setItemValueVariable(Sheet* sheet, SheetList* list, Item* item, const char* 
 // Applies (`apply` non-zero) or undoes the item's adjustments for a value and total
 // cost, then the bonuses of its list (null: the list that holds it). With `quiet` the
 // item's settingValue flag is held on meanwhile.
-void adjustItem(Sheet* sheet, SheetList* list, Item* item, int apply, const ExprValue* level,
-                double totalCost, int quiet);
+void adjustItem(Sheet* sheet, SheetList* list, Item* item, int apply, const ExprValue* level, double totalCost,
+                int quiet);
 
 // After an item changed: its list's total (and footer), or its parent sublist's.
 void updateItemTotals(Item* item);

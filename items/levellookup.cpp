@@ -15,7 +15,6 @@ namespace {
 // The lookup result buffer: the text getLookupText returns lives here.
 char lookupResult[128];
 
-
 // Evaluates an item expression of the item; false, after showing the error, when it
 // fails.
 bool evaluateForItem(Item* item, const char* text, ExprValue* value)
@@ -74,7 +73,7 @@ const char* lookupArray(Item* item, const char* name)
     return nullptr;
 }
 
-}  // namespace
+}   // namespace
 
 const char* getLookupText(Item* item)
 {

@@ -24,15 +24,9 @@ std::string valueText(const ExprValue& value)
     return out;
 }
 
-double valueAsDouble(const ExprValue& value)
-{
-    return valueToDouble(value);
-}
+double valueAsDouble(const ExprValue& value) { return valueToDouble(value); }
 
-int valueAsInt(const ExprValue& value)
-{
-    return valueToInt(value);
-}
+int valueAsInt(const ExprValue& value) { return valueToInt(value); }
 
 bool plainIntegerText(const char* text, int* value)
 {

@@ -23,10 +23,7 @@ namespace {
 
 OptionLineWriter lineWriter = nullptr;
 
-bool isAdjustmentKind(int kind)
-{
-    return kind == OPT_ADJ || kind == OPT_ADJDISTLEVEL || kind == OPT_ADJDISTCOST;
-}
+bool isAdjustmentKind(int kind) { return kind == OPT_ADJ || kind == OPT_ADJDISTLEVEL || kind == OPT_ADJDISTCOST; }
 
 // Evaluates a "?@" value once and keeps the result as the value text.
 void fixOneShotValue(Item* item, OptionLeaf* option)
@@ -56,7 +53,7 @@ int readShare(const char* text)
     return atoi(text);
 }
 
-}  // namespace
+}   // namespace
 
 OptionLineWriter setOptionLineWriter(OptionLineWriter writer)
 {
@@ -65,8 +62,8 @@ OptionLineWriter setOptionLineWriter(OptionLineWriter writer)
     return old;
 }
 
-void applyOptionAdjustment(Item* item, const OptionLeaf* option, Variable* levelVariable,
-                           double totalCost, int adding, const ExprValue* level)
+void applyOptionAdjustment(Item* item, const OptionLeaf* option, Variable* levelVariable, double totalCost, int adding,
+                           const ExprValue* level)
 {
     if (!item || !option || !option->exp)
         return;
@@ -163,7 +160,8 @@ void distAdj(HWND window, int kind, Item* item, int leftOut, int oldTotal, int n
             sum += e.newShare;
         }
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.fraction > b.fraction; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.fraction > b.fraction; });
     for (Entry& e : entries) {
         if (sum >= n)
             break;

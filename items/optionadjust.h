@@ -18,8 +18,8 @@
 void applyOptionAdjustments(Item* item, int adding, const ExprValue* level, double totalCost, int recurse);
 // Applies or undoes one option's adjustment with "x" the option's value, "c" the total
 // cost, "q" its qualifier, "@v@" the level and "v" the level variable's name.
-void applyOptionAdjustment(Item* item, const OptionLeaf* option, Variable* levelVariable,
-                           double totalCost, int adding, const ExprValue* level);
+void applyOptionAdjustment(Item* item, const OptionLeaf* option, Variable* levelVariable, double totalCost, int adding,
+                           const ExprValue* level);
 
 // Re-apportions the shares of the item's options of `kind` (121 or 122), leaving out
 // the option at chain position `leftOut` (-1: none), from the old total to the new

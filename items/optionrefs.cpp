@@ -76,7 +76,8 @@ Pass optionPass(Sheet* sheet, Item* item, Item* other, const std::string& in, st
             } else if (isOptionSwitchedOff(option)) {
                 replacement.assign(1, '0');
             } else {
-                if (!resolveOptionValue(target, option->kind, option->itemRef, option->value, &replacement, nullptr, nullptr, nullptr))
+                if (!resolveOptionValue(target, option->kind, option->itemRef, option->value, &replacement, nullptr,
+                                        nullptr, nullptr))
                     replacement.clear();
                 if (replacement.size() > 1999)
                     replacement.resize(1999);
@@ -155,10 +156,10 @@ bool attributePass(Item* item, Item* other, std::string& text)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
-int substituteOptionReferences(Sheet* sheet, Item* item, std::string& text, Item* other,
-                               int parenthesise, int attributes)
+int substituteOptionReferences(Sheet* sheet, Item* item, std::string& text, Item* other, int parenthesise,
+                               int attributes)
 {
     // Most texts hold no reference at all.
     if (text.find('`') == std::string::npos && (!attributes || text.find('@') == std::string::npos) &&

@@ -25,5 +25,5 @@ constexpr int kMaxReferencePasses = 32;
 // quote, a failing formula or expression after its message, an unknown attribute, or
 // "Too many nested option references in %s" when the passes do not settle), with the
 // text as it was after the last completed pass.
-int substituteOptionReferences(Sheet* sheet, Item* item, std::string& text, Item* other,
-                               int parenthesise, int attributes);
+int substituteOptionReferences(Sheet* sheet, Item* item, std::string& text, Item* other, int parenthesise,
+                               int attributes);

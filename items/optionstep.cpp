@@ -16,11 +16,11 @@
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
 #include "model/dynoptions.h"
+#include "resource.h"
 #include "services/messages.h"
 #include "services/numformat.h"
-#include "services/strutil.h"
 #include "services/settings.h"
-#include "resource.h"
+#include "services/strutil.h"
 
 OptionEditTarget optionEditTarget;
 
@@ -62,21 +62,17 @@ void splitFields(const std::string& text, int count, std::string* fields)
 bool isTrue(const ExprValue& v)
 {
     switch (v.type) {
-    case EXPR_INTEGER:
-        return v.integer != 0;
-    case EXPR_REAL:
-        return (int)v.real != 0;
-    case EXPR_STRING:
-        return v.text && *v.text;
-    default:
-        return true;
+    case EXPR_INTEGER: return v.integer != 0;
+    case EXPR_REAL: return (int)v.real != 0;
+    case EXPR_STRING: return v.text && *v.text;
+    default: return true;
     }
 }
 
-}  // namespace
+}   // namespace
 
-void stepOptionValue(Sheet* sheet, HWND owner, int kind, const char* target, int step,
-                     const char* text, std::string& out)
+void stepOptionValue(Sheet* sheet, HWND owner, int kind, const char* target, int step, const char* text,
+                     std::string& out)
 {
     std::string original = text ? text : "";
     out = original;
@@ -152,8 +148,8 @@ void stepOptionValue(Sheet* sheet, HWND owner, int kind, const char* target, int
     out = prefix + sign + numberText(stepped) + rest;
 }
 
-void stepOptionValue(Sheet* sheet, HWND owner, int kind, const char* target, int step,
-                     const char* text, char* out, int size)
+void stepOptionValue(Sheet* sheet, HWND owner, int kind, const char* target, int step, const char* text, char* out,
+                     int size)
 {
     std::string result;
     stepOptionValue(sheet, owner, kind, target, step, text, result);
@@ -161,8 +157,8 @@ void stepOptionValue(Sheet* sheet, HWND owner, int kind, const char* target, int
         copyBounded(out, result.c_str(), size);
 }
 
-int enterOptionValue(Sheet* sheet, Item* item, HWND owner, const char* oldText, const char* entered,
-                     std::string* out, std::string* computedOut)
+int enterOptionValue(Sheet* sheet, Item* item, HWND owner, const char* oldText, const char* entered, std::string* out,
+                     std::string* computedOut)
 {
     std::string copy = oldText ? oldText : "";
     if (copy.size() > 1999)

@@ -218,8 +218,8 @@ bool expandComputedReferences(Item* item, Item* target, const char* expression, 
     return true;
 }
 
-int resolveComputed(Item* item, const char* target, const char* text, size_t limit,
-                    std::string* value, std::string* shown)
+int resolveComputed(Item* item, const char* target, const char* text, size_t limit, std::string* value,
+                    std::string* shown)
 {
     const char* expression = text + 2;
     if (!item) {
@@ -250,8 +250,8 @@ int resolveComputed(Item* item, const char* target, const char* text, size_t lim
     return 1;
 }
 
-int resolveCore(Item* item, int kind, const char* target, const char* text, size_t limit,
-                std::string* value, std::string* shown, int* index, int* count)
+int resolveCore(Item* item, int kind, const char* target, const char* text, size_t limit, std::string* value,
+                std::string* shown, int* index, int* count)
 {
     if (!text)
         text = "";
@@ -261,19 +261,12 @@ int resolveCore(Item* item, int kind, const char* target, const char* text, size
         *count = 1;
     if (text[0] == '?') {
         switch (text[1]) {
-        case ':':
-            return resolveChoice(item, text, value, shown, index, count);
-        case '*':
-            return resolveSetValue(text, value, shown);
-        case '+':
-            return resolveSwitch(text, value, shown);
-        case '?':
-            resolveEntered(text, value, shown);
-            return 1;
-        case '!':
-            return resolveComputed(item, target, text, limit, value, shown);
-        default:
-            break;
+        case ':': return resolveChoice(item, text, value, shown, index, count);
+        case '*': return resolveSetValue(text, value, shown);
+        case '+': return resolveSwitch(text, value, shown);
+        case '?': resolveEntered(text, value, shown); return 1;
+        case '!': return resolveComputed(item, target, text, limit, value, shown);
+        default: break;
         }
     }
     if (value)
@@ -320,17 +313,16 @@ bool numericallyEqualTexts(const std::string& a, const std::string& b)
     return x == y;
 }
 
-}  // namespace
+}   // namespace
 
-int resolveOptionValue(Item* item, int kind, const char* target, const char* text,
-                       std::string* value, std::string* shown, int* index, int* count)
+int resolveOptionValue(Item* item, int kind, const char* target, const char* text, std::string* value,
+                       std::string* shown, int* index, int* count)
 {
     return resolveCore(item, kind, target, text, 0, value, shown, index, count);
 }
 
-int resolveOptionValue(Item* item, int kind, const char* target, const char* text,
-                       char* value, int valueSize, char* shown, int shownSize,
-                       int* index, int* count)
+int resolveOptionValue(Item* item, int kind, const char* target, const char* text, char* value, int valueSize,
+                       char* shown, int shownSize, int* index, int* count)
 {
     std::string v, s;
     size_t limit = value && valueSize > 0 ? (size_t)valueSize : 0;
@@ -363,8 +355,8 @@ const char* parseDecimalNumber(const char* text, double* out)
     return p;
 }
 
-int readFractionNumber(const char* text, double* value, double* sign, double* whole,
-                       double* numerator, double* denominator)
+int readFractionNumber(const char* text, double* value, double* sign, double* whole, double* numerator,
+                       double* denominator)
 {
     if (!text)
         return 0;
@@ -475,8 +467,7 @@ int reformatModifier(Sheet* sheet, Item* item, int kind, const char* expression,
     case OPT_TEXT:
     case OPT_EXP:
     case OPT_ADJDISTLEVEL:
-    case OPT_ADJDISTCOST:
-        return 1;
+    case OPT_ADJDISTCOST: return 1;
     case OPT_FRAC: {
         double s, w, n, d;
         if (!readFractionNumber(text, nullptr, &s, &w, &n, &d))
@@ -535,22 +526,21 @@ int reformatModifier(Sheet* sheet, Item* item, int kind, const char* expression,
         }
         return 1;
     }
-    default:
-        showMessage("Case missing in reformatModifier");
-        return 0;
+    default: showMessage("Case missing in reformatModifier"); return 0;
     }
     showMessage("Value required");
     return 0;
 }
 
-void formatOptionDescription(Item* item, const OptionLeaf* option, const char* valueString,
-                             std::string& out, int useAlias)
+void formatOptionDescription(Item* item, const OptionLeaf* option, const char* valueString, std::string& out,
+                             int useAlias)
 {
     out.clear();
     if (!option)
         return;
     const char* raw = valueString ? valueString : "";
-    std::string label = useAlias && option->alias && *option->alias ? option->alias : (option->name ? option->name : "");
+    std::string label = useAlias && option->alias && *option->alias ? option->alias
+                                                                    : (option->name ? option->name : "");
     if (option->qual && *option->qual)
         label = label + " (" + option->qual + ")";
     int valueType = optionEditDlg(option);
@@ -629,14 +619,12 @@ void formatOptionDescription(Item* item, const OptionLeaf* option, const char* v
         freeValue(result);
         return;
     }
-    default:
-        showMessage("Internal Error");
-        return;
+    default: showMessage("Internal Error"); return;
     }
 }
 
-void formatOptionDescription(Item* item, const OptionLeaf* option, const char* valueText,
-                             char* out, int size, int useAlias)
+void formatOptionDescription(Item* item, const OptionLeaf* option, const char* valueText, char* out, int size,
+                             int useAlias)
 {
     std::string text;
     formatOptionDescription(item, option, valueText, text, useAlias);
@@ -662,12 +650,8 @@ int formatModifierLine(const OptionLeaf* option, char* out, int size)
         if (*shown == '?')
             shown = skipOptionValuePrefix(shown);
         break;
-    case OPT_AUXCOST:
-        shown = option->exp ? option->exp : "";
-        break;
-    default:
-        showMessage("Error: missing case adding options");
-        return 0;
+    case OPT_AUXCOST: shown = option->exp ? option->exp : ""; break;
+    default: showMessage("Error: missing case adding options"); return 0;
     }
     std::string line = std::string(option->name ? option->name : "") + ": " + shown;
     copyOut(out, size, line);
@@ -693,10 +677,8 @@ const char* skipOptionValuePrefix(const char* text)
         return semi ? semi + 1 : text + strlen(text);
     }
     case '?':
-    case '+':
-        return text + 2;
-    default:
-        return text;
+    case '+': return text + 2;
+    default: return text;
     }
 }
 

@@ -24,12 +24,11 @@ struct Sheet;
 // are then not to be relied on). With an item, the "?:" messages name it. A "?!" text
 // is evaluated for the item and its target (the item of the item's list whose variable
 // name is `target`); its expression may not grow past the value buffer.
-int resolveOptionValue(Item* item, int kind, const char* target, const char* text,
-                       char* value, int valueSize, char* shown, int shownSize,
-                       int* index, int* count);
+int resolveOptionValue(Item* item, int kind, const char* target, const char* text, char* value, int valueSize,
+                       char* shown, int shownSize, int* index, int* count);
 // The same into strings, without size limits.
-int resolveOptionValue(Item* item, int kind, const char* target, const char* text,
-                       std::string* value, std::string* shown, int* index, int* count);
+int resolveOptionValue(Item* item, int kind, const char* target, const char* text, std::string* value,
+                       std::string* shown, int* index, int* count);
 
 // Reads one decimal number (digits with an optional fraction, or '.' and digits) after
 // leading blanks; the position after it, or null when there is none.
@@ -37,8 +36,8 @@ const char* parseDecimalNumber(const char* text, double* out);
 // Reads a whole text as a fraction number; 1 with the parts, 0 when it is not one.
 // The value is sign * (whole + numerator / denominator), or sign * whole without a
 // denominator.
-int readFractionNumber(const char* text, double* value, double* sign, double* whole,
-                       double* numerator, double* denominator);
+int readFractionNumber(const char* text, double* value, double* sign, double* whole, double* numerator,
+                       double* denominator);
 // Writes a fraction number in its normal form: "+½", "-¼", "+1½", "+1 2/3", "×"-less
 // for sign 0.
 void formatFraction(std::string& out, double sign, double whole, double numerator, double denominator);
@@ -53,10 +52,10 @@ int reformatModifier(Sheet* sheet, Item* item, int kind, const char* expression,
 // One description line of an option with a value text (which may differ from the
 // option's own while it is being edited), cut to `size`. With `useAlias` the option's
 // alias stands for its name.
-void formatOptionDescription(Item* item, const OptionLeaf* option, const char* valueText,
-                             char* out, int size, int useAlias);
-void formatOptionDescription(Item* item, const OptionLeaf* option, const char* valueText,
-                             std::string& out, int useAlias);
+void formatOptionDescription(Item* item, const OptionLeaf* option, const char* valueText, char* out, int size,
+                             int useAlias);
+void formatOptionDescription(Item* item, const OptionLeaf* option, const char* valueText, std::string& out,
+                             int useAlias);
 // "name: value" of the options page; 1, or 0 after "Error: missing case adding options".
 int formatModifierLine(const OptionLeaf* option, char* out, int size);
 

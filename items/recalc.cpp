@@ -26,7 +26,7 @@ void setAgain(Item* item, int adjust)
     item->flags1 = (item->flags1 & ~ITEM_SETTING_VALUE) | saved;
 }
 
-}  // namespace
+}   // namespace
 
 void recalcItem(Item* item)
 {
@@ -147,7 +147,7 @@ private:
     int saved_;
 };
 
-}  // namespace
+}   // namespace
 
 int recomputeSheetLists(Sheet* sheet)
 {

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 struct SelectItemWindow {
-    HWND hwnd = nullptr;  // its window
+    HWND hwnd = nullptr;   // its window
 };
 
 extern SelectItemWindow* selectItemWindow;

@@ -47,10 +47,7 @@ void TextBuilder::reserveFor(size_t needed, size_t newCapacity)
         text_.resize(newCapacity > needed ? newCapacity : needed + 1);
 }
 
-TextBuilder& TextBuilder::append(const char* text)
-{
-    return text ? append(text, strlen(text)) : *this;
-}
+TextBuilder& TextBuilder::append(const char* text) { return text ? append(text, strlen(text)) : *this; }
 
 TextBuilder& TextBuilder::append(const char* text, size_t length)
 {

@@ -15,10 +15,10 @@
 #include "lang/symtab.h"
 #include "model/charsheetfile.h"
 #include "model/itemfind.h"
-#include "services/messages.h"
-#include "services/strutil.h"
-#include "services/settings.h"
 #include "resource.h"
+#include "services/messages.h"
+#include "services/settings.h"
+#include "services/strutil.h"
 
 namespace {
 
@@ -89,7 +89,8 @@ int checkOption(Sheet* sheet, Item* item, OptionLeaf* option, const char* value,
     if (!prepareCheckFormula(sheet, item, formula, value, expression.c_str()))
         return -1;
     std::string optionValue;
-    if (!resolveOptionValue(item, option->kind, option->itemRef, option->value, &optionValue, nullptr, nullptr, nullptr)) {
+    if (!resolveOptionValue(item, option->kind, option->itemRef, option->value, &optionValue, nullptr, nullptr,
+                            nullptr)) {
         showMessage("Error getting option value for checkexp");
         return 0;
     }
@@ -120,7 +121,7 @@ int checkOption(Sheet* sheet, Item* item, OptionLeaf* option, const char* value,
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
 int prepareCheckFormula(Sheet* sheet, Item* item, std::string& out, const char* value, const char* formula)
 {
@@ -258,7 +259,8 @@ std::string expandCheckMessage(Sheet* sheet, Item* item, const char* message, co
     if (item && !substituteOptionReferences(sheet, item, expression, nullptr, 1, 1))
         return text;
     ExprValue result{};
-    if (parseItemExp(sheetSymbolTable(sheet ? sheet : (item ? item->sheet : nullptr)), item, nullptr, expression.c_str(), &result) != 0) {
+    if (parseItemExp(sheetSymbolTable(sheet ? sheet : (item ? item->sheet : nullptr)), item, nullptr,
+                     expression.c_str(), &result) != 0) {
         showExpressionError(expression.c_str());
         return text;
     }
@@ -320,7 +322,8 @@ int validateItemValue(Sheet* sheet, SheetList* list, Item* item, const char* val
             chosen = holder->defCheckMsg;
         else
             for (OptionLeaf* option = item->options; option; option = option->next) {
-                const char* semi = (option->flags & OPT_USEMSG) && option->checkExp ? strchr(option->checkExp, ';') : nullptr;
+                const char* semi = (option->flags & OPT_USEMSG) && option->checkExp ? strchr(option->checkExp, ';')
+                                                                                    : nullptr;
                 if (semi) {
                     usemsg = semi + 1;
                     chosen = usemsg.c_str();
@@ -537,8 +540,9 @@ int findLevelForCost(Item* item, std::string& out)
         return found(target);
     if (low == high && !acceptable)
         return 0;
-    showMessageBox(GetActiveWindow(), "Can't Adjust Level", MB_ICONWARNING, "Can't find level for %s at cost %s. Try %s or %s.",
-                   item->name ? item->name : "", numberText(target).c_str(), numberText(low).c_str(), numberText(high).c_str());
+    showMessageBox(GetActiveWindow(), "Can't Adjust Level", MB_ICONWARNING,
+                   "Can't find level for %s at cost %s. Try %s or %s.", item->name ? item->name : "",
+                   numberText(target).c_str(), numberText(low).c_str(), numberText(high).c_str());
     return 0;
 }
 

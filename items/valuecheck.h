@@ -16,7 +16,6 @@
 
 struct SymbolTable;
 
-
 // 1 the value passes (also without a check or a value), 0 it fails (the option's
 // message, if any, in `message`), -1 an expression error (shown).
 int checkItemValue(Sheet* sheet, Item* item, const char* value, std::string* message);

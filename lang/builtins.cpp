@@ -228,12 +228,9 @@ InterruptKeyProbe interruptProbe = keyboardProbe;
 char* builtinBuffer = nullptr;
 int builtinBufferSize = 0;
 
-} // namespace
+}   // namespace
 
-const BuiltinRow* builtinTable()
-{
-    return kRows;
-}
+const BuiltinRow* builtinTable() { return kRows; }
 
 const BuiltinRow* findBuiltin(const char* name)
 {
@@ -260,13 +257,9 @@ const BuiltinRow* findBuiltinById(int id)
     return byId().rows[id];
 }
 
-bool isBuiltinBuilt(int id)
-{
-    return id >= 0 && id < kBuiltinCount && functionTable().functions[id] != nullptr;
-}
+bool isBuiltinBuilt(int id) { return id >= 0 && id < kBuiltinCount && functionTable().functions[id] != nullptr; }
 
-int callBuiltin(int callClass, int id, SymbolTable* table, ExprValue* args, int count,
-                ExprValue& result)
+int callBuiltin(int callClass, int id, SymbolTable* table, ExprValue* args, int count, ExprValue& result)
 {
     const BuiltinRow* row = findBuiltinById(id);
     if (!row || row->callClass != callClass) {
@@ -299,10 +292,7 @@ Item* builtinItem(SymbolTable* table)
     return table ? table->itemContext : nullptr;
 }
 
-Sheet* builtinSheet(SymbolTable* table)
-{
-    return table ? table->owner : nullptr;
-}
+Sheet* builtinSheet(SymbolTable* table) { return table ? table->owner : nullptr; }
 
 unsigned quietInterruptChecks = 0;
 

@@ -40,8 +40,7 @@ bool isBuiltinBuilt(int id);
 // ("Internal error") for a number the class does not know, and with -26 for a
 // built-in that does not exist in this build yet (lastExprErrorName names it).
 // The arguments are freed as described above in every case.
-int callBuiltin(int callClass, int id, SymbolTable* table, ExprValue* args, int count,
-                ExprValue& result);
+int callBuiltin(int callClass, int id, SymbolTable* table, ExprValue* args, int count, ExprValue& result);
 
 // The item the item built-ins look at: the item the running evaluation was started
 // for, else the table's first item context, else none.

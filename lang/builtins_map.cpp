@@ -88,7 +88,7 @@ int builtinClearmap(SymbolTable* table, ExprValue* args, int, ExprValue& result)
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 void registerMapBuiltins(BuiltinFunction* functions)
 {

@@ -108,10 +108,7 @@ int builtinDround(SymbolTable*, ExprValue* args, int, ExprValue& result)
     return roundArgument(args, result, roundHalfDown);
 }
 
-int builtinCeil(SymbolTable*, ExprValue* args, int, ExprValue& result)
-{
-    return roundArgument(args, result, roundUp);
-}
+int builtinCeil(SymbolTable*, ExprValue* args, int, ExprValue& result) { return roundArgument(args, result, roundUp); }
 
 int builtinInteger(SymbolTable*, ExprValue* args, int, ExprValue& result)
 {
@@ -361,7 +358,7 @@ int builtinEval(SymbolTable* table, ExprValue* args, int count, ExprValue& resul
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 void registerNumberBuiltins(BuiltinFunction* functions)
 {

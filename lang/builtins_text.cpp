@@ -374,7 +374,8 @@ int splitIntoVariables(SymbolTable* table, ExprValue* args, int count, SearchPat
             variable = defineVariable(table, name, "0", nullptr, nullptr, nullptr);
         if (!variable)
             return setExprError(-18);
-        const std::string& field = static_cast<size_t>(i) < fields.size() ? fields[static_cast<size_t>(i)] : std::string();
+        const std::string& field = static_cast<size_t>(i) < fields.size() ? fields[static_cast<size_t>(i)]
+                                                                          : std::string();
         char* text = strdup(field.c_str());
         if (!text)
             return setExprError(-18);
@@ -661,7 +662,7 @@ int builtinFormat(SymbolTable*, ExprValue* args, int count, ExprValue& result)
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 void registerTextBuiltins(BuiltinFunction* functions)
 {

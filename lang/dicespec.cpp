@@ -17,8 +17,7 @@ namespace {
 
 const char titleIllegal[] = "Illegal Die Specification";
 const char titleTooMany[] = "Too Many Dice";
-const char messageFraction[] =
-    "Fractions in die specifications can only be used for dice: for example, 1/2d6.";
+const char messageFraction[] = "Fractions in die specifications can only be used for dice: for example, 1/2d6.";
 const char messageStressFormat[] = "Stress die must be in format: sN=V[+*]M.";
 
 // Dice and repetitions spent by the evaluation under way: a specification such as
@@ -54,8 +53,7 @@ bool spendDice(long count)
 {
     if (count > dicePerRollLimit - budget.dice) {
         showMessageBox(GetActiveWindow(), titleTooMany, MB_ICONEXCLAMATION,
-                       "More than %d dice may not be rolled in one specification.",
-                       dicePerRollLimit);
+                       "More than %d dice may not be rolled in one specification.", dicePerRollLimit);
         return false;
     }
     budget.dice += count;
@@ -66,8 +64,7 @@ bool spendRepeat()
 {
     if (budget.repeats >= repeatsPerRollLimit) {
         showMessageBox(GetActiveWindow(), titleTooMany, MB_ICONEXCLAMATION,
-                       "A die specification may not be repeated more than %d times.",
-                       repeatsPerRollLimit);
+                       "A die specification may not be repeated more than %d times.", repeatsPerRollLimit);
         return false;
     }
     budget.repeats++;
@@ -94,10 +91,7 @@ int rollOne(int sides, int offset)
 bool isDieLetter(char c) { return c == 'd' || c == 'D'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-int applyFraction(int sides, int fraction)
-{
-    return fraction > 0 ? (sides + fraction - 1) / fraction : sides;
-}
+int applyFraction(int sides, int fraction) { return fraction > 0 ? (sides + fraction - 1) / fraction : sides; }
 
 // Reads "/F" where the caller found a slash; the die letter must follow the number.
 const char* parseFraction(const char* p, int& fraction)
@@ -219,8 +213,7 @@ const char* parseStressDice(const char* p, int count, int& value, DiceTray* tray
         amount = sides;
     }
     if (op != '+' && op != '*') {
-        showDieMessage(titleIllegal,
-                       "Stres operation must be + or *. Stress die must be in format: sN=V[+*]M.");
+        showDieMessage(titleIllegal, "Stres operation must be + or *. Stress die must be in format: sN=V[+*]M.");
         return nullptr;
     }
     int64_t total = 0;
@@ -278,9 +271,7 @@ bool evaluate(const char* p, std::string& result, DiceTray* tray)
         case 'x':
         case 'X':
         case '=':
-        case '#':
-            p++;
-            break;
+        case '#': p++; break;
         case ';':
             result += std::to_string(value) + "; ";
             if (tray)
@@ -314,8 +305,7 @@ bool evaluate(const char* p, std::string& result, DiceTray* tray)
             p = parseDieSize(p + 1, sides, offset);
             if (!p)
                 return false;
-            listDistinctDice(c == 'p' || c == 'P' ? dieCard : dieNumbered, sides, value, offset,
-                             tray, result);
+            listDistinctDice(c == 'p' || c == 'P' ? dieCard : dieNumbered, sides, value, offset, tray, result);
             if (*p == '\0')
                 return true;
             result += "; ";
@@ -328,9 +318,7 @@ bool evaluate(const char* p, std::string& result, DiceTray* tray)
                 return false;
             continue;
         }
-        default:
-            result += std::to_string(value);
-            return true;
+        default: result += std::to_string(value); return true;
         }
         int operand;
         p = parseDieTerm(p, operand, tray);
@@ -352,7 +340,7 @@ bool evaluate(const char* p, std::string& result, DiceTray* tray)
     }
 }
 
-} // namespace
+}   // namespace
 
 bool rollDieSpec(const char* spec, std::string& result, DiceTray* tray)
 {
@@ -374,12 +362,10 @@ const char* parseDieTerm(const char* p, int& value, DiceTray* tray)
     if (!p)
         return nullptr;
     switch (*p) {
-    case ':':
-        return parseKeepTerm(p + 1, n, value, tray);
+    case ':': return parseKeepTerm(p + 1, n, value, tray);
     case 'd':
     case 'D':
-    case '/':
-        return parsePlainDice(p, n, value, tray);
+    case '/': return parsePlainDice(p, n, value, tray);
     case 'c':
     case 'C': {
         int sides, offset, sum = 0;
@@ -391,11 +377,8 @@ const char* parseDieTerm(const char* p, int& value, DiceTray* tray)
         return p;
     }
     case 's':
-    case 'S':
-        return parseStressDice(p, n, value, tray);
-    default:
-        value = n;
-        return p;
+    case 'S': return parseStressDice(p, n, value, tray);
+    default: value = n; return p;
     }
 }
 
@@ -460,13 +443,11 @@ const char* parseDieSize(const char* p, int& sides, int& offset)
     return p;
 }
 
-void drawDistinctDice(int kind, int sides, int count, int offset, int* sum, DiceTray* tray,
-                      std::string* result)
+void drawDistinctDice(int kind, int sides, int count, int offset, int* sum, DiceTray* tray, std::string* result)
 {
     if (sides > distinctRangeLimit) {
         showMessageBox(GetActiveWindow(), "Range Too Large", MB_ICONEXCLAMATION,
-                       "The choose specification %dc%d is illegal. The limit on the range is 1000.",
-                       count, sides);
+                       "The choose specification %dc%d is illegal. The limit on the range is 1000.", count, sides);
         return;
     }
     if (count > sides) {
@@ -499,8 +480,7 @@ void drawDistinctDice(int kind, int sides, int count, int offset, int* sum, Dice
         *sum = clampToInt(total);
 }
 
-void listDistinctDice(int kind, int sides, int count, int offset, DiceTray* tray,
-                      std::string& result)
+void listDistinctDice(int kind, int sides, int count, int offset, DiceTray* tray, std::string& result)
 {
     drawDistinctDice(kind, sides, count, offset, nullptr, tray, &result);
 }
@@ -519,8 +499,7 @@ std::string formatDieValue(int sides, int offset, int value, bool card)
     int c = value - offset;
     if (c < 1 || c > deck)
         c = ((c - 1) % deck + deck) % deck + 1;
-    static const char* const ranks[13] = {"2", "3", "4", "5", "6", "7", "8",
-                                          "9", "10", "J", "Q", "K", "A"};
+    static const char* const ranks[13] = {"2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K", "A"};
     int jokers = deck % 4;
     int perSuit = (deck - jokers) / 4;
     if (c <= 4 * perSuit)

@@ -13,11 +13,11 @@
 
 #include "lang/dicetray.h"
 
-constexpr int dieNumberLimit = 32767;     // largest number a specification may hold
-constexpr int keepDiceLimit = 1000;       // dice rolled by one keep-highest term
-constexpr int distinctRangeLimit = 1000;  // largest die that distinct values are drawn from
-constexpr int dicePerRollLimit = 100000;  // dice one evaluation may roll in all
-constexpr int repeatsPerRollLimit = 100000; // repetitions ('*') in one evaluation
+constexpr int dieNumberLimit = 32767;         // largest number a specification may hold
+constexpr int keepDiceLimit = 1000;           // dice rolled by one keep-highest term
+constexpr int distinctRangeLimit = 1000;      // largest die that distinct values are drawn from
+constexpr int dicePerRollLimit = 100000;      // dice one evaluation may roll in all
+constexpr int repeatsPerRollLimit = 100000;   // repetitions ('*') in one evaluation
 
 // The die roller's "Draw Dice" option: while on, a fudge die showing 0 is written as a
 // blank so that the drawn face stays empty.
@@ -45,11 +45,9 @@ const char* parseDieSize(const char* pos, int& sides, int& offset);
 // dieCard). Each is added to *sum and appended to *result (joined by ",") when those
 // are given, and recorded in the tray. A range above 1000 or a count above the range
 // is shown and nothing is drawn; the evaluation goes on.
-void drawDistinctDice(int kind, int sides, int count, int offset, int* sum, DiceTray* tray,
-                      std::string* result);
+void drawDistinctDice(int kind, int sides, int count, int offset, int* sum, DiceTray* tray, std::string* result);
 // The same, appending the formatted values to the result text.
-void listDistinctDice(int kind, int sides, int count, int offset, DiceTray* tray,
-                      std::string& result);
+void listDistinctDice(int kind, int sides, int count, int offset, DiceTray* tray, std::string& result);
 
 // The text a die shows: the value, a fudge die's "-", "0" or "+", or a card such as
 // "10H", "AS" or a joker "J", "J1", "J2".

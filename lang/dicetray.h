@@ -11,7 +11,7 @@ enum DieKind : uint8_t {
 
 // One die of a tray. A die with sides S and offset o shows the values o + 1 to o + S.
 struct RolledDie {
-    int32_t sides;    // -1 marks a separator between result groups
+    int32_t sides;   // -1 marks a separator between result groups
     int32_t offset;
     int32_t value;    // what the die shows
     uint8_t kind;     // DieKind

@@ -38,8 +38,8 @@ struct KeptCode {
     Sheet* owner = nullptr;
     char* code = nullptr;
     int length = 0;
-    int running = 0;             // runs of this code under way
-    unsigned long long serial = 0;  // renewed at every filling; 0 while not valid
+    int running = 0;                 // runs of this code under way
+    unsigned long long serial = 0;   // renewed at every filling; 0 while not valid
     std::vector<NameSite> sites;
 
     ~KeptCode() { free(code); }
@@ -115,7 +115,7 @@ bool stillValid(KeptCode& k, SymbolTable* table)
 // compilation, which is kept when it may be. *owned tells the caller to free the code.
 // Null after a failed compilation (lastExprError set).
 char* codeFor(SymbolTable* table, const char* text, KeptCode*& running, bool& owned, ExprCodeHandle* handle,
-             bool handleInvalid = false)
+              bool handleInvalid = false)
 {
     running = nullptr;
     owned = true;
@@ -280,7 +280,7 @@ int evaluateText(SymbolTable* table, const char* text, ExprCodeHandle* handle, E
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 int parseExp(SymbolTable* table, const char* text, ExprValue* value)
 {
@@ -309,7 +309,7 @@ int evaluateForItems(SymbolTable* table, Item* item, Item* item2, const char* te
     return result;
 }
 
-} // namespace
+}   // namespace
 
 int parseItemExp(SymbolTable* table, Item* item, Item* item2, const char* text, ExprValue* value)
 {

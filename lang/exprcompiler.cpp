@@ -21,14 +21,27 @@ int precedence(int kind)
     switch (kind) {
     case OP_OPEN_PAREN: return 100;
     case OP_INDEX: return 90;
-    case OP_CALL: case OP_BUILTINN: case OP_BUILTIN4: return 80;
-    case OP_BUILTIN2: case OP_BUILTIN1: case OP_BUILTIN3:
-    case OP_NEGATE: case OP_UNARY_PLUS: case OP_NOT: return 70;
+    case OP_CALL:
+    case OP_BUILTINN:
+    case OP_BUILTIN4: return 80;
+    case OP_BUILTIN2:
+    case OP_BUILTIN1:
+    case OP_BUILTIN3:
+    case OP_NEGATE:
+    case OP_UNARY_PLUS:
+    case OP_NOT: return 70;
     case OP_POWER: return 65;
-    case OP_TIMES: case OP_DIVIDE: case OP_MOD: return 60;
-    case OP_MINUS: case OP_PLUS: return 50;
-    case OP_LESS: case OP_LESS_EQUAL: case OP_GREATER: case OP_GREATER_EQUAL:
-    case OP_EQUAL: case OP_NOT_EQUAL: return 40;
+    case OP_TIMES:
+    case OP_DIVIDE:
+    case OP_MOD: return 60;
+    case OP_MINUS:
+    case OP_PLUS: return 50;
+    case OP_LESS:
+    case OP_LESS_EQUAL:
+    case OP_GREATER:
+    case OP_GREATER_EQUAL:
+    case OP_EQUAL:
+    case OP_NOT_EQUAL: return 40;
     case OP_AND: return 39;
     case OP_OR: return 38;
     case OP_COLON: return 37;
@@ -39,8 +52,16 @@ int precedence(int kind)
     case OP_CLOSE_PAREN: return 20;
     case OP_END: return 10;
     case OP_BOTTOM: return 0;
-    case OP_OPEN_BRACE: case OP_CLOSE_BRACE: case OP_LOCALS: case OP_RETURN: case OP_IF:
-    case OP_ELSEIF: case OP_ELSE: case OP_ENDIF: case OP_SEMICOLON: case OP_WHILE:
+    case OP_OPEN_BRACE:
+    case OP_CLOSE_BRACE:
+    case OP_LOCALS:
+    case OP_RETURN:
+    case OP_IF:
+    case OP_ELSEIF:
+    case OP_ELSE:
+    case OP_ENDIF:
+    case OP_SEMICOLON:
+    case OP_WHILE:
     case OP_ENDWHILE: return -2;
     default: return -1;   // operands
     }
@@ -89,16 +110,10 @@ struct Token {
     }
 };
 
-int fail(int code, const char* name = nullptr)
-{
-    return setExprError(code, name);
-}
+int fail(int code, const char* name = nullptr) { return setExprError(code, name); }
 
 // No token where one is needed: an unclosed string, else code.
-int noToken(const Token& t, int code)
-{
-    return fail(t.illFormed ? -10 : code);
-}
+int noToken(const Token& t, int code) { return fail(t.illFormed ? -10 : code); }
 
 bool ensure(CompileContext& cx, int position, int bytes)
 {
@@ -146,20 +161,17 @@ int emitText(CompileContext& cx, int position, const char* text, int length)
 int emitOperandToken(CompileContext& cx, int position, const ExpToken& t)
 {
     switch (t.kind) {
-    case OP_VARIABLE: case OP_ARRAY: case OP_TILDE: case OP_AMPERSAND:
-        return emitOperand(cx, position, t.kind, t.variable);
-    case OP_ITEM:
-        return emitOperand(cx, position, t.kind, t.item);
-    case OP_INTEGER:
-        return emitOperand(cx, position, t.kind, t.integer);
-    case OP_REAL:
-        return emitOperand(cx, position, t.kind, t.real);
-    case OP_PARAMETER: case OP_LOCAL:
-        return emitOperand(cx, position, t.kind, static_cast<char>(t.integer));
-    case OP_STRING:
-        return emitText(cx, position, t.text.start, t.text.length);
-    default:
-        return fail(-26);
+    case OP_VARIABLE:
+    case OP_ARRAY:
+    case OP_TILDE:
+    case OP_AMPERSAND: return emitOperand(cx, position, t.kind, t.variable);
+    case OP_ITEM: return emitOperand(cx, position, t.kind, t.item);
+    case OP_INTEGER: return emitOperand(cx, position, t.kind, t.integer);
+    case OP_REAL: return emitOperand(cx, position, t.kind, t.real);
+    case OP_PARAMETER:
+    case OP_LOCAL: return emitOperand(cx, position, t.kind, static_cast<char>(t.integer));
+    case OP_STRING: return emitText(cx, position, t.text.start, t.text.length);
+    default: return fail(-26);
     }
 }
 
@@ -168,8 +180,10 @@ int emitOperandToken(CompileContext& cx, int position, const ExpToken& t)
 int emitOperator(CompileContext& cx, int position, const ExpToken& t, int count)
 {
     switch (t.kind) {
-    case OP_BUILTIN1: case OP_BUILTIN2: case OP_BUILTIN3: case OP_BUILTIN4:
-        return emitOperand(cx, position, t.kind, static_cast<char>(t.integer));
+    case OP_BUILTIN1:
+    case OP_BUILTIN2:
+    case OP_BUILTIN3:
+    case OP_BUILTIN4: return emitOperand(cx, position, t.kind, static_cast<char>(t.integer));
     case OP_BUILTINN: {
         char operands[2] = {static_cast<char>(t.integer), static_cast<char>(count)};
         if (!ensure(cx, position, 3))
@@ -186,8 +200,7 @@ int emitOperator(CompileContext& cx, int position, const ExpToken& t, int count)
         cx.out.code[position + 1 + kPointerBytes] = static_cast<char>(count);
         return position + 2 + kPointerBytes;
     }
-    default:
-        return emitByte(cx, position, t.kind);
+    default: return emitByte(cx, position, t.kind);
     }
 }
 
@@ -264,8 +277,7 @@ int resolveName(CompileContext& cx, const char* name, ExpToken& t)
     }
     if (name[0] == '@' && cx.table->owner) {
         ExprValue value{};
-        if (systemVariables && systemVariables(cx.table->owner, name + 1, &value) &&
-            valueToToken(t, value))
+        if (systemVariables && systemVariables(cx.table->owner, name + 1, &value) && valueToToken(t, value))
             return 0;
         t.kind = OP_INTEGER;
         t.integer = 0;
@@ -281,28 +293,16 @@ int resolveName(CompileContext& cx, const char* name, ExpToken& t)
     return 0;
 }
 
-bool isStatementEnd(int kind)
-{
-    return kind == OP_ELSEIF || kind == OP_ELSE || kind == OP_ENDIF;
-}
+bool isStatementEnd(int kind) { return kind == OP_ELSEIF || kind == OP_ELSE || kind == OP_ENDIF; }
 
 // Patches the 4-byte jump target of the instruction at `at`.
-void patchJump(CompileContext& cx, int at, int target)
-{
-    writeOperand<int32_t>(cx.out.code + at + 1, target);
-}
+void patchJump(CompileContext& cx, int at, int target) { writeOperand<int32_t>(cx.out.code + at + 1, target); }
 
-int emitJump(CompileContext& cx, int position, int op, int32_t target)
-{
-    return emitOperand(cx, position, op, target);
-}
+int emitJump(CompileContext& cx, int position, int op, int32_t target) { return emitOperand(cx, position, op, target); }
 
-} // namespace
+}   // namespace
 
-void setSystemVariableSource(SystemVariableSource source)
-{
-    systemVariables = source;
-}
+void setSystemVariableSource(SystemVariableSource source) { systemVariables = source; }
 
 bool valueToToken(ExpToken& token, const ExprValue& value)
 {
@@ -328,8 +328,7 @@ bool valueToToken(ExpToken& token, const ExprValue& value)
         token.kind = OP_ITEM;
         token.item = value.item;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -364,8 +363,7 @@ int compileOperators(CompileContext& cx, const char*& text, int position, int st
         p = t.after;
         if (tok.kind == OP_BAD_CHAR)
             return fail(-12);
-        if (tok.kind == stopKind && tok.kind != OP_END &&
-            !(tok.kind == OP_CLOSE_PAREN && depth > 0)) {
+        if (tok.kind == stopKind && tok.kind != OP_END && !(tok.kind == OP_CLOSE_PAREN && depth > 0)) {
             tok.kind = OP_END;
             p = t.before;   // left unread
         } else if (tok.kind == OP_SEMICOLON) {
@@ -376,8 +374,8 @@ int compileOperators(CompileContext& cx, const char*& text, int position, int st
         // elsewhere.
         if ((previous == OP_CALL || previous == OP_BUILTINN) && tok.kind != OP_OPEN_PAREN)
             return fail(-5);
-        if ((tok.kind == OP_MINUS || tok.kind == OP_PLUS) && precedence(previous) >= 0 &&
-            previous != OP_CLOSE_PAREN && previous != OP_CLOSE_BRACKET)
+        if ((tok.kind == OP_MINUS || tok.kind == OP_PLUS) && precedence(previous) >= 0 && previous != OP_CLOSE_PAREN &&
+            previous != OP_CLOSE_BRACKET)
             tok.kind = tok.kind == OP_MINUS ? OP_NEGATE : OP_UNARY_PLUS;
         if (tok.kind == OP_NAME) {
             int r = resolveName(cx, t.name, tok);
@@ -433,8 +431,8 @@ int compileOperators(CompileContext& cx, const char*& text, int position, int st
                     return position;
                 top--;
             }
-            if (tok.kind != OP_CLOSE_PAREN && tok.kind != OP_END && tok.kind != OP_COMMA &&
-                tok.kind != OP_COLON && tok.kind != OP_CLOSE_BRACKET) {
+            if (tok.kind != OP_CLOSE_PAREN && tok.kind != OP_END && tok.kind != OP_COMMA && tok.kind != OP_COLON &&
+                tok.kind != OP_CLOSE_BRACKET) {
                 if (top + 1 >= kOperatorStackSize)
                     return fail(-7);
                 ops[++top] = tok;
@@ -505,8 +503,7 @@ int compileStatement(CompileContext& cx, const char*& text, int position, int& k
         position = emitByte(cx, position, OP_ASSIGN);
         break;
     }
-    case OP_SEMICOLON:
-        break;
+    case OP_SEMICOLON: break;
     case OP_RETURN: {
         position = compileOperators(cx, p, position, OP_SEMICOLON);
         if (position < 0)
@@ -601,8 +598,7 @@ int compileStatement(CompileContext& cx, const char*& text, int position, int& k
         patchJump(cx, exit, position);
         break;
     }
-    default:
-        return fail(-24, t.name);
+    default: return fail(-24, t.name);
     }
     text = p;
     return position;
@@ -704,10 +700,10 @@ int compileWithRecord(SymbolTable* table, const char* text, char*& code, int& ca
     return result;
 }
 
-} // namespace
+}   // namespace
 
-int compileExp(SymbolTable* table, const char* text, char*& code, int& capacity,
-               char** paramNames, int paramCount, int& constant)
+int compileExp(SymbolTable* table, const char* text, char*& code, int& capacity, char** paramNames, int paramCount,
+               int& constant)
 {
     return compileWithRecord(table, text, code, capacity, paramNames, paramCount, constant, nullptr);
 }

@@ -37,26 +37,26 @@ struct CodeBuffer {
 // table held it.
 struct NameSite {
     std::string name;
-    bool answered = false;       // the lookup hook gave the constant below
-    int kind = 0;                // its token kind
-    int offset = -1;             // code position of its instruction
-    std::string text;            // a text constant as the hook gave it
+    bool answered = false;   // the lookup hook gave the constant below
+    int kind = 0;            // its token kind
+    int offset = -1;         // code position of its instruction
+    std::string text;        // a text constant as the hook gave it
 };
 struct CompileRecord {
     std::vector<NameSite> sites;
-    bool reusable = true;        // false when something else decided a name (system variables)
-    int pending = -1;            // the site whose constant is written next
+    bool reusable = true;   // false when something else decided a name (system variables)
+    int pending = -1;       // the site whose constant is written next
 };
 
 // The names a compilation resolves and what it writes into.
 struct CompileContext {
-    SymbolTable* table;          // none: no names allowed (-19)
+    SymbolTable* table;   // none: no names allowed (-19)
     CodeBuffer out;
-    char** paramNames;           // parameters of a user function body, numbered from 1
+    char** paramNames;   // parameters of a user function body, numbered from 1
     int paramCount;
-    const LocalNames* locals;    // locals of the block being compiled, or none
-    int* constant;               // cleared by every name
-    CompileRecord* record = nullptr;  // filled when given
+    const LocalNames* locals;          // locals of the block being compiled, or none
+    int* constant;                     // cleared by every name
+    CompileRecord* record = nullptr;   // filled when given
 };
 
 // compileExp for an expression of no parameters, filling the record.

@@ -14,14 +14,14 @@ struct Item;
 struct ExpToken {
     int32_t kind;
     union {
-        int32_t integer;            // kind 8
-        double real;                // kind 21
+        int32_t integer;   // kind 8
+        double real;       // kind 21
         struct {
-            const char* start;      // kind 25: first character inside the quotes, in the source
-            int32_t length;         // characters between the quotes
+            const char* start;   // kind 25: first character inside the quotes, in the source
+            int32_t length;      // characters between the quotes
         } text;
-        Variable* variable;         // compiler: kinds 7, 28, 30, 35, 36
-        Item* item;                 // compiler: kind 59
+        Variable* variable;   // compiler: kinds 7, 28, 30, 35, 36
+        Item* item;           // compiler: kind 59
     };
 };
 
@@ -39,13 +39,13 @@ bool isReservedWord(const char* name);
 // parameters of a user function body (numbered from 1), else null and 0. `constant`
 // ends 1 when the text named nothing. Returns the code length (> 0) or a negative error
 // code, and stores it as lastExprError.
-int compileExp(SymbolTable* table, const char* text, char*& code, int& capacity,
-               char** paramNames, int paramCount, int& constant);
+int compileExp(SymbolTable* table, const char* text, char*& code, int& capacity, char** paramNames, int paramCount,
+               int& constant);
 
 // Runs the code. On success frees the old content of `result` (which must be a valid
 // value), moves the value into it and returns 0; on failure returns the negative code
 // (also lastExprError) and leaves `result` untouched. `label` names the run in the
 // interruption prompt and errors; `args` are a user function's argument values; `item`
 // is the current item for the run's duration (null: none).
-int runExpCode(SymbolTable* table, const char* label, const char* code, ExprValue& result,
-               ExprValue* args, int argCount, Item* item);
+int runExpCode(SymbolTable* table, const char* label, const char* code, ExprValue& result, ExprValue* args,
+               int argCount, Item* item);

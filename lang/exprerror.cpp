@@ -61,7 +61,7 @@ const char* const kErrorTexts[] = {
 constexpr int kErrorCount = sizeof kErrorTexts / sizeof kErrorTexts[0];
 static_assert(kErrorCount == 43, "the error table has 43 rows, codes 0 to -42");
 
-} // namespace
+}   // namespace
 
 void getExprErrorText(char* buffer, int size)
 {

@@ -3,9 +3,9 @@
 // operations; read right after a failing call.
 #pragma once
 
-extern int lastExprError;             // 0 after success, a negative code after a failure
-extern char lastExprErrorName[65];    // the name the error concerns (up to 64 characters)
-extern int lastExprErrorElement;      // 1-based array element named by error -31
+extern int lastExprError;            // 0 after success, a negative code after a failure
+extern char lastExprErrorName[65];   // the name the error concerns (up to 64 characters)
+extern int lastExprErrorElement;     // 1-based array element named by error -31
 
 // Writes the text of lastExprError into the buffer, cut to size - 1 characters.
 void getExprErrorText(char* buffer, int size);

@@ -18,23 +18,17 @@ struct Keyword {
 
 // Searched in this order.
 const Keyword kKeywords[] = {
-    {"and", OP_AND},       {"or", OP_OR},         {"mod", OP_MOD},         {"if", OP_IF},
-    {"else", OP_ELSE},     {"elseif", OP_ELSEIF}, {"endif", OP_ENDIF},     {"return", OP_RETURN},
-    {"local", OP_LOCALS},  {"while", OP_WHILE},   {"endwhile", OP_ENDWHILE}, {"not", OP_NOT},
+    {"and", OP_AND},      {"or", OP_OR},         {"mod", OP_MOD},           {"if", OP_IF},
+    {"else", OP_ELSE},    {"elseif", OP_ELSEIF}, {"endif", OP_ENDIF},       {"return", OP_RETURN},
+    {"local", OP_LOCALS}, {"while", OP_WHILE},   {"endwhile", OP_ENDWHILE}, {"not", OP_NOT},
 };
 
 // Names keep at most this many characters, whatever the buffer.
 constexpr int kMaxNameChars = 65;
 
-bool isLetter(int c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool isDigit(int c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 double fractionOf(int c)
 {
@@ -166,7 +160,7 @@ const char* readName(const unsigned char* p, ExpToken* token, char* name, int si
     return reinterpret_cast<const char*>(p);
 }
 
-} // namespace
+}   // namespace
 
 bool equalsNoCase(const char* a, const char* b)
 {
@@ -228,7 +222,7 @@ struct ReservedHash {
     }
 };
 
-} // namespace
+}   // namespace
 
 bool isReservedWord(const char* name)
 {
@@ -255,9 +249,7 @@ const char* readExpToken(const char* text, ExpToken* token, char* name, int size
             p++;
         int c = *p++;
         switch (c) {
-        case '\0':
-            token->kind = OP_END;
-            return nullptr;
+        case '\0': token->kind = OP_END; return nullptr;
         case '!':
             if (*p == '=') {
                 p++;
@@ -288,7 +280,8 @@ const char* readExpToken(const char* text, ExpToken* token, char* name, int size
             continue;   // dropped like white space
         case '(': token->kind = OP_OPEN_PAREN; break;
         case ')': token->kind = OP_CLOSE_PAREN; break;
-        case '*': case 215: token->kind = OP_TIMES; break;
+        case '*':
+        case 215: token->kind = OP_TIMES; break;
         case '+': token->kind = OP_PLUS; break;
         case ',': token->kind = OP_COMMA; break;
         case '-': token->kind = OP_MINUS; break;

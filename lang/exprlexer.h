@@ -17,7 +17,4 @@ int findKeyword(const char* name);
 bool equalsNoCase(const char* a, const char* b);
 
 // True for the characters that separate tokens.
-inline bool isExprSpace(int c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+inline bool isExprSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }

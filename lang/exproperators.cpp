@@ -9,15 +9,9 @@
 
 namespace {
 
-bool isText(const ExprValue& v)
-{
-    return v.type == EXPR_STRING;
-}
+bool isText(const ExprValue& v) { return v.type == EXPR_STRING; }
 
-const char* textOf(const ExprValue& v)
-{
-    return v.text ? v.text : "";
-}
+const char* textOf(const ExprValue& v) { return v.text ? v.text : ""; }
 
 void release(ExprValue& v)
 {
@@ -55,15 +49,11 @@ int comparisonResult(int op, int c)
 
 bool isArithmetic(int op)
 {
-    return op == OP_PLUS || op == OP_MINUS || op == OP_TIMES || op == OP_DIVIDE ||
-           op == OP_POWER || op == OP_MOD;
+    return op == OP_PLUS || op == OP_MINUS || op == OP_TIMES || op == OP_DIVIDE || op == OP_POWER || op == OP_MOD;
 }
 
 // A text becomes an integer when it is an integer text, else a real.
-void makeNumber(ExprValue& v)
-{
-    forceNumber(v);
-}
+void makeNumber(ExprValue& v) { forceNumber(v); }
 
 int32_t integerPower(int32_t base, int32_t exponent, ExprValue& out)
 {
@@ -105,9 +95,7 @@ int integerArithmetic(int op, int32_t l, int32_t r, ExprValue& out)
         else
             n = l / r;
         break;
-    case OP_MOD:
-        n = (r == 0 || r == -1) ? 0 : l % r;
-        break;
+    case OP_MOD: n = (r == 0 || r == -1) ? 0 : l % r; break;
     case OP_POWER:
         out = makeIntegerValue(0);
         n = integerPower(l, r, out);
@@ -147,10 +135,7 @@ int realArithmetic(int op, double l, double r, ExprValue& out)
     }
 }
 
-bool isReference(const ExprValue& v)
-{
-    return v.type != EXPR_INTEGER && v.type != EXPR_REAL && v.type != EXPR_STRING;
-}
+bool isReference(const ExprValue& v) { return v.type != EXPR_INTEGER && v.type != EXPR_REAL && v.type != EXPR_STRING; }
 
 // Array and item references (and local slots) carry no number: = and <> tell whether
 // they are the same thing, every other operator refuses them.
@@ -171,7 +156,7 @@ int referenceOperator(int op, ExprValue& left, const ExprValue& right)
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 bool takeTruth(ExprValue& value)
 {
@@ -186,8 +171,7 @@ bool takeTruth(ExprValue& value)
 int applyUnaryOperator(int op, ExprValue& value)
 {
     switch (op) {
-    case OP_UNARY_PLUS:
-        return 0;
+    case OP_UNARY_PLUS: return 0;
     case OP_NEGATE:
         if (value.type == EXPR_REAL) {
             value.real = -value.real;
@@ -201,9 +185,7 @@ int applyUnaryOperator(int op, ExprValue& value)
         value = makeIntegerValue(truth ? 0 : 1);
         return 0;
     }
-    default:
-        release(value);
-        return setExprError(-26);
+    default: release(value); return setExprError(-26);
     }
 }
 

@@ -22,7 +22,4 @@ int applyUnaryOperator(int op, ExprValue& value);
 int applyBinaryOperator(int op, ExprValue& left, ExprValue& right);
 
 // True for the comparison opcodes 16 to 20 and 34.
-inline bool isComparisonOperator(int op)
-{
-    return (op >= 16 && op <= 20) || op == 34;
-}
+inline bool isComparisonOperator(int op) { return (op >= 16 && op <= 20) || op == 34; }

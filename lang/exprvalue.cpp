@@ -18,10 +18,7 @@ namespace {
 
 const char* resultBuffer = nullptr;
 
-bool isDecimalDigit(int c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDecimalDigit(int c) { return c >= '0' && c <= '9'; }
 
 bool isFraction(int c)
 {
@@ -64,10 +61,7 @@ int32_t clampToInteger(double d)
     return static_cast<int32_t>(d);   // truncation toward zero
 }
 
-int32_t itemPayload(const ExprValue& v)
-{
-    return static_cast<int32_t>(reinterpret_cast<intptr_t>(v.item));
-}
+int32_t itemPayload(const ExprValue& v) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(v.item)); }
 
 // Drops a value's text: released unless it is the evaluator's result buffer.
 void releaseText(ExprValue& v)
@@ -136,10 +130,7 @@ bool isNumericType(int type)
     return type == EXPR_INTEGER || type == EXPR_REAL || type == EXPR_STRING || type == EXPR_ITEM;
 }
 
-int sign3(double d)
-{
-    return d < 0 ? -1 : d > 0 ? 1 : 0;
-}
+int sign3(double d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
 
 int compareReals(double l, double r)
 {
@@ -150,17 +141,11 @@ int compareReals(double l, double r)
     return 1;
 }
 
-} // namespace
+}   // namespace
 
-void setExprResultBuffer(const char* buffer)
-{
-    resultBuffer = buffer;
-}
+void setExprResultBuffer(const char* buffer) { resultBuffer = buffer; }
 
-bool isExprResultBuffer(const char* text)
-{
-    return text && text == resultBuffer;
-}
+bool isExprResultBuffer(const char* text) { return text && text == resultBuffer; }
 
 void freeValue(ExprValue& value)
 {
@@ -190,11 +175,8 @@ void forceInteger(ExprValue& value)
 {
     int32_t n = 0;
     switch (value.type) {
-    case EXPR_INTEGER:
-        return;
-    case EXPR_REAL:
-        n = clampToInteger(value.real);
-        break;
+    case EXPR_INTEGER: return;
+    case EXPR_REAL: n = clampToInteger(value.real); break;
     case EXPR_STRING: {
         const char* t = value.text ? value.text : "";
         if (isDecimalDigit(*t) || *t == '-' || *t == '+')
@@ -204,12 +186,8 @@ void forceInteger(ExprValue& value)
         releaseText(value);
         break;
     }
-    case EXPR_ITEM:
-        n = itemPayload(value);
-        break;
-    default:
-        n = 0;
-        break;
+    case EXPR_ITEM: n = itemPayload(value); break;
+    default: n = 0; break;
     }
     value.type = EXPR_INTEGER;
     value.integer = n;
@@ -219,11 +197,8 @@ void forceDouble(ExprValue& value)
 {
     double d = 0.0;
     switch (value.type) {
-    case EXPR_REAL:
-        return;
-    case EXPR_INTEGER:
-        d = value.integer;
-        break;
+    case EXPR_REAL: return;
+    case EXPR_INTEGER: d = value.integer; break;
     case EXPR_STRING: {
         const char* t = value.text ? value.text : "";
         if (isDigitLike(*t) || *t == '-' || *t == '+')
@@ -233,12 +208,8 @@ void forceDouble(ExprValue& value)
         releaseText(value);
         break;
     }
-    case EXPR_ITEM:
-        d = itemPayload(value);
-        break;
-    default:
-        d = 0.0;
-        break;
+    case EXPR_ITEM: d = itemPayload(value); break;
+    default: d = 0.0; break;
     }
     value.type = EXPR_REAL;
     value.real = d;
@@ -248,23 +219,16 @@ int forceString(ExprValue& value)
 {
     char buffer[128];
     switch (value.type) {
-    case EXPR_STRING:
-        return 1;
-    case EXPR_INTEGER:
-        snprintf(buffer, sizeof buffer, "%d", static_cast<int>(value.integer));
-        break;
-    case EXPR_REAL:
-        formatNumber(buffer, value.real);
-        break;
+    case EXPR_STRING: return 1;
+    case EXPR_INTEGER: snprintf(buffer, sizeof buffer, "%d", static_cast<int>(value.integer)); break;
+    case EXPR_REAL: formatNumber(buffer, value.real); break;
     case EXPR_ARRAY:
         snprintf(buffer, sizeof buffer, "%s", value.array && value.array->name ? value.array->name : "");
         break;
     case EXPR_ITEM:
         snprintf(buffer, sizeof buffer, "*0x%X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(value.item)));
         break;
-    default:
-        showMessage("%s", "Error in forceString");
-        return 0;
+    default: showMessage("%s", "Error in forceString"); return 0;
     }
     char* text = strdup(buffer);
     if (!text)
@@ -288,14 +252,12 @@ int compareValues(const ExprValue& left, const ExprValue& right)
 {
     if (left.type == right.type) {
         switch (left.type) {
-        case EXPR_INTEGER:
-            return left.integer < right.integer ? -1 : left.integer == right.integer ? 0 : 1;
+        case EXPR_INTEGER: return left.integer < right.integer ? -1 : left.integer == right.integer ? 0 : 1;
         case EXPR_ITEM: {
             int32_t l = itemPayload(left), r = itemPayload(right);
             return l < r ? -1 : l == r ? 0 : 1;
         }
-        case EXPR_REAL:
-            return compareReals(left.real, right.real);
+        case EXPR_REAL: return compareReals(left.real, right.real);
         case EXPR_STRING: {
             const char* l = left.text ? left.text : "";
             const char* r = right.text ? right.text : "";
@@ -306,8 +268,7 @@ int compareValues(const ExprValue& left, const ExprValue& right)
             int c = lstrcmpiA(l, r);
             return c < 0 ? -1 : c > 0 ? 1 : 0;
         }
-        default:
-            return 1;   // array references are never equal
+        default: return 1;   // array references are never equal
         }
     }
     // An array reference (or any other non-number) sorts after every number and text.

@@ -29,20 +29,38 @@ enum ExprType : int32_t {
 };
 
 struct ExprValue {
-    int32_t type;            // an ExprType
+    int32_t type;   // an ExprType
     union {
-        int32_t integer;     // EXPR_INTEGER, EXPR_LOCAL
-        double real;         // EXPR_REAL
-        char* text;          // EXPR_STRING: NUL-terminated heap text
-        Variable* array;     // EXPR_ARRAY
-        Item* item;          // EXPR_ITEM
+        int32_t integer;   // EXPR_INTEGER, EXPR_LOCAL
+        double real;       // EXPR_REAL
+        char* text;        // EXPR_STRING: NUL-terminated heap text
+        Variable* array;   // EXPR_ARRAY
+        Item* item;        // EXPR_ITEM
     };
 };
 
 // Convenience constructors; the text of makeStringValue is taken over, not copied.
-inline ExprValue makeIntegerValue(int32_t n) { ExprValue v{}; v.type = EXPR_INTEGER; v.integer = n; return v; }
-inline ExprValue makeRealValue(double d) { ExprValue v{}; v.type = EXPR_REAL; v.real = d; return v; }
-inline ExprValue makeStringValue(char* text) { ExprValue v{}; v.type = EXPR_STRING; v.text = text; return v; }
+inline ExprValue makeIntegerValue(int32_t n)
+{
+    ExprValue v{};
+    v.type = EXPR_INTEGER;
+    v.integer = n;
+    return v;
+}
+inline ExprValue makeRealValue(double d)
+{
+    ExprValue v{};
+    v.type = EXPR_REAL;
+    v.real = d;
+    return v;
+}
+inline ExprValue makeStringValue(char* text)
+{
+    ExprValue v{};
+    v.type = EXPR_STRING;
+    v.text = text;
+    return v;
+}
 
 // Registers the evaluator's result buffer (rule 3): a text value pointing at it is never
 // released by freeValue, forceInteger or forceDouble. Null when there is none.

@@ -80,10 +80,7 @@ struct RunScope {
     }
 };
 
-int32_t readInt32(const unsigned char* at)
-{
-    return readOperand<int32_t>(reinterpret_cast<const char*>(at));
-}
+int32_t readInt32(const unsigned char* at) { return readOperand<int32_t>(reinterpret_cast<const char*>(at)); }
 
 template <class T>
 T* readPointer(const unsigned char* at)
@@ -116,12 +113,9 @@ int pushString(Run& run, const char* text)
     return 0;
 }
 
-} // namespace
+}   // namespace
 
-Item* currentExprItem()
-{
-    return currentItem;
-}
+Item* currentExprItem() { return currentItem; }
 
 bool indexArrayValue(ExprValue& array, ExprValue& index, ExprValue& result)
 {
@@ -251,8 +245,7 @@ bool evaluateShortCode(const unsigned char* pc, ExprValue& out)
                 return false;
             out = stack[0];
             return true;
-        default:
-            break;
+        default: break;
         }
         if (sp < 2)
             return false;
@@ -299,10 +292,9 @@ bool evaluateShortCode(const unsigned char* pc, ExprValue& out)
     }
 }
 
-int runBody(SymbolTable* table, const char* label, const char* code, ExprValue& result, ExprValue* args,
-            int argCount);
+int runBody(SymbolTable* table, const char* label, const char* code, ExprValue& result, ExprValue* args, int argCount);
 
-} // namespace
+}   // namespace
 
 // What every run checks first: depth, the user's interrupt, missing code. 0 lets it run;
 // otherwise the error it has set.
@@ -317,8 +309,8 @@ static int refuseRun(const char* label, const char* code)
     return 0;
 }
 
-int runExpCode(SymbolTable* table, const char* label, const char* code, ExprValue& result,
-               ExprValue* args, int argCount, Item* item)
+int runExpCode(SymbolTable* table, const char* label, const char* code, ExprValue& result, ExprValue* args,
+               int argCount, Item* item)
 {
     RunScope scope(item);
     if (int refused = refuseRun(label, code))
@@ -351,8 +343,7 @@ int runExpressionCode(SymbolTable* table, const char* label, const char* code, E
 
 namespace {
 
-int runBody(SymbolTable* table, const char* label, const char* code, ExprValue& result, ExprValue* args,
-            int argCount)
+int runBody(SymbolTable* table, const char* label, const char* code, ExprValue& result, ExprValue* args, int argCount)
 {
     Run run;
     ExprValue* stack = run.stack;
@@ -360,11 +351,11 @@ int runBody(SymbolTable* table, const char* label, const char* code, ExprValue& 
     const unsigned char* base = reinterpret_cast<const unsigned char*>(code);
     const unsigned char* pc = base;
 
-#define NEED(n)                       \
-    if (sp < (n))                     \
+#define NEED(n)   \
+    if (sp < (n)) \
         return setExprError(-5);
-#define ROOM()                        \
-    if (sp >= kExprStackSize)         \
+#define ROOM()                \
+    if (sp >= kExprStackSize) \
         return setExprError(-7);
 
     for (;;) {
@@ -410,8 +401,7 @@ int runBody(SymbolTable* table, const char* label, const char* code, ExprValue& 
             const Variable* v = readPointer<Variable>(pc);
             pc += kPointerBytes;
             const ExprValue& value = v->value;
-            if ((value.type == EXPR_INTEGER && value.integer == 0) ||
-                (value.type == EXPR_REAL && value.real == 0.0)) {
+            if ((value.type == EXPR_INTEGER && value.integer == 0) || (value.type == EXPR_REAL && value.real == 0.0)) {
                 stack[sp++] = makeRealValue(v->adjustment);
             } else {
                 if (!copyInto(stack[sp], value))
@@ -638,16 +628,46 @@ int runBody(SymbolTable* table, const char* label, const char* code, ExprValue& 
                 int32_t a = l.integer, b = r.integer;
                 uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
                 switch (op) {
-                case OP_PLUS: l.integer = static_cast<int32_t>(ua + ub); sp--; continue;
-                case OP_MINUS: l.integer = static_cast<int32_t>(ua - ub); sp--; continue;
-                case OP_TIMES: l.integer = static_cast<int32_t>(ua * ub); sp--; continue;
-                case OP_LESS: l.integer = a < b; sp--; continue;
-                case OP_LESS_EQUAL: l.integer = a <= b; sp--; continue;
-                case OP_GREATER: l.integer = a > b; sp--; continue;
-                case OP_GREATER_EQUAL: l.integer = a >= b; sp--; continue;
-                case OP_EQUAL: l.integer = a == b; sp--; continue;
-                case OP_NOT_EQUAL: l.integer = a != b; sp--; continue;
-                case OP_DIVIDE: l = makeRealValue(b == 0 ? 0.0 : double(a) / double(b)); sp--; continue;
+                case OP_PLUS:
+                    l.integer = static_cast<int32_t>(ua + ub);
+                    sp--;
+                    continue;
+                case OP_MINUS:
+                    l.integer = static_cast<int32_t>(ua - ub);
+                    sp--;
+                    continue;
+                case OP_TIMES:
+                    l.integer = static_cast<int32_t>(ua * ub);
+                    sp--;
+                    continue;
+                case OP_LESS:
+                    l.integer = a < b;
+                    sp--;
+                    continue;
+                case OP_LESS_EQUAL:
+                    l.integer = a <= b;
+                    sp--;
+                    continue;
+                case OP_GREATER:
+                    l.integer = a > b;
+                    sp--;
+                    continue;
+                case OP_GREATER_EQUAL:
+                    l.integer = a >= b;
+                    sp--;
+                    continue;
+                case OP_EQUAL:
+                    l.integer = a == b;
+                    sp--;
+                    continue;
+                case OP_NOT_EQUAL:
+                    l.integer = a != b;
+                    sp--;
+                    continue;
+                case OP_DIVIDE:
+                    l = makeRealValue(b == 0 ? 0.0 : double(a) / double(b));
+                    sp--;
+                    continue;
                 default: break;
                 }
             } else if ((l.type == EXPR_REAL || l.type == EXPR_INTEGER) &&
@@ -656,16 +676,46 @@ int runBody(SymbolTable* table, const char* label, const char* code, ExprValue& 
                 double a = l.type == EXPR_REAL ? l.real : l.integer;
                 double b = r.type == EXPR_REAL ? r.real : r.integer;
                 switch (op) {
-                case OP_PLUS: l = makeRealValue(a + b); sp--; continue;
-                case OP_MINUS: l = makeRealValue(a - b); sp--; continue;
-                case OP_TIMES: l = makeRealValue(a * b); sp--; continue;
-                case OP_DIVIDE: l = makeRealValue(b == 0.0 ? 0.0 : a / b); sp--; continue;
-                case OP_LESS: l = makeIntegerValue(a < b); sp--; continue;
-                case OP_LESS_EQUAL: l = makeIntegerValue(a <= b); sp--; continue;
-                case OP_GREATER: l = makeIntegerValue(a > b); sp--; continue;
-                case OP_GREATER_EQUAL: l = makeIntegerValue(a >= b); sp--; continue;
-                case OP_EQUAL: l = makeIntegerValue(a == b); sp--; continue;
-                case OP_NOT_EQUAL: l = makeIntegerValue(a != b); sp--; continue;
+                case OP_PLUS:
+                    l = makeRealValue(a + b);
+                    sp--;
+                    continue;
+                case OP_MINUS:
+                    l = makeRealValue(a - b);
+                    sp--;
+                    continue;
+                case OP_TIMES:
+                    l = makeRealValue(a * b);
+                    sp--;
+                    continue;
+                case OP_DIVIDE:
+                    l = makeRealValue(b == 0.0 ? 0.0 : a / b);
+                    sp--;
+                    continue;
+                case OP_LESS:
+                    l = makeIntegerValue(a < b);
+                    sp--;
+                    continue;
+                case OP_LESS_EQUAL:
+                    l = makeIntegerValue(a <= b);
+                    sp--;
+                    continue;
+                case OP_GREATER:
+                    l = makeIntegerValue(a > b);
+                    sp--;
+                    continue;
+                case OP_GREATER_EQUAL:
+                    l = makeIntegerValue(a >= b);
+                    sp--;
+                    continue;
+                case OP_EQUAL:
+                    l = makeIntegerValue(a == b);
+                    sp--;
+                    continue;
+                case OP_NOT_EQUAL:
+                    l = makeIntegerValue(a != b);
+                    sp--;
+                    continue;
                 default: break;
                 }
             }
@@ -677,12 +727,11 @@ int runBody(SymbolTable* table, const char* label, const char* code, ExprValue& 
             }
             break;
         }
-        default:
-            return setExprError(-26);
+        default: return setExprError(-26);
         }
     }
 #undef NEED
 #undef ROOM
 }
 
-} // namespace
+}   // namespace

@@ -7,8 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "services/messages.h"
 #include "resource.h"
+#include "services/messages.h"
 
 namespace {
 
@@ -29,10 +29,10 @@ bool isRepeat(char c) { return c == '*' || c == '+' || c == '?'; }
 
 // Flags a compiled piece carries upward.
 enum : int {
-    flagWorst = 0,       // nothing known
-    flagHasWidth = 1,    // never matches the empty text
-    flagSimple = 2,      // one character: fit for regStar and regPlus
-    flagStartsStar = 4,  // starts with '*' or '+': may match in several ways
+    flagWorst = 0,        // nothing known
+    flagHasWidth = 1,     // never matches the empty text
+    flagSimple = 2,       // one character: fit for regStar and regPlus
+    flagStartsStar = 4,   // starts with '*' or '+': may match in several ways
 };
 
 int opcode(const uchar* node) { return node[0]; }
@@ -270,12 +270,8 @@ private:
         long ret;
         char c = *parse_++;
         switch (c) {
-        case '^':
-            ret = node(regBol);
-            break;
-        case '$':
-            ret = node(regEol);
-            break;
+        case '^': ret = node(regBol); break;
+        case '$': ret = node(regEol); break;
         case '.':
             ret = node(regAny);
             flags |= flagHasWidth | flagSimple;
@@ -296,12 +292,10 @@ private:
         }
         case '\0':
         case '|':
-        case ')':
-            return fail("internal urp");   // the callers stop before these
+        case ')': return fail("internal urp");   // the callers stop before these
         case '?':
         case '+':
-        case '*':
-            return fail("?+* follows nothing");
+        case '*': return fail("?+* follows nothing");
         case '\\':
             if (*parse_ == '\0')
                 return fail("trailing \\");
@@ -398,13 +392,13 @@ private:
     // to record when it succeeds.
     struct Frame {
         enum Kind : uchar { open, close, branch, repeat } kind;
-        char nextChar;            // repeat: the character the rest must start with, or 0
-        uchar group;              // open, close: the group number
-        uchar min;                // repeat: 0 for '*', 1 for '+'
-        const uchar* node;        // branch: the alternative being tried; repeat: the node after
-        const char* save;         // the input position when the frame was made
-        int count;                // repeat: characters taken now
-        const uchar* choice;      // branch, repeat: the node that made the choice
+        char nextChar;         // repeat: the character the rest must start with, or 0
+        uchar group;           // open, close: the group number
+        uchar min;             // repeat: 0 for '*', 1 for '+'
+        const uchar* node;     // branch: the alternative being tried; repeat: the node after
+        const char* save;      // the input position when the frame was made
+        int count;             // repeat: characters taken now
+        const uchar* choice;   // branch, repeat: the node that made the choice
     };
 
     regexp* prog_;
@@ -437,8 +431,7 @@ private:
         const char* scan = input;
         const char* set = operandText(node);
         switch (opcode(node)) {
-        case regAny:
-            return (int)std::strlen(input);
+        case regAny: return (int)std::strlen(input);
         case regExactly:
             while (*scan == *set)
                 scan++;
@@ -451,9 +444,7 @@ private:
             while (*scan != '\0' && std::strchr(set, *scan) == nullptr)
                 scan++;
             break;
-        default:
-            breakDown("internal foulup");
-            return 0;
+        default: breakDown("internal foulup"); return 0;
         }
         return (int)(scan - input);
     }
@@ -480,12 +471,8 @@ private:
                 const uchar* next = nextNode(scan);
                 int op = opcode(scan);
                 switch (op) {
-                case regBol:
-                    failed = input != bol_;
-                    break;
-                case regEol:
-                    failed = *input != '\0';
-                    break;
+                case regBol: failed = input != bol_; break;
+                case regEol: failed = *input != '\0'; break;
                 case regAny:
                     if (*input == '\0')
                         failed = true;
@@ -518,8 +505,7 @@ private:
                         input++;
                     break;
                 case regNothing:
-                case regBack:
-                    break;
+                case regBack: break;
                 case regBranch:
                     if (next == nullptr || opcode(next) != regBranch) {
                         next = operand(scan);   // a single alternative: no choice to keep
@@ -609,7 +595,7 @@ private:
     }
 };
 
-} // namespace
+}   // namespace
 
 regexp* regcomp(const char* pattern)
 {
@@ -712,10 +698,7 @@ int regexec(regexp* prog, const char* text)
     return 0;
 }
 
-int regerror(const char* message)
-{
-    return showMessageId(MB_ICONEXCLAMATION, IDS_REGEX_ERROR, message);
-}
+int regerror(const char* message) { return showMessageId(MB_ICONEXCLAMATION, IDS_REGEX_ERROR, message); }
 
 const char* lastRegexError() { return lastError.c_str(); }
 

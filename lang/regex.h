@@ -14,41 +14,41 @@
 #include <memory>
 #include <string>
 
-constexpr int regexGroupCount = 10;   // entry 0: the whole match, 1 to 9: the groups
-constexpr int regexMaxProgram = 32767; // a compiled program must stay below this size
+constexpr int regexGroupCount = 10;      // entry 0: the whole match, 1 to 9: the groups
+constexpr int regexMaxProgram = 32767;   // a compiled program must stay below this size
 constexpr unsigned char regexMagic = 0x9C;
 
 // Node opcodes of the compiled program. Each node is the opcode byte, a 16-bit offset
 // to the next node (high byte first, 0 for none; backwards for regBack), then for
 // regExactly, regAnyOf and regAnyBut the operand characters ending with a NUL.
 enum RegexOpcode : unsigned char {
-    regEnd = 0,      // success
-    regBol = 1,      // beginning of the text
-    regEol = 2,      // end of the text
-    regAny = 3,      // any one character
-    regAnyOf = 4,    // one character of the operand
-    regAnyBut = 5,   // one character not in the operand (and not the end)
-    regBranch = 6,   // try this alternative, then the next regBranch
-    regBack = 7,     // jump backwards: the loop of a complex '*' or '+'
-    regExactly = 8,  // the operand text
-    regNothing = 9,  // the empty text
-    regStar = 10,    // the following one-character node zero or more times
-    regPlus = 11,    // the same, one or more times
-    regOpen = 20,    // regOpen + n (1..9): start of group n
-    regClose = 30,   // regClose + n (1..9): end of group n
+    regEnd = 0,       // success
+    regBol = 1,       // beginning of the text
+    regEol = 2,       // end of the text
+    regAny = 3,       // any one character
+    regAnyOf = 4,     // one character of the operand
+    regAnyBut = 5,    // one character not in the operand (and not the end)
+    regBranch = 6,    // try this alternative, then the next regBranch
+    regBack = 7,      // jump backwards: the loop of a complex '*' or '+'
+    regExactly = 8,   // the operand text
+    regNothing = 9,   // the empty text
+    regStar = 10,     // the following one-character node zero or more times
+    regPlus = 11,     // the same, one or more times
+    regOpen = 20,     // regOpen + n (1..9): start of group n
+    regClose = 30,    // regClose + n (1..9): end of group n
 };
 
 // A compiled pattern. One block from malloc holds the record and its program: the
 // caller releases it with a single free().
 struct regexp {
-    const char* startp[regexGroupCount]; // where the match (0) and groups 1-9 began; null when unset
-    const char* endp[regexGroupCount];   // where they ended
-    char regstart;                       // every match begins with this character, or 0
-    char reganch;                        // 1 when the pattern can match only at the start
-    const char* regmust;                 // a text every match contains (in program), or null
-    int regmlen;                         // its length
-    int programSize;                     // bytes in program
-    unsigned char* program;              // regexMagic, then the nodes (inside this block)
+    const char* startp[regexGroupCount];   // where the match (0) and groups 1-9 began; null when unset
+    const char* endp[regexGroupCount];     // where they ended
+    char regstart;                         // every match begins with this character, or 0
+    char reganch;                          // 1 when the pattern can match only at the start
+    const char* regmust;                   // a text every match contains (in program), or null
+    int regmlen;                           // its length
+    int programSize;                       // bytes in program
+    unsigned char* program;                // regexMagic, then the nodes (inside this block)
 };
 
 // Compiles a pattern; null after reporting the error through regerror.
@@ -65,7 +65,7 @@ const char* lastRegexError();
 
 // Where a match and its groups lie, as offsets into the searched text.
 struct RegexMatch {
-    int start[regexGroupCount]; // -1 when the group took no part
+    int start[regexGroupCount];   // -1 when the group took no part
     int end[regexGroupCount];
 
     bool has(int group) const { return group >= 0 && group < regexGroupCount && start[group] >= 0; }

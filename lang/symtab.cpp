@@ -36,10 +36,7 @@ struct SavedExprError {
     }
 };
 
-int lowerAscii(int c)
-{
-    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-}
+int lowerAscii(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
 // Table order: letters as their lower-case forms, every other character by its code.
 int compareNames(const char* a, const char* b)
@@ -54,10 +51,7 @@ int compareNames(const char* a, const char* b)
     }
 }
 
-bool sameName(const char* a, const char* b)
-{
-    return compareNames(a, b) == 0;
-}
+bool sameName(const char* a, const char* b) { return compareNames(a, b) == 0; }
 
 char* copyText(const char* text, int maxLength)
 {
@@ -75,10 +69,7 @@ char* copyText(const char* text, int maxLength)
 // The program-wide count behind SymbolTable::generation, and the kind epoch.
 unsigned long long generationCount = 0;
 
-void renewGeneration(SymbolTable* table)
-{
-    table->generation = ++generationCount;
-}
+void renewGeneration(SymbolTable* table) { table->generation = ++generationCount; }
 
 // Variables removed while a change or an evaluation is under way are kept (marked
 // deleted) until the outermost one ends, so no walk or caller holds a freed record.
@@ -138,8 +129,7 @@ void freeVariableRecord(Variable* v)
         freeScalarValue(v);
     if (v->code)
         free(v->code);
-    if (keepingSpares && v->name && spareRecords.size() < kSpareRecords &&
-        spareRecords.capacity() >= kSpareRecords) {
+    if (keepingSpares && v->name && spareRecords.size() < kSpareRecords && spareRecords.capacity() >= kSpareRecords) {
         spareRecords.push_back(v);
         return;
     }
@@ -468,10 +458,7 @@ char* expandNewlines(const char* start, int length)
     return out;
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 bool onlyBlanks(const char* pos)
 {
@@ -503,9 +490,7 @@ ElementRead parseArrayElement(const char*& pos, ExprValue& out)
         out = makeIntegerValue(static_cast<int32_t>(negative ? -n : n));
         break;
     }
-    case OP_REAL:
-        out = makeRealValue(negative ? -token.real : token.real);
-        break;
+    case OP_REAL: out = makeRealValue(negative ? -token.real : token.real); break;
     case OP_STRING: {
         char* text = expandNewlines(token.text.start, token.text.length);
         if (!text)
@@ -513,8 +498,7 @@ ElementRead parseArrayElement(const char*& pos, ExprValue& out)
         out = makeStringValue(text);
         break;
     }
-    default:
-        return ElementRead::NotConstant;
+    default: return ElementRead::NotConstant;
     }
     pos = next;
     return ElementRead::Value;
@@ -631,7 +615,7 @@ int parseArraySize(const char* pos, int* size)
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 // Tables ----------------------------------------------------------------------------------
 
@@ -774,8 +758,8 @@ Variable* addVariable(SymbolTable* table, const char* name)
 
 // Defining --------------------------------------------------------------------------------
 
-Variable* defineVariable(SymbolTable* table, const char* name, const char* expression,
-                         VariableCallback callback, void* userData, Item* item)
+Variable* defineVariable(SymbolTable* table, const char* name, const char* expression, VariableCallback callback,
+                         void* userData, Item* item)
 {
     char cut[kMaxVariableName + 1];
     snprintf(cut, sizeof cut, "%s", name ? name : "");
@@ -940,8 +924,7 @@ int setVariableAdjustment(SymbolTable* table, Variable* v, double adjustment)
     v->adjustment = adjustment;
     v->flags |= VAR_ADJUSTED;
     int result = 0;
-    if (v->kind == VAR_SCALAR && v->code &&
-        runExpCode(table, v->name, v->code, v->value, nullptr, 0, v->item) == -1)
+    if (v->kind == VAR_SCALAR && v->code && runExpCode(table, v->name, v->code, v->value, nullptr, 0, v->item) == -1)
         result = -1;
     if (notifyVariableChange(table, v) == -1)
         result = -1;
@@ -978,8 +961,7 @@ int notifyVariableChange(SymbolTable* table, Variable* v)
     return r == -1 ? -1 : 0;
 }
 
-int parseFunctionHeader(const char* header, char* name, int nameSize, char*** argNames,
-                        int* argCount, int maximum)
+int parseFunctionHeader(const char* header, char* name, int nameSize, char*** argNames, int* argCount, int maximum)
 {
     *argNames = nullptr;
     *argCount = 0;
@@ -1214,11 +1196,8 @@ int deleteVariable(SymbolTable* table, Variable* v)
         if (!setDummyFunctionCode(v))
             return 0;
         break;
-    case VAR_ARRAY:
-        freeElements(v);
-        break;
-    default:
-        break;
+    case VAR_ARRAY: freeElements(v); break;
+    default: break;
     }
     propagateChange(table, v);
     return 1;

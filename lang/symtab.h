@@ -25,12 +25,12 @@ enum VariableKind : int {
 
 // Variable::flags.
 enum VariableFlag : unsigned {
-    VAR_VALID = 1u << 0,        // value up to date
-    VAR_CONSTANT = 1u << 1,     // value not computed from code
-    VAR_PLACEHOLDER = 1u << 2,  // exists only because something refers to it
-    VAR_ADJUSTED = 1u << 3,     // has an adjustment
-    VAR_IN_CALLBACK = 1u << 4,  // its change callback is running
-    VAR_DELETED = 1u << 5,      // removed from its table during a change; freed when the change ends
+    VAR_VALID = 1u << 0,         // value up to date
+    VAR_CONSTANT = 1u << 1,      // value not computed from code
+    VAR_PLACEHOLDER = 1u << 2,   // exists only because something refers to it
+    VAR_ADJUSTED = 1u << 3,      // has an adjustment
+    VAR_IN_CALLBACK = 1u << 4,   // its change callback is running
+    VAR_DELETED = 1u << 5,       // removed from its table during a change; freed when the change ends
 };
 
 // Called after a scalar's value changed; the result is ignored.
@@ -65,16 +65,16 @@ struct Variable {
 };
 
 struct SymbolTable {
-    Variable** slots;            // sorted by name, letters compared as lower case
-    int count;                   // number of variables
-    int capacity;                // length of the slot array (100 at creation)
-    LookupCallback lookup;       // asked before the table's own variables; none by default
-    Sheet* owner;                // the sheet whose variables these are, or none
-    Item* itemContext;           // the item an expression is evaluated for (parseItemExp)
-    Item* itemContext2;          // the second item handed to the built-in functions
-    SymbolTable* localTable;     // the running subroutine's table, searched first
-    ArrayTable* arrayTable;      // associative arrays; none until first used
-    void (*freeArrays)(ArrayTable* arrays);  // set with arrayTable; frees it with the table
+    Variable** slots;                         // sorted by name, letters compared as lower case
+    int count;                                // number of variables
+    int capacity;                             // length of the slot array (100 at creation)
+    LookupCallback lookup;                    // asked before the table's own variables; none by default
+    Sheet* owner;                             // the sheet whose variables these are, or none
+    Item* itemContext;                        // the item an expression is evaluated for (parseItemExp)
+    Item* itemContext2;                       // the second item handed to the built-in functions
+    SymbolTable* localTable;                  // the running subroutine's table, searched first
+    ArrayTable* arrayTable;                   // associative arrays; none until first used
+    void (*freeArrays)(ArrayTable* arrays);   // set with arrayTable; frees it with the table
     // Renewed whenever a variable is added to or removed from the table (and at its
     // creation), from one program-wide count, so that no two states of any tables share
     // a number: code compiled earlier for the table may be reused while it is unchanged.
@@ -116,8 +116,8 @@ LookupCallback setLookupCallback(SymbolTable* table, LookupCallback callback);
 // -33 for a reserved word, -2 for a name that has a variable other than a placeholder
 // (or a placeholder of another kind that has dependents). When only the expression
 // fails, the variable stays in the table as an undefined scalar.
-Variable* defineVariable(SymbolTable* table, const char* name, const char* expression,
-                         VariableCallback callback, void* userData, Item* item);
+Variable* defineVariable(SymbolTable* table, const char* name, const char* expression, VariableCallback callback,
+                         void* userData, Item* item);
 // An indexed array; the header is name[n] (fixed size) or name[] (open size), the
 // elements constants separated by commas. Fails with -33, -2, -11 (malformed header,
 // too many elements, an empty element) or -31 (an element that is not a constant,
@@ -134,8 +134,7 @@ Variable* addVariable(SymbolTable* table, const char* name);
 // (an argument that is not a name), -13 (a duplicate, name kept), -14 (no '(' after
 // the name, or neither ',' nor ')' after an argument), -15 (text ends after a name),
 // -9 (more than `maximum` arguments).
-int parseFunctionHeader(const char* header, char* name, int nameSize, char*** argNames,
-                        int* argCount, int maximum);
+int parseFunctionHeader(const char* header, char* name, int nameSize, char*** argNames, int* argCount, int maximum);
 void freeArgumentNames(char** argNames, int argCount);
 // True when the text is exactly one constant: an integer or real, optionally after
 // '-', or a quoted text without a sign, with nothing after it.

@@ -60,7 +60,7 @@ int32_t readAsInteger(const ExprValue& value)
 
 void freeArrayTable(ArrayTable* arrays) { delete arrays; }
 
-} // namespace
+}   // namespace
 
 uint32_t hashKeyNoCase(const char* text)
 {
@@ -146,8 +146,7 @@ bool ValueArray::sum(ExprValue& out) const
 {
     // Whether the sum is real is decided over all values first, so that the result does
     // not depend on the order the entries are visited in.
-    bool real = std::any_of(entries_.begin(), entries_.end(),
-                            [](const Entry& e) { return e.value.type == EXPR_REAL; });
+    bool real = std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.value.type == EXPR_REAL; });
     if (real) {
         double total = 0.0;
         for (const Entry& e : entries_)
@@ -170,9 +169,8 @@ bool ValueArray::joinSortedKeys(const char* separator, ExprValue& out) const
     keys.reserve(entries_.size());
     for (const Entry& e : entries_)
         keys.push_back(&e.key);
-    std::stable_sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) {
-        return lstrcmpiA(a->c_str(), b->c_str()) < 0;
-    });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const std::string* a, const std::string* b) { return lstrcmpiA(a->c_str(), b->c_str()) < 0; });
     std::string joined;
     for (size_t i = 0; i < keys.size(); i++) {
         if (i > 0 && separator)

@@ -30,39 +30,29 @@ void formatValueString(const ExprValue& value, std::string& out)
         formatNumber(buffer, value.real);
         out = buffer;
         break;
-    case EXPR_STRING:
-        out = value.text ? value.text : "";
-        break;
-    case EXPR_ARRAY:
-        out = value.array && value.array->name ? value.array->name : "";
-        break;
+    case EXPR_STRING: out = value.text ? value.text : ""; break;
+    case EXPR_ARRAY: out = value.array && value.array->name ? value.array->name : ""; break;
     case EXPR_ITEM:
         snprintf(buffer, sizeof buffer, "*0x%X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(value.item)));
         out = buffer;
         break;
-    default:
-        out.clear();
-        break;
+    default: out.clear(); break;
     }
 }
 
 double valueToDouble(const ExprValue& value)
 {
     switch (value.type) {
-    case EXPR_REAL:
-        return value.real;
-    case EXPR_STRING:
-        return value.text ? atof(value.text) : 0.0;
-    default:
-        return value.integer;
+    case EXPR_REAL: return value.real;
+    case EXPR_STRING: return value.text ? atof(value.text) : 0.0;
+    default: return value.integer;
     }
 }
 
 int valueToInt(const ExprValue& value)
 {
     switch (value.type) {
-    case EXPR_REAL:
-        return truncateToInt(value.real);
+    case EXPR_REAL: return truncateToInt(value.real);
     case EXPR_STRING: {
         const char* t = value.text ? value.text : "";
         unsigned char first = static_cast<unsigned char>(*t);
@@ -72,7 +62,6 @@ int valueToInt(const ExprValue& value)
         }
         return *t ? 1 : 0;
     }
-    default:
-        return value.integer;
+    default: return value.integer;
     }
 }

@@ -8,9 +8,9 @@ class CategoryBonus {
 public:
     explicit CategoryBonus(const char* patternName) : name(patternName ? patternName : "") {}
 
-    CategoryBonus* next = nullptr;  // chain of the list, newest first
-    std::string name;               // the pattern part of the bonus name
-    double value = 0;               // sum of every amount added under the name
+    CategoryBonus* next = nullptr;   // chain of the list, newest first
+    std::string name;                // the pattern part of the bonus name
+    double value = 0;                // sum of every amount added under the name
 };
 
 // Deletes every node of a chain.

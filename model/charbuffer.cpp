@@ -50,10 +50,7 @@ int appendCharBufferChar(CharBuffer* buffer, char c)
     return 1;
 }
 
-char* getCharBufferText(const CharBuffer* buffer)
-{
-    return buffer->text;
-}
+char* getCharBufferText(const CharBuffer* buffer) { return buffer->text; }
 
 void freeCharBuffer(CharBuffer* buffer)
 {

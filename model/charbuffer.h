@@ -4,9 +4,9 @@
 #pragma once
 
 struct CharBuffer {
-    char* text;      // malloc'ed; always zero-terminated
-    int capacity;    // bytes allocated
-    int length;      // characters before the terminating zero
+    char* text;     // malloc'ed; always zero-terminated
+    int capacity;   // bytes allocated
+    int length;     // characters before the terminating zero
 };
 
 // Room added beyond what an append needs, so that small appends rarely reallocate.

@@ -5,23 +5,20 @@
 #include <cstring>
 #include <vector>
 
-#include "services/appstate.h"
 #include "model/charsheetfile.h"
 #include "model/filekinds.h"
 #include "model/filetypecache.h"
 #include "model/searchpath.h"
+#include "model/sheet.h"
+#include "resources/resource.h"
+#include "services/appstate.h"
 #include "services/fileservices.h"
 #include "services/messages.h"
 #include "services/strutil.h"
-#include "model/sheet.h"
-#include "resources/resource.h"
 
 namespace {
 
-bool isSingleSelection(HWND box)
-{
-    return !(GetWindowLongA(box, GWL_STYLE) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL));
-}
+bool isSingleSelection(HWND box) { return !(GetWindowLongA(box, GWL_STYLE) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)); }
 
 // The associated file's name made absolute relative to the sheet's own file.
 std::string resolveAgainstSheet(const Sheet* sheet, const std::string& name)
@@ -37,12 +34,9 @@ std::string resolveAgainstSheet(const Sheet* sheet, const std::string& name)
     return n > 0 && n < sizeof full ? std::string(full) : joined;
 }
 
-}  // namespace
+}   // namespace
 
-CharacterList::~CharacterList()
-{
-    clear();
-}
+CharacterList::~CharacterList() { clear(); }
 
 void CharacterList::attachListBox(HWND listBox)
 {
@@ -315,7 +309,7 @@ BOOL CALLBACK enableChild(HWND child, LPARAM data)
     return TRUE;
 }
 
-}  // namespace
+}   // namespace
 
 void enableChildWindows(HWND window, BOOL enable, HWND except)
 {

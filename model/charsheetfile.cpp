@@ -6,7 +6,6 @@
 #include <new>
 #include <string>
 
-#include "services/appstate.h"
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
 #include "model/datafileentry.h"
@@ -19,11 +18,12 @@
 #include "model/opensheets.h"
 #include "model/ownedtext.h"
 #include "model/searchpath.h"
+#include "model/tokenfile.h"
+#include "resources/resource.h"
+#include "services/appstate.h"
 #include "services/lists.h"
 #include "services/messages.h"
 #include "services/settings.h"
-#include "model/tokenfile.h"
-#include "resources/resource.h"
 
 int levelWarningsOn = 1;
 
@@ -71,12 +71,9 @@ Variable* defineEntry(SymbolTable* table, const DefineValue* d)
 {
     const char* value = d->value ? d->value : "";
     switch (d->kind) {
-    case DEFINE_VAR:
-        return defineVariable(table, d->name, value, nullptr, nullptr, nullptr);
-    case DEFINE_FUNC:
-        return defineFunction(table, d->name, value);
-    case DEFINE_ARRAY:
-        return defineArray(table, d->name, value);
+    case DEFINE_VAR: return defineVariable(table, d->name, value, nullptr, nullptr, nullptr);
+    case DEFINE_FUNC: return defineFunction(table, d->name, value);
+    case DEFINE_ARRAY: return defineArray(table, d->name, value);
     }
     return nullptr;
 }
@@ -97,8 +94,7 @@ int readSheetInfo(Sheet* sheet)
             last = sheetTokenText(kw, buffer);
         int r = 0;
         switch (kw) {
-        case KW_end:
-            return 1;
+        case KW_end: return 1;
         case KW_notes: {
             HGLOBAL block = readNotesText(sheet);
             if (!block)
@@ -115,9 +111,7 @@ int readSheetInfo(Sheet* sheet)
                 replaceBlock(sheet->details, block);
             break;
         }
-        case KW_created:
-            r = readSheetTextLimited(sheet, sheet->created, sizeof sheet->created);
-            break;
+        case KW_created: r = readSheetTextLimited(sheet, sheet->created, sizeof sheet->created); break;
         case KW_notesloc:
         case KW_rtloc: {
             // width, height, x, y in the file; x, y, width, height in the record.
@@ -133,18 +127,10 @@ int readSheetInfo(Sheet* sheet)
             }
             break;
         }
-        case KW_constcost:
-            sheet->flags2 |= SHEET2_CONSTCOST;
-            break;
-        case KW_runchargen:
-            sheet->flags |= SHEET_RUNCHARGEN;
-            break;
-        case KW_notesopen:
-            sheet->flags |= SHEET_NOTESOPEN;
-            break;
-        case KW_rtopen:
-            sheet->flags |= SHEET_RTOPEN;
-            break;
+        case KW_constcost: sheet->flags2 |= SHEET2_CONSTCOST; break;
+        case KW_runchargen: sheet->flags |= SHEET_RUNCHARGEN; break;
+        case KW_notesopen: sheet->flags |= SHEET_NOTESOPEN; break;
+        case KW_rtopen: sheet->flags |= SHEET_RTOPEN; break;
         default:
             // Also the end of the file: an information block cut short is no sheet.
             r = -1;
@@ -222,15 +208,12 @@ int readSheetKeywords(Sheet* sheet, int dataSheetId, int loadDataSheets)
         short n = 0;
         switch (kw) {
         case KW_end:
-        case -1:
-            return 1;
+        case -1: return 1;
         case -8:
             // The token layer has reported why the read stopped: what was read so far is
             // not the whole sheet and must not pass for it.
             return 0;
-        case -6:
-            showMessage("Keyword expected, found %s instead", buffer);
-            return 0;
+        case -6: showMessage("Keyword expected, found %s instead", buffer); return 0;
         case KW_gamesystem: {
             char name[24];
             if ((r = readSheetTextLimited(sheet, name, sizeof name)))
@@ -277,24 +260,12 @@ int readSheetKeywords(Sheet* sheet, int dataSheetId, int loadDataSheets)
                 return 0;
             }
             break;
-        case KW_copyright:
-            r = readSheetText(sheet, &sheet->copyright);
-            break;
-        case KW_totalcostformula:
-            r = readSheetText(sheet, &sheet->totalCostFormula);
-            break;
-        case KW_description:
-            r = readSheetText(sheet, &sheet->description);
-            break;
-        case KW_script:
-            r = readSheetText(sheet, &sheet->script);
-            break;
-        case KW_shortcuts:
-            r = readSheetText(sheet, &sheet->shortcuts);
-            break;
-        case KW_ruleset:
-            r = readSheetText(sheet, &sheet->ruleSet);
-            break;
+        case KW_copyright: r = readSheetText(sheet, &sheet->copyright); break;
+        case KW_totalcostformula: r = readSheetText(sheet, &sheet->totalCostFormula); break;
+        case KW_description: r = readSheetText(sheet, &sheet->description); break;
+        case KW_script: r = readSheetText(sheet, &sheet->script); break;
+        case KW_shortcuts: r = readSheetText(sheet, &sheet->shortcuts); break;
+        case KW_ruleset: r = readSheetText(sheet, &sheet->ruleSet); break;
         case KW_defile:
             if ((r = readSheetText(sheet, &sheet->definitionFile)))
                 break;
@@ -302,30 +273,18 @@ int readSheetKeywords(Sheet* sheet, int dataSheetId, int loadDataSheets)
                 !readDefinitionFile(sheet, sheet->symbols, sheet->definitionFile))
                 return 0;
             break;
-        case KW_sheettype:
-            r = readSheetTextLimited(sheet, sheet->sheetType, sizeof sheet->sheetType);
-            break;
-        case KW_filter:
-            r = readSheetTextLimited(sheet, sheet->filter, sizeof sheet->filter);
-            break;
-        case KW_ptemplate:
-            r = readSheetTextLimited(sheet, sheet->printTemplate, sizeof sheet->printTemplate);
-            break;
-        case KW_template:
-            r = readSheetTextLimited(sheet, sheet->templateName, sizeof sheet->templateName);
-            break;
-        case KW_help:
-            r = readSheetTextLimited(sheet, sheet->help, sizeof sheet->help);
-            break;
+        case KW_sheettype: r = readSheetTextLimited(sheet, sheet->sheetType, sizeof sheet->sheetType); break;
+        case KW_filter: r = readSheetTextLimited(sheet, sheet->filter, sizeof sheet->filter); break;
+        case KW_ptemplate: r = readSheetTextLimited(sheet, sheet->printTemplate, sizeof sheet->printTemplate); break;
+        case KW_template: r = readSheetTextLimited(sheet, sheet->templateName, sizeof sheet->templateName); break;
+        case KW_help: r = readSheetTextLimited(sheet, sheet->help, sizeof sheet->help); break;
         case KW_chargenScript:
             r = readSheetTextLimited(sheet, sheet->chargenScript, sizeof sheet->chargenScript);
             break;
         case KW_chargenTemplate:
             r = readSheetTextLimited(sheet, sheet->chargenTemplate, sizeof sheet->chargenTemplate);
             break;
-        case KW_defext:
-            r = readSheetTextLimited(sheet, sheet->defaultExtension, sizeof sheet->defaultExtension);
-            break;
+        case KW_defext: r = readSheetTextLimited(sheet, sheet->defaultExtension, sizeof sheet->defaultExtension); break;
         case KW_autoid: {
             long id = 0;
             if (!(r = readSheetLong(sheet, &id)))
@@ -374,9 +333,7 @@ int readSheetKeywords(Sheet* sheet, int dataSheetId, int loadDataSheets)
                     r = readSheetShort(sheet, &sheet->menuPositions[i][1]);
             break;
         }
-        default:
-            showMessage("File inconsistency: %s", sheetTokenText(kw, buffer));
-            return 0;
+        default: showMessage("File inconsistency: %s", sheetTokenText(kw, buffer)); return 0;
         }
         if (r) {
             // The value after a keyword could not be read.
@@ -462,9 +419,8 @@ int writeSheetInfo(Sheet* sheet, bool isTemplate)
         sheet->notesRect[0] = sheet->notesRect[1] = -1;
     if ((r = writeWindowPlace(sheet, KW_notesloc, sheet->notesRect)) || (r = writeSheetNewline(sheet)))
         return r;
-    if (sheet->details &&
-        ((r = writeSheetKeyword(sheet, KW_richtext)) || (r = writeSheetLongText(sheet, sheet->details)) ||
-         (r = writeSheetNewline(sheet))))
+    if (sheet->details && ((r = writeSheetKeyword(sheet, KW_richtext)) ||
+                           (r = writeSheetLongText(sheet, sheet->details)) || (r = writeSheetNewline(sheet))))
         return r;
     if ((r = writeFlag(sheet, sheet->flags & SHEET_NOTESOPEN, KW_notesopen)) ||
         (r = writeFlag(sheet, sheet->flags & SHEET_RTOPEN, KW_rtopen)) ||
@@ -553,9 +509,8 @@ int writeCharsheetContents(Sheet* sheet)
         (r = writeKeywordString(sheet, KW_copyright, sheet->copyright)) ||
         (r = writeKeywordString(sheet, KW_totalcostformula, sheet->totalCostFormula)))
         return r;
-    if ((sheet->pixInX || sheet->pixInY) &&
-        ((r = writeKeywordShort(sheet, KW_pixinx, sheet->pixInX)) ||
-         (r = writeKeywordShort(sheet, KW_pixiny, sheet->pixInY))))
+    if ((sheet->pixInX || sheet->pixInY) && ((r = writeKeywordShort(sheet, KW_pixinx, sheet->pixInX)) ||
+                                             (r = writeKeywordShort(sheet, KW_pixiny, sheet->pixInY))))
         return r;
     if (!isTemplate && !recordItemDataSheets(sheet)) {
         showOutOfMemory();
@@ -611,7 +566,7 @@ int writeCharsheetContents(Sheet* sheet)
     return flushSheetWriteBuffer(sheet);
 }
 
-}  // namespace
+}   // namespace
 
 // Entry points ------------------------------------------------------------------------------
 
@@ -678,7 +633,7 @@ int writeCharsheet(Sheet* sheet)
         showMessageId(MB_ICONSTOP, IDS_DISK_FULL, sheet->path);
     else if (r == -1)
         showMessageId(MB_ICONSTOP, IDS_WRITE_ERROR, sheet->path);
-    else if (r && r != -8 && r != -4)  // -4 was reported by the token layer
+    else if (r && r != -8 && r != -4)   // -4 was reported by the token layer
         showInternalError("Fileio", 6251);
     return r;
 }

@@ -88,7 +88,7 @@ bool visitSheetItems(Sheet* sheet, ItemVisitor& visitor);
 class DataSheetIdCollector : public ItemVisitor {
 public:
     bool visit(Item* item) override;
-    const std::map<int, int>& ids() const { return ids_; }  // id -> items seen
+    const std::map<int, int>& ids() const { return ids_; }   // id -> items seen
 
 private:
     std::map<int, int> ids_;

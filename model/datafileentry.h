@@ -4,10 +4,10 @@
 
 struct DataFileEntry {
     DataFileEntry* next;
-    int dataSheetId;      // the loaded data sheet's id
-    char help[260];       // the data sheet's help file
-    int level;            // the data sheet's level
-    char fileName[1];     // the file name without directory, allocated with the record
+    int dataSheetId;    // the loaded data sheet's id
+    char help[260];     // the data sheet's help file
+    int level;          // the data sheet's level
+    char fileName[1];   // the file name without directory, allocated with the record
 };
 
 // A new record holding the file name (every other field zero); null when out of memory.

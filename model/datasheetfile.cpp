@@ -7,10 +7,6 @@
 #include <new>
 #include <vector>
 
-#include "model/hooks.h"
-#include "resources/resource.h"
-#include "services/appstate.h"
-#include "model/undostack.h"
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
 #include "model/charsheetfile.h"
@@ -18,18 +14,22 @@
 #include "model/datasheetload.h"
 #include "model/dynoptions.h"
 #include "model/filekinds.h"
+#include "model/hooks.h"
 #include "model/itemcopy.h"
 #include "model/itemdata.h"
 #include "model/itemfind.h"
 #include "model/keywordindex.h"
 #include "model/keywords.h"
 #include "model/ownedtext.h"
+#include "model/tokenfile.h"
+#include "model/undostack.h"
+#include "resources/resource.h"
+#include "services/appstate.h"
 #include "services/lists.h"
 #include "services/messages.h"
-#include "services/strutil.h"
-#include "services/settings.h"
-#include "model/tokenfile.h"
 #include "services/picture.h"
+#include "services/settings.h"
+#include "services/strutil.h"
 
 MacroInput dataSheetMacroInput;
 int nextDataSheetId = 1;
@@ -97,12 +97,12 @@ void takeSourceBytes(void* context, int count)
 // take it away again.
 struct ReadTracker {
     int dataSheetId = 0;
-    std::vector<GameSystem*> systems;         // every game system the data sheet named
-    std::vector<Category*> categories;        // categories it created
-    std::vector<OptionDef*> folders;          // option folders it created
-    std::vector<std::pair<DynamicOptionSets*, std::string>> sets;  // sets it created
-    std::vector<std::pair<GameSystem*, StringDef*>> stringDefs;    // string definitions it added
-    std::vector<Category*> touched;           // categories its cat blocks read into
+    std::vector<GameSystem*> systems;                               // every game system the data sheet named
+    std::vector<Category*> categories;                              // categories it created
+    std::vector<OptionDef*> folders;                                // option folders it created
+    std::vector<std::pair<DynamicOptionSets*, std::string>> sets;   // sets it created
+    std::vector<std::pair<GameSystem*, StringDef*>> stringDefs;     // string definitions it added
+    std::vector<Category*> touched;                                 // categories its cat blocks read into
 };
 ReadTracker* tracker = nullptr;
 
@@ -292,7 +292,7 @@ void removeUntagged(const ReadTracker& t)
     for (GameSystem* gs : t.systems) {
         removeEmptyFolders(&gs->optionDefs, t.folders);
         for (Category* c = gs->categories; c; c = c->next) {
-            dropSortKeyCache(c);  // sublists are freed below without a sort
+            dropSortKeyCache(c);   // sublists are freed below without a sort
             removeEmptySublists(&c->items, t.dataSheetId, c->keywordIndex);
             if (c->keywordIndex)
                 c->keywordIndex->removeEmptyKeywords();
@@ -519,13 +519,11 @@ bool readDataSheetBody(ReadState& st)
                     UpdateWindow(GetDlgItem(st.dialog, IDC_DATASHEET_COPYRIGHT));
             }
             break;
-        case KW_help:
-            r = readSheetWord(sheet, sheet->help, sizeof sheet->help);
-            break;
+        case KW_help: r = readSheetWord(sheet, sheet->help, sizeof sheet->help); break;
         case KW_logo:
             if (!(r = readSheetWord(sheet, sheet->logo, sizeof sheet->logo)) && st.dialog)
-                modelHooks.showReadProgressLogo(st.dialog, sheet->gameSystem, sheet->logo, &st.logo, !isEmptyText(sheet->title),
-                                  !isEmptyText(sheet->copyright));
+                modelHooks.showReadProgressLogo(st.dialog, sheet->gameSystem, sheet->logo, &st.logo,
+                                                !isEmptyText(sheet->title), !isEmptyText(sheet->copyright));
             break;
         case KW_cdelay:
             if (!(r = readSheetShort(sheet, &n)))
@@ -540,17 +538,14 @@ bool readDataSheetBody(ReadState& st)
                     setSheetIntSize(sheet, n & 0xF);
             }
             break;
-        case KW_textline:
-            break;
+        case KW_textline: break;
         case KW_uc: {
             char* dropped = nullptr;
             r = readSheetText(sheet, &dropped);
             free(dropped);
             break;
         }
-        case KW_windname:
-            r = readSheetWord(sheet, buffer, sizeof buffer);
-            break;
+        case KW_windname: r = readSheetWord(sheet, buffer, sizeof buffer); break;
         case KW_pageinfo:
             r = readPageInfo(sheet);
             if (r == -7) {
@@ -649,7 +644,7 @@ bool readCharsheetAsDataSheet(ReadState& st)
     return ok && sheet->gameSystem;
 }
 
-}  // namespace
+}   // namespace
 
 // Reading --------------------------------------------------------------------------------
 
@@ -677,7 +672,7 @@ int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMod
 
     sheet->io.fill = sheet->io.position = 0;
     int magic = checkBinaryMagic(sheet, binaryMagic);
-    if (magic == -1)  // shorter than the magic number: as empty as a file of blanks
+    if (magic == -1)   // shorter than the magic number: as empty as a file of blanks
         showMessageBox(appState.frameWindow, "Empty File", MB_OK | MB_ICONEXCLAMATION, "The data sheet %s is empty.",
                        sheet->name);
     if (magic == 0) {
@@ -697,8 +692,8 @@ int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMod
         int r = readSheetWord(sheet, word, sizeof word);
         bool header = false;
         if (r == -1) {
-            showMessageBox(appState.frameWindow, "Empty File", MB_OK | MB_ICONEXCLAMATION, "The data sheet %s is empty.",
-                           sheet->name);
+            showMessageBox(appState.frameWindow, "Empty File", MB_OK | MB_ICONEXCLAMATION,
+                           "The data sheet %s is empty.", sheet->name);
         } else if (r == 0) {
             st.isCharsheet = strcmp(word, charsheetHeader) == 0;
             header = st.isCharsheet || strcmp(word, dataSheetHeader) == 0 || strcmp(word, macroDataSheetHeader) == 0;
@@ -739,8 +734,8 @@ int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMod
         showDialog(st);
         // Categories no block of this data sheet read into are sorted already.
         for (Category* c = gs->categories; c; c = c->next)
-            if (st.isCharsheet || std::find(st.tracker.touched.begin(), st.tracker.touched.end(), c) !=
-                                      st.tracker.touched.end())
+            if (st.isCharsheet ||
+                std::find(st.tracker.touched.begin(), st.tracker.touched.end(), c) != st.tracker.touched.end())
                 sortItems(&c->items, c->sort, loadMode, c);
         if (st.dialog && waitForCopyright(st.startTick, copyrightDelay))
             copyrightDelay = 0;
@@ -886,7 +881,7 @@ int readPageInfo(Sheet* sheet)
 int readOptionDefs(Sheet* sheet, OptionDef** head, int depth, int dataSheetId)
 {
     char buffer[256];
-    OptionDefChain chain;  // the definitions of *head in order, once one is inserted
+    OptionDefChain chain;   // the definitions of *head in order, once one is inserted
     for (;;) {
         buffer[0] = 0;
         int kw = readSheetKeyword(sheet, buffer, sizeof buffer);
@@ -1136,7 +1131,8 @@ int writeDataSheetContents(Sheet* sheet)
     if ((r = writeSheetString(sheet, dataSheetHeader)) || (r = writeSheetKeyword(sheet, KW_gamesystem)) ||
         (r = writeSheetString(sheet, sheet->gameSystemName)))
         return r;
-    if ((r = writeKeywordString(sheet, KW_title, sheet->title)) || (r = writeKeywordShort(sheet, KW_version, fileVersion)) ||
+    if ((r = writeKeywordString(sheet, KW_title, sheet->title)) ||
+        (r = writeKeywordShort(sheet, KW_version, fileVersion)) ||
         (r = writeKeywordShort(sheet, KW_level, sheet->level)) ||
         (r = writeKeywordString(sheet, KW_copyright, sheet->copyright)))
         return r;
@@ -1184,7 +1180,7 @@ int writeDataSheetContents(Sheet* sheet)
     return flushSheetWriteBuffer(sheet);
 }
 
-}  // namespace
+}   // namespace
 
 int writePageInfo(Sheet* sheet)
 {
@@ -1192,9 +1188,14 @@ int writePageInfo(Sheet* sheet)
     const TextProperties& text = page.text;
     int r;
     const std::pair<int, int> first[] = {
-        {KW_lm, page.leftMargin},    {KW_rm, page.rightMargin},     {KW_tm, page.topMargin},
-        {KW_bm, page.bottomMargin},  {KW_tabwidth, page.tabWidth},   {KW_columns, text.columns},
-        {KW_columnSpacing, text.columnSpacing}, {KW_charstyle, text.charStyle},
+        {KW_lm, page.leftMargin},
+        {KW_rm, page.rightMargin},
+        {KW_tm, page.topMargin},
+        {KW_bm, page.bottomMargin},
+        {KW_tabwidth, page.tabWidth},
+        {KW_columns, text.columns},
+        {KW_columnSpacing, text.columnSpacing},
+        {KW_charstyle, text.charStyle},
     };
     if ((r = writeSheetKeyword(sheet, KW_pageinfo)))
         return r;
@@ -1204,7 +1205,8 @@ int writePageInfo(Sheet* sheet)
     if ((r = writeKeywordString(sheet, KW_facename, text.faceName)))
         return r;
     if ((r = writeKeywordShort(sheet, KW_pointsize, text.pointSize)) ||
-        (r = writeKeywordShort(sheet, KW_pitch, text.pitch)) || (r = writeKeywordShort(sheet, KW_charset, text.charset)) ||
+        (r = writeKeywordShort(sheet, KW_pitch, text.pitch)) ||
+        (r = writeKeywordShort(sheet, KW_charset, text.charset)) ||
         (r = writeKeywordLongValue(sheet, KW_textcolor, (long)text.textColor)) ||
         (r = writeKeywordShort(sheet, KW_firstindent, text.firstIndent)) ||
         (r = writeKeywordShort(sheet, KW_lineheight, text.lineHeight)) ||
@@ -1233,7 +1235,6 @@ int writeOptionDef(Sheet* sheet, const OptionDef* def)
             return r;
     return writeSheetKeyword(sheet, KW_end);
 }
-
 
 int writeDataSheet(Sheet* sheet)
 {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "services/appstate.h"
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
 #include "model/charsheetfile.h"
@@ -16,13 +15,14 @@
 #include "model/itemdata.h"
 #include "model/itemfind.h"
 #include "model/keywordindex.h"
-#include "services/messages.h"
-#include "services/modaldialog.h"
-#include "services/strutil.h"
-#include "services/windowutil.h"
 #include "model/searchpath.h"
 #include "resource.h"
+#include "services/appstate.h"
+#include "services/messages.h"
+#include "services/modaldialog.h"
 #include "services/picture.h"
+#include "services/strutil.h"
+#include "services/windowutil.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ std::vector<std::string>& notFoundNames()
 
 bool fileNamesEqual(const char* a, const char* b) { return lstrcmpiA(a ? a : "", b ? b : "") == 0; }
 
-}  // namespace
+}   // namespace
 
 // Records --------------------------------------------------------------------------------
 
@@ -183,7 +183,10 @@ int loadDataSheetByName(Sheet* sheet, GameSystem* gs, const char* name, int reco
     return result;
 }
 
-int loadListedDataSheet(Sheet* sheet, GameSystem* gs, const char* name) { return loadDataSheetByName(sheet, gs, name, 1); }
+int loadListedDataSheet(Sheet* sheet, GameSystem* gs, const char* name)
+{
+    return loadDataSheetByName(sheet, gs, name, 1);
+}
 
 // Unloading ------------------------------------------------------------------------------
 
@@ -220,7 +223,7 @@ void removeOptionDefsOf(OptionDef** head, int dataSheetId)
     }
 }
 
-}  // namespace
+}   // namespace
 
 void unloadDataSheetData(GameSystem* gs, int dataSheetId)
 {
@@ -269,7 +272,7 @@ std::string baseName(const char* name)
     return s;
 }
 
-}  // namespace
+}   // namespace
 
 DefineValue* defineSheetValue(Sheet* sheet, const DefineValue* define)
 {
@@ -287,12 +290,8 @@ DefineValue* defineSheetValue(Sheet* sheet, const DefineValue* define)
     case DEFINE_VAR:
         copy->variable = defineVariable(sheet->symbols, copy->name, copy->value, nullptr, nullptr, nullptr);
         break;
-    case DEFINE_FUNC:
-        copy->variable = defineFunction(sheet->symbols, copy->name, copy->value);
-        break;
-    case DEFINE_ARRAY:
-        copy->variable = defineArray(sheet->symbols, copy->name, copy->value);
-        break;
+    case DEFINE_FUNC: copy->variable = defineFunction(sheet->symbols, copy->name, copy->value); break;
+    case DEFINE_ARRAY: copy->variable = defineArray(sheet->symbols, copy->name, copy->value); break;
     default:
         showInternalError("Fileio", 1986);
         freeDefineValue(copy);
@@ -346,7 +345,7 @@ BOOL CALLBACK defineInChild(HWND window, LPARAM param)
     return TRUE;
 }
 
-}  // namespace
+}   // namespace
 
 void defineValuesInOpenSheets(const char* gameSystemName, const DefineValue* first)
 {
@@ -392,14 +391,9 @@ bool waitForCopyright(DWORD startTick, int delayMs)
             case WM_LBUTTONDOWN:
             case WM_LBUTTONUP:
             case WM_RBUTTONDOWN:
-            case WM_RBUTTONUP:
-                return true;
-            case WM_QUIT:
-                PostQuitMessage((int)msg.wParam);
-                return false;
-            default:
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
+            case WM_RBUTTONUP: return true;
+            case WM_QUIT: PostQuitMessage((int)msg.wParam); return false;
+            default: TranslateMessage(&msg); DispatchMessageA(&msg);
             }
         }
     }

@@ -118,7 +118,7 @@ int readDefinitions(DefFileReader& reader)
         if (!*p)
             return 1;
         if (*p == ';') {
-            reader.position = p + 1;  // a stray semicolon
+            reader.position = p + 1;   // a stray semicolon
             continue;
         }
         const char* wordEnd = p;
@@ -171,7 +171,7 @@ int readDefinitions(DefFileReader& reader)
                 p = d + 1;
             } else {
                 value.assign(d + 1, e);
-                p = e;  // the ';' stays and passes as a stray semicolon
+                p = e;   // the ';' stays and passes as a stray semicolon
             }
         } else if (lstrcmpiA(word.c_str(), "var") == 0) {
             kind = DEFINE_VAR;
@@ -234,7 +234,7 @@ int readDefinitions(DefFileReader& reader)
     }
 }
 
-}  // namespace
+}   // namespace
 
 void reportDefinitionError(const DefFileReader* reader, const char* format, ...)
 {

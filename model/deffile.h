@@ -27,12 +27,12 @@
 
 // The state of one read.
 struct DefFileReader {
-    int line;                 // the line of the definition being read (from 1)
-    char* text;               // the whole file, NUL-terminated; owned, freed at the end
-    const char* fileName;     // the name as the sheet gives it
+    int line;               // the line of the definition being read (from 1)
+    char* text;             // the whole file, NUL-terminated; owned, freed at the end
+    const char* fileName;   // the name as the sheet gives it
     SymbolTable* table;
     Sheet* sheet;
-    const char* position;     // the read position in `text`
+    const char* position;   // the read position in `text`
 };
 
 // Reads the definition file into the sheet (`table` is the sheet's own symbol table).
@@ -40,5 +40,4 @@ struct DefFileReader {
 int readDefinitionFile(Sheet* sheet, SymbolTable* table, const char* fileName);
 // The box "Definition File Error" with "%s:%d: %s." (file name, the reader's line, the
 // formatted message); a running script then adds no failure message of its own.
-void reportDefinitionError(const DefFileReader* reader, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void reportDefinitionError(const DefFileReader* reader, const char* format, ...) __attribute__((format(printf, 2, 3)));

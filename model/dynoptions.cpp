@@ -262,7 +262,7 @@ LPARAM treeItemData(HWND tree, HTREEITEM item)
     return tv.lParam;
 }
 
-}  // namespace
+}   // namespace
 
 HTREEITEM DynamicOptionSets::insertSetInTree(HWND tree, DynamicOptionSet* set) const
 {
@@ -375,7 +375,7 @@ bool currentValueName(const char* text, std::string& name)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 int parseSetOptionValue(const char* optionText, char* data, int dataSize, char* valueName, int nameSize)
 {

@@ -17,9 +17,9 @@ struct Variable;
 class StringList;
 
 struct DynamicOptionValue {
-    int dataSheetId = 0;    // the data sheet that defined it; 0 for a value added in the editor
+    int dataSheetId = 0;   // the data sheet that defined it; 0 for a value added in the editor
     std::string name;
-    std::string valueText;  // may be empty
+    std::string valueText;   // may be empty
 
     // "name, value text", or the name alone when the value text is empty.
     void getDisplayText(std::string& out) const;

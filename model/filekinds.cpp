@@ -6,10 +6,10 @@
 #include "model/datafileentry.h"
 #include "model/itemfind.h"
 #include "model/keywords.h"
-#include "services/messages.h"
-#include "services/strutil.h"
 #include "model/sheet.h"
 #include "model/tokenfile.h"
+#include "services/messages.h"
+#include "services/strutil.h"
 
 PrintTemplateHeaderReader printTemplateHeaderReader = nullptr;
 FilterHeaderReader filterHeaderReader = nullptr;
@@ -104,13 +104,12 @@ bool scanHeader(Sheet* context, char* gameSystem, int capacity, HeaderValues& va
                 }
             }
             break;
-        default:
-            return true;
+        default: return true;
         }
     }
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -156,8 +155,9 @@ FileKind identifyHandle(HANDLE file, const char* path, char* gameSystem, int cap
                     free(context);
                     return KIND_UNKNOWN;
                 }
-                kind = charsheet ? (extensionIs(path, ".cst") ? KIND_TEMPLATE : KIND_CHARSHEET)
-                                 : dataSheet ? KIND_DATASHEET : KIND_MACRO_DATASHEET;
+                kind = charsheet   ? (extensionIs(path, ".cst") ? KIND_TEMPLATE : KIND_CHARSHEET)
+                       : dataSheet ? KIND_DATASHEET
+                                   : KIND_MACRO_DATASHEET;
                 decided = true;
                 if (info) {
                     *info = new (std::nothrow) FileInfo();
@@ -186,16 +186,16 @@ FileKind identifyHandle(HANDLE file, const char* path, char* gameSystem, int cap
             kind = KIND_CHARACTER_LIST;
         } else if (extensionIs(path, ".chr") || extensionIs(path, ".cst") || extensionIs(path, ".cds") ||
                    extensionIs(path, ".mds")) {
-            showMessageBox(nullptr, "Unrecognizable Format", MB_OK,
-                           "%s", "The format of this file cannot be recognized. This application cannot open it.\r\n\r\n"
-                                 "The file may be corrupt, or intended for another application (for example, the demo "
-                                 "version of this or another application that uses the same file extension).");
+            showMessageBox(nullptr, "Unrecognizable Format", MB_OK, "%s",
+                           "The format of this file cannot be recognized. This application cannot open it.\r\n\r\n"
+                           "The file may be corrupt, or intended for another application (for example, the demo "
+                           "version of this or another application that uses the same file extension).");
             kind = KIND_UNRECOGNIZABLE;
         } else if (extensionIs(path, ".flt")) {
             kind = filterHeaderReader && filterHeaderReader(path, gameSystem, info) ? KIND_FILTER : KIND_UNKNOWN;
         } else if (extensionIs(path, ".cnv")) {
             kind = scriptHeaderReader && scriptHeaderReader(path, gameSystem, capacity, info) ? KIND_SCRIPT
-                                                                                            : KIND_UNKNOWN;
+                                                                                              : KIND_UNKNOWN;
         } else if (extensionIs(path, ".inc") || extensionIs(path, ".txt")) {
             kind = KIND_TEXT;
         } else if (extensionIs(path, ".clist") || extensionIs(path, ".group")) {
@@ -207,7 +207,7 @@ FileKind identifyHandle(HANDLE file, const char* path, char* gameSystem, int cap
     return kind;
 }
 
-}  // namespace
+}   // namespace
 
 FileKind identifyFile(const char* path, char* gameSystem, int capacity, FileInfo** info, DataFileEntry** dataFiles)
 {

@@ -9,32 +9,32 @@ struct DataFileEntry;
 
 // FileKind values.
 enum : int {
-    KIND_CHARSHEET = 1,        // *.chr
-    KIND_TEMPLATE = 2,         // *.cst
+    KIND_CHARSHEET = 1,   // *.chr
+    KIND_TEMPLATE = 2,    // *.cst
     KIND_PRINT_TEMPLATE = 3,
     KIND_MACRO_DATASHEET = 4,
-    KIND_TEXT = 5,             // include or text file
+    KIND_TEXT = 5,   // include or text file
     KIND_DATASHEET = 6,
     KIND_FILTER = 7,
-    KIND_SCRIPT = 8,           // conversion script
-    KIND_CHARACTER_LIST = 9,   // *.clist, *.group, or beginning "?filelist"
-    KIND_DATASHEET_LIST = 10,  // *.dlist
+    KIND_SCRIPT = 8,            // conversion script
+    KIND_CHARACTER_LIST = 9,    // *.clist, *.group, or beginning "?filelist"
+    KIND_DATASHEET_LIST = 10,   // *.dlist
     KIND_UNKNOWN = -1,
     KIND_UNOPENABLE = -2,
-    KIND_UNRECOGNIZABLE = -3,  // already reported
+    KIND_UNRECOGNIZABLE = -3,   // already reported
 };
 using FileKind = int;
 
 // The header summary of a sheet-like file.
 struct FileInfo {
-    std::string description;     // the `description`, else the `title`
+    std::string description;   // the `description`, else the `title`
     char gameSystem[24] = "";
-    char secondGameSystem[24] = "";  // destination game system of a conversion script
+    char secondGameSystem[24] = "";   // destination game system of a conversion script
     std::string sheetType;
     std::string extra;
-    int level = 0;               // `level`, 0 when absent
+    int level = 0;   // `level`, 0 when absent
     int number = 0;
-    int version = -1;            // `version`, -1 when absent
+    int version = -1;   // `version`, -1 when absent
 };
 
 // The header readers of other file formats that identification asks; each is installed

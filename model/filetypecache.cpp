@@ -31,10 +31,7 @@ bool entryMatchesPattern(const FileTypeEntry* entry, const char* extension)
 
 bool isDataSheetKind(FileKind kind) { return kind == KIND_DATASHEET || kind == KIND_MACRO_DATASHEET; }
 
-bool kindsMatch(FileKind a, FileKind b)
-{
-    return a == b || isDataSheetKind(a) == isDataSheetKind(b);
-}
+bool kindsMatch(FileKind a, FileKind b) { return a == b || isDataSheetKind(a) == isDataSheetKind(b); }
 
 const char* fileNamePart(const char* path)
 {
@@ -79,7 +76,7 @@ bool isCacheEntry(const void* data)
 void scanDirectory(const char* directory, const char* pattern, FileKind kind)
 {
     std::string search = directory && *directory ? sourceDirectory + "\\" + directory + "\\" + pattern
-                                                  : sourceDirectory + "\\" + pattern;
+                                                 : sourceDirectory + "\\" + pattern;
     WIN32_FIND_DATAA found;
     HANDLE handle = FindFirstFileA(search.c_str(), &found);
     if (handle == INVALID_HANDLE_VALUE)
@@ -88,7 +85,7 @@ void scanDirectory(const char* directory, const char* pattern, FileKind kind)
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
         std::string relative = directory && *directory ? std::string(directory) + "\\" + found.cFileName
-                                                        : std::string(found.cFileName);
+                                                       : std::string(found.cFileName);
         if (FileTypeEntry* cached = findEntryByPath(relative.c_str())) {
             if (CompareFileTime(&cached->lastWrite, &found.ftLastWriteTime) == 0) {
                 cached->seen = true;
@@ -188,7 +185,7 @@ LRESULT boxItemData(HWND box, int combo, int index)
     return SendMessageA(box, combo ? CB_GETITEMDATA : LB_GETITEMDATA, (WPARAM)index, 0);
 }
 
-}  // namespace
+}   // namespace
 
 void fillFileTypeList(HWND box, int combo, const char* gameSystem, const char* secondGameSystem, const char* pattern,
                       FileKind kind)
@@ -260,15 +257,9 @@ void freeFileTypeCache()
     }
 }
 
-const FileTypeEntry* fileTypeCacheHead()
-{
-    return cacheHead;
-}
+const FileTypeEntry* fileTypeCacheHead() { return cacheHead; }
 
-long fileTypeIdentifyCount()
-{
-    return identifyCount;
-}
+long fileTypeIdentifyCount() { return identifyCount; }
 
 bool endsWithNoCase(const char* text, const char* suffix)
 {
@@ -278,7 +269,4 @@ bool endsWithNoCase(const char* text, const char* suffix)
     return m <= n && lstrcmpiA(text + n - m, suffix) == 0;
 }
 
-bool isCharacterListFile(const char* name)
-{
-    return endsWithNoCase(name, ".clist") || endsWithNoCase(name, ".group");
-}
+bool isCharacterListFile(const char* name) { return endsWithNoCase(name, ".clist") || endsWithNoCase(name, ".group"); }

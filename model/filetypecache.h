@@ -18,8 +18,8 @@
 struct FileTypeEntry {
     FileTypeEntry* next;
     FileKind kind;
-    FileInfo* info;              // owned
-    char* path;                  // owned: relative to the source directory
+    FileInfo* info;   // owned
+    char* path;       // owned: relative to the source directory
     FILETIME lastWrite;
     bool seen;
 };
@@ -29,8 +29,8 @@ struct FileTypeEntry {
 // as item data. A game system (and a second one, the destination of conversion
 // scripts) limits the files to those naming it; the names are created as game systems
 // when missing. The box must not outlive the next refresh of the same pattern.
-void fillFileTypeList(HWND box, int combo, const char* gameSystem, const char* secondGameSystem,
-                      const char* pattern, FileKind kind);
+void fillFileTypeList(HWND box, int combo, const char* gameSystem, const char* secondGameSystem, const char* pattern,
+                      FileKind kind);
 // The description of the box entry's file; empty for index -1, an entry without data or
 // without a description. Item data that is not an entry of the cache is reported as an
 // internal error.

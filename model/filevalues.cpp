@@ -13,11 +13,11 @@
 #include "model/hooks.h"
 #include "model/opensheets.h"
 #include "model/searchpath.h"
+#include "model/sheet.h"
+#include "resources/resource.h"
 #include "services/fileservices.h"
 #include "services/messages.h"
 #include "services/strutil.h"
-#include "model/sheet.h"
-#include "resources/resource.h"
 
 namespace {
 
@@ -27,9 +27,9 @@ struct FileValue {
 };
 
 struct FileValueSet {
-    std::string path;                             // lower-cased full path
-    std::map<std::string, FileValue> values;      // by exact expression text
-    std::set<int> sheetIds;                       // sheets that used these values
+    std::string path;                          // lower-cased full path
+    std::map<std::string, FileValue> values;   // by exact expression text
+    std::set<int> sheetIds;                    // sheets that used these values
 };
 
 std::map<std::string, Sheet*>& sheetCache()
@@ -112,7 +112,7 @@ Sheet* openCachedSheet(HWND owner, const std::string& path)
     return sheet;
 }
 
-}  // namespace
+}   // namespace
 
 int getFileValue(HWND owner, Sheet* caller, const char* fileName, const char* expression, ExprValue* value)
 {

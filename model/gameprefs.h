@@ -6,17 +6,17 @@
 // script dialog control).
 struct ScriptListEntry {
     ScriptListEntry* next;
-    char* text;                 // owned
+    char* text;   // owned
     int value;
 };
 
 struct GamePreference {
-    GamePreference* next;       // the game system's chain, in file order
-    char* name;                 // owned; the preference's name (its section name)
-    char* prompt;               // owned; text shown in the dialog
-    int kind;                   // the control kind
-    char* defaultValue;         // owned; the default value (empty when absent)
-    char* current;              // owned; the current value
-    ScriptListEntry* values;    // owned; the values of a list preference
-    unsigned char flags;        // 1 hidden, 2 common to all name spaces
+    GamePreference* next;      // the game system's chain, in file order
+    char* name;                // owned; the preference's name (its section name)
+    char* prompt;              // owned; text shown in the dialog
+    int kind;                  // the control kind
+    char* defaultValue;        // owned; the default value (empty when absent)
+    char* current;             // owned; the current value
+    ScriptListEntry* values;   // owned; the values of a list preference
+    unsigned char flags;       // 1 hidden, 2 common to all name spaces
 };

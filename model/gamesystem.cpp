@@ -4,17 +4,17 @@
 #include <cstring>
 #include <new>
 
-#include "model/ruletable.h"
-#include "model/gameprefs.h"
-#include "model/scriptmenu.h"
 #include "lang/symtab.h"
 #include "model/datafileentry.h"
 #include "model/dynoptions.h"
+#include "model/gameprefs.h"
 #include "model/itemcopy.h"
 #include "model/itemdata.h"
 #include "model/itemfind.h"
 #include "model/keywordindex.h"
 #include "model/ownedtext.h"
+#include "model/ruletable.h"
+#include "model/scriptmenu.h"
 #include "services/lists.h"
 #include "services/strutil.h"
 
@@ -40,8 +40,8 @@ void freeCategory(Category* category)
 
 void freePreference(GamePreference* pref)
 {
-    for (auto text : {&GamePreference::name, &GamePreference::prompt, &GamePreference::defaultValue,
-                      &GamePreference::current})
+    for (auto text :
+         {&GamePreference::name, &GamePreference::prompt, &GamePreference::defaultValue, &GamePreference::current})
         free(pref->*text);
     for (ScriptListEntry* e = pref->values; e;) {
         ScriptListEntry* next = e->next;
@@ -54,7 +54,7 @@ void freePreference(GamePreference* pref)
 
 const char* optionDefKey(const OptionDef* def) { return isOptionFolder(def) ? def->folderName : def->leaf.name; }
 
-}  // namespace
+}   // namespace
 
 void freeGameSystem(GameSystem* gs)
 {
@@ -106,8 +106,8 @@ void freeGameSystem(GameSystem* gs)
     gs->ruleSets = nullptr;
     delete gs->dynamicOptions;
     gs->dynamicOptions = nullptr;
-    for (auto text : {&GameSystem::searchPath, &GameSystem::helpFile, &GameSystem::coreSystem,
-                      &GameSystem::preferenceSheet})
+    for (auto text :
+         {&GameSystem::searchPath, &GameSystem::helpFile, &GameSystem::coreSystem, &GameSystem::preferenceSheet})
         freeText(gs->*text);
     delete gs->extensions;
     gs->extensions = nullptr;

@@ -24,13 +24,13 @@ struct GamePreference;
 
 struct Category {
     Category* next;
-    char name[32];               // compared exactly when looked up
-    short sort;                  // sort type of the category's items (`sort`)
-    Item* items;                 // owned chain
-    RuleTable* rules;            // selection rules of the category; owned
-    KeywordIndex* keywordIndex;  // owned, or null
-    ItemDataMap* itemData;       // owned, or null (made by the first idata block)
-    SortKeyCache* sortKeys;      // owned, or null: the keys of the last sortItems
+    char name[32];                // compared exactly when looked up
+    short sort;                   // sort type of the category's items (`sort`)
+    Item* items;                  // owned chain
+    RuleTable* rules;             // selection rules of the category; owned
+    KeywordIndex* keywordIndex;   // owned, or null
+    ItemDataMap* itemData;        // owned, or null (made by the first idata block)
+    SortKeyCache* sortKeys;       // owned, or null: the keys of the last sortItems
     // Counts the changes to the category's items other than new items linked at the end
     // of a chain: whoever takes items out, moves them, renames them or changes their data
     // sheet code or priority adds one, so that a sort can tell its kept order still holds.
@@ -40,17 +40,17 @@ struct Category {
 // OptionDef::defFlags.
 enum : DWORD {
     OPTDEF_FOLDER = 1u << 0,
-    OPTDEF_OPEN = 1u << 1,       // a folder shown open in an outline list
-    OPTDEF_DEPTH_SHIFT = 2,      // bits 2-9: depth, 0 at the top of an `options` block
+    OPTDEF_OPEN = 1u << 1,    // a folder shown open in an outline list
+    OPTDEF_DEPTH_SHIFT = 2,   // bits 2-9: depth, 0 at the top of an `options` block
 };
 
 // A game system's option definition: an option leaf, or a folder of definitions.
 struct OptionDef {
-    OptionDef* next;             // definitions of the same level, in name order
-    OptionLeaf leaf;             // a leaf's option (its own next link unused)
-    DWORD defFlags;              // OPTDEF_...
-    char* folderName;            // a folder's name (owned)
-    OptionDef* children;         // a folder's definitions, in name order (owned)
+    OptionDef* next;       // definitions of the same level, in name order
+    OptionLeaf leaf;       // a leaf's option (its own next link unused)
+    DWORD defFlags;        // OPTDEF_...
+    char* folderName;      // a folder's name (owned)
+    OptionDef* children;   // a folder's definitions, in name order (owned)
 };
 inline int optionDefDepth(const OptionDef* def) { return (int)((def->defFlags >> OPTDEF_DEPTH_SHIFT) & 0xFF); }
 inline bool isOptionFolder(const OptionDef* def) { return (def->defFlags & OPTDEF_FOLDER) != 0; }
@@ -63,26 +63,26 @@ enum : DWORD { DEFINE_SCRIPTADDED = 1u << 0 };
 // One define of a sheet or game system.
 struct DefineValue {
     DefineValue* next;
-    int kind;                    // DEFINE_VAR, DEFINE_FUNC or DEFINE_ARRAY
-    DWORD flags;                 // DEFINE_SCRIPTADDED
-    int dataSheetId;             // 0 for a sheet's own define, else the defining data sheet
-    char* name;                  // owned
-    char* value;                 // owned
-    Variable* variable;          // not owned: it lives in a symbol table
+    int kind;             // DEFINE_VAR, DEFINE_FUNC or DEFINE_ARRAY
+    DWORD flags;          // DEFINE_SCRIPTADDED
+    int dataSheetId;      // 0 for a sheet's own define, else the defining data sheet
+    char* name;           // owned
+    char* value;          // owned
+    Variable* variable;   // not owned: it lives in a symbol table
 };
 
 // A string definition: name and value held in the record's own allocation. Names
 // compare case-sensitively.
 struct StringDef {
     StringDef* next;
-    const char* name;            // points into `text`
-    const char* value;           // points into `text`
+    const char* name;    // points into `text`
+    const char* value;   // points into `text`
     char text[1];
 };
 
 // A file extension of the game system with its description for file dialogs.
 struct ExtensionPair {
-    std::string extension;       // without the dot
+    std::string extension;   // without the dot
     std::string description;
 };
 
@@ -90,30 +90,30 @@ struct ExtensionPair {
 enum : DWORD { GAMESYSTEM_COPYRIGHT_SHOWN = 1u << 0 };
 
 struct GameSystem {
-    GameSystem* next;            // program-wide list, newest first
-    char name[24];               // compared without regard to case
-    DWORD flags;                 // GAMESYSTEM_...
-    int level;                   // -1 until a data sheet or character sheet sets it
-    DataFileEntry* dataSheets;   // owned: the loaded data sheets
-    Category* categories;        // owned, in the order first read
-    StringDef* stringDefs;       // owned
-    OptionDef* optionDefs;       // owned, in name order
-    int scriptMenuCount;         // number of script commands
-    ScriptMenuEntry* scriptMenus;  // owned
-    GamePreference* preferences;   // owned
-    char* preferenceSheet;       // owned: the name space whose preference values are loaded
-    unsigned char separateNameSpaces;  // preference "SeparateNameSpaces"
-    SymbolTable* symbols;        // owned: the defines; owner sheet is `sheet`
-    DefineValue* defines;        // owned, moved here from each loaded data sheet
-    Sheet sheet;                 // the sheet its expressions are evaluated in
-    HACCEL accelerators;         // shortcut keys of the script menus; destroyed with it
-    RuleTable* rules;            // owned
-    RuleSetList* ruleSets;       // owned
-    DynamicOptionSets* dynamicOptions;  // owned, or null
-    char* searchPath;            // owned: `SearchPath` of the description file
-    char* helpFile;              // owned: help file of the description file
-    char* coreSystem;            // owned: `CoreSystem` of the description file
-    std::vector<ExtensionPair>* extensions;  // owned, or null
+    GameSystem* next;                         // program-wide list, newest first
+    char name[24];                            // compared without regard to case
+    DWORD flags;                              // GAMESYSTEM_...
+    int level;                                // -1 until a data sheet or character sheet sets it
+    DataFileEntry* dataSheets;                // owned: the loaded data sheets
+    Category* categories;                     // owned, in the order first read
+    StringDef* stringDefs;                    // owned
+    OptionDef* optionDefs;                    // owned, in name order
+    int scriptMenuCount;                      // number of script commands
+    ScriptMenuEntry* scriptMenus;             // owned
+    GamePreference* preferences;              // owned
+    char* preferenceSheet;                    // owned: the name space whose preference values are loaded
+    unsigned char separateNameSpaces;         // preference "SeparateNameSpaces"
+    SymbolTable* symbols;                     // owned: the defines; owner sheet is `sheet`
+    DefineValue* defines;                     // owned, moved here from each loaded data sheet
+    Sheet sheet;                              // the sheet its expressions are evaluated in
+    HACCEL accelerators;                      // shortcut keys of the script menus; destroyed with it
+    RuleTable* rules;                         // owned
+    RuleSetList* ruleSets;                    // owned
+    DynamicOptionSets* dynamicOptions;        // owned, or null
+    char* searchPath;                         // owned: `SearchPath` of the description file
+    char* helpFile;                           // owned: help file of the description file
+    char* coreSystem;                         // owned: `CoreSystem` of the description file
+    std::vector<ExtensionPair>* extensions;   // owned, or null
 };
 
 // The program-wide list of game systems (newest first).

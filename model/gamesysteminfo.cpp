@@ -39,7 +39,7 @@ void replaceWhenGiven(char*& slot, const std::string& value)
     slot = copy;
 }
 
-}  // namespace
+}   // namespace
 
 int readGameSystemInfo(const char* path)
 {

@@ -12,9 +12,9 @@
 #include "model/itemdata.h"
 #include "model/keywords.h"
 #include "model/ownedtext.h"
+#include "model/tokenfile.h"
 #include "services/lists.h"
 #include "services/messages.h"
-#include "model/tokenfile.h"
 
 // Flags and records ----------------------------------------------------------------------
 
@@ -30,8 +30,7 @@ bool isOptionKind(int kind)
     case OPT_PERCENT:
     case OPT_AUXCOST:
     case OPT_ADJDISTLEVEL:
-    case OPT_ADJDISTCOST:
-        return true;
+    case OPT_ADJDISTCOST: return true;
     }
     return false;
 }
@@ -137,7 +136,7 @@ int appendString(Sheet* sheet, char** slot, const char* separator)
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
 int readAppendedString(Sheet* sheet, char** slot, const char* separator)
 {
@@ -150,7 +149,7 @@ namespace {
 // token-layer error code not yet reported.
 constexpr int reported = 0;
 
-char* Item::* replacedText(int keyword)
+char* Item::*replacedText(int keyword)
 {
     switch (keyword) {
     case KW_original: return &Item::original;
@@ -179,7 +178,7 @@ char* Item::* replacedText(int keyword)
 // Flags without a value: the word and the bit.
 struct FlagKeyword {
     int keyword;
-    bool second;  // in flags2
+    bool second;   // in flags2
     DWORD bit;
 };
 constexpr FlagKeyword itemFlagKeywords[] = {
@@ -227,7 +226,7 @@ const FlagKeyword* findItemFlag(int keyword)
     return &itemFlagKeywords[itemFlagRows[keyword] - 1];
 }
 
-char* OptionLeaf::* optionAttributeText(int keyword)
+char* OptionLeaf::*optionAttributeText(int keyword)
 {
     switch (keyword) {
     case KW_cat: return &OptionLeaf::cat;
@@ -313,12 +312,12 @@ int readOptionBlock(Sheet* sheet, int keyword, OptionLeaf* option, int dataSheet
         } else if (DWORD flag = optionFlag(kw)) {
             option->flags |= flag;
         } else {
-            showMessageBox(nullptr, "Read Error", MB_ICONSTOP, "Unexpected keyword: %d (%s)", kw, sheetTokenText(kw, buffer));
+            showMessageBox(nullptr, "Read Error", MB_ICONSTOP, "Unexpected keyword: %d (%s)", kw,
+                           sheetTokenText(kw, buffer));
             return reported;
         }
     }
 }
-
 
 Item* findSublistNamed(Item* chain, const char* name)
 {
@@ -514,15 +513,13 @@ int readItemAttributes(Sheet* sheet, int* keyword, char* buffer, int capacity, I
             }
             break;
         }
-        case KW_textline:
-            break;
-        default:
-            return 1;  // not an item attribute: the caller's
+        case KW_textline: break;
+        default: return 1;   // not an item attribute: the caller's
         }
     }
 }
 
-}  // namespace
+}   // namespace
 
 int readOptionLeaf(Sheet* sheet, int keyword, OptionLeaf* option, int dataSheetId)
 {
@@ -637,7 +634,7 @@ int writeKeywordLong(Sheet* sheet, int keyword, long value)
     return r ? r : writeSheetLong(sheet, value);
 }
 
-}  // namespace
+}   // namespace
 
 int writeOptionLeaf(Sheet* sheet, const OptionLeaf* option)
 {
@@ -664,9 +661,15 @@ int writeOptionLeaf(Sheet* sheet, const OptionLeaf* option)
     if (r || !begin)
         return r;
     const std::pair<int, const char*> texts[] = {
-        {KW_alias, option->alias},     {KW_checkexp, option->checkExp}, {KW_dispexp, option->dispExp},
-        {KW_itemref, option->itemRef}, {KW_itemrefcat, option->itemRefCat}, {KW_selitem, option->selItem},
-        {KW_original, option->original}, {KW_qual, option->qual},       {KW_cat, option->cat},
+        {KW_alias, option->alias},
+        {KW_checkexp, option->checkExp},
+        {KW_dispexp, option->dispExp},
+        {KW_itemref, option->itemRef},
+        {KW_itemrefcat, option->itemRefCat},
+        {KW_selitem, option->selItem},
+        {KW_original, option->original},
+        {KW_qual, option->qual},
+        {KW_cat, option->cat},
         {KW_exp, three ? nullptr : option->exp},
     };
     for (const auto& t : texts)
@@ -721,7 +724,8 @@ int writeItem(Sheet* sheet, const Item* item)
         (r = writeFlag(sheet, f2 & ITEM2_CHECKONINSERT, KW_checkoninsert)) ||
         (r = writeFlag(sheet, f2 & ITEM2_NOCHECKONINSERT, KW_nocheckoninsert)) ||
         (r = writeFlag(sheet, f2 & ITEM2_DUPEXPECTED, KW_dupexpected)) ||
-        (r = writeFlag(sheet, f2 & ITEM2_NOADJ, KW_noadj)) || (r = writeFlag(sheet, f2 & ITEM2_NOPREREQ, KW_noprereq)) ||
+        (r = writeFlag(sheet, f2 & ITEM2_NOADJ, KW_noadj)) ||
+        (r = writeFlag(sheet, f2 & ITEM2_NOPREREQ, KW_noprereq)) ||
         (r = writeFlag(sheet, f2 & ITEM2_DISALLOWSAT, KW_disallowsat)) ||
         (r = writeFlag(sheet, f2 & ITEM2_DEFBASEABLE, KW_defbaseable)))
         return r;
@@ -742,7 +746,8 @@ int writeItem(Sheet* sheet, const Item* item)
     if (item->autoParent && (r = writeKeywordLong(sheet, KW_autoparent, item->autoParent)))
         return r;
     if ((r = writeFlag(sheet, f1 & ITEM_GENERIC, KW_generic)) ||
-        (r = writeFlag(sheet, f1 & ITEM_SETLISTCOST, KW_setlistcost)) || (r = writeFlag(sheet, f2 & ITEM2_SEE, KW_see)) ||
+        (r = writeFlag(sheet, f1 & ITEM_SETLISTCOST, KW_setlistcost)) ||
+        (r = writeFlag(sheet, f2 & ITEM2_SEE, KW_see)) ||
         (r = writeFlag(sheet, f2 & ITEM2_CHILDCOSTSSEPARATE, KW_childcostsseparate)) ||
         (r = writeFlag(sheet, f1 & ITEM_ADDASLIST, KW_addaslist)) ||
         (r = writeFlag(sheet, f2 & ITEM2_ADDWHOLELIST, KW_addwholelist)) ||

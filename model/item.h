@@ -20,31 +20,31 @@ enum : int { ITEM_ORDINARY = 0, ITEM_SUBLIST = 1 };
 
 // Item::flags1.
 enum : DWORD {
-    ITEM_USEDEFAULT = 1u << 0,       // `usedefault`
-    ITEM_EXCLUDED = 1u << 1,         // not in the list total (`intotal` 0)
-    ITEM_OPEN = 1u << 2,             // sublist shown open (`open`)
-    ITEM_SETTING_VALUE = 1u << 3,    // being recomputed (transient)
-    ITEM_LEVEL_FOUND = 1u << 4,      // set by the acceptable-level search (transient)
+    ITEM_USEDEFAULT = 1u << 0,      // `usedefault`
+    ITEM_EXCLUDED = 1u << 1,        // not in the list total (`intotal` 0)
+    ITEM_OPEN = 1u << 2,            // sublist shown open (`open`)
+    ITEM_SETTING_VALUE = 1u << 3,   // being recomputed (transient)
+    ITEM_LEVEL_FOUND = 1u << 4,     // set by the acceptable-level search (transient)
     ITEM_AUTOADDED = 1u << 6,
     ITEM_DONTMARKAUTO = 1u << 7,
     ITEM_GENERIC = 1u << 8,
-    ITEM_EDITDLG_SHIFT = 9,          // bits 9-11: `editdlg` 0 to 7
+    ITEM_EDITDLG_SHIFT = 9,   // bits 9-11: `editdlg` 0 to 7
     ITEM_SCRIPTEDIT = 1u << 12,
     ITEM_ADDASLIST = 1u << 13,
     ITEM_AUTOCHARGECOST = 1u << 14,
     ITEM_UNIQUEVAR = 1u << 15,
     ITEM_KEEPCOST = 1u << 16,
-    ITEM_RAND_SHIFT = 17,            // bits 17-25: `rand`, a signed 9-bit weight
+    ITEM_RAND_SHIFT = 17,   // bits 17-25: `rand`, a signed 9-bit weight
     ITEM_INHERITOPTS = 1u << 26,
-    ITEM_SORT_SHIFT = 27,            // bits 27-30: `sort` 0 to 15
+    ITEM_SORT_SHIFT = 27,   // bits 27-30: `sort` 0 to 15
     ITEM_SETLISTCOST = 1u << 31,
 };
 
 // Item::flags2.
 enum : DWORD {
     ITEM2_CHILDCOSTSSEPARATE = 1u << 0,
-    ITEM2_CHECK_FAILED = 1u << 1,    // transient
-    ITEM2_VALUE_BOUND = 1u << 2,     // transient
+    ITEM2_CHECK_FAILED = 1u << 1,   // transient
+    ITEM2_VALUE_BOUND = 1u << 2,    // transient
     ITEM2_ADDWHOLELIST = 1u << 3,
     ITEM2_DELETEAUTO = 1u << 4,
     ITEM2_NOAUTODUP = 1u << 5,
@@ -55,7 +55,7 @@ enum : DWORD {
     ITEM2_NOVIOLATION = 1u << 10,
     ITEM2_DUPEXPECTED = 1u << 11,
     ITEM2_SEE = 1u << 12,
-    ITEM2_PRIORITY_SHIFT = 13,       // bits 13-16: `priority` 0 to 15
+    ITEM2_PRIORITY_SHIFT = 13,   // bits 13-16: `priority` 0 to 15
     ITEM2_CHECKONINSERT = 1u << 17,
     ITEM2_NOCHECKONINSERT = 1u << 18,
     ITEM2_NOADJ = 1u << 19,
@@ -113,12 +113,12 @@ struct Item {
     AltFormatList* altFormats;   // owned, or null (`altformat`)
     Item* firstChild;            // a sublist's own chain
     // Kept by the item operations; never in files.
-    double auxCost;              // auxiliary cost from options
-    double childTotal;           // a sublist's total of its children
-    int baseItemId;              // automatic id of the item a default-based default rests on
-    int updateDepth;             // nesting of value updates
-    HWND listBox;                // the list box showing it, or null
-    int row;                     // its row in that list box, -1 without one
+    double auxCost;      // auxiliary cost from options
+    double childTotal;   // a sublist's total of its children
+    int baseItemId;      // automatic id of the item a default-based default rests on
+    int updateDepth;     // nesting of value updates
+    HWND listBox;        // the list box showing it, or null
+    int row;             // its row in that list box, -1 without one
 };
 
 // OptionLeaf::kind: the keyword id of the option kind.
@@ -142,7 +142,7 @@ enum : DWORD {
     OPT_KEEPOLD = 1u << 3,
     OPT_USEMSG = 1u << 4,
     OPT_NOINHERIT = 1u << 5,
-    OPT_EDITDLG_SHIFT = 6,           // bits 6-8: `editdlg` 0 to 7
+    OPT_EDITDLG_SHIFT = 6,   // bits 6-8: `editdlg` 0 to 7
     OPT_COPIED_FLAGS = OPT_NOPRINT | OPT_NOEDIT | OPT_KEEPOLD | OPT_USEMSG | OPT_NOINHERIT | (7u << OPT_EDITDLG_SHIFT),
 };
 
@@ -151,21 +151,21 @@ constexpr int maxOptionValue = 2000;
 
 struct OptionLeaf {
     OptionLeaf* next;
-    int dataSheetId;             // the loaded data sheet that defined it
-    int kind;                    // OPT_...
-    DWORD flags;                 // OPT_NOPRINT ...
-    char* name;                  // always present
-    char* original;              // `original`
-    char* exp;                   // second text of adj, auxcost and the adjdist kinds; else `exp`
-    char* value;                 // always present
-    char* checkExp;              // `checkexp`
-    char* itemRef;               // `itemref`
-    char* itemRefCat;            // `itemrefcat`
-    char* dispExp;               // `dispexp`
-    char* alias;                 // `alias`
-    char* cat;                   // `cat`
-    char* qual;                  // `qual`
-    char* selItem;               // `selitem`
+    int dataSheetId;    // the loaded data sheet that defined it
+    int kind;           // OPT_...
+    DWORD flags;        // OPT_NOPRINT ...
+    char* name;         // always present
+    char* original;     // `original`
+    char* exp;          // second text of adj, auxcost and the adjdist kinds; else `exp`
+    char* value;        // always present
+    char* checkExp;     // `checkexp`
+    char* itemRef;      // `itemref`
+    char* itemRefCat;   // `itemrefcat`
+    char* dispExp;      // `dispexp`
+    char* alias;        // `alias`
+    char* cat;          // `cat`
+    char* qual;         // `qual`
+    char* selItem;      // `selitem`
 };
 
 // Whether the kind is an option kind, and whether it has three texts (name, expression,
@@ -197,8 +197,8 @@ OptionLeaf* newOptionLeaf();
 // reader's token buffer. The new item is appended to `*chain`; with `merge`, a sublist of
 // a name already in the chain takes the attributes that follow instead. 1 when read; 0
 // after an error, reported unless the token layer had already reported it.
-int readItem(Sheet* sheet, int* keyword, char* buffer, int capacity, Item* parent, SheetList* list,
-             int depth, Category* category, Item** chain, int merge, int dataSheetId, Item** lastItem);
+int readItem(Sheet* sheet, int* keyword, char* buffer, int capacity, Item* parent, SheetList* list, int depth,
+             Category* category, Item** chain, int merge, int dataSheetId, Item** lastItem);
 // The end of a chain that a reader appends items to one after another: its last link is
 // found once and then kept, so that reading a long chain does not walk it again for every
 // item. Items appended to the chain otherwise meanwhile are followed; none may be removed.
@@ -207,8 +207,8 @@ struct ItemChainEnd {
     // Links the item last; its position is the number of items before it.
     void append(Item* item);
     Item** head;
-    Item** last = nullptr;  // the null link at the end when last seen (null: not yet found)
-    int count = 0;          // the items before `last`
+    Item** last = nullptr;   // the null link at the end when last seen (null: not yet found)
+    int count = 0;           // the items before `last`
 };
 // readItem appending to a chain through its kept end.
 int readItemAt(Sheet* sheet, int* keyword, char* buffer, int capacity, Item* parent, SheetList* list, int depth,

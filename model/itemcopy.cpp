@@ -3,9 +3,9 @@
 #include <cstring>
 #include <new>
 
-#include "model/skinpicture.h"
 #include "lang/symtab.h"
 #include "model/ownedtext.h"
+#include "model/skinpicture.h"
 #include "services/lists.h"
 #include "services/messages.h"
 #include "services/picture.h"
@@ -13,19 +13,19 @@
 namespace {
 
 // The 23 owned texts of an item.
-constexpr char* Item::* itemTexts[] = {
-    &Item::name,     &Item::original,   &Item::origCat,    &Item::cat,         &Item::className, &Item::lookupArray,
-    &Item::dispExp,  &Item::script,     &Item::format,     &Item::sformat,     &Item::varName,   &Item::checkExp,
-    &Item::checkMsg, &Item::level,      &Item::defaultValue, &Item::defFormula, &Item::formula,   &Item::totalCostFormula,
-    &Item::notes,    &Item::adj,        &Item::prereq,     &Item::autoItems,   &Item::alias,
+constexpr char* Item::*itemTexts[] = {
+    &Item::name,     &Item::original, &Item::origCat,      &Item::cat,        &Item::className, &Item::lookupArray,
+    &Item::dispExp,  &Item::script,   &Item::format,       &Item::sformat,    &Item::varName,   &Item::checkExp,
+    &Item::checkMsg, &Item::level,    &Item::defaultValue, &Item::defFormula, &Item::formula,   &Item::totalCostFormula,
+    &Item::notes,    &Item::adj,      &Item::prereq,       &Item::autoItems,  &Item::alias,
 };
 static_assert(std::size(itemTexts) == 23, "an item owns 23 texts");
 
 // The owned texts of an option, name and value first.
-constexpr char* OptionLeaf::* optionTexts[] = {
-    &OptionLeaf::name,    &OptionLeaf::value,      &OptionLeaf::exp,     &OptionLeaf::checkExp,
-    &OptionLeaf::dispExp, &OptionLeaf::itemRef,    &OptionLeaf::itemRefCat, &OptionLeaf::selItem,
-    &OptionLeaf::original, &OptionLeaf::qual,      &OptionLeaf::cat,     &OptionLeaf::alias,
+constexpr char* OptionLeaf::*optionTexts[] = {
+    &OptionLeaf::name,     &OptionLeaf::value,   &OptionLeaf::exp,        &OptionLeaf::checkExp,
+    &OptionLeaf::dispExp,  &OptionLeaf::itemRef, &OptionLeaf::itemRefCat, &OptionLeaf::selItem,
+    &OptionLeaf::original, &OptionLeaf::qual,    &OptionLeaf::cat,        &OptionLeaf::alias,
 };
 
 // Flags that make two items different.
@@ -34,9 +34,9 @@ constexpr DWORD comparedFlags1 = ITEM_USEDEFAULT | ITEM_EXCLUDED | ITEM_AUTOADDE
                                  ITEM_UNIQUEVAR | ITEM_KEEPCOST | (0x1FFu << ITEM_RAND_SHIFT) | ITEM_INHERITOPTS |
                                  ITEM_SETLISTCOST;
 constexpr DWORD comparedFlags2 = ITEM2_CHILDCOSTSSEPARATE | ITEM2_ADDWHOLELIST | ITEM2_DELETEAUTO | ITEM2_NOAUTODUP |
-                                 ITEM2_DEFBASED | ITEM2_DEFBASEABLE | ITEM2_NOVIOLATION | ITEM2_DUPEXPECTED | ITEM2_SEE |
-                                 (15u << ITEM2_PRIORITY_SHIFT) | ITEM2_CHECKONINSERT | ITEM2_NOCHECKONINSERT |
-                                 ITEM2_NOADJ | ITEM2_NOPREREQ | ITEM2_DISALLOWSAT;
+                                 ITEM2_DEFBASED | ITEM2_DEFBASEABLE | ITEM2_NOVIOLATION | ITEM2_DUPEXPECTED |
+                                 ITEM2_SEE | (15u << ITEM2_PRIORITY_SHIFT) | ITEM2_CHECKONINSERT |
+                                 ITEM2_NOCHECKONINSERT | ITEM2_NOADJ | ITEM2_NOPREREQ | ITEM2_DISALLOWSAT;
 
 // A shallow copy of every field with every owned pointer nulled: what the copy owns
 // is only what is duplicated into it afterwards, so freeing a failed copy never touches
@@ -99,7 +99,7 @@ OptionDef* copyTree(const OptionDef* def, OptionDef** list)
     return copy;
 }
 
-}  // namespace
+}   // namespace
 
 bool dupOptionalText(char** slot, const char* text)
 {
@@ -128,10 +128,11 @@ Item* copyItem(const Item* source, const char* name, const char* level)
               dupOptionalText(&copy->original, source->original ? source->original : source->name) &&
               copyAltFormats(source, copy) && dupOptionalText(&copy->name, name ? name : source->name) &&
               copyLevelResult(source, copy);
-    for (auto text : {&Item::varName, &Item::formula, &Item::script, &Item::cat, &Item::className, &Item::format,
-                      &Item::sformat, &Item::origCat, &Item::checkExp, &Item::checkMsg, &Item::defaultValue,
-                      &Item::defFormula, &Item::notes, &Item::totalCostFormula, &Item::lookupArray, &Item::dispExp,
-                      &Item::adj, &Item::autoItems, &Item::alias, &Item::prereq}) {
+    for (auto text : {&Item::varName,   &Item::formula,          &Item::script,       &Item::cat,
+                      &Item::className, &Item::format,           &Item::sformat,      &Item::origCat,
+                      &Item::checkExp,  &Item::checkMsg,         &Item::defaultValue, &Item::defFormula,
+                      &Item::notes,     &Item::totalCostFormula, &Item::lookupArray,  &Item::dispExp,
+                      &Item::adj,       &Item::autoItems,        &Item::alias,        &Item::prereq}) {
         if (!ok)
             break;
         ok = dupOptionalText(&(copy->*text), source->*text);
@@ -179,7 +180,8 @@ Item* copySublist(const Item* source, int deep)
     if (ok && deep) {
         Item** tail = &copy->firstChild;
         for (const Item* child = source->firstChild; child; child = child->next) {
-            Item* c = child->kind == ITEM_SUBLIST ? copySublist(child, deep) : copyItem(child, child->name, child->level);
+            Item* c = child->kind == ITEM_SUBLIST ? copySublist(child, deep)
+                                                  : copyItem(child, child->name, child->level);
             if (!c) {
                 ok = false;
                 break;
@@ -310,10 +312,10 @@ bool itemsEqual(const Item* a, const Item* b)
     if (a->levelValue != b->levelValue || a->cost != b->cost || a->dataSheetId != b->dataSheetId ||
         a->autoId != b->autoId || a->autoParent != b->autoParent || a->width != b->width || a->height != b->height)
         return false;
-    for (auto text : {&Item::name, &Item::original, &Item::cat, &Item::className, &Item::lookupArray, &Item::dispExp,
-                      &Item::format, &Item::sformat, &Item::varName, &Item::checkExp, &Item::checkMsg, &Item::level,
-                      &Item::defaultValue, &Item::defFormula, &Item::alias, &Item::notes, &Item::script,
-                      &Item::totalCostFormula, &Item::formula})
+    for (auto text :
+         {&Item::name, &Item::original, &Item::cat, &Item::className, &Item::lookupArray, &Item::dispExp, &Item::format,
+          &Item::sformat, &Item::varName, &Item::checkExp, &Item::checkMsg, &Item::level, &Item::defaultValue,
+          &Item::defFormula, &Item::alias, &Item::notes, &Item::script, &Item::totalCostFormula, &Item::formula})
         if (compareOptionalText(a->*text, b->*text))
             return false;
     if (a->kind == ITEM_ORDINARY)

@@ -10,9 +10,9 @@
 #include "lang/symtab.h"
 #include "model/gamesystem.h"
 #include "model/keywords.h"
+#include "model/tokenfile.h"
 #include "services/messages.h"
 #include "services/numformat.h"
-#include "model/tokenfile.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ AtomTable& atoms()
     return table;
 }
 
-}  // namespace
+}   // namespace
 
 // Interned strings ------------------------------------------------------------------------
 
@@ -127,7 +127,7 @@ const std::string& atomText(int index)
 
 bool isArrayVariable(const Variable* v) { return v && v->kind == VAR_ARRAY; }
 
-}  // namespace
+}   // namespace
 
 bool setItemDataElement(Variable* array, int index, const std::string& text)
 {
@@ -472,7 +472,7 @@ int readString(Sheet* sheet, std::string& out)
     return r;
 }
 
-}  // namespace
+}   // namespace
 
 int readItemData(Sheet* sheet, int* keyword, char* buffer, int capacity, SheetList*, Category* category,
                  int dataSheetId)

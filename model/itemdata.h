@@ -35,8 +35,8 @@ void clearItemDataAtoms();
 // Records -------------------------------------------------------------------------------
 
 struct ItemDataPair {
-    int key = -1;    // interned index
-    int value = -1;  // interned index
+    int key = -1;     // interned index
+    int value = -1;   // interned index
 };
 
 class ItemDataEntry {

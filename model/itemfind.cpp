@@ -18,8 +18,8 @@
 #include "model/keywordindex.h"
 #include "services/collator.h"
 #include "services/messages.h"
-#include "services/strutil.h"
 #include "services/settings.h"
+#include "services/strutil.h"
 
 int currentItemSortType = 0;
 
@@ -96,7 +96,7 @@ int compareCosts(const Item* a, const Item* b)
     return compareNoCaseOrEmpty(a->name, b->name);
 }
 
-}  // namespace
+}   // namespace
 
 Item* parseItemPointer(const char* text)
 {
@@ -278,11 +278,8 @@ int compareItems(const void* pa, const void* pb)
     const Item* b = *static_cast<Item* const*>(pb);
     int c;
     switch (currentItemSortType) {
-    case 0:
-        c = ignoreInitialCollator().compare(a->name, b->name);
-        return c ? c : compareDsid(a, b);
-    case 1:
-        return compareCosts(a, b);
+    case 0: c = ignoreInitialCollator().compare(a->name, b->name); return c ? c : compareDsid(a, b);
+    case 1: return compareCosts(a, b);
     case 4: {
         bool fa = a->formula && *a->formula, fb = b->formula && *b->formula;
         if (!fa && !fb)
@@ -291,12 +288,8 @@ int compareItems(const void* pa, const void* pb)
             return compareNoCaseOrEmpty(a->name, b->name);
         return fa ? 1 : -1;
     }
-    case 2:
-        c = compareNoCaseOrEmpty(a->className, b->className);
-        return c ? c : compareNoCaseOrEmpty(a->name, b->name);
-    case 3:
-        c = compareNoCaseOrEmpty(a->cat, b->cat);
-        return c ? c : compareNoCaseOrEmpty(a->name, b->name);
+    case 2: c = compareNoCaseOrEmpty(a->className, b->className); return c ? c : compareNoCaseOrEmpty(a->name, b->name);
+    case 3: c = compareNoCaseOrEmpty(a->cat, b->cat); return c ? c : compareNoCaseOrEmpty(a->name, b->name);
     }
     return 0;
 }
@@ -305,13 +298,13 @@ int compareItems(const void* pa, const void* pb)
 // function of its text alone, so a record whose text still matches is reused.
 struct SortEntry {
     Item* item = nullptr;
-    uint32_t slot = 0;  // its place in the chain's records
+    uint32_t slot = 0;   // its place in the chain's records
     bool nameMade = false;
     // Type 0: whether the name key's text is the collator's text of nameSource, so that
     // while the collator's words stay the same an unchanged name needs no new collator
     // text.
     bool collatedFromRaw = false;
-    DWORD dsid = 0;  // the item's data sheet code when last met
+    DWORD dsid = 0;   // the item's data sheet code when last met
     // The name the name key was made from, and where in it the key's text begins (past
     // the collator's initial word, for type 0): that text is always the end of the name,
     // so one copy tells both.
@@ -347,10 +340,7 @@ public:
 
     size_t size() const { return size_; }
     SortEntry& operator[](size_t slot) { return blocks_[blockOf(slot)][slot - blockStart(blockOf(slot))]; }
-    const SortEntry& operator[](size_t slot) const
-    {
-        return blocks_[blockOf(slot)][slot - blockStart(blockOf(slot))];
-    }
+    const SortEntry& operator[](size_t slot) const { return blocks_[blockOf(slot)][slot - blockStart(blockOf(slot))]; }
     // A new empty record at slot size(); std::bad_alloc leaves the records as they were.
     SortEntry& add()
     {
@@ -399,10 +389,10 @@ private:
 // beside that order (so that finding a data sheet's items reads one small array) what
 // unlinking needs.
 struct ChainRecords {
-    SortRecords entries;             // by slot; a slot whose item went: item null
-    std::vector<uint32_t> order;     // the slots in the order the last sort left
-    std::vector<int> ids;            // beside `order`: the data-sheet id of an item
-                                     // unloaded as a whole, or:
+    SortRecords entries;           // by slot; a slot whose item went: item null
+    std::vector<uint32_t> order;   // the slots in the order the last sort left
+    std::vector<int> ids;          // beside `order`: the data-sheet id of an item
+                                   // unloaded as a whole, or:
     // The sort type by which `order` rises strictly (no two items compared equal), or -1.
     int strictType = -1;
     // Set by a sort that left `order` strictly rising by name, while the category's
@@ -419,8 +409,8 @@ struct ChainRecords {
     std::vector<Item*> orderItems;
     std::vector<uint32_t> sublistAt;
 };
-constexpr int recordGone = INT_MIN;         // the item is no longer in the chain
-constexpr int recordSublist = INT_MIN + 1;  // a sublist whose children are looked at
+constexpr int recordGone = INT_MIN;          // the item is no longer in the chain
+constexpr int recordSublist = INT_MIN + 1;   // a sublist whose children are looked at
 struct SortKeyCache {
     // By the chain's owner (null for the category's own chain, else the sublist).
     std::unordered_map<const Item*, ChainRecords> chains;
@@ -439,7 +429,7 @@ int compareKeys(const InlineSortKey& a, const InlineSortKey& b) { return compare
 void makeKey(const char* text, std::string& key) { KeywordIndex::nameSortKey(text, key); }
 void makeKey(const char* text, InlineSortKey& key)
 {
-    static std::string made;  // reused: its room stays
+    static std::string made;   // reused: its room stays
     KeywordIndex::nameSortKey(text, made);
     key.assign(made);
 }
@@ -519,9 +509,7 @@ int compareEntries(const SortEntry& a, const SortEntry& b, int type)
 {
     int c;
     switch (type) {
-    case 0:
-        c = compareKeys(a.nameKey, b.nameKey);
-        return c ? c : compareDsid(a.item, b.item);
+    case 0: c = compareKeys(a.nameKey, b.nameKey); return c ? c : compareDsid(a.item, b.item);
     case 1:
     case 4: {
         if (type == 4) {
@@ -541,9 +529,7 @@ int compareEntries(const SortEntry& a, const SortEntry& b, int type)
         return compareKeys(a.nameKey, b.nameKey);
     }
     case 2:
-    case 3:
-        c = compareKeys(a.other->key, b.other->key);
-        return c ? c : compareKeys(a.nameKey, b.nameKey);
+    case 3: c = compareKeys(a.other->key, b.other->key); return c ? c : compareKeys(a.nameKey, b.nameKey);
     }
     return 0;
 }
@@ -571,8 +557,8 @@ void shellSortEntries(std::vector<SortEntry*>& entries, int type)
 // left item equal to a right one is always compared with it (it stays inside the span
 // searched until it is), so `tie` is set when any two are equal.
 template <typename Compare>
-void gallopMerge(SortEntry* const* left, SortEntry* const* leftEnd, SortEntry* const* right,
-                 SortEntry* const* rightEnd, SortEntry** out, Compare compare, bool& tie)
+void gallopMerge(SortEntry* const* left, SortEntry* const* leftEnd, SortEntry* const* right, SortEntry* const* rightEnd,
+                 SortEntry** out, Compare compare, bool& tie)
 {
     while (left != leftEnd && right != rightEnd) {
         size_t n = (size_t)(leftEnd - left);
@@ -633,7 +619,7 @@ bool sortByRuns(std::vector<SortEntry*>& entries, int type, const std::vector<ch
         return count < 2;
     if (type == 1 || type == 4)
         for (const SortEntry* e : entries)
-            if (e->item->cost != e->item->cost)  // a NaN cost orders nothing consistently
+            if (e->item->cost != e->item->cost)   // a NaN cost orders nothing consistently
                 return false;
     // Runs rise strictly; a merge compares every two equal entries of different runs,
     // so a tie anywhere is met on the way.
@@ -664,7 +650,7 @@ bool sortByRuns(std::vector<SortEntry*>& entries, int type, const std::vector<ch
                 return false;
             merged.push_back(bounds[k + 2]);
         }
-        if (k + 1 < bounds.size()) {  // an odd run left over
+        if (k + 1 < bounds.size()) {   // an odd run left over
             std::copy(sorted.begin() + (ptrdiff_t)bounds[k], sorted.end(), buffer.begin() + (ptrdiff_t)bounds[k]);
             merged.push_back(count);
         }
@@ -740,8 +726,7 @@ bool sortAppended(Item* head, int type, unsigned edits, ChainRecords& r, std::ve
     SortRecords& entries = r.entries;
     Item* first = entries[r.order.front()].item;
     Item* last = entries[r.order.back()].item;
-    if (!first || !last || first != head || r.ids.size() != r.order.size() ||
-        r.orderItems.size() != r.order.size())
+    if (!first || !last || first != head || r.ids.size() != r.order.size() || r.orderItems.size() != r.order.size())
         return false;
     // A data sheet that joins a sublist may change its attributes.
     for (uint32_t at : r.sublistAt) {
@@ -819,8 +804,7 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
             owners.push_back(owner);
         }
         std::vector<SortEntry*> order;
-        bool appended =
-            cache && category && sortAppended(*head, type, category->chainEdits, *kept, order, fromKept);
+        bool appended = cache && category && sortAppended(*head, type, category->chainEdits, *kept, order, fromKept);
         kept->appendOnly = false;
         keptPairsMerged = appended && kept->mergedByName;
         kept->mergedByName = false;
@@ -953,7 +937,7 @@ void sortChain(Item** head, int type, int merge, Category* category, const Item*
         sortChain(&sublist->firstChild, itemSortType(sublist), merge, category, sublist, cache, owners);
 }
 
-}  // namespace
+}   // namespace
 
 void sortItems(Item** head, int type, int merge, Category* category)
 {
@@ -988,7 +972,7 @@ void sortItems(Item** head, int type, int merge, Category* category)
         if (cache)
             for (auto it = cache->chains.begin(); it != cache->chains.end();)
                 it = std::find(owners.begin(), owners.end(), it->first) == owners.end() ? cache->chains.erase(it)
-                                                                                      : std::next(it);
+                                                                                        : std::next(it);
     }
     currentItemSortType = saved;
 }
@@ -1077,7 +1061,7 @@ void unlinkChain(Item** head, const Item* owner, int dataSheetId, SortKeyCache* 
     unlinkByWalking(head, dataSheetId, gone);
 }
 
-}  // namespace
+}   // namespace
 
 void unlinkDataSheetItems(Category* category, int dataSheetId, std::vector<Item*>& gone)
 {
@@ -1132,7 +1116,7 @@ SymbolTable* initGameSystemContext(GameSystem* gs, const char* name)
         return nullptr;
     copyBounded(gs->sheet.gameSystemName, name ? name : "", sizeof gs->sheet.gameSystemName);
     gs->sheet.gameSystem = gs;
-    gs->sheet.symbols = gs->symbols;  // not owned by the embedded sheet
+    gs->sheet.symbols = gs->symbols;   // not owned by the embedded sheet
     gs->symbols->owner = &gs->sheet;
     return gs->symbols;
 }
@@ -1178,8 +1162,8 @@ void registerGameSystemName(const char* name)
         char settingName[32];
         char value[24];
         snprintf(settingName, sizeof settingName, setting::gameSystemName.name, n);
-        readSettingString(key, setting::gameSystemName.section, settingName, setting::gameSystemName.defaultText,
-                          value, setting::gameSystemName.size);
+        readSettingString(key, setting::gameSystemName.section, settingName, setting::gameSystemName.defaultText, value,
+                          setting::gameSystemName.size);
         if (!*value)
             break;
         findGameSystem(value, &gameSystems);

@@ -8,8 +8,8 @@
 
 #include "model/gamesystem.h"
 #include "model/searchpath.h"
-#include "services/strutil.h"
 #include "model/sheet.h"
+#include "services/strutil.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ bool sameTime(const FILETIME& a, const FILETIME& b)
     return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
 }
 
-}  // namespace
+}   // namespace
 
 // TextSectionFile ------------------------------------------------------------------------
 
@@ -223,15 +223,9 @@ bool textSectionExists(const Sheet* sheet, const char* fileName, const char* key
     return file && file->hasKey(key);
 }
 
-void closeTextSectionFiles()
-{
-    cache().clear();
-}
+void closeTextSectionFiles() { cache().clear(); }
 
-int cachedTextSectionFileCount()
-{
-    return (int)cache().size();
-}
+int cachedTextSectionFileCount() { return (int)cache().size(); }
 
 const char* cachedTextSectionFileName(int index)
 {
@@ -244,16 +238,14 @@ const char* cachedTextSectionFileName(int index)
 
 SectionFileReader::SectionFileReader(char separator) : separator_(separator) {}
 
-SectionFileReader::~SectionFileReader()
-{
-    close();
-}
+SectionFileReader::~SectionFileReader() { close(); }
 
 bool SectionFileReader::open(const char* path)
 {
     if (file_ != INVALID_HANDLE_VALUE || closed_ || !path)
         return false;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     buffer_ = new (std::nothrow) char[512];
@@ -365,10 +357,7 @@ bool SectionFileReader::readEntry(std::string& section, std::string& key, std::s
 
 // CommentedTextFile ------------------------------------------------------------------------
 
-CommentedTextFile::~CommentedTextFile()
-{
-    Close();
-}
+CommentedTextFile::~CommentedTextFile() { Close(); }
 
 bool CommentedTextFile::Open(const char* path)
 {

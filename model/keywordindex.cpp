@@ -259,7 +259,7 @@ const SimpleKeyTable& simpleKeyTable()
     return table;
 }
 
-}  // namespace
+}   // namespace
 
 void KeywordIndex::itemKeywords(const Item* item, std::vector<std::string>& keys)
 {
@@ -443,7 +443,7 @@ int KeywordIndex::insertSorted(KeywordItems& a, Item* item, int record)
                 return 0;
             int c = compare(probe);
             if (c <= 0) {
-                high = c < 0 ? probe - 1 : probe;  // an equal name is met by the halving
+                high = c < 0 ? probe - 1 : probe;   // an equal name is met by the halving
                 break;
             }
             low = probe + 1;
@@ -480,8 +480,9 @@ int KeywordIndex::insertSorted(KeywordItems& a, Item* item, int record)
 void KeywordIndex::removeFrom(std::vector<IndexedItem>& array, Item* item, const std::string& key)
 {
     // The item stands in the run of its name; a linear search covers a renamed item.
-    auto first = std::lower_bound(array.begin(), array.end(), key,
-                                  [this](const IndexedItem& e, const std::string& k) { return compareKeys(keyOf(e), k) < 0; });
+    auto first = std::lower_bound(array.begin(), array.end(), key, [this](const IndexedItem& e, const std::string& k) {
+        return compareKeys(keyOf(e), k) < 0;
+    });
     auto it = first;
     for (; it != array.end() && compareKeys(keyOf(*it), key) == 0; ++it)
         if (it->item == item)
@@ -541,7 +542,7 @@ void KeywordIndex::addItem(Item* item)
     // One record serves every keyword the item is filed under now, and the searches
     // that later items of other data sheets make among these.
     int record = newKeyRecord(item);
-    recordAt(record).uses++;  // held while filing
+    recordAt(record).uses++;   // held while filing
     for (KeywordItems* array : arrays)
         insertSorted(*array, item, record);
     releaseKey(record);
@@ -649,7 +650,7 @@ void collectPlainItems(Item* item, std::vector<Item*>& out)
         collectPlainItems(child, out);
 }
 
-}  // namespace
+}   // namespace
 
 void KeywordIndex::removeItems(const std::vector<Item*>& items)
 {

@@ -84,7 +84,7 @@ struct IndexedItem {
 // only the items between it and the one before (the items of one data sheet come in
 // name order) and not all that follow. Items are reached by their place in the order.
 struct KeywordItems {
-    std::vector<IndexedItem> entries;  // with the gap
+    std::vector<IndexedItem> entries;   // with the gap
     size_t gapAt = 0, gapSize = 0;
     // Where the last item inserted before the end went.
     int hint = -1;
@@ -170,8 +170,8 @@ private:
         }
         int uses = 0;
         uint32_t keySize = 0;
-        int32_t nameSize = -1;  // -1: no name kept
-        char* text = place;     // the key, then the kept name and a 0
+        int32_t nameSize = -1;   // -1: no name kept
+        char* text = place;      // the key, then the kept name and a 0
         char place[48];
     };
     struct KeyView {
@@ -179,7 +179,10 @@ private:
         size_t size;
     };
     static int compareKeys(KeyView a, KeyView b) { return compareSortKeys(a.data, a.size, b.data, b.size); }
-    static int compareKeys(KeyView a, const std::string& b) { return compareSortKeys(a.data, a.size, b.data(), b.size()); }
+    static int compareKeys(KeyView a, const std::string& b)
+    {
+        return compareSortKeys(a.data, a.size, b.data(), b.size());
+    }
     // Records live in blocks that never move: one is made for every item filed, and a
     // growing array would copy them all, again and again, into fresh memory.
     static constexpr size_t recordBlockBits = 8, recordBlockSize = (size_t)1 << recordBlockBits;
@@ -219,7 +222,7 @@ private:
     std::vector<int> freeRecords_;
     std::vector<CatSlot> catSlots_;
     size_t catFilled_ = 0;
-    std::vector<std::string> keys_;  // reused by splitKeywords
+    std::vector<std::string> keys_;   // reused by splitKeywords
     std::string key_;                 // a sort key being made
     std::string made_;                // a record's key being made
     // addItem with a count: the count the kept names were last checked at, and whether

@@ -17,7 +17,7 @@ constexpr int compareNoCase(const char* a, const char* b)
     }
 }
 
-}  // namespace
+}   // namespace
 
 const KeywordEntry fileKeywords[fileKeywordCount] = {
 #define KEYWORD(id, name) {id, #name},
@@ -62,7 +62,7 @@ struct NameById {
 };
 constexpr NameById nameById;
 
-}  // namespace
+}   // namespace
 
 int compareKeywordNames(const char* a, const char* b) { return compareNoCase(a, b); }
 

@@ -16,10 +16,10 @@
 #include "model/itemcopy.h"
 #include "model/keywords.h"
 #include "model/ownedtext.h"
+#include "model/tokenfile.h"
 #include "services/lists.h"
 #include "services/messages.h"
 #include "services/numformat.h"
-#include "model/tokenfile.h"
 
 ListVariableBinder listVariableBinder = nullptr;
 
@@ -45,8 +45,7 @@ bool isFieldKind(int keyword)
     case KW_combobox:
     case KW_picture:
     case KW_button:
-    case KW_dispbm:
-        return true;
+    case KW_dispbm: return true;
     }
     return false;
 }
@@ -124,13 +123,11 @@ int readListBody(Sheet* sheet, SheetList* list, int dataSheetId)
         int r = 0;
         short n = 0;
         switch (kw) {
-        case KW_end:
-            return 1;
+        case KW_end: return 1;
         case -1:
             // Cut off inside the block: a list read only in part is no list.
             return -1;
-        case reported:
-            return reported;
+        case reported: return reported;
         case KW_var: {
             double total = 0;
             if ((r = readSheetTextLimited(sheet, list->variableName, sizeof list->variableName)) ||
@@ -139,21 +136,11 @@ int readListBody(Sheet* sheet, SheetList* list, int dataSheetId)
             defineListVariable(sheet, list, total);
             break;
         }
-        case KW_font:
-            r = readFont(sheet, &list->font);
-            break;
-        case KW_charset:
-            r = readSheetShort(sheet, &list->font.charset);
-            break;
-        case KW_pitch:
-            r = readSheetShort(sheet, &list->font.pitch);
-            break;
-        case KW_maxitems:
-            r = readSheetShort(sheet, &list->maxItems);
-            break;
-        case KW_fontcolor:
-            r = readColor(sheet, &list->font.color);
-            break;
+        case KW_font: r = readFont(sheet, &list->font); break;
+        case KW_charset: r = readSheetShort(sheet, &list->font.charset); break;
+        case KW_pitch: r = readSheetShort(sheet, &list->font.pitch); break;
+        case KW_maxitems: r = readSheetShort(sheet, &list->maxItems); break;
+        case KW_fontcolor: r = readColor(sheet, &list->font.color); break;
         case KW_editdlg:
             if (!(r = readSheetShort(sheet, &n)))
                 list->flags = (list->flags & ~(7u << LIST_EDITDLG_SHIFT)) | ((DWORD)(n & 7) << LIST_EDITDLG_SHIFT);
@@ -163,55 +150,25 @@ int readListBody(Sheet* sheet, SheetList* list, int dataSheetId)
                 !(r = readX(sheet, &list->location[2])))
                 r = readY(sheet, &list->location[3]);
             break;
-        case KW_catname:
-            r = readSheetTextLimited(sheet, list->categoryName, sizeof list->categoryName);
-            break;
-        case KW_costprompt:
-            r = readSheetTextLimited(sheet, list->costPrompt, sizeof list->costPrompt);
-            break;
-        case KW_levelprompt:
-            r = readSheetTextLimited(sheet, list->levelPrompt, sizeof list->levelPrompt);
-            break;
-        case KW_listprompt:
-            r = readSheetTextLimited(sheet, list->listPrompt, sizeof list->listPrompt);
-            break;
-        case KW_menuchar:
-            r = readSheetTextLimited(sheet, list->menuChar, sizeof list->menuChar);
-            break;
-        case KW_checkexp:
-            r = readSheetText(sheet, &list->checkExp);
-            break;
-        case KW_checkmsg:
-            r = readSheetText(sheet, &list->checkMsg);
-            break;
-        case KW_defcheckmsg:
-            r = readSheetText(sheet, &list->defCheckMsg);
-            break;
-        case KW_format:
-            r = readSheetText(sheet, &list->format);
-            break;
-        case KW_datafile:
-            r = readSheetText(sheet, &list->dataFile);
-            break;
-        case KW_help:
-            r = readSheetText(sheet, &list->help);
-            break;
-        case KW_listheader:
-            r = readSheetText(sheet, &list->listHeader);
-            break;
+        case KW_catname: r = readSheetTextLimited(sheet, list->categoryName, sizeof list->categoryName); break;
+        case KW_costprompt: r = readSheetTextLimited(sheet, list->costPrompt, sizeof list->costPrompt); break;
+        case KW_levelprompt: r = readSheetTextLimited(sheet, list->levelPrompt, sizeof list->levelPrompt); break;
+        case KW_listprompt: r = readSheetTextLimited(sheet, list->listPrompt, sizeof list->listPrompt); break;
+        case KW_menuchar: r = readSheetTextLimited(sheet, list->menuChar, sizeof list->menuChar); break;
+        case KW_checkexp: r = readSheetText(sheet, &list->checkExp); break;
+        case KW_checkmsg: r = readSheetText(sheet, &list->checkMsg); break;
+        case KW_defcheckmsg: r = readSheetText(sheet, &list->defCheckMsg); break;
+        case KW_format: r = readSheetText(sheet, &list->format); break;
+        case KW_datafile: r = readSheetText(sheet, &list->dataFile); break;
+        case KW_help: r = readSheetText(sheet, &list->help); break;
+        case KW_listheader: r = readSheetText(sheet, &list->listHeader); break;
         case KW_changeexp:
             if (!(r = readSheetText(sheet, &list->changeExp)) && listVariableBinder)
                 listVariableBinder(sheet, list);
             break;
-        case KW_open:
-            list->flags |= LIST_OPEN;
-            break;
-        case KW_noprereq:
-            list->flags |= LIST_NOPREREQ;
-            break;
-        case KW_altformat:
-            r = readAltFormat(sheet, &list->altFormats);
-            break;
+        case KW_open: list->flags |= LIST_OPEN; break;
+        case KW_noprereq: list->flags |= LIST_NOPREREQ; break;
+        case KW_altformat: r = readAltFormat(sheet, &list->altFormats); break;
         default:
             // Anything else starts an item; the item reader hands back the keyword after it.
             if (!readItemAt(sheet, &kw, buffer, sizeof buffer, nullptr, list, 0, nullptr, items, 0, dataSheetId,
@@ -312,24 +269,12 @@ int readEditVar(Sheet* sheet, DlgItem* field)
         int kw = readSheetKeyword(sheet, buffer, sizeof buffer);
         int r = 0;
         switch (kw) {
-        case KW_formula:
-            r = readSheetText(sheet, &field->formula);
-            break;
-        case KW_default:
-            r = readSheetText(sheet, &field->defaultValue);
-            break;
-        case KW_checkexp:
-            r = readSheetText(sheet, &field->checkExp);
-            break;
-        case KW_format:
-            r = readSheetText(sheet, &field->format);
-            break;
-        case KW_checkmsg:
-            r = readSheetText(sheet, &field->checkMsg);
-            break;
-        case KW_noborder:
-            field->flags |= DLGITEM_NOBORDER;
-            break;
+        case KW_formula: r = readSheetText(sheet, &field->formula); break;
+        case KW_default: r = readSheetText(sheet, &field->defaultValue); break;
+        case KW_checkexp: r = readSheetText(sheet, &field->checkExp); break;
+        case KW_format: r = readSheetText(sheet, &field->format); break;
+        case KW_checkmsg: r = readSheetText(sheet, &field->checkMsg); break;
+        case KW_noborder: field->flags |= DLGITEM_NOBORDER; break;
         case KW_forceconst: {
             // The value becomes its result now, once.
             field->flags |= DLGITEM_FORCECONST;
@@ -460,8 +405,7 @@ int readFieldBody(Sheet* sheet, DlgItem* field)
             return r;
         return defineFieldVariable(sheet, field, field->value ? field->value : "") ? 0 : failed;
     case KW_text:
-    case KW_groupbox:
-        return 0;
+    case KW_groupbox: return 0;
     case KW_checkbox: {
         if ((r = readSheetText(sheet, &field->name)) || (r = readSheetShort(sheet, &field->checkState)))
             return r;
@@ -469,18 +413,12 @@ int readFieldBody(Sheet* sheet, DlgItem* field)
         snprintf(state, sizeof state, "%d", field->checkState);
         return defineFieldVariable(sheet, field, state) ? 0 : failed;
     }
-    case KW_edittext:
-        return readSheetText(sheet, &field->name);
-    case KW_editvar:
-        return readEditVar(sheet, field);
-    case KW_combobox:
-        return readComboBox(sheet, field);
-    case KW_picture:
-        return readPicture(sheet, field);
-    case KW_button:
-        return readButton(sheet, field);
-    case KW_dispbm:
-        return readDisplayBitmaps(sheet, field);
+    case KW_edittext: return readSheetText(sheet, &field->name);
+    case KW_editvar: return readEditVar(sheet, field);
+    case KW_combobox: return readComboBox(sheet, field);
+    case KW_picture: return readPicture(sheet, field);
+    case KW_button: return readButton(sheet, field);
+    case KW_dispbm: return readDisplayBitmaps(sheet, field);
     }
     return failed;
 }
@@ -494,36 +432,19 @@ int readFieldAttributes(Sheet* sheet, DlgItem* field)
         int kw = readSheetKeyword(sheet, buffer, sizeof buffer);
         int r = 0;
         switch (kw) {
-        case KW_end:
-            return 0;
+        case KW_end: return 0;
         case KW_bgcolor:
             r = readColor(sheet, &field->bgColor);
             field->flags |= DLGITEM_HAS_BGCOLOR;
             break;
-        case KW_noborder:
-            field->flags |= DLGITEM_NOBORDER;
-            break;
-        case KW_transparent:
-            field->flags |= DLGITEM_TRANSPARENT;
-            break;
-        case KW_strhorz:
-            field->flags |= DLGITEM_STRHORZ;
-            break;
-        case KW_strvert:
-            field->flags |= DLGITEM_STRVERT;
-            break;
-        case KW_script:
-            r = readSheetText(sheet, &field->script);
-            break;
-        case KW_fontexp:
-            r = readSheetText(sheet, &field->fontExp);
-            break;
-        case KW_tooltip:
-            r = readSheetText(sheet, &field->tooltip);
-            break;
-        case KW_fontindex:
-            r = readSheetShort(sheet, &field->fontIndex);
-            break;
+        case KW_noborder: field->flags |= DLGITEM_NOBORDER; break;
+        case KW_transparent: field->flags |= DLGITEM_TRANSPARENT; break;
+        case KW_strhorz: field->flags |= DLGITEM_STRHORZ; break;
+        case KW_strvert: field->flags |= DLGITEM_STRVERT; break;
+        case KW_script: r = readSheetText(sheet, &field->script); break;
+        case KW_fontexp: r = readSheetText(sheet, &field->fontExp); break;
+        case KW_tooltip: r = readSheetText(sheet, &field->tooltip); break;
+        case KW_fontindex: r = readSheetShort(sheet, &field->fontIndex); break;
         default:
             if (kw < 0 && kw != -6)
                 return kw;
@@ -562,24 +483,16 @@ int readFontList(Sheet* sheet, SheetDialog* dialog, char* buffer, int capacity)
         buffer[0] = 0;
         int kw = readSheetKeyword(sheet, buffer, capacity);
         if (kw == KW_end) {
-            listEnded = true;  // the list's own end came early
+            listEnded = true;   // the list's own end came early
             break;
         }
         FontSpec& spec = fonts[entries].spec;
         while (kw != KW_end) {
             switch (kw) {
-            case KW_font:
-                r = readFont(sheet, &spec);
-                break;
-            case KW_charset:
-                r = readSheetShort(sheet, &spec.charset);
-                break;
-            case KW_pitch:
-                r = readSheetShort(sheet, &spec.pitch);
-                break;
-            case KW_fontcolor:
-                r = readColor(sheet, &spec.color);
-                break;
+            case KW_font: r = readFont(sheet, &spec); break;
+            case KW_charset: r = readSheetShort(sheet, &spec.charset); break;
+            case KW_pitch: r = readSheetShort(sheet, &spec.pitch); break;
+            case KW_fontcolor: r = readColor(sheet, &spec.color); break;
             default:
                 if (kw < 0 && kw != -6)
                     return kw;
@@ -621,11 +534,9 @@ int readDialogBody(Sheet* sheet, SheetDialog* dialog, char* lastToken, int lastC
             snprintf(lastToken, lastCapacity, "%s", sheetTokenText(kw, buffer));
         int r = 0;
         switch (kw) {
-        case KW_end:
-            return 1;
+        case KW_end: return 1;
         case -1:
-        case reported:
-            return kw;
+        case reported: return kw;
         case KW_loc:
             if (!(r = readX(sheet, &dialog->x)))
                 r = readY(sheet, &dialog->y);
@@ -634,61 +545,27 @@ int readDialogBody(Sheet* sheet, SheetDialog* dialog, char* lastToken, int lastC
             if (!(r = readX(sheet, &dialog->minWidth)))
                 r = readY(sheet, &dialog->minHeight);
             break;
-        case KW_font:
-            r = readFont(sheet, &dialog->font);
-            break;
-        case KW_charset:
-            r = readSheetShort(sheet, &dialog->font.charset);
-            break;
-        case KW_pitch:
-            r = readSheetShort(sheet, &dialog->font.pitch);
-            break;
-        case KW_fontcolor:
-            r = readColor(sheet, &dialog->font.color);
-            break;
-        case KW_fontlist:
-            r = readFontList(sheet, dialog, buffer, capacity);
-            break;
-        case KW_menuchar:
-            r = readSheetTextLimited(sheet, dialog->menuChar, sizeof dialog->menuChar);
-            break;
-        case KW_checkexp:
-            r = readSheetText(sheet, &dialog->checkExp);
-            break;
-        case KW_checkmsg:
-            r = readSheetText(sheet, &dialog->checkMsg);
-            break;
-        case KW_defcheckexp:
-            r = readSheetText(sheet, &dialog->defCheckExp);
-            break;
-        case KW_defcheckmsg:
-            r = readSheetText(sheet, &dialog->defCheckMsg);
-            break;
-        case KW_skin:
-            r = readSheetText(sheet, &dialog->skin);
-            break;
-        case KW_help:
-            r = readSheetText(sheet, &dialog->help);
-            break;
-        case KW_open:
-            dialog->flags |= DIALOG_OPEN;
-            break;
+        case KW_font: r = readFont(sheet, &dialog->font); break;
+        case KW_charset: r = readSheetShort(sheet, &dialog->font.charset); break;
+        case KW_pitch: r = readSheetShort(sheet, &dialog->font.pitch); break;
+        case KW_fontcolor: r = readColor(sheet, &dialog->font.color); break;
+        case KW_fontlist: r = readFontList(sheet, dialog, buffer, capacity); break;
+        case KW_menuchar: r = readSheetTextLimited(sheet, dialog->menuChar, sizeof dialog->menuChar); break;
+        case KW_checkexp: r = readSheetText(sheet, &dialog->checkExp); break;
+        case KW_checkmsg: r = readSheetText(sheet, &dialog->checkMsg); break;
+        case KW_defcheckexp: r = readSheetText(sheet, &dialog->defCheckExp); break;
+        case KW_defcheckmsg: r = readSheetText(sheet, &dialog->defCheckMsg); break;
+        case KW_skin: r = readSheetText(sheet, &dialog->skin); break;
+        case KW_help: r = readSheetText(sheet, &dialog->help); break;
+        case KW_open: dialog->flags |= DIALOG_OPEN; break;
         case KW_bgcolor:
             r = readColor(sheet, &dialog->bgColor);
             dialog->flags |= DIALOG_HAS_BGCOLOR;
             break;
-        case KW_strskinhorz:
-            dialog->flags |= DIALOG_STRSKINHORZ;
-            break;
-        case KW_strskinvert:
-            dialog->flags |= DIALOG_STRSKINVERT;
-            break;
-        case KW_notileskin:
-            dialog->flags |= DIALOG_NOTILESKIN;
-            break;
-        default:
-            r = readDialogField(sheet, dialog, kw);
-            break;
+        case KW_strskinhorz: dialog->flags |= DIALOG_STRSKINHORZ; break;
+        case KW_strskinvert: dialog->flags |= DIALOG_STRSKINVERT; break;
+        case KW_notileskin: dialog->flags |= DIALOG_NOTILESKIN; break;
+        default: r = readDialogField(sheet, dialog, kw); break;
         }
         if (r)
             return r;
@@ -730,7 +607,8 @@ int writeScaledPair(Sheet* sheet, int keyword, int a, int b)
 
 bool fieldHasAttributes(const DlgItem* field)
 {
-    const DWORD flagged = DLGITEM_NOBORDER | DLGITEM_TRANSPARENT | DLGITEM_STRHORZ | DLGITEM_STRVERT | DLGITEM_HAS_BGCOLOR;
+    const DWORD flagged = DLGITEM_NOBORDER | DLGITEM_TRANSPARENT | DLGITEM_STRHORZ | DLGITEM_STRVERT |
+                          DLGITEM_HAS_BGCOLOR;
     return (field->flags & flagged) || (field->kind != KW_button && !isEmptyText(field->script)) ||
            !isEmptyText(field->fontExp) || field->fontIndex != 0 || !isEmptyText(field->tooltip);
 }
@@ -748,11 +626,9 @@ int writeFieldBody(Sheet* sheet, const DlgItem* field)
             return writeSheetList(sheet, &empty);
         }
     case KW_formula:
-    case KW_edittext:
-        return writeSheetString(sheet, field->name);
+    case KW_edittext: return writeSheetString(sheet, field->name);
     case KW_text:
-    case KW_groupbox:
-        return 0;
+    case KW_groupbox: return 0;
     case KW_checkbox:
         if ((r = writeSheetString(sheet, field->name)))
             return r;
@@ -897,7 +773,7 @@ int writeSheetDialog(Sheet* sheet, const SheetDialog* d)
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
 // Shared readers --------------------------------------------------------------------------
 

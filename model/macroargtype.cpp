@@ -28,10 +28,9 @@ void splitDirective(const std::string& entry, std::string& key, std::string& val
     trimString(second);
 }
 
-} // namespace
+}   // namespace
 
-void parseArgTypeChoices(ArgType* type, const std::string& list, std::vector<std::string>& choices,
-                         bool& freeEntry)
+void parseArgTypeChoices(ArgType* type, const std::string& list, std::vector<std::string>& choices, bool& freeEntry)
 {
     StringTokenizer tokens(list.c_str(), "|", '\\');
     std::string entry;

@@ -18,13 +18,13 @@ public:
     // after the error was shown.
     virtual int readDefinition(MacroInput* mi) = 0;
 
-    std::string name;             // used in $$argdesc
-    std::string title;            // caption of the choice dialog
-    std::string prompt;           // text above the choices
-    std::string chooseCategory;   // category of the "..." picker ("?choose"); empty for none
-    std::string chooseTitle;      // title of that picker
-    std::string checkExpression;  // regular expression a typed value must match ("?checkexp")
-    std::string checkMessage;     // shown when it does not match ("?checkmsg")
+    std::string name;                      // used in $$argdesc
+    std::string title;                     // caption of the choice dialog
+    std::string prompt;                    // text above the choices
+    std::string chooseCategory;            // category of the "..." picker ("?choose"); empty for none
+    std::string chooseTitle;               // title of that picker
+    std::string checkExpression;           // regular expression a typed value must match ("?checkexp")
+    std::string checkMessage;              // shown when it does not match ("?checkmsg")
     MdsElement* element = nullptr;         // the macro call being edited
     MacroDataSheet* dataSheet = nullptr;   // the macro data sheet being edited
 };
@@ -59,5 +59,4 @@ int declareArgType(MacroInput* mi);
 
 // Parses a choice list ("a|b|*|?choose:cat:title|...") into the type's choices, its
 // free-entry flag and its choose and check settings.
-void parseArgTypeChoices(ArgType* type, const std::string& list, std::vector<std::string>& choices,
-                         bool& freeEntry);
+void parseArgTypeChoices(ArgType* type, const std::string& list, std::vector<std::string>& choices, bool& freeEntry);

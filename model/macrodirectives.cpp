@@ -10,15 +10,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "services/appstate.h"
 #include "lang/exprapi.h"
 #include "lang/regex.h"
 #include "lang/symtab.h"
 #include "model/charbuffer.h"
 #include "model/gamesystem.h"
 #include "model/macroexpand.h"
-#include "services/strutil.h"
 #include "resources/resource.h"
+#include "services/appstate.h"
+#include "services/strutil.h"
 
 MacroInput* evaluatingMacroInput = nullptr;
 
@@ -39,9 +39,8 @@ enum InlineDirective {
 };
 
 const MacroKeyword kInlineDirectives[] = {
-    {"else", kElse},   {"elseif", kElseIf}, {"endif", kEndIf},   {"error", kError},
-    {"eval", kEval},   {"exp", kExp},       {"if", kIf},         {"ifdef", kIfDef},
-    {"ifnull", kIfNull}, {"repeat", kRepeat}, {"scan", kScan},
+    {"else", kElse}, {"elseif", kElseIf}, {"endif", kEndIf},   {"error", kError},   {"eval", kEval}, {"exp", kExp},
+    {"if", kIf},     {"ifdef", kIfDef},   {"ifnull", kIfNull}, {"repeat", kRepeat}, {"scan", kScan},
 };
 
 const int kExpressionSize = 512;
@@ -52,16 +51,10 @@ bool isQuoted(const std::string& text, size_t minimum)
     return text.size() >= minimum && text.front() == '"' && text.back() == '"';
 }
 
-void dequote(std::string& text)
-{
-    text = text.substr(1, text.size() - 2);
-}
+void dequote(std::string& text) { text = text.substr(1, text.size() - 2); }
 
 // White space skipped from the next raw character; `ended` when the input ended in it.
-int nextNonSpace(MacroInput* mi, bool& ended)
-{
-    return skipMacroSpace(mi, readRawMacroChar(mi), &ended);
-}
+int nextNonSpace(MacroInput* mi, bool& ended) { return skipMacroSpace(mi, readRawMacroChar(mi), &ended); }
 
 // A value as the directives put it into a text: a text as it stands, any other formatted.
 std::string valueText(const ExprValue& value)
@@ -642,17 +635,14 @@ int expandRepeat(MacroInput* mi, const std::string& sourceText, const char* vari
     return result;
 }
 
-} // namespace
+}   // namespace
 
 int lookupInlineDirective(const char* name)
 {
     return lookupMacroKeyword(name, kInlineDirectives, (int)(sizeof kInlineDirectives / sizeof kInlineDirectives[0]));
 }
 
-bool inlineDirectiveTakesCondition(int id)
-{
-    return id == kIf || id == kElseIf;
-}
+bool inlineDirectiveTakesCondition(int id) { return id == kIf || id == kElseIf; }
 
 int runInlineDirective(MacroInput* mi, int id, MacroDefinition* def, MacroConditions* cond, int* inQuotes,
                        const MacroNotedCondition* noted)
@@ -693,8 +683,7 @@ int runMacroRepeat(MacroInput* mi, int inQuotes, int active)
         return -1;
     if (c == '$') {
         char name[kLongNameSize];
-        if (readRawMacroChar(mi) != '(' || readMacroName(mi, name, sizeof name) < 0 ||
-            nextNonSpace(mi, ended) != ')') {
+        if (readRawMacroChar(mi) != '(' || readMacroName(mi, name, sizeof name) < 0 || nextNonSpace(mi, ended) != ')') {
             if (!ended)
                 reportMacroError(mi, "$$repeat requires string or $(varname) reference as first argument.");
             return -1;
@@ -799,7 +788,7 @@ int collectMacroExpression(Next next, char* buffer)
     }
 }
 
-}  // namespace
+}   // namespace
 
 int readMacroExpression(MacroInput* mi, char* buffer)
 {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "model/macrodirectives.h"
-#include "services/strutil.h"
 #include "resources/resource.h"
+#include "services/strutil.h"
 
 int macroArgumentNesting = 0;
 
@@ -20,15 +20,9 @@ namespace {
 
 const int kMaxArgumentNesting = 10;
 
-bool isQuotedText(const char* text, size_t length)
-{
-    return length >= 2 && text[0] == '"' && text[length - 1] == '"';
-}
+bool isQuotedText(const char* text, size_t length) { return length >= 2 && text[0] == '"' && text[length - 1] == '"'; }
 
-bool isReferenceNameChar(int c)
-{
-    return c == '_' || isMacroWordChar(c);
-}
+bool isReferenceNameChar(int c) { return c == '_' || isMacroWordChar(c); }
 
 int searchArguments(const ExpansionFrame& frame, const char* name)
 {
@@ -146,8 +140,8 @@ bool takeWholeReference(MacroInput* mi, char* name, int size)
         return false;
     if (mi->depth > 0) {
         ExpansionFrame& frame = mi->frames[mi->depth - 1];
-        const unsigned char* q =
-            scanWholeReference(reinterpret_cast<const unsigned char*>(frame.position), nullptr, name, size);
+        const unsigned char* q = scanWholeReference(reinterpret_cast<const unsigned char*>(frame.position), nullptr,
+                                                    name, size);
         if (!q)
             return false;
         frame.position = reinterpret_cast<const char*>(q);
@@ -189,7 +183,7 @@ struct DirectiveSite {
 int expandNamedReference(MacroInput* mi, const char* macroName, const char* name, const char* value, bool found,
                          bool literal, int active, int inQuotes, int scan);
 
-} // namespace
+}   // namespace
 
 class MacroBodyNotes {
 public:
@@ -245,7 +239,7 @@ void noteDirective(MacroBodyNotes* notes, const char* body, const char* p)
     notes->directives.push_back(std::move(site));
 }
 
-} // namespace
+}   // namespace
 
 void noteMacroBody(MacroDefinition* def)
 {
@@ -267,8 +261,8 @@ void noteMacroBody(MacroDefinition* def)
             // The same reading as an expansion's, with the same room for the name; a name
             // too long for a define or an argument is left to that reading.
             char name[128];
-            const unsigned char* after =
-                scanWholeReference(reinterpret_cast<const unsigned char*>(p + 2), nullptr, name, sizeof name);
+            const unsigned char* after = scanWholeReference(reinterpret_cast<const unsigned char*>(p + 2), nullptr,
+                                                            name, sizeof name);
             if (!after || strlen(name) >= (size_t)kMacroNameSize)
                 continue;
             ReferenceSite site;
@@ -310,10 +304,7 @@ void noteMacroBody(MacroDefinition* def)
     def->bodyNotes = notes;
 }
 
-void freeMacroBodyNotes(MacroBodyNotes* notes)
-{
-    delete notes;
-}
+void freeMacroBodyNotes(MacroBodyNotes* notes) { delete notes; }
 
 int ensureMacroOutput(MacroInput* mi)
 {
@@ -462,8 +453,8 @@ int expandMacro(MacroInput* mi, MacroDefinition* def, char** arguments, int inQu
                     } else {
                         found = false;
                     }
-                    if (expandNamedReference(mi, def->name, site->name, value, found, literal,
-                                             cond.active[cond.level], inQuotes, scan) < 0) {
+                    if (expandNamedReference(mi, def->name, site->name, value, found, literal, cond.active[cond.level],
+                                             inQuotes, scan) < 0) {
                         result = -1;
                         break;
                     }
@@ -729,7 +720,7 @@ private:
     size_t lengths_[kMaxMacroArgs];
 };
 
-} // namespace
+}   // namespace
 
 int callMacro(MacroInput* mi, const char* name, int c, int active)
 {
@@ -784,11 +775,10 @@ int callMacro(MacroInput* mi, const char* name, int c, int active)
             int previous = '"';
             for (;;) {
                 // The characters before the next quote come as a run.
-                takeRawMacroRun(mi, '"', '"',
-                                [&](const char* chars, size_t count) {
-                                    args.add(chars, count);
-                                    previous = (unsigned char)chars[count - 1];
-                                });
+                takeRawMacroRun(mi, '"', '"', [&](const char* chars, size_t count) {
+                    args.add(chars, count);
+                    previous = (unsigned char)chars[count - 1];
+                });
                 c = readRawMacroChar(mi);
                 if (c <= 0)
                     return prematureEnd();

@@ -1,7 +1,7 @@
 #include "model/macroinput.h"
 
-#include <share.h>
 #include <windows.h>
+#include <share.h>
 
 #include <cstdarg>
 #include <cstdint>
@@ -10,13 +10,13 @@
 #include <new>
 #include <unordered_map>
 
+#include "model/gamesystem.h"
 #include "model/macroargtype.h"
 #include "model/macrodirectives.h"
 #include "model/macroexpand.h"
-#include "model/gamesystem.h"
 #include "model/searchpath.h"
-#include "services/strutil.h"
 #include "resources/resource.h"
+#include "services/strutil.h"
 
 int macroSkipLineEnds = 0;
 
@@ -65,7 +65,7 @@ bool isAsciiName(const char* name)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 class MacroMap {
 public:
@@ -97,10 +97,7 @@ char* copyText(const char* text)
     return p;
 }
 
-void copyName(char* out, const char* name)
-{
-    copyBounded(out, name, kMacroNameSize);
-}
+void copyName(char* out, const char* name) { copyBounded(out, name, kMacroNameSize); }
 
 // Returns the first character that is not white space; `ended` is set (and the message
 // shown) when the input ends inside the white space.
@@ -550,10 +547,7 @@ bool directoryPart(const char* path, std::string& dir)
     return true;
 }
 
-FILE* openReadShared(const char* path)
-{
-    return _fsopen(path, "rb", _SH_DENYNO);
-}
+FILE* openReadShared(const char* path) { return _fsopen(path, "rb", _SH_DENYNO); }
 
 // Texts of include files read before, by full path. Opening and closing a file costs far
 // more than reading a small one, and the data sheets of a system mostly include the same
@@ -738,13 +732,15 @@ int includeFile(MacroInput* mi, int c, int active)
 
 // Sorted by name without regard to case.
 const MacroKeyword kArgTypeNames[] = {
-    {"adj", kArgAdjustment},   {"adjustment", kArgAdjustment}, {"auto", kArgAutoItems},
-    {"autoitems", kArgAutoItems}, {"cat", kArgCategory},    {"categories", kArgCategory},
-    {"category", kArgCategory},   {"literal", kArgLiteral}, {"req", kArgRequirement},
-    {"requirement", kArgRequirement}, {"text", kArgText},
+    {"adj", kArgAdjustment},    {"adjustment", kArgAdjustment},
+    {"auto", kArgAutoItems},    {"autoitems", kArgAutoItems},
+    {"cat", kArgCategory},      {"categories", kArgCategory},
+    {"category", kArgCategory}, {"literal", kArgLiteral},
+    {"req", kArgRequirement},   {"requirement", kArgRequirement},
+    {"text", kArgText},
 };
 
-} // namespace
+}   // namespace
 
 const signed char* macroWordTable = nullptr;
 
@@ -758,10 +754,7 @@ const signed char* makeMacroWordTable()
     return table;
 }
 
-bool macroNamesEqualByCodePage(const char* a, const char* b)
-{
-    return lstrcmpiA(a, b) == 0;
-}
+bool macroNamesEqualByCodePage(const char* a, const char* b) { return lstrcmpiA(a, b) == 0; }
 
 namespace {
 
@@ -780,7 +773,7 @@ int compareKeywordNoCase(const char* a, const char* b)
     }
 }
 
-} // namespace
+}   // namespace
 
 int lookupMacroKeyword(const char* word, const MacroKeyword* table, int count)
 {
@@ -1013,7 +1006,7 @@ MacroDefineIndex* makeDefineIndex(MacroInput* mi)
     return index;
 }
 
-} // namespace
+}   // namespace
 
 MacroDefine* findDefine(MacroInput* mi, const char* name)
 {

@@ -54,37 +54,37 @@ enum MacroArgTypeId {
 // One macro. Texts are malloc'ed and owned unless noted.
 struct MacroDefinition {
     char name[kMacroNameSize];
-    int kind;                                 // 0; 2 for the loop definition of $$repeat
-    int argCount;                             // 0 to 30
+    int kind;       // 0; 2 for the loop definition of $$repeat
+    int argCount;   // 0 to 30
     char* argNames[kMaxMacroArgs];
-    char* argDescriptions[kMaxMacroArgs];     // null where no $$argdesc gave one
-    int argTypes[kMaxMacroArgs];              // MacroArgTypeId
-    ArgType** argTypeObjects;                 // 30 entries once a declared type is used;
-                                              // entries belong to MacroInput::argTypes
-    char* description;                        // $$macrodesc text or null
-    int hidden;                               // 1 after $$hideMacro
-    char* body;                               // text between the braces
-    MacroBodyNotes* bodyNotes;                // what an expansion would read in the body,
-                                              // noted once defined; null for none
+    char* argDescriptions[kMaxMacroArgs];   // null where no $$argdesc gave one
+    int argTypes[kMaxMacroArgs];            // MacroArgTypeId
+    ArgType** argTypeObjects;               // 30 entries once a declared type is used;
+                                            // entries belong to MacroInput::argTypes
+    char* description;                      // $$macrodesc text or null
+    int hidden;                             // 1 after $$hideMacro
+    char* body;                             // text between the braces
+    MacroBodyNotes* bodyNotes;              // what an expansion would read in the body,
+                                            // noted once defined; null for none
 };
 
 // One define, newest first in MacroInput::defines.
 struct MacroDefine {
     MacroDefine* next;
     char name[kMacroNameSize];
-    char* text;        // owned; never null
-    int scan;          // scanMacroText of the text
+    char* text;   // owned; never null
+    int scan;     // scanMacroText of the text
 };
 
 // An include file being read. Its text is read whole when it is opened (the file is
 // closed again at once) and may be shared with the texts kept of files read before.
 struct IncludeEntry {
-    std::string path;  // full path, compared to detect an include of an open file
-    int resume;        // a character of the including text read ahead, handed out when
-                       // this file ends; 0 for none
+    std::string path;                          // full path, compared to detect an include of an open file
+    int resume;                                // a character of the including text read ahead, handed out when
+                                               // this file ends; 0 for none
     std::shared_ptr<const std::string> text;   // what the file gave
-    size_t next = 0;   // the next character of `text` to hand out
-    bool readError = false;   // the file could not be read to its end: reported after `text`
+    size_t next = 0;                           // the next character of `text` to hand out
+    bool readError = false;                    // the file could not be read to its end: reported after `text`
 };
 
 // One active expansion: the definition, its argument texts (argCount of them; null for
@@ -110,32 +110,32 @@ struct MacroInput {
     void* sourceContext;            // passed to source; not owned
     MacroSourcePeekFn sourcePeek;   // both or neither; null: every byte through source
     MacroSourceTakeFn sourceTake;
-    CharRun ready;                  // preprocessed characters handed out before anything
-                                    // else; they point into the output or the source
-    CharRun sourceSpan;             // bytes taken from the source that are still to be
-                                    // read, at most to the end of a line
-    MacroMap* macros;               // by name without regard to case; null before the first
-    std::vector<ArgType*>* argTypes;  // declared types in order; null before the first
+    CharRun ready;                     // preprocessed characters handed out before anything
+                                       // else; they point into the output or the source
+    CharRun sourceSpan;                // bytes taken from the source that are still to be
+                                       // read, at most to the end of a line
+    MacroMap* macros;                  // by name without regard to case; null before the first
+    std::vector<ArgType*>* argTypes;   // declared types in order; null before the first
     MacroDefine* defines;
-    MacroDefineIndex* defineIndex;  // the defines by name, made with the first; null
-                                    // before (findDefine then walks the list)
-    char* output;                   // expansion output, zero-terminated
+    MacroDefineIndex* defineIndex;   // the defines by name, made with the first; null
+                                     // before (findDefine then walks the list)
+    char* output;                    // expansion output, zero-terminated
     int outputCapacity;
     int outputLength;
-    char* outputPos;                // next output character to hand out
-    char pending[36];               // characters to hand out before anything else
+    char* outputPos;    // next output character to hand out
+    char pending[36];   // characters to hand out before anything else
     int pendingCount;
     int pendingPos;
-    int line;                       // line number for messages; the owner advances it
-    IncludeEntry* include;          // innermost include file being read (the last of
-                                    // includeStack), or null
-    std::vector<IncludeEntry>* includeStack;  // open include files, outermost first
-    int depth;                      // active expansion frames
+    int line;                                  // line number for messages; the owner advances it
+    IncludeEntry* include;                     // innermost include file being read (the last of
+                                               // includeStack), or null
+    std::vector<IncludeEntry>* includeStack;   // open include files, outermost first
+    int depth;                                 // active expansion frames
     ExpansionFrame frames[kMaxMacroDepth];
-    int pushback;                   // one character to read again; 0 = none
-    const char* mainPath;           // path of the file read, or null; not owned
-    const char* gameSystemName;     // or null; not owned
-    GameSystem* gameSystem;         // or null; not owned
+    int pushback;                 // one character to read again; 0 = none
+    const char* mainPath;         // path of the file read, or null; not owned
+    const char* gameSystemName;   // or null; not owned
+    GameSystem* gameSystem;       // or null; not owned
 };
 
 // The next character after preprocessing (0-255), or -1 at the end of the input or
@@ -332,10 +332,7 @@ inline int scanMacroText(const char* text, size_t length)
 }
 
 // White space as the preprocessor sees it.
-inline bool isMacroSpace(int c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+inline bool isMacroSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 // A letter or digit of a word as the code page's alphanumeric test decides.
 const signed char* makeMacroWordTable();
 extern const signed char* macroWordTable;   // by character code; null until made

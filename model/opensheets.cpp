@@ -10,7 +10,7 @@ std::map<int, Sheet*>& openSheets()
     static std::map<int, Sheet*> sheets;
     return sheets;
 }
-}  // namespace
+}   // namespace
 
 void registerOpenSheet(Sheet* sheet)
 {

@@ -23,7 +23,10 @@ public:
 // rules: freeRuleMap does.
 class RuleTable {
     struct NoCaseLess {
-        bool operator()(const std::string& a, const std::string& b) const { return lstrcmpiA(a.c_str(), b.c_str()) < 0; }
+        bool operator()(const std::string& a, const std::string& b) const
+        {
+            return lstrcmpiA(a.c_str(), b.c_str()) < 0;
+        }
     };
     using Map = std::map<std::string, Rule*, NoCaseLess>;
 

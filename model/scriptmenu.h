@@ -16,11 +16,11 @@ struct ScriptMenuNode {
 };
 
 struct ScriptMenuEntry {
-    ScriptMenuEntry* next;      // the game system's chain, in load order
-    int index;                  // command index of a script without a menu tree
-    char* title;                // owned; the script header's title
-    char* file;                 // owned; the script's file name without directory
-    ScriptMenuNode* tree;       // owned; the header's menu statements, or null
+    ScriptMenuEntry* next;   // the game system's chain, in load order
+    int index;               // command index of a script without a menu tree
+    char* title;             // owned; the script header's title
+    char* file;              // owned; the script's file name without directory
+    ScriptMenuNode* tree;    // owned; the header's menu statements, or null
 };
 
 // Frees a node with its texts and, for a submenu, its children; then the nodes after it

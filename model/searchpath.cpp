@@ -40,7 +40,7 @@ void appendSearchDirs(const GameSystem* gs, StringList& dirs)
     });
 }
 
-}  // namespace
+}   // namespace
 
 bool findOnSearchPath(const GameSystem* gameSystem, const char* name, std::string& path)
 {
@@ -95,4 +95,3 @@ void getGameSystemDir(const GameSystem* gameSystem, std::string& out)
     std::string first = semicolon ? std::string(searchPath, semicolon - searchPath) : std::string(searchPath);
     out += "\\" + first;
 }
-

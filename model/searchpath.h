@@ -30,4 +30,3 @@ void listSearchDirs(const char* gameSystemName, StringList& dirs);
 // The game system's own directory: the source directory joined with the first entry
 // of its search path (untrimmed), or the source directory when it has none.
 void getGameSystemDir(const GameSystem* gameSystem, std::string& out);
-

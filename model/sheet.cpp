@@ -6,16 +6,16 @@
 #include <ctime>
 #include <new>
 
-#include "model/hooks.h"
-#include "model/keywords.h"
-#include "model/undostack.h"
-#include "model/categorybonus.h"
 #include "lang/symtab.h"
+#include "model/categorybonus.h"
 #include "model/datafileentry.h"
 #include "model/gamesystem.h"
+#include "model/hooks.h"
 #include "model/itemcopy.h"
+#include "model/keywords.h"
 #include "model/opensheets.h"
 #include "model/ownedtext.h"
+#include "model/undostack.h"
 #include "services/messages.h"
 
 // Other formats -------------------------------------------------------------------------
@@ -142,7 +142,7 @@ void deleteItemVariables(SymbolTable* table, Item* first)
     }
 }
 
-}  // namespace
+}   // namespace
 
 int freeSheetList(SheetList* list)
 {
@@ -241,13 +241,17 @@ DlgItem* findDlgItemByVarName(Sheet* sheet, const char* name)
     for (int d = 0; d < sheet->dialogCount && d < maxSheetDialogs; d++) {
         for (DlgItem* field = sheet->dialogs[d].items; field; field = field->next) {
             switch (field->kind) {
-            case KW_list: case KW_formula: case KW_checkbox: case KW_editvar: case KW_combobox: case KW_button:
+            case KW_list:
+            case KW_formula:
+            case KW_checkbox:
+            case KW_editvar:
+            case KW_combobox:
+            case KW_button:
             case KW_dispbm:
                 if (field->name && lstrcmpiA(field->name, name) == 0)
                     return field;
                 break;
-            default:
-                break;
+            default: break;
             }
         }
     }

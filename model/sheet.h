@@ -46,30 +46,30 @@ enum : int { FILE_CHARSHEET = 1, FILE_TEMPLATE = 2, FILE_DATASHEET = 6 };
 
 // Sheet::flags.
 enum : DWORD {
-    SHEET_CHANGED = 1u << 0,        // offer to save
-    SHEET_UNTITLED = 1u << 1,       // never saved under a name
-    SHEET_BINARY = 1u << 2,         // the token layer reads or writes the binary form
-    SHEET_RUNCHARGEN = 1u << 3,     // `runchargen`
-    SHEET_NOTESOPEN = 1u << 4,      // `notesopen`
-    SHEET_RTOPEN = 1u << 5,         // `rtopen`
-    SHEET_CLOSING = 1u << 6,        // set first by freeSheet
-    SHEET_WRITING_MDS = 1u << 7,    // writing a macro data sheet: no line wrapping
-    SHEET_REALSIZE_SHIFT = 8,       // bits 8-11: bytes of a binary real (`realsize`)
-    SHEET_INTSIZE_SHIFT = 12,       // bits 12-15: `intsize`, recorded only
+    SHEET_CHANGED = 1u << 0,       // offer to save
+    SHEET_UNTITLED = 1u << 1,      // never saved under a name
+    SHEET_BINARY = 1u << 2,        // the token layer reads or writes the binary form
+    SHEET_RUNCHARGEN = 1u << 3,    // `runchargen`
+    SHEET_NOTESOPEN = 1u << 4,     // `notesopen`
+    SHEET_RTOPEN = 1u << 5,        // `rtopen`
+    SHEET_CLOSING = 1u << 6,       // set first by freeSheet
+    SHEET_WRITING_MDS = 1u << 7,   // writing a macro data sheet: no line wrapping
+    SHEET_REALSIZE_SHIFT = 8,      // bits 8-11: bytes of a binary real (`realsize`)
+    SHEET_INTSIZE_SHIFT = 12,      // bits 12-15: `intsize`, recorded only
 };
 // Sheet::flags2.
 enum : DWORD {
-    SHEET2_CONSTCOST = 1u << 1,     // `constcost`
-    SHEET2_COMPLETE = 1u << 2,      // completely read
+    SHEET2_CONSTCOST = 1u << 1,   // `constcost`
+    SHEET2_COMPLETE = 1u << 2,    // completely read
 };
 
 // A font as lists and dialogs store it.
 struct FontSpec {
-    char face[32];       // `font` face name
-    short size;          // `font` size
-    short charset;       // `charset`
-    short pitch;         // `pitch`
-    COLORREF color;      // `fontcolor`
+    char face[32];    // `font` face name
+    short size;       // `font` size
+    short charset;    // `charset`
+    short pitch;      // `pitch`
+    COLORREF color;   // `fontcolor`
 };
 
 // Another display format of a list or an item (`altformat`): three owned texts.
@@ -108,55 +108,55 @@ struct SheetIO {
     // Whole runs of a file per read or write call: a call into the system per few
     // thousand bytes costs more than the parsing of them.
     unsigned char buffer[16384];
-    int fill;                  // reading: bytes in the buffer
-    int position;              // reading: next byte; writing: bytes waiting
-    int column;                // text writing: characters on the current line
-    int line;                  // carriage returns read, or line feeds written
-    HANDLE handle;             // the file; sheetFileObjectHandle: through `fileObject`
-    int lastChar;              // the character that ended the last text word, -1 at end
-    SheetFileObject* fileObject;  // not owned
-    int hasPushback;           // a decoded character given back by a cut word
+    int fill;                      // reading: bytes in the buffer
+    int position;                  // reading: next byte; writing: bytes waiting
+    int column;                    // text writing: characters on the current line
+    int line;                      // carriage returns read, or line feeds written
+    HANDLE handle;                 // the file; sheetFileObjectHandle: through `fileObject`
+    int lastChar;                  // the character that ended the last text word, -1 at end
+    SheetFileObject* fileObject;   // not owned
+    int hasPushback;               // a decoded character given back by a cut word
     int pushback;
 };
 
 // Sheet::pageInfo: margins and the text layout of the page (`pageinfo`).
 struct PageInfo {
-    short leftMargin, rightMargin, topMargin, bottomMargin;  // `lm` `rm` `tm` `bm`
-    short tabWidth;                                          // `tabwidth`
+    short leftMargin, rightMargin, topMargin, bottomMargin;   // `lm` `rm` `tm` `bm`
+    short tabWidth;                                           // `tabwidth`
     TextProperties text;
 };
 
 // SheetList::flags.
 enum : DWORD {
-    LIST_OPEN = 1u << 0,         // window open (`open`)
+    LIST_OPEN = 1u << 0,   // window open (`open`)
     LIST_IN_USE = 1u << 1,
-    LIST_NOPREREQ = 1u << 3,     // `noprereq`
-    LIST_EDITDLG_SHIFT = 4,      // bits 4-6: item edit dialog (`editdlg`)
+    LIST_NOPREREQ = 1u << 3,   // `noprereq`
+    LIST_EDITDLG_SHIFT = 4,    // bits 4-6: item edit dialog (`editdlg`)
 };
 
 struct SheetList {
     DWORD flags;
-    Sheet* sheet;                // the owner
-    HWND window;                 // the list window when open
+    Sheet* sheet;   // the owner
+    HWND window;    // the list window when open
     char name[32];
-    char* help;                  // `help`
-    char costPrompt[32];         // `costprompt`
-    char levelPrompt[32];        // `levelprompt`
-    char* listHeader;            // `listheader`
-    char listPrompt[200];        // `listprompt`
-    char menuChar[2];            // `menuchar`
-    char categoryName[32];       // `catname`
-    CategoryBonus* bonuses;      // owned chain of category bonuses
+    char* help;               // `help`
+    char costPrompt[32];      // `costprompt`
+    char levelPrompt[32];     // `levelprompt`
+    char* listHeader;         // `listheader`
+    char listPrompt[200];     // `listprompt`
+    char menuChar[2];         // `menuchar`
+    char categoryName[32];    // `catname`
+    CategoryBonus* bonuses;   // owned chain of category bonuses
     FontSpec font;
-    short location[4];           // `loc`: x, y, width, height; -1: none stored
-    Item* items;                 // owned chain
+    short location[4];   // `loc`: x, y, width, height; -1: none stored
+    Item* items;         // owned chain
     double total;
-    char variableName[32];       // `var`
-    Variable* variable;          // in the sheet's symbol table
-    short maxItems;              // `maxitems`, 0 for no limit
-    char* checkExp;              // `checkexp`
-    char* checkMsg;              // `checkmsg`
-    char* changeExp;             // `changeexp`: name = expression
+    char variableName[32];   // `var`
+    Variable* variable;      // in the sheet's symbol table
+    short maxItems;          // `maxitems`, 0 for no limit
+    char* checkExp;          // `checkexp`
+    char* checkMsg;          // `checkmsg`
+    char* changeExp;         // `changeexp`: name = expression
     Variable* changeVariable;
     char* defCheckMsg;           // `defcheckmsg`
     char* format;                // `format`
@@ -167,7 +167,7 @@ struct SheetList {
 // An entry of a sheet dialog's font list.
 struct DlgFontEntry {
     FontSpec spec;
-    HFONT fonts[2];              // the font objects the window made for it, or null
+    HFONT fonts[2];   // the font objects the window made for it, or null
 };
 
 // SheetDialog::flags.
@@ -182,12 +182,12 @@ enum : DWORD {
 
 struct SheetDialog {
     DWORD flags;
-    Sheet* sheet;                // the owner
+    Sheet* sheet;   // the owner
     HWND window;
-    short x, y;                  // -1: no stored position
+    short x, y;   // -1: no stored position
     char title[32];
-    char* help;                  // `help`
-    char menuChar[2];            // `menuchar`
+    char* help;         // `help`
+    char menuChar[2];   // `menuchar`
     FontSpec font;
     short width, height;
     short minWidth, minHeight;   // `minsize`
@@ -220,41 +220,41 @@ enum : DWORD {
 // button 155, dispbm 157.
 struct DlgItem {
     DlgItem* next;
-    SheetDialog* dialog;         // the owner
+    SheetDialog* dialog;   // the owner
     int kind;
-    int alignment;               // keyword id left 33, right 34, center 35
-    short checkState;            // `checkbox` state
-    short rect[4];               // x, y, width, height
+    int alignment;      // keyword id left 33, right 34, center 35
+    short checkState;   // `checkbox` state
+    short rect[4];      // x, y, width, height
     DWORD flags;
-    char* name;                  // variable name; for list and picture the first text
-    char* value;                 // button text, label, expression or value
-    char* defaultValue;          // `default` (editvar)
-    Variable* variable;          // in the sheet's symbol table
-    char* checkExp;              // `checkexp` (editvar)
-    char* checkMsg;              // `checkmsg` (editvar)
-    char* script;                // a button's script, or `script`
-    char* tooltip;               // `tooltip`
-    short fontIndex;             // `fontindex`
-    char* fontExp;               // `fontexp`
-    COLORREF bgColor;            // `bgcolor`
-    HFONT font;                  // the field's font object, or null
-    HWND window;                 // the control, while the dialog is open
+    char* name;           // variable name; for list and picture the first text
+    char* value;          // button text, label, expression or value
+    char* defaultValue;   // `default` (editvar)
+    Variable* variable;   // in the sheet's symbol table
+    char* checkExp;       // `checkexp` (editvar)
+    char* checkMsg;       // `checkmsg` (editvar)
+    char* script;         // a button's script, or `script`
+    char* tooltip;        // `tooltip`
+    short fontIndex;      // `fontindex`
+    char* fontExp;        // `fontexp`
+    COLORREF bgColor;     // `bgcolor`
+    HFONT font;           // the field's font object, or null
+    HWND window;          // the control, while the dialog is open
     // Kind data.
-    SheetList* list;             // list: its own list record (owned)
-    char* comboValues;           // combobox: text;value;text;value...
-    int comboSelection;          // combobox: the selected pair
-    PictureData picture;         // picture: the raw bytes
-    char* bitmap;                // button: bitmap file, or null
-    char* pressedBitmap;         // button: pressed-bitmap file, or null
-    SkinPicture* bitmapPicture;  // button: one reference each, or null
+    SheetList* list;              // list: its own list record (owned)
+    char* comboValues;            // combobox: text;value;text;value...
+    int comboSelection;           // combobox: the selected pair
+    PictureData picture;          // picture: the raw bytes
+    char* bitmap;                 // button: bitmap file, or null
+    char* pressedBitmap;          // button: pressed-bitmap file, or null
+    SkinPicture* bitmapPicture;   // button: one reference each, or null
     SkinPicture* pressedPicture;
-    short bitmapCount;           // dispbm: number of bitmap files
-    char** bitmapFiles;          // dispbm: owned array of owned file names
-    SkinPicture** bitmapPictures;  // dispbm: one reference per file, or null
-    int* bitmapState;            // dispbm: per-file state kept by the window
-    SkinPicture* shownPicture;   // dispbm: the picture shown now (one reference)
-    char* format;                // editvar: `format`
-    char* formula;               // editvar: `formula`
+    short bitmapCount;              // dispbm: number of bitmap files
+    char** bitmapFiles;             // dispbm: owned array of owned file names
+    SkinPicture** bitmapPictures;   // dispbm: one reference per file, or null
+    int* bitmapState;               // dispbm: per-file state kept by the window
+    SkinPicture* shownPicture;      // dispbm: the picture shown now (one reference)
+    char* format;                   // editvar: `format`
+    char* formula;                  // editvar: `formula`
 };
 
 // The associated files of a sheet (`assocfiles`), keyed by the name as stored in the
@@ -291,27 +291,27 @@ struct Sheet {
     DataFileEntry* dataFiles;    // owned chain (`datafile`)
     GameSystem* gameSystem;      // not owned, except for a data sheet document
     SheetIO io;
-    HWND window;                 // the character-sheet window (shows dialog 0)
+    HWND window;   // the character-sheet window (shows dialog 0)
     HWND notesWindow;
     HWND detailsWindow;
-    SymbolTable* symbols;        // owned; its owner sheet is this sheet
-    DefineValue* defines;        // owned chain
-    char* script;                // `script`
-    SymbolTable* scriptContext;  // owned
-    Subroutine* scriptSubroutines;  // owned
-    DWORD flags2;                // SHEET2_...
-    int rounding;                // `rounding`
-    HGLOBAL notes;               // owned movable block: the notes text
-    HGLOBAL details;             // owned movable block: the rich-text details
-    char created[32];            // `created`
-    int listCount;               // lists in use, 0 to 12
+    SymbolTable* symbols;            // owned; its owner sheet is this sheet
+    DefineValue* defines;            // owned chain
+    char* script;                    // `script`
+    SymbolTable* scriptContext;      // owned
+    Subroutine* scriptSubroutines;   // owned
+    DWORD flags2;                    // SHEET2_...
+    int rounding;                    // `rounding`
+    HGLOBAL notes;                   // owned movable block: the notes text
+    HGLOBAL details;                 // owned movable block: the rich-text details
+    char created[32];                // `created`
+    int listCount;                   // lists in use, 0 to 12
     SheetList lists[maxSheetLists];
-    int dialogCount;             // dialogs in use, 0 to 12
+    int dialogCount;   // dialogs in use, 0 to 12
     SheetDialog dialogs[maxSheetDialogs];
-    short pixInX, pixInY;        // `pixinx`, `pixiny`
-    short menuPositionCount;     // 0 to 30
-    short menuPositions[maxMenuPositions][2];  // kind (1 list, 2 dialog, 3 separator), index
-    short notesRect[4];          // x, y, width, height (width below 0: 200 by 200)
+    short pixInX, pixInY;                       // `pixinx`, `pixiny`
+    short menuPositionCount;                    // 0 to 30
+    short menuPositions[maxMenuPositions][2];   // kind (1 list, 2 dialog, 3 separator), index
+    short notesRect[4];                         // x, y, width, height (width below 0: 200 by 200)
     short detailsRect[4];
     int detailsSelection[2];     // start and end
     char* description;           // `description`

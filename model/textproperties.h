@@ -10,20 +10,20 @@ struct TabStop {
 };
 
 struct TextProperties {
-    short charStyle;        // `charstyle`
-    char faceName[32];      // `facename`
-    short pointSize;        // `pointsize`
-    unsigned char pitch;    // `pitch`
-    unsigned char charset;  // `charset`
-    COLORREF textColor;     // `textcolor`
-    short firstIndent;      // `firstindent`
-    short lineHeight;       // `lineheight`
-    short justification;    // `just`
-    short columns;          // `columns`
-    short columnSpacing;    // `columnSpacing`
-    short defaultTab;       // `deftab`
-    short tabCount;         // number of entries of `tabs`
-    TabStop* tabs;          // owned array of tab stops (`tabs`)
+    short charStyle;         // `charstyle`
+    char faceName[32];       // `facename`
+    short pointSize;         // `pointsize`
+    unsigned char pitch;     // `pitch`
+    unsigned char charset;   // `charset`
+    COLORREF textColor;      // `textcolor`
+    short firstIndent;       // `firstindent`
+    short lineHeight;        // `lineheight`
+    short justification;     // `just`
+    short columns;           // `columns`
+    short columnSpacing;     // `columnSpacing`
+    short defaultTab;        // `deftab`
+    short tabCount;          // number of entries of `tabs`
+    TabStop* tabs;           // owned array of tab stops (`tabs`)
 };
 
 // Frees the owned arrays and empties them; the record itself stays.

@@ -12,7 +12,6 @@
 #include "services/messages.h"
 #include "services/numformat.h"
 
-
 TokenPreprocessor* activePreprocessor = nullptr;
 
 namespace {
@@ -29,7 +28,7 @@ bool isFractionCode(unsigned char c) { return c == 188 || c == 189 || c == 190; 
 // line feed). Only one is ever pending.
 void unreadRaw(Sheet* c, int ch)
 {
-    c->io.hasPushback = 2;  // 2: a raw character; 1: a decoded one
+    c->io.hasPushback = 2;   // 2: a raw character; 1: a decoded one
     c->io.pushback = ch;
 }
 
@@ -88,7 +87,7 @@ inline int sheetChar(Sheet* c)
         if (next < 0)
             return next;
         if (next == '\r') {
-            dropLineFeed(c);  // a line continuation disappears
+            dropLineFeed(c);   // a line continuation disappears
             continue;
         }
         if (next == '\n')
@@ -150,7 +149,7 @@ inline int skipBlanks(Sheet* c)
 // Whether one of the four bytes of a word is a carriage return.
 inline bool hasReturnByte(uint32_t word)
 {
-    uint32_t x = word ^ 0x0D0D0D0Du;  // a carriage return becomes a zero byte
+    uint32_t x = word ^ 0x0D0D0D0Du;   // a carriage return becomes a zero byte
     return ((x - 0x01010101u) & ~x & 0x80808080u) != 0;
 }
 
@@ -224,7 +223,7 @@ int readBinaryBytes(Sheet* c, unsigned long length, Sink&& sink)
     SheetIO& io = c->io;
     while (length > 0) {
         if (io.position >= io.fill) {
-            int b = readSheetByte(c);  // refills the buffer, or reports the end
+            int b = readSheetByte(c);   // refills the buffer, or reports the end
             if (b < 0)
                 return b;
             char ch = (char)b;
@@ -495,7 +494,7 @@ std::string blockText(HGLOBAL block)
     return text;
 }
 
-}  // namespace
+}   // namespace
 
 // File objects ---------------------------------------------------------------------
 
@@ -528,7 +527,8 @@ int sheetRealSize(const Sheet* context) { return (int)((context->flags >> SHEET_
 
 void setSheetRealSize(Sheet* context, int bytes)
 {
-    context->flags = (context->flags & ~(0xFu << SHEET_REALSIZE_SHIFT)) | ((DWORD)(bytes & 0xF) << SHEET_REALSIZE_SHIFT);
+    context->flags = (context->flags & ~(0xFu << SHEET_REALSIZE_SHIFT)) |
+                     ((DWORD)(bytes & 0xF) << SHEET_REALSIZE_SHIFT);
 }
 
 void setSheetIntSize(Sheet* context, int bytes)
@@ -656,7 +656,7 @@ int readSheetWord(Sheet* context, char* buffer, int capacity)
     if (r)
         return r;
     if (length & 0x8000)
-        return -1;  // a keyword where a string belongs
+        return -1;   // a keyword where a string belongs
     return readBinaryBytesCut(context, length, buffer, capacity);
 }
 
@@ -745,7 +745,7 @@ int readSheetText(Sheet* context, char** slot)
     if (r)
         return r;
     if (length & 0x8000)
-        return -1;  // a keyword where a string belongs
+        return -1;   // a keyword where a string belongs
     char* text = static_cast<char*>(malloc(length + 1));
     if (!text)
         return -7;
@@ -1022,8 +1022,7 @@ int writeSheetString(Sheet* context, const char* text, int longLength)
             if (!r)
                 r = putSheetByte(context, ch);
             break;
-        default:
-            r = putSheetByte(context, ch);
+        default: r = putSheetByte(context, ch);
         }
     }
     if (!r && quote)
@@ -1145,10 +1144,7 @@ int writeKeywordText(Sheet* context, int id, HGLOBAL block)
     return r ? r : writeSheetString(context, blockText(block).c_str());
 }
 
-int writeSheetLongText(Sheet* context, HGLOBAL block)
-{
-    return writeSheetString(context, blockText(block).c_str(), 1);
-}
+int writeSheetLongText(Sheet* context, HGLOBAL block) { return writeSheetString(context, blockText(block).c_str(), 1); }
 
 const char* sheetTokenText(int keyword, const char* buffer)
 {

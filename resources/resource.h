@@ -2,43 +2,43 @@
 #pragma once
 
 // String table: program-wide texts.
-#define IDS_EXPRESSION_ERROR 15   // "Expression error: %s (%s)"
-#define IDS_RENAME_TEMP_FAILED 22 // "Unable to rename temporary file %s to %s."
-#define IDS_INTERNAL_ERROR 28     // internal inconsistency report
-#define IDS_NO_MEMORY 33          // "Insufficient memory."
-#define IDS_NO_DIALOGS 32         // a character sheet file without dialogs
-#define IDS_SETTINGS_FILE 47      // "Runewright.ini", the settings file beside the program
-#define IDS_CLASS_NAME 48         // frame window class and main settings section
+#define IDS_EXPRESSION_ERROR 15     // "Expression error: %s (%s)"
+#define IDS_RENAME_TEMP_FAILED 22   // "Unable to rename temporary file %s to %s."
+#define IDS_INTERNAL_ERROR 28       // internal inconsistency report
+#define IDS_NO_MEMORY 33            // "Insufficient memory."
+#define IDS_NO_DIALOGS 32           // a character sheet file without dialogs
+#define IDS_SETTINGS_FILE 47        // "Runewright.ini", the settings file beside the program
+#define IDS_CLASS_NAME 48           // frame window class and main settings section
 // Macro preprocessor.
-#define IDS_MACRO_PREMATURE_END 62      // "Premature end in macro '%s' (line %d)"
-#define IDS_MACRO_DUPLICATE 63          // "Duplicate definition of macro '%s' (line %d)"
-#define IDS_MACRO_SYNTAX 64             // "Macro syntax error in '%s' (line %d)"
-#define IDS_MACRO_ARG_SYNTAX 65         // "Macro argument syntax error in '%s' (line %d)"
-#define IDS_MACRO_UNKNOWN_ARG 66        // "Unknown macro argument in '%s': %s (line %d)"
-#define IDS_MACRO_UNDEFINED 67          // "Undefined macro: '%s' (line %d)"
-#define IDS_MACRO_ARG_COUNT 68          // "Incorrect number of arguments for macro '%s' (line %d)"
-#define IDS_MACRO_IF_NESTING 70         // "Maximum $$if nesting level exceeded in '%s' (line %d)"
-#define IDS_MACRO_ENDIF_MISSING 71      // "$$Endif missing in macro '%s' (line %d)"
-#define IDS_MACRO_ENDIF_UNMATCHED 72    // "$$Endif found without matching $if... in '%s' (line %d)"
-#define IDS_MACRO_ELSE_UNMATCHED 73     // "$$Else found without matching $$if... in '%s' (line %d)"
-#define IDS_MACRO_NO_OPEN_BRACES 74     // "Missing opening {{ for body of macro '%s' (line %d)"
-#define IDS_MACRO_INCLUDE_NESTED 76     // "Include files may not be nested (line %d)"
-#define IDS_MACRO_INCLUDE_OPEN 77       // "Unable to open include file '%s' (line %d)"
+#define IDS_MACRO_PREMATURE_END 62     // "Premature end in macro '%s' (line %d)"
+#define IDS_MACRO_DUPLICATE 63         // "Duplicate definition of macro '%s' (line %d)"
+#define IDS_MACRO_SYNTAX 64            // "Macro syntax error in '%s' (line %d)"
+#define IDS_MACRO_ARG_SYNTAX 65        // "Macro argument syntax error in '%s' (line %d)"
+#define IDS_MACRO_UNKNOWN_ARG 66       // "Unknown macro argument in '%s': %s (line %d)"
+#define IDS_MACRO_UNDEFINED 67         // "Undefined macro: '%s' (line %d)"
+#define IDS_MACRO_ARG_COUNT 68         // "Incorrect number of arguments for macro '%s' (line %d)"
+#define IDS_MACRO_IF_NESTING 70        // "Maximum $$if nesting level exceeded in '%s' (line %d)"
+#define IDS_MACRO_ENDIF_MISSING 71     // "$$Endif missing in macro '%s' (line %d)"
+#define IDS_MACRO_ENDIF_UNMATCHED 72   // "$$Endif found without matching $if... in '%s' (line %d)"
+#define IDS_MACRO_ELSE_UNMATCHED 73    // "$$Else found without matching $$if... in '%s' (line %d)"
+#define IDS_MACRO_NO_OPEN_BRACES 74    // "Missing opening {{ for body of macro '%s' (line %d)"
+#define IDS_MACRO_INCLUDE_NESTED 76    // "Include files may not be nested (line %d)"
+#define IDS_MACRO_INCLUDE_OPEN 77      // "Unable to open include file '%s' (line %d)"
 // Item adjustments and value checks.
 #define IDS_ADJ_EXPRESSION_ERROR 13   // "Error in adjustment expression (%s)"
 #define IDS_ADJ_LIST_ERROR 14         // "Error in adjustment list (item: %s)."
 #define IDS_VALUE_NOT_ALLOWED 17      // "%s: The value '%s' is not allowed."
 #define IDS_CANT_DEFINE_VARIABLE 20   // "Can't define variable %s"
 // Data sheets.
-#define IDS_CANT_OPEN_CHARSHEET 21    // "Can't open character sheet %s."
-#define IDS_BAD_OPTION_VALUE 79       // "Value not allowed."
+#define IDS_CANT_OPEN_CHARSHEET 21   // "Can't open character sheet %s."
+#define IDS_BAD_OPTION_VALUE 79      // "Value not allowed."
 // Character sheet files.
-#define IDS_WRITE_ERROR 26        // "Error writing file %s"
-#define IDS_DISK_FULL 34          // "No disk space to write file %s"
-#define IDS_SHEET_LEVEL_LOWER 268   // sheet level below its game system's
-#define IDS_SHEET_LEVEL_HIGHER 275  // sheet level above its game system's
-#define IDS_REGEX_ERROR 260       // "Regular expression error: %s"
-#define IDS_VERSION 512           // release number shown in the about box
+#define IDS_WRITE_ERROR 26           // "Error writing file %s"
+#define IDS_DISK_FULL 34             // "No disk space to write file %s"
+#define IDS_SHEET_LEVEL_LOWER 268    // sheet level below its game system's
+#define IDS_SHEET_LEVEL_HIGHER 275   // sheet level above its game system's
+#define IDS_REGEX_ERROR 260          // "Regular expression error: %s"
+#define IDS_VERSION 512              // release number shown in the about box
 
 // ShowMessageDlg controls.
 #define IDC_MESSAGE_TEXT 100

@@ -5,8 +5,8 @@
 #include "items/itemvalue.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
-#include "services/messages.h"
 #include "model/sheet.h"
+#include "services/messages.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void clearOptionMarks(Item* item)
         option->flags &= ~optionSetByScriptFlag;
 }
 
-} // namespace
+}   // namespace
 
 void markUnconverted(Sheet* sheet)
 {
@@ -58,10 +58,7 @@ int countUnconverted(Sheet* sheet)
     return count;
 }
 
-void clearScriptOptionMarks(Sheet* sheet)
-{
-    forEachSheetItem(sheet, clearOptionMarks);
-}
+void clearScriptOptionMarks(Sheet* sheet) { forEachSheetItem(sheet, clearOptionMarks); }
 
 bool addUnconvertedItems(Item* chain, Sheet* destination, SheetList* list)
 {

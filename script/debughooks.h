@@ -13,8 +13,8 @@ public:
     virtual ~ScriptDebugger() = default;
     virtual void setSource(const char* file, const char* text) = 0;
     // 1 when a frame was entered.
-    virtual int pushFrame(const char* entry, const char* file, int line, SymbolTable* table,
-                          SymbolTable* locals, Sheet* source, Sheet* destination) = 0;
+    virtual int pushFrame(const char* entry, const char* file, int line, SymbolTable* table, SymbolTable* locals,
+                          Sheet* source, Sheet* destination) = 0;
     virtual void traceLine(const char* file, int line, const char* errorText) = 0;
     virtual void popFrame(SymbolTable* locals) = 0;
 };
@@ -32,10 +32,11 @@ inline void setDebugSource(const char* file, const char* text)
 }
 // Enters a script run ("<convert>", "<execute>", "<menu>", ...) or a subroutine; 1 when
 // a frame was entered, 0 while no debugger is open.
-inline int pushDebugFrame(const char* entry, const char* file, int line, SymbolTable* table,
-                          SymbolTable* locals, Sheet* source, Sheet* destination)
+inline int pushDebugFrame(const char* entry, const char* file, int line, SymbolTable* table, SymbolTable* locals,
+                          Sheet* source, Sheet* destination)
 {
-    return openScriptDebugger ? openScriptDebugger->pushFrame(entry, file, line, table, locals, source, destination) : 0;
+    return openScriptDebugger ? openScriptDebugger->pushFrame(entry, file, line, table, locals, source, destination)
+                              : 0;
 }
 // The statement about to run (line 1-based), or an error in it.
 inline void traceScriptLine(const char* file, int line, const char* errorText = nullptr)

@@ -10,7 +10,12 @@
 #include "items/itemvalue.h"
 #include "lang/exprapi.h"
 #include "lang/exprerror.h"
+#include "lang/symtab.h"
 #include "lang/valuetext.h"
+#include "model/gamesystem.h"
+#include "model/item.h"
+#include "model/itemfind.h"
+#include "model/sheet.h"
 #include "script/dispatcher.h"
 #include "script/itemstack.h"
 #include "script/scriptexpand.h"
@@ -18,18 +23,13 @@
 #include "script/scripttokenizer.h"
 #include "script/statementcache.h"
 #include "script/subroutine.h"
-#include "lang/symtab.h"
-#include "model/gamesystem.h"
-#include "model/item.h"
-#include "model/itemfind.h"
 #include "services/numformat.h"
-#include "model/sheet.h"
 
 namespace {
 
-constexpr int kNameCapacity = 257;      // names and headers: 256 characters
-constexpr int kTargetCapacity = 129;    // an assignment's target: 128
-constexpr int kRightCapacity = 1025;    // an assignment's right side: 1024
+constexpr int kNameCapacity = 257;     // names and headers: 256 characters
+constexpr int kTargetCapacity = 129;   // an assignment's target: 128
+constexpr int kRightCapacity = 1025;   // an assignment's right side: 1024
 
 std::string errorText()
 {
@@ -132,8 +132,10 @@ bool isValidName(const char* name)
 bool assignSheetVariable(Sheet* destination, const char* name, const ExprValue& value)
 {
     if (DlgItem* field = findDlgItemByVarName(destination, name)) {
-        reportScriptError("The variable '%s' cannot be assigned because the dialog '%s' already defines a variable "
-                          "by that name", name, field->dialog ? field->dialog->title : "");
+        reportScriptError(
+            "The variable '%s' cannot be assigned because the dialog '%s' already defines a variable "
+            "by that name",
+            name, field->dialog ? field->dialog->title : "");
         return false;
     }
     for (int i = 0; i < destination->listCount && i < maxSheetLists; i++) {
@@ -251,8 +253,8 @@ bool refuseOptionChain(const char* pos, char* buffer, int capacity)
     return true;
 }
 
-const char* assignListItem(SymbolTable* table, Sheet* source, Sheet* destination, SheetList* list,
-                           const char* itemName, char* right, const char* pos, char* buffer, int capacity)
+const char* assignListItem(SymbolTable* table, Sheet* source, Sheet* destination, SheetList* list, const char* itemName,
+                           char* right, const char* pos, char* buffer, int capacity)
 {
     Item* item = findItem(list->items, itemName, 0);
     if (!item) {
@@ -284,7 +286,7 @@ const char* assignListItem(SymbolTable* table, Sheet* source, Sheet* destination
     return pos;
 }
 
-} // namespace
+}   // namespace
 
 Variable* defineDeclaredArray(SymbolTable* table, const char* header, const char* elements)
 {
@@ -337,8 +339,8 @@ std::string quoteValueText(const ExprValue& value)
     return result;
 }
 
-bool evaluateAssignedValue(SymbolTable* table, Sheet* source, Sheet* destination, const char* text,
-                           ExprValue& out, char* buffer, int capacity)
+bool evaluateAssignedValue(SymbolTable* table, Sheet* source, Sheet* destination, const char* text, ExprValue& out,
+                           char* buffer, int capacity)
 {
     std::string name = calledName(text);
     if (!name.empty() && findSubroutine(name.c_str()))
@@ -363,7 +365,8 @@ const char* runKeptDeclaration(SymbolTable* table, DeclarationRecord& kept)
     if (inSubroutine())
         return defineLocal(table, VAR_SCALAR, kept.name.c_str(), kept.value.text.c_str(), &kept.value.handle,
                            &kept.reserved)
-                   ? kept.value.after : nullptr;
+                   ? kept.value.after
+                   : nullptr;
     if (!defineVariable(table, kept.name.c_str(), kept.value.text.c_str(), nullptr, nullptr, nullptr)) {
         reportScriptError("Error defining %s: %s", kept.name.c_str(), errorText().c_str());
         return nullptr;
@@ -372,8 +375,8 @@ const char* runKeptDeclaration(SymbolTable* table, DeclarationRecord& kept)
 }
 
 // Keeps what the scans of a `var name = value;` without '$' found.
-void keepDeclaration(DeclarationRecord* kept, const char* start, const char* after, int lineBefore,
-                     unsigned errors, const char* name, const char* value)
+void keepDeclaration(DeclarationRecord* kept, const char* start, const char* after, int lineBefore, unsigned errors,
+                     const char* name, const char* value)
 {
     if (!kept || errors != scriptErrorSerial || !withoutDollar(start, after))
         return;
@@ -388,7 +391,7 @@ void keepDeclaration(DeclarationRecord* kept, const char* start, const char* aft
     kept->ready = true;
 }
 
-} // namespace
+}   // namespace
 
 const char* executeVar(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
                        int capacity)
@@ -560,7 +563,7 @@ bool storeScriptValue(SymbolTable* table, const char* name, ExprValue& value, Ke
     return ok;
 }
 
-} // namespace
+}   // namespace
 
 // An assignment to a script variable as kept: what the statement does after its scans.
 const char* executeKeptAssignment(SymbolTable* table, Sheet* source, Sheet* destination, AssignmentRecord& kept,
@@ -599,8 +602,8 @@ const char* executeKeptAssignment(SymbolTable* table, Sheet* source, Sheet* dest
 namespace {
 
 // Keeps what the scans of an assignment to a plain script variable without '$' found.
-void keepAssignment(AssignmentRecord* kept, const char* start, const char* after, int lineBefore,
-                    unsigned errors, const char* name, const char* right)
+void keepAssignment(AssignmentRecord* kept, const char* start, const char* after, int lineBefore, unsigned errors,
+                    const char* name, const char* right)
 {
     if (!kept || errors != scriptErrorSerial || !withoutDollar(start, after) ||
         strlen(name) >= static_cast<size_t>(kTargetCapacity))
@@ -617,10 +620,10 @@ void keepAssignment(AssignmentRecord* kept, const char* start, const char* after
     kept->ready = true;
 }
 
-} // namespace
+}   // namespace
 
-const char* executeAssignment(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
-                              char* buffer, int capacity)
+const char* executeAssignment(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
+                              int capacity)
 {
     AssignmentRecord* kept = isCachedPosition(pos) ? statementCache.assignments.obtain(pos) : nullptr;
     if (kept && kept->ready)

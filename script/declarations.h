@@ -21,21 +21,21 @@ const char* executeArray(SymbolTable* table, Sheet* source, Sheet* destination, 
 const char* executeFunc(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
                         int capacity);
 // The assignment, read from the first character of its target.
-const char* executeAssignment(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
-                              char* buffer, int capacity);
+const char* executeAssignment(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
+                              int capacity);
 // The assignment of the record (ready) at its target: what executeAssignment does there.
 struct AssignmentRecord;
 const char* executeKeptAssignment(SymbolTable* table, Sheet* source, Sheet* destination, AssignmentRecord& kept,
                                   char* buffer, int capacity);
-const char* executeResetField(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
-                              char* buffer, int capacity);
+const char* executeResetField(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
+                              int capacity);
 
 // The value of an assignment's right side: the return value of a subroutine when the
 // text names one before its '(', else the text evaluated for the current item. `out`
 // (integer 0 on entry) receives an owned value. False after reporting. `buffer` must not
 // hold `text`.
-bool evaluateAssignedValue(SymbolTable* table, Sheet* source, Sheet* destination, const char* text,
-                           ExprValue& out, char* buffer, int capacity);
+bool evaluateAssignedValue(SymbolTable* table, Sheet* source, Sheet* destination, const char* text, ExprValue& out,
+                           char* buffer, int capacity);
 
 // defineArray, except that an empty element text gives the declared number of
 // elements, all integer 0 (`array a[10];`).

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "lang/exprapi.h"
+#include "lang/symtab.h"
 #include "lang/valuetext.h"
+#include "model/item.h"
 #include "script/debughooks.h"
 #include "script/declarations.h"
 #include "script/itemstack.h"
@@ -14,8 +16,6 @@
 #include "script/scripttokenizer.h"
 #include "script/statementcache.h"
 #include "script/subroutine.h"
-#include "lang/symtab.h"
-#include "model/item.h"
 #include "services/numformat.h"
 
 namespace {
@@ -36,14 +36,15 @@ Evaluation evaluateCopy(SymbolTable* table, Sheet* source, Sheet* destination, c
     // A kept text holds no dollar sign and is short.
     if (handle)
         return parseItemExpKept(table, scriptPosition.item, nullptr, text, *handle, &value) != 0
-                   ? Evaluation::EvaluationFailed : Evaluation::Ok;
+                   ? Evaluation::EvaluationFailed
+                   : Evaluation::Ok;
     // Without a dollar sign expansion changes nothing: the text itself is evaluated.
     const char* end = text;
     while (*end && *end != '$')
         end++;
     if (!*end && end - text < ScriptBuffer::capacity)
         return parseItemExp(table, scriptPosition.item, nullptr, text, &value) != 0 ? Evaluation::EvaluationFailed
-                                                                                 : Evaluation::Ok;
+                                                                                    : Evaluation::Ok;
     ScriptBuffer copy;
     if (!copy.get()) {
         showOutOfMemory();
@@ -188,8 +189,8 @@ const char* executeIf(SymbolTable* table, Sheet* source, Sheet* destination, con
 
 // Runs a loop body from its start up to `endCode`; null on a failure or at the end of
 // the text (reported with `missing` and the loop's line).
-bool runLoopBody(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
-                 int capacity, int endCode, const char* missing, int loopLine)
+bool runLoopBody(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer, int capacity,
+                 int endCode, const char* missing, int loopLine)
 {
     for (;;) {
         int code;
@@ -247,8 +248,9 @@ const char* executeFor(SymbolTable* table, Sheet* source, Sheet* destination, co
         std::string incrementName = at == std::string::npos ? increment : increment.substr(0, at);
         trim(incrementName);
         if (at == std::string::npos || lstrcmpiA(incrementName.c_str(), name.c_str()) != 0) {
-            reportScriptError("The same variable name must be used in the initialization and increment parts of "
-                              "the for");
+            reportScriptError(
+                "The same variable name must be used in the initialization and increment parts of "
+                "the for");
             return nullptr;
         }
         increment = increment.substr(at + 1);
@@ -365,7 +367,7 @@ const char* executeReturn(SymbolTable* table, Sheet* source, Sheet* destination,
         return nullptr;
     ExprValue result = makeIntegerValue(0);
     ExpressionRecord* kept = code != TOKEN_SEMICOLON && isCachedPosition(pos) ? statementCache.returns.obtain(pos)
-                                                                             : nullptr;
+                                                                              : nullptr;
     if (kept && kept->ready) {
         scriptPosition = saved;
         scriptPosition.line += kept->lines;
@@ -436,12 +438,12 @@ const char* executeMessage(SymbolTable* table, Sheet* source, Sheet* destination
 }
 
 // A name or string token: an assignment, or a subroutine call when '(' follows.
-const char* executeNameStatement(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
-                                 char* buffer, int capacity)
+const char* executeNameStatement(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
+                                 int capacity)
 {
     ScriptPosition nameStart = lastTokenPosition;
-    AssignmentRecord* kept =
-        isCachedPosition(nameStart.text) ? statementCache.assignments.find(nameStart.text) : nullptr;
+    AssignmentRecord* kept = isCachedPosition(nameStart.text) ? statementCache.assignments.find(nameStart.text)
+                                                              : nullptr;
     if (kept && kept->ready && kept->equalsToken && capacity > 1) {
         // What reading the '=' did, without reading it.
         lastTokenPosition = nameStart;
@@ -473,25 +475,60 @@ const char* executeNameStatement(SymbolTable* table, Sheet* source, Sheet* desti
 bool isNonStatement(int code)
 {
     switch (code) {
-    case CMD_ENDCONTEXT: case CMD_ENDFOR: case CMD_ENDFOREACH: case CMD_ENDITEM: case CMD_ENDLIST:
-    case CMD_ENDOPTIONS: case CMD_ENDSWITCH: case CMD_ENDWHILE: case CMD_ENDSUBMENU:
-    case CMD_CATEGORY: case CMD_DEFAULT: case CMD_DESTINATION: case CMD_SAMENAME: case CMD_SKIP:
+    case CMD_ENDCONTEXT:
+    case CMD_ENDFOR:
+    case CMD_ENDFOREACH:
+    case CMD_ENDITEM:
+    case CMD_ENDLIST:
+    case CMD_ENDOPTIONS:
+    case CMD_ENDSWITCH:
+    case CMD_ENDWHILE:
+    case CMD_ENDSUBMENU:
+    case CMD_CATEGORY:
+    case CMD_DEFAULT:
+    case CMD_DESTINATION:
+    case CMD_SAMENAME:
+    case CMD_SKIP:
     case CMD_OPTQUALIFIER:
-    case CMD_TITLE: case CMD_GAMESYSTEM: case CMD_SHEETTYPES: case CMD_MENUITEM:
-    case CMD_BUTTON: case CMD_CHANGEEXP: case CMD_CHECKBOX: case CMD_COMBOBOX: case CMD_CTRLSIZE:
-    case CMD_DEFBUTTON: case CMD_DIALOGSIZE: case CMD_DISPLAYEXP: case CMD_DROPDOWN: case CMD_EDITCOMBO:
-    case CMD_EDITTEXT: case CMD_HELPBUTTON: case CMD_KEEPNEXT: case CMD_KEYWORD: case CMD_LISTBOX:
-    case CMD_MATCHBOX: case CMD_MATCHLIST: case CMD_NUMBER: case CMD_NUMSELECTIONS: case CMD_RDONLY:
-    case CMD_TEXT: case CMD_TREELIST: case CMD_UPDOWNBUTTONS:
-    case TOKEN_COMMA: case TOKEN_EQUALS: case TOKEN_OPEN_PAREN: case TOKEN_CLOSE_PAREN:
-    case TOKEN_OPEN_BRACE: case TOKEN_CLOSE_BRACE: case TOKEN_TILDE:
-        return true;
-    default:
-        return false;
+    case CMD_TITLE:
+    case CMD_GAMESYSTEM:
+    case CMD_SHEETTYPES:
+    case CMD_MENUITEM:
+    case CMD_BUTTON:
+    case CMD_CHANGEEXP:
+    case CMD_CHECKBOX:
+    case CMD_COMBOBOX:
+    case CMD_CTRLSIZE:
+    case CMD_DEFBUTTON:
+    case CMD_DIALOGSIZE:
+    case CMD_DISPLAYEXP:
+    case CMD_DROPDOWN:
+    case CMD_EDITCOMBO:
+    case CMD_EDITTEXT:
+    case CMD_HELPBUTTON:
+    case CMD_KEEPNEXT:
+    case CMD_KEYWORD:
+    case CMD_LISTBOX:
+    case CMD_MATCHBOX:
+    case CMD_MATCHLIST:
+    case CMD_NUMBER:
+    case CMD_NUMSELECTIONS:
+    case CMD_RDONLY:
+    case CMD_TEXT:
+    case CMD_TREELIST:
+    case CMD_UPDOWNBUTTONS:
+    case TOKEN_COMMA:
+    case TOKEN_EQUALS:
+    case TOKEN_OPEN_PAREN:
+    case TOKEN_CLOSE_PAREN:
+    case TOKEN_OPEN_BRACE:
+    case TOKEN_CLOSE_BRACE:
+    case TOKEN_TILDE: return true;
+    default: return false;
     }
 }
 
-} // namespace
+}   // namespace
 
 bool isScriptTrue(const ExprValue& value)
 {
@@ -573,8 +610,8 @@ bool setScriptIntVariable(SymbolTable* table, const char* name, int value)
     return true;
 }
 
-const char* readArgumentList(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
-                             char* buffer, int capacity, std::vector<std::string>& arguments)
+const char* readArgumentList(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
+                             int capacity, std::vector<std::string>& arguments)
 {
     arguments.clear();
     for (;;) {
@@ -597,8 +634,8 @@ const char* readArgumentList(SymbolTable* table, Sheet* source, Sheet* destinati
     }
 }
 
-const char* executeStatement(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
-                             char* buffer, int capacity, int code)
+const char* executeStatement(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
+                             int capacity, int code)
 {
     traceScriptLine(scriptPosition.file, scriptPosition.line);
     if (scriptRun.userCanceled) {
@@ -608,13 +645,10 @@ const char* executeStatement(SymbolTable* table, Sheet* source, Sheet* destinati
     switch (code) {
     case CMD_ELSE:
     case CMD_ELSEIF:
-    case CMD_ENDIF:
-        reportScriptError("Misplaced endif/else/elseif");
-        return nullptr;
+    case CMD_ENDIF: reportScriptError("Misplaced endif/else/elseif"); return nullptr;
     case CMD_END:
     case TOKEN_SEMICOLON:
-    case TOKEN_END_OF_TEXT:
-        return pos;
+    case TOKEN_END_OF_TEXT: return pos;
     case CMD_COPYRIGHT: {
         int next;
         pos = readToken(pos, buffer, capacity, &next);
@@ -626,8 +660,7 @@ const char* executeStatement(SymbolTable* table, Sheet* source, Sheet* destinati
         return pos;
     }
     case CMD_CONVLEVELS:
-    case CMD_SUBMENU:
-        return skipStatement(pos, code, buffer, capacity);
+    case CMD_SUBMENU: return skipStatement(pos, code, buffer, capacity);
     case CMD_SCRIPTMODE:
         reportScriptError("scriptmode command may appear only at outermost level of script.");
         return nullptr;
@@ -641,36 +674,21 @@ const char* executeStatement(SymbolTable* table, Sheet* source, Sheet* destinati
             return nullptr;
         }
         return executeVar(table, source, destination, pos, buffer, capacity);
-    case CMD_CALL:
-        return callSubroutine(table, source, destination, pos, buffer, capacity, nullptr);
-    case CMD_SUB:
-        return defineSubroutine(table, source, destination, pos, buffer, capacity);
-    case TOKEN_WORD:
-        return executeNameStatement(table, source, destination, pos, buffer, capacity);
-    case CMD_RETURN:
-        return executeReturn(table, source, destination, pos, buffer, capacity);
-    case CMD_IF:
-        return executeIf(table, source, destination, pos, buffer, capacity);
-    case CMD_FOR:
-        return executeFor(table, source, destination, pos, buffer, capacity);
-    case CMD_WHILE:
-        return executeWhile(table, source, destination, pos, buffer, capacity);
-    case CMD_ERROR:
-        return executeMessage(table, source, destination, pos, true);
-    case CMD_WARN:
-        return executeMessage(table, source, destination, pos, false);
-    case CMD_VAR:
-        return executeVar(table, source, destination, pos, buffer, capacity);
-    case CMD_ARRAY:
-        return executeArray(table, source, destination, pos, buffer, capacity);
-    case CMD_FUNC:
-        return executeFunc(table, source, destination, pos, buffer, capacity);
-    case CMD_RESETFIELD:
-        return executeResetField(table, source, destination, pos, buffer, capacity);
-    case CMD_SWITCH:
-        return executeSwitch(table, source, destination, pos, buffer, capacity);
-    default:
-        break;
+    case CMD_CALL: return callSubroutine(table, source, destination, pos, buffer, capacity, nullptr);
+    case CMD_SUB: return defineSubroutine(table, source, destination, pos, buffer, capacity);
+    case TOKEN_WORD: return executeNameStatement(table, source, destination, pos, buffer, capacity);
+    case CMD_RETURN: return executeReturn(table, source, destination, pos, buffer, capacity);
+    case CMD_IF: return executeIf(table, source, destination, pos, buffer, capacity);
+    case CMD_FOR: return executeFor(table, source, destination, pos, buffer, capacity);
+    case CMD_WHILE: return executeWhile(table, source, destination, pos, buffer, capacity);
+    case CMD_ERROR: return executeMessage(table, source, destination, pos, true);
+    case CMD_WARN: return executeMessage(table, source, destination, pos, false);
+    case CMD_VAR: return executeVar(table, source, destination, pos, buffer, capacity);
+    case CMD_ARRAY: return executeArray(table, source, destination, pos, buffer, capacity);
+    case CMD_FUNC: return executeFunc(table, source, destination, pos, buffer, capacity);
+    case CMD_RESETFIELD: return executeResetField(table, source, destination, pos, buffer, capacity);
+    case CMD_SWITCH: return executeSwitch(table, source, destination, pos, buffer, capacity);
+    default: break;
     }
     if (isNonStatement(code)) {
         reportScriptError("Unknown command: %s", buffer);

@@ -15,14 +15,14 @@ struct SymbolTable;
 struct Sheet;
 struct Item;
 
-using StatementHandler = const char* (*)(SymbolTable* table, Sheet* source, Sheet* destination,
-                                         const char* pos, char* buffer, int capacity);
+using StatementHandler = const char* (*)(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
+                                         char* buffer, int capacity);
 
 // Runs the statement whose keyword (token `code`) was just read; the position after it,
 // or null. Calls the debugger hook first and fails with "User canceled." once the user
 // has cancelled.
-const char* executeStatement(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
-                             char* buffer, int capacity, int code);
+const char* executeStatement(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
+                             int capacity, int code);
 
 // The item-removal callback of a run: a removed item stops being the current item, the
 // last item added and any entry of the item stack.
@@ -40,8 +40,8 @@ bool setScriptIntVariable(SymbolTable* table, const char* name, int value);
 // Reads a comma-separated argument list up to its ';' (each argument expanded, unquoted
 // and folded); the position after the ';', or null ("Missing ';' for getitem" at the end
 // of the text).
-const char* readArgumentList(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
-                             char* buffer, int capacity, std::vector<std::string>& arguments);
+const char* readArgumentList(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
+                             int capacity, std::vector<std::string>& arguments);
 
 // A text that begins with a double quote is cut to what stands between it and the next
 // double quote; without the closing quote "Missing end quote on name" is reported and the

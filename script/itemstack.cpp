@@ -6,19 +6,19 @@
 
 #include "lang/exprapi.h"
 #include "lang/exprerror.h"
+#include "lang/symtab.h"
 #include "lang/valuetext.h"
+#include "model/gamesystem.h"
+#include "model/item.h"
+#include "model/itemfind.h"
+#include "model/sheet.h"
 #include "script/debughooks.h"
 #include "script/dispatcher.h"
 #include "script/scriptexpand.h"
 #include "script/scriptrun.h"
 #include "script/scripttokenizer.h"
-#include "lang/symtab.h"
-#include "model/gamesystem.h"
-#include "model/item.h"
-#include "model/itemfind.h"
 #include "services/messages.h"
 #include "services/numformat.h"
-#include "model/sheet.h"
 
 namespace {
 
@@ -43,14 +43,11 @@ Item* findFromDataSheet(Item* chain, const char* name, int dataSheetId)
     return nullptr;
 }
 
-} // namespace
+}   // namespace
 
 // Item stack ----------------------------------------------------------------------------
 
-void pushStackItem(Item* item)
-{
-    itemStack.push_back(item);
-}
+void pushStackItem(Item* item) { itemStack.push_back(item); }
 
 Item* popStackItem()
 {
@@ -84,20 +81,11 @@ void notifyItemDeleted(Item* item)
 
 // Preferred data sheets -------------------------------------------------------------------
 
-void addPreferredDataSheet(int dataSheetId)
-{
-    preferred.push_back(dataSheetId);
-}
+void addPreferredDataSheet(int dataSheetId) { preferred.push_back(dataSheetId); }
 
-void clearPreferredDataSheets()
-{
-    preferred.clear();
-}
+void clearPreferredDataSheets() { preferred.clear(); }
 
-const std::vector<int>& preferredDataSheets()
-{
-    return preferred;
-}
+const std::vector<int>& preferredDataSheets() { return preferred; }
 
 Item* findDataSheetItem(Category* category, const char* name)
 {
@@ -167,7 +155,7 @@ bool lookupPart(Item* item, std::string text, std::string& out)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 int lookupArrayValue(Item* item, const char* key, ExprValue* value)
 {
@@ -260,8 +248,8 @@ struct SwitchValue {
 };
 
 // Expands and evaluates a switch or case text for the current item into a copy.
-bool evaluateSwitchText(SymbolTable* table, Sheet* source, Sheet* destination, const char* text,
-                        ExprValue& out, const char* message)
+bool evaluateSwitchText(SymbolTable* table, Sheet* source, Sheet* destination, const char* text, ExprValue& out,
+                        const char* message)
 {
     ScriptBuffer work;
     if (!work.get()) {
@@ -300,7 +288,7 @@ const char* runCaseBlock(SymbolTable* table, Sheet* source, Sheet* destination, 
     }
 }
 
-} // namespace
+}   // namespace
 
 const char* executeSwitch(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
                           int capacity)

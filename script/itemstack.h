@@ -100,10 +100,9 @@ public:
 // Runs `switch (value) case, case ~ statements end ... default ~ statements end
 // endswitch` from the position after `switch`: the one block whose values hold the
 // switch value, else the default block. The position after endswitch, or null.
-const char* executeSwitch(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
-                          char* buffer, int capacity);
+const char* executeSwitch(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
+                          int capacity);
 // Copies the raw text of one case value up to a token of `stopCodes` at parenthesis
 // depth 0; the position after that token, its code in *code. Errors: "Missing ) in
 // subroutine call." (a ';'), "Expression too long".
-const char* scanCaseValue(const char* pos, char* buffer, int capacity, const std::vector<int>& stopCodes,
-                          int* code);
+const char* scanCaseValue(const char* pos, char* buffer, int capacity, const std::vector<int>& stopCodes, int* code);

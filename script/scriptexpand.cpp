@@ -5,34 +5,31 @@
 #include <cctype>
 #include <cstring>
 
-#include "lang/valuetext.h"
-#include "resources/resource.h"
-#include "services/appstate.h"
 #include "items/itemlinks.h"
 #include "items/optionvalue.h"
 #include "lang/exprapi.h"
-#include "script/scriptrun.h"
-#include "script/scripttokenizer.h"
-#include "script/subroutine.h"
 #include "lang/symtab.h"
+#include "lang/valuetext.h"
 #include "model/gamesystem.h"
 #include "model/item.h"
 #include "model/itemfind.h"
-#include "services/numformat.h"
 #include "model/sheet.h"
+#include "resources/resource.h"
+#include "script/scriptrun.h"
+#include "script/scripttokenizer.h"
+#include "script/subroutine.h"
+#include "services/appstate.h"
+#include "services/numformat.h"
 
 namespace {
 
-constexpr int kNameCapacity = 64;        // a name after $*, $@ and & (63 characters)
-constexpr int kFunctionArgs = 512;       // the arguments of a $+ function
-constexpr int kOptionText = 1000;        // $v
+constexpr int kNameCapacity = 64;    // a name after $*, $@ and & (63 characters)
+constexpr int kFunctionArgs = 512;   // the arguments of a $+ function
+constexpr int kOptionText = 1000;    // $v
 
 const char kNoCurrentItem[] = "No current item, $l, $o, $n, $v or $c reference found";
 
-bool isNameChar(int c)
-{
-    return isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
+bool isNameChar(int c) { return isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 void trim(std::string& text)
 {
@@ -56,25 +53,19 @@ bool itemReference(char kind, std::string& out)
     if (!item || (kind == 'v' && !option))
         return false;
     switch (kind) {
-    case 'c':
-        out = valueText(makeRealValue(item->totalCost));
-        return true;
-    case 'l':
-        out = valueText(makeRealValue(item->levelValue));
-        return true;
+    case 'c': out = valueText(makeRealValue(item->totalCost)); return true;
+    case 'l': out = valueText(makeRealValue(item->levelValue)); return true;
     case 'o':
         if (item->original && *item->original) {
             out = item->original;
             return true;
         }
         [[fallthrough]];
-    case 'n':
-        out = option ? (option->name ? option->name : "") : (item->name ? item->name : "");
-        return true;
+    case 'n': out = option ? (option->name ? option->name : "") : (item->name ? item->name : ""); return true;
     case 'v': {
         char shown[kOptionText + 1] = "";
-        resolveOptionValue(item, option->kind, option->itemRef, option->value ? option->value : "", nullptr, 0,
-                           shown, sizeof shown, nullptr, nullptr);
+        resolveOptionValue(item, option->kind, option->itemRef, option->value ? option->value : "", nullptr, 0, shown,
+                           sizeof shown, nullptr, nullptr);
         out = shown;
         return true;
     }
@@ -100,8 +91,7 @@ SheetList* findFunctionList(Sheet* sheet, const std::string& name, DlgItem** fie
 }
 
 // Splits "list<sep>rest" for the functions that take a list name first.
-bool splitListName(const std::string& args, char separator, std::string& list, std::string& rest,
-                   const char* missing)
+bool splitListName(const std::string& args, char separator, std::string& list, std::string& rest, const char* missing)
 {
     size_t at = args.find(separator);
     if (at == std::string::npos) {
@@ -141,8 +131,7 @@ HWND activeMdiChild()
 }
 
 // Runs one $+ function; false after an error (reported, or silent where stated).
-bool callFunction(const char* name, const std::string& argText, Sheet* source, Sheet* destination,
-                  std::string& result)
+bool callFunction(const char* name, const std::string& argText, Sheet* source, Sheet* destination, std::string& result)
 {
     std::string args = argText;
     trim(args);
@@ -199,7 +188,9 @@ bool callFunction(const char* name, const std::string& argText, Sheet* source, S
             result = std::to_string(n);
             return true;
         }
-        HWND box = field && field->window ? field->window : list->window ? GetDlgItem(list->window, IDC_LIST_ROWS) : nullptr;
+        HWND box = field && field->window ? field->window
+                   : list->window         ? GetDlgItem(list->window, IDC_LIST_ROWS)
+                                          : nullptr;
         LRESULT row = box ? SendMessageA(box, LB_GETCURSEL, 0, 0) : LB_ERR;
         result = std::to_string(row == LB_ERR || row < 0 ? -1 : static_cast<int>(row) + 1);
         return true;
@@ -293,7 +284,7 @@ bool appendReplacement(char* work, int& n, int capacity, const std::string& text
     return true;
 }
 
-} // namespace
+}   // namespace
 
 const char* readScriptName(const char* pos, char* buffer, int capacity)
 {
@@ -325,8 +316,7 @@ Item* findListItemByName(Item* chain, const char* name)
     return nullptr;
 }
 
-const char* expandVariableReference(SymbolTable* table, const char* pos, std::string& out, Item* item,
-                                    bool localsFirst)
+const char* expandVariableReference(SymbolTable* table, const char* pos, std::string& out, Item* item, bool localsFirst)
 {
     bool withoutAdjustment = false, adjustmentOnly = false;
     if (*pos == '~') {
@@ -364,7 +354,8 @@ const char* expandVariableReference(SymbolTable* table, const char* pos, std::st
     if (adjustmentOnly) {
         result = makeRealValue(adjustment);
     } else {
-        bool zero = (value.type == EXPR_INTEGER && value.integer == 0) || (value.type == EXPR_REAL && value.real == 0.0);
+        bool zero = (value.type == EXPR_INTEGER && value.integer == 0) ||
+                    (value.type == EXPR_REAL && value.real == 0.0);
         if (zero)
             result = makeRealValue(adjustment);
         if (withoutAdjustment && adjustment != 0.0)
@@ -415,9 +406,7 @@ int expandScriptText(SymbolTable* table, Sheet* source, Sheet* destination, char
         replacement.clear();
         const char* next = p + 2;
         switch (kind) {
-        case '#':
-            replacement = std::to_string(scriptPosition.line);
-            break;
+        case '#': replacement = std::to_string(scriptPosition.line); break;
         case '$': {
             char name[kNameCapacity + 1];
             ExprValue local{};
@@ -446,7 +435,11 @@ int expandScriptText(SymbolTable* table, Sheet* source, Sheet* destination, char
             }
             break;
         }
-        case 'c': case 'l': case 'o': case 'n': case 'v':
+        case 'c':
+        case 'l':
+        case 'o':
+        case 'n':
+        case 'v':
             if (!itemReference(kind, replacement)) {
                 reportScriptError(kNoCurrentItem);
                 return 0;

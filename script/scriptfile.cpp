@@ -3,24 +3,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/searchpath.h"
 #include "script/debughooks.h"
 #include "script/scriptrun.h"
 #include "script/scripttokenizer.h"
-#include "model/searchpath.h"
 #include "services/messages.h"
 
 namespace {
 
 const char kScriptHeader[] = "Conversion script v. 1";
 
-void copyName(char* out, int size, const char* text)
-{
-    snprintf(out, size, "%s", text);
-}
+void copyName(char* out, int size, const char* text) { snprintf(out, size, "%s", text); }
 
 // Two words of a header field into `a` and `b` (each read with `width` characters).
-const char* readTwoWords(const char* pos, char* buffer, int width, std::string& a, std::string& b,
-                         const char* message)
+const char* readTwoWords(const char* pos, char* buffer, int width, std::string& a, std::string& b, const char* message)
 {
     for (int i = 0; i < 2; i++) {
         int code;
@@ -36,7 +32,7 @@ const char* readTwoWords(const char* pos, char* buffer, int width, std::string& 
     return pos;
 }
 
-} // namespace
+}   // namespace
 
 HGLOBAL loadScriptFile(const char* path)
 {
@@ -74,8 +70,9 @@ HGLOBAL loadScriptFile(const char* path)
 std::string scriptDisplayName(const char* path)
 {
     size_t n = sourceDirectory.size();
-    if (n > 0 && strlen(path) > n && CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, path, (int)n,
-                                                    sourceDirectory.c_str(), (int)n) == CSTR_EQUAL) {
+    if (n > 0 && strlen(path) > n &&
+        CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, path, (int)n, sourceDirectory.c_str(), (int)n) ==
+            CSTR_EQUAL) {
         const char* rest = path + n;
         if (*rest == '\\' || *rest == '/')
             return rest + 1;
@@ -136,8 +133,7 @@ const char* readScriptHeader(const char* path, HGLOBAL* block, char* buffer, int
             break;
         }
         case CMD_SHEETTYPES:
-            pos = readTwoWords(pos, buffer, capacity, info->sheetType, info->sheetType2,
-                               "Game system string expected");
+            pos = readTwoWords(pos, buffer, capacity, info->sheetType, info->sheetType2, "Game system string expected");
             if (!pos)
                 return nullptr;
             break;
@@ -161,11 +157,8 @@ const char* readScriptHeader(const char* path, HGLOBAL* block, char* buffer, int
             if (!pos)
                 return nullptr;
             break;
-        case TOKEN_SEMICOLON:
-            break;
-        default:
-            scriptPosition.line = line;
-            return before;
+        case TOKEN_SEMICOLON: break;
+        default: scriptPosition.line = line; return before;
         }
     }
 }

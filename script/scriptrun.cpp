@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "lang/valuetext.h"
-#include "services/appstate.h"
 #include "lang/exprapi.h"
 #include "lang/symtab.h"
+#include "lang/valuetext.h"
+#include "model/gamesystem.h"
+#include "model/item.h"
+#include "model/searchpath.h"
+#include "model/sheet.h"
 #include "script/convertmarks.h"
 #include "script/debughooks.h"
 #include "script/dispatcher.h"
@@ -19,13 +22,10 @@
 #include "script/scripttokenizer.h"
 #include "script/statementcache.h"
 #include "script/subroutine.h"
-#include "model/gamesystem.h"
-#include "model/item.h"
-#include "model/searchpath.h"
+#include "services/appstate.h"
 #include "services/help.h"
 #include "services/numformat.h"
 #include "services/windowutil.h"
-#include "model/sheet.h"
 
 ScriptRunState scriptRun = [] {
     ScriptRunState s{};
@@ -74,10 +74,7 @@ void releaseScriptBuffers()
 
 // State and guards --------------------------------------------------------------------------
 
-bool isScriptRunning()
-{
-    return scriptRun.runCount > 0;
-}
+bool isScriptRunning() { return scriptRun.runCount > 0; }
 
 namespace {
 
@@ -87,7 +84,7 @@ void showScriptInProgress()
                    "A script is already in progress.");
 }
 
-} // namespace
+}   // namespace
 
 bool refuseSheetCloseDuringScript(const Sheet*)
 {
@@ -147,7 +144,7 @@ namespace {
 constexpr DWORD kCancelLookInterval = 20;
 DWORD lastCancelLook = 0;
 bool lookAtOnce = true;
-} // namespace
+}   // namespace
 
 int checkScriptCancel()
 {
@@ -240,7 +237,7 @@ void runPausedLoop(HWND dlg)
         showPauseState(dlg);
 }
 
-} // namespace
+}   // namespace
 
 INT_PTR CALLBACK userProgressDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
 {
@@ -261,9 +258,7 @@ INT_PTR CALLBACK userProgressDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
         return FALSE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
-        case IDCANCEL:
-            scriptRun.canceledValue = true;
-            return TRUE;
+        case IDCANCEL: scriptRun.canceledValue = true; return TRUE;
         case kProgressHelp:
             callWinHelp(appState.frameWindow, appState.mainHelpFile.c_str(), HELP_CONTEXT, kProgressHelpContext);
             return TRUE;
@@ -379,7 +374,11 @@ private:
 struct LoopHooks {
     virtual ~LoopHooks() = default;
     virtual void onScriptMode() {}
-    virtual bool onExec(SymbolTable*& table) { (void)table; return true; }
+    virtual bool onExec(SymbolTable*& table)
+    {
+        (void)table;
+        return true;
+    }
 };
 
 // Reads and runs statements until the end of the text or a stop; true for success.
@@ -511,7 +510,10 @@ int runSheetScript(Sheet* sheet, Item* item, const char* displayName, const char
 // The conversion run: `scriptmode` makes the destination the source as well.
 class ConvertHooks : public LoopHooks {
 public:
-    ConvertHooks(Sheet*& source, Sheet* destination, int& report) : source_(source), destination_(destination), report_(report) {}
+    ConvertHooks(Sheet*& source, Sheet* destination, int& report)
+        : source_(source), destination_(destination), report_(report)
+    {
+    }
     void onScriptMode() override
     {
         if (scriptRun.scriptMode)
@@ -545,10 +547,10 @@ bool addUnconvertedReport(Sheet* source, Sheet* destination, int count)
     return true;
 }
 
-} // namespace
+}   // namespace
 
-int executeScriptText(Sheet* sheet, Item* item, const char* displayName, const char* fullText,
-                      const char* start, int firstLine, int* canceled)
+int executeScriptText(Sheet* sheet, Item* item, const char* displayName, const char* fullText, const char* start,
+                      int firstLine, int* canceled)
 {
     int ignored = 0;
     int* out = canceled ? canceled : &ignored;
@@ -559,17 +561,16 @@ int executeScriptText(Sheet* sheet, Item* item, const char* displayName, const c
                           &sheet->scriptContext, true, out);
 }
 
-int runMenuScript(Sheet* sheet, const char* displayName, const char* fullText, const char* start,
-                  int firstLine, Subroutine** subroutines, SymbolTable** table)
+int runMenuScript(Sheet* sheet, const char* displayName, const char* fullText, const char* start, int firstLine,
+                  Subroutine** subroutines, SymbolTable** table)
 {
     if (refuseSecondRun())
         return 0;
-    return runSheetScript(sheet, nullptr, displayName, fullText, start, firstLine, subroutines, table, false,
-                          nullptr);
+    return runSheetScript(sheet, nullptr, displayName, fullText, start, firstLine, subroutines, table, false, nullptr);
 }
 
-int runConvertScript(Sheet* source, Sheet* destination, const char* scriptFile, int reportUnconverted,
-                     int* identical, int isOnNew)
+int runConvertScript(Sheet* source, Sheet* destination, const char* scriptFile, int reportUnconverted, int* identical,
+                     int isOnNew)
 {
     if (refuseSecondRun())
         return 0;
@@ -597,30 +598,32 @@ int runConvertScript(Sheet* source, Sheet* destination, const char* scriptFile, 
         char path[MAX_PATH];
         findOnSearchPathBuf(destination->gameSystem, scriptFile, path, sizeof path);
         FileInfo info;
-        const char* start = readScriptHeader(path, &scriptRun.scriptText, tokens.get(), ScriptBuffer::capacity,
-                                             &info, nullptr);
+        const char* start = readScriptHeader(path, &scriptRun.scriptText, tokens.get(), ScriptBuffer::capacity, &info,
+                                             nullptr);
         if (start && (lstrcmpiA(source->gameSystemName, info.gameSystem) != 0 ||
                       lstrcmpiA(destination->gameSystemName, info.gameSystem2) != 0)) {
-            reportScriptError("You have attempted to convert this %s character sheet to %s using a %s to %s "
-                              "conversion script.\r\n\r\nMake sure you select a destination template that uses "
-                              "the %s game system, or select another conversion script.",
-                              source->gameSystemName, destination->gameSystemName, info.gameSystem,
-                              info.gameSystem2, info.gameSystem2);
+            reportScriptError(
+                "You have attempted to convert this %s character sheet to %s using a %s to %s "
+                "conversion script.\r\n\r\nMake sure you select a destination template that uses "
+                "the %s game system, or select another conversion script.",
+                source->gameSystemName, destination->gameSystemName, info.gameSystem, info.gameSystem2,
+                info.gameSystem2);
             start = nullptr;
         }
         if (start) {
             markUnconverted(source);
             makeSourceRelativePath(path, fileName);
             scriptPosition.file = fileName.c_str();
-            int pushed = pushDebugFrame("<convert>", scriptPosition.file, scriptPosition.line, table, nullptr,
-                                        source, destination);
+            int pushed = pushDebugFrame("<convert>", scriptPosition.file, scriptPosition.line, table, nullptr, source,
+                                        destination);
             Sheet* runSource = source;
             int report = reportUnconverted;
             ConvertHooks hooks(runSource, destination, report);
             Sheet* runDestination = destination;
             CachedText outer = enterCachedText(start, start + strlen(start));
             ok = runStatements(table, runSource, runDestination, start, tokens.get(), ScriptBuffer::capacity, hooks)
-                     ? 1 : 0;
+                     ? 1
+                     : 0;
             leaveCachedText(outer);
             if (ok) {
                 if (identical)

@@ -29,24 +29,24 @@ constexpr UINT frameCreateSheetRequest = 21526;
 // The state of the run; program-wide, since only one run exists at a time. Statements
 // keep their own run state here as well.
 struct ScriptRunState {
-    int runCount;                 // active runs; every entry point refuses while non-zero
-    bool scriptMode;              // errors carry file and line; source and destination are one sheet
-    bool scriptQuiet;             // the failure is reported already (or the script asked to stop)
-    bool userCanceled;            // the next statement fails with "User canceled."
-    bool canceledValue;           // what $+canceled gives
-    bool exitRequested;           // `exit` and the sheet requests: the run ends as a success
-    bool execPending;             // `exec` replaced the script text; continue at scriptPosition.text
-    bool autoconversion;          // how `option` matches options already set
-    int convertingCharacter;      // 1 while a conversion or update runs its script
-    HGLOBAL scriptText;           // the loaded text of the run, freed at its end
-    Item* lastItemAdded;          // the item the item statements act on
+    int runCount;              // active runs; every entry point refuses while non-zero
+    bool scriptMode;           // errors carry file and line; source and destination are one sheet
+    bool scriptQuiet;          // the failure is reported already (or the script asked to stop)
+    bool userCanceled;         // the next statement fails with "User canceled."
+    bool canceledValue;        // what $+canceled gives
+    bool exitRequested;        // `exit` and the sheet requests: the run ends as a success
+    bool execPending;          // `exec` replaced the script text; continue at scriptPosition.text
+    bool autoconversion;       // how `option` matches options already set
+    int convertingCharacter;   // 1 while a conversion or update runs its script
+    HGLOBAL scriptText;        // the loaded text of the run, freed at its end
+    Item* lastItemAdded;       // the item the item statements act on
     // Statement state.
     SheetList* destinationList;
     HWND destinationListBox;
     Item* destinationSublist;
-    bool currentItemReadOnly;     // the current item is a data-sheet item
-    bool returnRequested;         // `return` ran; callSubroutine takes returnValue
-    ExprValue returnValue;        // owned copy
+    bool currentItemReadOnly;   // the current item is a data-sheet item
+    bool returnRequested;       // `return` ran; callSubroutine takes returnValue
+    ExprValue returnValue;      // owned copy
     Item* foreachItem;
     Item* foreachNextItem;
     // The sheets of the outermost run, for the guards below.
@@ -92,18 +92,18 @@ void closeUserProgress();
 // in `fullText`) at line `firstLine`, in the sheet's script table and with its
 // subroutine list. *canceled (when given) becomes the script's variable "canceled", or 1
 // when the run fails or is refused. 1 on success.
-int executeScriptText(Sheet* sheet, Item* item, const char* displayName, const char* fullText,
-                      const char* start, int firstLine, int* canceled);
+int executeScriptText(Sheet* sheet, Item* item, const char* displayName, const char* fullText, const char* start,
+                      int firstLine, int* canceled);
 // Runs a script menu entry on the sheet with the menu's subroutine list and table (both
 // made or updated through the pointers). 1 on success.
-int runMenuScript(Sheet* sheet, const char* displayName, const char* fullText, const char* start,
-                  int firstLine, Subroutine** subroutines, SymbolTable** table);
+int runMenuScript(Sheet* sheet, const char* displayName, const char* fullText, const char* start, int firstLine,
+                  Subroutine** subroutines, SymbolTable** table);
 // Runs a conversion script file from the source into the destination sheet. With
 // `reportUnconverted`, items of the source that the script left unconverted are added to
 // the destination's first list and counted in a message. *identical (when given) gets the
 // script's variable "identical" (1 when it never set it). 1 on success.
-int runConvertScript(Sheet* source, Sheet* destination, const char* scriptFile, int reportUnconverted,
-                     int* identical, int isOnNew);
+int runConvertScript(Sheet* source, Sheet* destination, const char* scriptFile, int reportUnconverted, int* identical,
+                     int isOnNew);
 // Runs a script file on one sheet as source and destination, with the frame disabled;
 // "Error running script." on an unreported failure. 1 on success.
 int runCharsheetScript(Sheet* sheet, const char* scriptFile, int isOnNew);

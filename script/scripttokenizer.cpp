@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "script/scriptrun.h"
-#include "script/statementcache.h"
 #include "model/item.h"
 #include "model/keywords.h"
+#include "script/scriptrun.h"
+#include "script/statementcache.h"
 #include "services/strutil.h"
 
 ScriptPosition scriptPosition{};
@@ -22,19 +22,23 @@ const KeywordEntry kCommands[scriptCommandCount] = {
 #undef SCRIPT_ALIAS
 };
 
-bool isBlank(int c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
+bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 // Characters that end a word (besides white space and the end of the text).
 bool endsWord(int c)
 {
     switch (c) {
-    case '(': case ')': case '#': case ',': case ';': case '=': case '{': case '}': case '"': case '\'':
-        return true;
-    default:
-        return false;
+    case '(':
+    case ')':
+    case '#':
+    case ',':
+    case ';':
+    case '=':
+    case '{':
+    case '}':
+    case '"':
+    case '\'': return true;
+    default: return false;
     }
 }
 
@@ -159,7 +163,7 @@ const char* readWord(const char* pos, char* buffer, int capacity)
     return pos;
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -209,7 +213,7 @@ bool sameLetters(const char* word, const char* row)
     }
 }
 
-} // namespace
+}   // namespace
 
 int lookupScriptCommand(const char* word)
 {
@@ -327,7 +331,7 @@ const char* replayToken(const Record& r, const char* after, char* buffer, int* c
     return after;
 }
 
-} // namespace
+}   // namespace
 
 const char* readToken(const char* pos, char* buffer, int capacity, int* code)
 {
@@ -344,15 +348,15 @@ const char* readToken(const char* pos, char* buffer, int capacity, int* code)
     int lineBefore = scriptPosition.line;
     const char* after = readTokenText(pos, buffer, capacity, code);
     if (after && errors == scriptErrorSerial && (kept || (kept = statementCache.tokens.obtain(pos)))) {
-        kept->ready = keepLastToken(after, buffer, *code, lineBefore, kept->token, kept->linesBefore,
-                                    kept->linesInside, kept->code, kept->length, kept->text);
+        kept->ready = keepLastToken(after, buffer, *code, lineBefore, kept->token, kept->linesBefore, kept->linesInside,
+                                    kept->code, kept->length, kept->text);
         kept->after = after;
     }
     return after;
 }
 
-const char* scanToTerminator(const char* pos, char* buffer, int capacity, const char* terminators,
-                             char* found, const char* endMessage)
+const char* scanToTerminator(const char* pos, char* buffer, int capacity, const char* terminators, char* found,
+                             const char* endMessage)
 {
     pos = skipScriptSpace(pos);
     int n = 0;
@@ -480,26 +484,52 @@ namespace {
 bool allowedInSkippedExpression(int code)
 {
     switch (code) {
-    case CMD_ADDOPTION: case CMD_AUTOCONVERSION: case CMD_CALL: case CMD_CATEGORY:
-    case CMD_COPYRIGHT: case CMD_CTRLSIZE: case CMD_DEFAULT: case CMD_DELETEOPTION:
-    case CMD_DESTINATION: case CMD_DIALOGSIZE: case CMD_DISPLAYEXP: case CMD_ENDSUBMENU:
-    case CMD_ENDSWITCH: case CMD_FUNC: case CMD_GAMESYSTEM: case CMD_GETITEM: case CMD_INCLUDE:
-    case CMD_INSERTITEM: case CMD_ITEMSEARCH: case CMD_KEEPNEXT: case CMD_MENUCOMMAND:
-    case CMD_MENUITEM: case CMD_NOTES: case CMD_NUMBER: case CMD_NUMSELECTIONS: case CMD_OPTION:
-    case CMD_OPTQUALIFIER: case CMD_RDONLY: case CMD_RESETFIELD: case CMD_RUNITEMSCRIPT:
-    case CMD_SAMENAME: case CMD_SCRIPTMODE: case CMD_SELECTITEM: case CMD_SHEETTYPES:
-    case CMD_SHOWHELP: case CMD_SUB: case CMD_SUBMENU: case CMD_SWITCH: case CMD_TITLE:
-    case CMD_UNCONVERTED: case CMD_UPDOWNBUTTONS:
-        return true;
-    default:
-        return false;
+    case CMD_ADDOPTION:
+    case CMD_AUTOCONVERSION:
+    case CMD_CALL:
+    case CMD_CATEGORY:
+    case CMD_COPYRIGHT:
+    case CMD_CTRLSIZE:
+    case CMD_DEFAULT:
+    case CMD_DELETEOPTION:
+    case CMD_DESTINATION:
+    case CMD_DIALOGSIZE:
+    case CMD_DISPLAYEXP:
+    case CMD_ENDSUBMENU:
+    case CMD_ENDSWITCH:
+    case CMD_FUNC:
+    case CMD_GAMESYSTEM:
+    case CMD_GETITEM:
+    case CMD_INCLUDE:
+    case CMD_INSERTITEM:
+    case CMD_ITEMSEARCH:
+    case CMD_KEEPNEXT:
+    case CMD_MENUCOMMAND:
+    case CMD_MENUITEM:
+    case CMD_NOTES:
+    case CMD_NUMBER:
+    case CMD_NUMSELECTIONS:
+    case CMD_OPTION:
+    case CMD_OPTQUALIFIER:
+    case CMD_RDONLY:
+    case CMD_RESETFIELD:
+    case CMD_RUNITEMSCRIPT:
+    case CMD_SAMENAME:
+    case CMD_SCRIPTMODE:
+    case CMD_SELECTITEM:
+    case CMD_SHEETTYPES:
+    case CMD_SHOWHELP:
+    case CMD_SUB:
+    case CMD_SUBMENU:
+    case CMD_SWITCH:
+    case CMD_TITLE:
+    case CMD_UNCONVERTED:
+    case CMD_UPDOWNBUTTONS: return true;
+    default: return false;
     }
 }
 
-bool isPunctuation(int code)
-{
-    return code >= TOKEN_COMMA && code <= TOKEN_SEMICOLON;
-}
+bool isPunctuation(int code) { return code >= TOKEN_COMMA && code <= TOKEN_SEMICOLON; }
 
 // Characters up to the first ';' outside double quotes; the position of that ';'.
 const char* skipToSemicolonChar(const char* pos)
@@ -550,8 +580,8 @@ const char* skipEntry(const char* pos, int code, char* buffer, int capacity, int
 }
 
 // Entries up to `endCode`; `clause` tells which tokens are skipped as statements.
-const char* skipEntries(const char* pos, int endCode, bool (*clause)(int), const char* missing,
-                        char* buffer, int capacity, int startLine)
+const char* skipEntries(const char* pos, int endCode, bool (*clause)(int), const char* missing, char* buffer,
+                        int capacity, int startLine)
 {
     for (;;) {
         int code;
@@ -577,10 +607,7 @@ bool listClause(int code)
            code == TOKEN_SEMICOLON;
 }
 
-bool noClause(int)
-{
-    return false;
-}
+bool noClause(int) { return false; }
 
 const char* skipIf(const char* pos, char* buffer, int capacity, const ScriptPosition& saved)
 {
@@ -593,20 +620,14 @@ const char* skipIf(const char* pos, char* buffer, int capacity, const ScriptPosi
         if (!pos)
             return nullptr;
         switch (code) {
-        case CMD_ENDIF:
-            return pos;
-        case CMD_ELSEIF:
-            pos = readParenExpression(pos, buffer, capacity);
-            break;
-        case CMD_ELSE:
-            break;
+        case CMD_ENDIF: return pos;
+        case CMD_ELSEIF: pos = readParenExpression(pos, buffer, capacity); break;
+        case CMD_ELSE: break;
         case TOKEN_END_OF_TEXT:
             scriptPosition = saved;
             reportScriptError("Error in if -- endif may be missing.");
             return nullptr;
-        default:
-            pos = skipStatement(pos, code, buffer, capacity);
-            break;
+        default: pos = skipStatement(pos, code, buffer, capacity); break;
         }
         if (!pos)
             return nullptr;
@@ -664,50 +685,74 @@ const char* skipSubmenu(const char* pos, char* buffer, int capacity)
         if (!pos)
             return nullptr;
         switch (code) {
-        case CMD_ENDSUBMENU:
-            return pos;
+        case CMD_ENDSUBMENU: return pos;
         case CMD_MENUITEM:
-        case CMD_SUBMENU:
-            pos = skipStatement(pos, code, buffer, capacity);
-            break;
-        case TOKEN_SEMICOLON:
-            break;
-        case TOKEN_END_OF_TEXT:
-            return nullptr;
-        default:
-            reportScriptError("Expected submenu; found '%s'.", buffer);
-            return nullptr;
+        case CMD_SUBMENU: pos = skipStatement(pos, code, buffer, capacity); break;
+        case TOKEN_SEMICOLON: break;
+        case TOKEN_END_OF_TEXT: return nullptr;
+        default: reportScriptError("Expected submenu; found '%s'.", buffer); return nullptr;
         }
     }
     return nullptr;
 }
 
-} // namespace
+}   // namespace
 
 const char* skipStatement(const char* pos, int code, char* buffer, int capacity)
 {
     ScriptPosition saved = scriptPosition;
     switch (code) {
-    case CMD_ADD: case CMD_ADDNOAUTO: case CMD_ADDOPTION: case CMD_OPTION: case CMD_OPTIONCATEGORY:
-    case CMD_OPTIONDISPLAYOUTPUT: case CMD_OPTIONITEMREF:
-        return skipToSemicolonChar(pos);
-    case CMD_CALL: case CMD_CATEGORY: case CMD_CTRLSIZE: case CMD_DEFAULT: case CMD_DELETEOPTION:
-    case CMD_DIALOGSIZE: case CMD_DISPLAYEXP: case CMD_END: case CMD_ENDSUBMENU: case CMD_ENDSWITCH:
-    case CMD_EXCLUDE: case CMD_EXIT: case CMD_FUNC: case CMD_GAMESYSTEM: case CMD_INCLUDE:
-    case CMD_KEEPNEXT: case CMD_NOTES: case CMD_NUMBER: case CMD_NUMSELECTIONS: case CMD_OPTQUALIFIER:
-    case CMD_RDONLY: case CMD_SAMENAME: case CMD_SCRIPTMODE: case CMD_SHEETTYPES: case CMD_SHOWHELP:
-    case CMD_SKIP: case CMD_UPDOWNBUTTONS:
-    case TOKEN_COMMA: case TOKEN_EQUALS: case TOKEN_OPEN_PAREN: case TOKEN_CLOSE_PAREN:
-    case TOKEN_OPEN_BRACE: case TOKEN_CLOSE_BRACE: case TOKEN_SEMICOLON: case TOKEN_END_OF_TEXT:
-        return pos;
-    case CMD_COPYRIGHT: case CMD_DESTINATION: case CMD_TITLE: case CMD_UNCONVERTED: {
+    case CMD_ADD:
+    case CMD_ADDNOAUTO:
+    case CMD_ADDOPTION:
+    case CMD_OPTION:
+    case CMD_OPTIONCATEGORY:
+    case CMD_OPTIONDISPLAYOUTPUT:
+    case CMD_OPTIONITEMREF: return skipToSemicolonChar(pos);
+    case CMD_CALL:
+    case CMD_CATEGORY:
+    case CMD_CTRLSIZE:
+    case CMD_DEFAULT:
+    case CMD_DELETEOPTION:
+    case CMD_DIALOGSIZE:
+    case CMD_DISPLAYEXP:
+    case CMD_END:
+    case CMD_ENDSUBMENU:
+    case CMD_ENDSWITCH:
+    case CMD_EXCLUDE:
+    case CMD_EXIT:
+    case CMD_FUNC:
+    case CMD_GAMESYSTEM:
+    case CMD_INCLUDE:
+    case CMD_KEEPNEXT:
+    case CMD_NOTES:
+    case CMD_NUMBER:
+    case CMD_NUMSELECTIONS:
+    case CMD_OPTQUALIFIER:
+    case CMD_RDONLY:
+    case CMD_SAMENAME:
+    case CMD_SCRIPTMODE:
+    case CMD_SHEETTYPES:
+    case CMD_SHOWHELP:
+    case CMD_SKIP:
+    case CMD_UPDOWNBUTTONS:
+    case TOKEN_COMMA:
+    case TOKEN_EQUALS:
+    case TOKEN_OPEN_PAREN:
+    case TOKEN_CLOSE_PAREN:
+    case TOKEN_OPEN_BRACE:
+    case TOKEN_CLOSE_BRACE:
+    case TOKEN_SEMICOLON:
+    case TOKEN_END_OF_TEXT: return pos;
+    case CMD_COPYRIGHT:
+    case CMD_DESTINATION:
+    case CMD_TITLE:
+    case CMD_UNCONVERTED: {
         int next;
         return readToken(pos, buffer, capacity, &next);
     }
-    case CMD_CONTEXT:
-        return skipToEnd(pos, CMD_ENDCONTEXT, buffer, capacity);
-    case CMD_ITEM:
-        return skipToEnd(pos, CMD_ENDITEM, buffer, capacity);
+    case CMD_CONTEXT: return skipToEnd(pos, CMD_ENDCONTEXT, buffer, capacity);
+    case CMD_ITEM: return skipToEnd(pos, CMD_ENDITEM, buffer, capacity);
     case CMD_DIALOG:
         pos = scanToTerminator(pos, buffer, capacity, ",");
         if (pos)
@@ -720,31 +765,28 @@ const char* skipStatement(const char* pos, int code, char* buffer, int capacity)
         pos = readParenExpression(pos, buffer, capacity);
         return pos ? skipToEnd(pos, end, buffer, capacity) : nullptr;
     }
-    case CMD_IF:
-        return skipIf(pos, buffer, capacity, saved);
-    case CMD_ELSE: case CMD_ELSEIF: case CMD_ENDCONTEXT: case CMD_ENDFOR: case CMD_ENDFOREACH:
-    case CMD_ENDIF: case CMD_ENDITEM: case CMD_ENDLIST: case CMD_ENDOPTIONS: case CMD_ENDWHILE:
-        reportScriptError("Unmatched %s found", buffer);
-        return nullptr;
-    case CMD_LIST:
-        return skipEntries(pos, CMD_ENDLIST, listClause, "Missing endlist", buffer, capacity, saved.line);
+    case CMD_IF: return skipIf(pos, buffer, capacity, saved);
+    case CMD_ELSE:
+    case CMD_ELSEIF:
+    case CMD_ENDCONTEXT:
+    case CMD_ENDFOR:
+    case CMD_ENDFOREACH:
+    case CMD_ENDIF:
+    case CMD_ENDITEM:
+    case CMD_ENDLIST:
+    case CMD_ENDOPTIONS:
+    case CMD_ENDWHILE: reportScriptError("Unmatched %s found", buffer); return nullptr;
+    case CMD_LIST: return skipEntries(pos, CMD_ENDLIST, listClause, "Missing endlist", buffer, capacity, saved.line);
     case CMD_OPTIONS:
         return skipEntries(pos, CMD_ENDOPTIONS, noClause, "Missing endoptions", buffer, capacity, saved.line);
     case CMD_SWITCH:
         return skipEntries(pos, CMD_ENDSWITCH, noClause, "Missing endswitch", buffer, capacity, saved.line);
-    case TOKEN_TILDE:
-        return skipEntry(pos, TOKEN_TILDE, buffer, capacity, saved.line);
-    case CMD_MENUITEM:
-        return skipMenuItem(pos, buffer, capacity);
-    case CMD_SUBMENU:
-        return skipSubmenu(pos, buffer, capacity);
-    case TOKEN_WORD:
-        return skipNameStatement(pos, buffer, capacity);
-    case CMD_SUB:
-        reportScriptError("Subroutine may not be define here.");
-        return pos;
-    default:
-        return skipTokensTo(pos, TOKEN_SEMICOLON, buffer, capacity);
+    case TOKEN_TILDE: return skipEntry(pos, TOKEN_TILDE, buffer, capacity, saved.line);
+    case CMD_MENUITEM: return skipMenuItem(pos, buffer, capacity);
+    case CMD_SUBMENU: return skipSubmenu(pos, buffer, capacity);
+    case TOKEN_WORD: return skipNameStatement(pos, buffer, capacity);
+    case CMD_SUB: reportScriptError("Subroutine may not be define here."); return pos;
+    default: return skipTokensTo(pos, TOKEN_SEMICOLON, buffer, capacity);
     }
 }
 
@@ -785,8 +827,7 @@ const char* skipToBranchEndText(const char* pos, char* buffer, int capacity, int
 
 // A skip through the records: one lookup in place of a token walk, made only when the
 // skipped text holds no '$' ("$n" may make a word any command).
-const char* keptSkip(PositionMap<SkipRecord>& map, const char* pos, int endCode, char* buffer, int capacity,
-                     int* code)
+const char* keptSkip(PositionMap<SkipRecord>& map, const char* pos, int endCode, char* buffer, int capacity, int* code)
 {
     SkipRecord* kept = map.find(pos);
     // A smaller buffer might not hold a token that the kept skip read.
@@ -806,7 +847,7 @@ const char* keptSkip(PositionMap<SkipRecord>& map, const char* pos, int endCode,
     return after;
 }
 
-} // namespace
+}   // namespace
 
 const char* skipToEnd(const char* pos, int endCode, char* buffer, int capacity)
 {

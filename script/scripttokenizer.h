@@ -43,11 +43,11 @@ constexpr int scriptCommandCount = 127;
 // Where the running script is. Statement handlers that jump (subroutine calls, exec,
 // return, loops) save and restore the whole record.
 struct ScriptPosition {
-    const char* file;        // display name of the running script (owned by the run)
-    int line;                // current line, 1 for the first
-    const char* text;        // a text position; where the run continues after exec and return
-    Item* item;              // the current item, or none
-    OptionLeaf* option;      // the current option, or none
+    const char* file;     // display name of the running script (owned by the run)
+    int line;             // current line, 1 for the first
+    const char* text;     // a text position; where the run continues after exec and return
+    Item* item;           // the current item, or none
+    OptionLeaf* option;   // the current option, or none
 };
 
 // The position of the running script; the runs reset it.

@@ -26,20 +26,14 @@ struct CachedText {
 };
 extern CachedText cachedText;
 
-inline bool isCachedPosition(const char* pos)
-{
-    return pos >= cachedText.begin && pos < cachedText.end;
-}
+inline bool isCachedPosition(const char* pos) { return pos >= cachedText.begin && pos < cachedText.end; }
 
 // While false, no text is current and every step reads its text (tests compare both ways).
 extern bool statementCacheEnabled;
 
 // Makes [begin, end) the current text and gives back the one it replaces.
 CachedText enterCachedText(const char* begin, const char* end);
-inline void leaveCachedText(const CachedText& previous)
-{
-    cachedText = previous;
-}
+inline void leaveCachedText(const CachedText& previous) { cachedText = previous; }
 
 // Counts the script errors reported (reportScriptError); a step that changed it made
 // no record.
@@ -60,8 +54,8 @@ struct TokenRecord {
     bool ready = false;
     const char* token = nullptr;   // its first character
     const char* after = nullptr;
-    int linesBefore = 0;           // line ends passed before it
-    int linesInside = 0;           // line continuations inside it
+    int linesBefore = 0;   // line ends passed before it
+    int linesInside = 0;   // line continuations inside it
     int code = 0;
     int length = 0;
     char text[kKeptTokenText] = {};
@@ -71,11 +65,11 @@ struct TokenRecord {
 // it read.
 struct SkipRecord {
     bool ready = false;
-    int endCode = 0;               // skipToEnd's end code; -1 for skipToBranchEnd
-    int capacity = 0;              // of the buffer the skip read its tokens into
+    int endCode = 0;    // skipToEnd's end code; -1 for skipToBranchEnd
+    int capacity = 0;   // of the buffer the skip read its tokens into
     const char* token = nullptr;
     const char* after = nullptr;
-    int linesBefore = 0;           // line ends passed before the last token
+    int linesBefore = 0;   // line ends passed before the last token
     int linesInside = 0;
     int code = 0;
     int length = 0;
@@ -88,28 +82,28 @@ struct ExpressionRecord {
     bool ready = false;
     std::string text;
     const char* after = nullptr;
-    int lines = 0;                 // line ends passed while scanning
+    int lines = 0;   // line ends passed while scanning
     ExprCodeHandle handle;
 };
 
 // An argument of a kept call.
 struct ArgumentRecord {
     std::string text;
-    int lines = 0;                 // line ends from the call's start to the end of this argument
+    int lines = 0;   // line ends from the call's start to the end of this argument
     ExprCodeHandle handle;
 };
 
 // A subroutine call read from the key position (or from an assignment's right side).
 struct CallRecord {
     bool ready = false;
-    int capacity = 0;              // of the buffer the call read its tokens into
+    int capacity = 0;   // of the buffer the call read its tokens into
     std::string name;
-    int nameLines = 0;             // line ends from the call's start to the end of the name
-    int openLines = 0;             // ... to the end of the '('
+    int nameLines = 0;   // line ends from the call's start to the end of the name
+    int openLines = 0;   // ... to the end of the '('
     std::vector<ArgumentRecord> arguments;
-    int argumentsEndLines = 0;     // ... to the end of the ')'
-    int endLines = 0;              // ... to the end of the call
-    size_t afterOffset = 0;        // the end as an offset from the call's start
+    int argumentsEndLines = 0;   // ... to the end of the ')'
+    int endLines = 0;            // ... to the end of the call
+    size_t afterOffset = 0;      // the end as an offset from the call's start
 };
 
 // An assignment to a plain script variable from the first character of its target.
@@ -117,7 +111,7 @@ struct AssignmentRecord {
     bool ready = false;
     std::string name;
     std::string right;
-    std::string callName;          // what stands before the right side's first '(', trimmed
+    std::string callName;   // what stands before the right side's first '(', trimmed
     const char* after = nullptr;
     int lines = 0;
     ExprCodeHandle handle;
@@ -131,7 +125,7 @@ struct AssignmentRecord {
 // `var name = value;` after its keyword.
 struct DeclarationRecord {
     bool ready = false;
-    int reserved = -1;             // whether the name is a reserved word, once known
+    int reserved = -1;   // whether the name is a reserved word, once known
     std::string name;
     ExpressionRecord value;
 };

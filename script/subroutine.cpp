@@ -10,6 +10,7 @@
 #include "lang/exprapi.h"
 #include "lang/exprengine.h"
 #include "lang/exprerror.h"
+#include "lang/symtab.h"
 #include "script/debughooks.h"
 #include "script/declarations.h"
 #include "script/dispatcher.h"
@@ -17,17 +18,16 @@
 #include "script/scriptrun.h"
 #include "script/scripttokenizer.h"
 #include "script/statementcache.h"
-#include "lang/symtab.h"
 
 namespace {
 
 constexpr int kMaxSubroutineName = 63;
 
 Subroutine* current = nullptr;
-Subroutine* running = nullptr;          // the innermost running call's definition
-int callDepth = 0;                      // nesting of calls
-LookupCallback keptLookup = nullptr;    // replaced by the outermost call
-SymbolTable* lookupTable = nullptr;     // the table the outermost call installed it on
+Subroutine* running = nullptr;         // the innermost running call's definition
+int callDepth = 0;                     // nesting of calls
+LookupCallback keptLookup = nullptr;   // replaced by the outermost call
+SymbolTable* lookupTable = nullptr;    // the table the outermost call installed it on
 
 char* copyText(const char* start, size_t length)
 {
@@ -227,7 +227,7 @@ const char* readArgumentText(const char* pos, char* scratch, int capacity, std::
     }
 }
 
-} // namespace
+}   // namespace
 
 void releaseLocalTables()
 {
@@ -265,7 +265,7 @@ namespace {
 // platform compares texts.
 bool sameName(const char* a, const char* b)
 {
-    for (const char* p = a; ; p++, b++) {
+    for (const char* p = a;; p++, b++) {
         unsigned char ca = static_cast<unsigned char>(*p), cb = static_cast<unsigned char>(*b);
         if (ca >= 0x80 || cb >= 0x80)
             return lstrcmpiA(a, b - (p - a)) == 0;
@@ -280,7 +280,7 @@ bool sameName(const char* a, const char* b)
     }
 }
 
-} // namespace
+}   // namespace
 
 Subroutine* findSubroutine(const char* name)
 {
@@ -548,8 +548,8 @@ bool bindParameter(SymbolTable* locals, const SubroutineParam* param, const Expr
 // Reads the call at `pos` (or takes what `record` kept of it), binds its arguments and
 // runs the body. `record`, when given and not yet ready, is filled once the call was
 // read and its arguments bound without a report, when its text holds no '$'.
-const char* runCall(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
-                    int capacity, ExprValue* result, CallRecord* record)
+const char* runCall(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer, int capacity,
+                    ExprValue* result, CallRecord* record)
 {
     if (checkScriptCancel())
         return nullptr;
@@ -804,17 +804,17 @@ const char* runCall(SymbolTable* table, Sheet* source, Sheet* destination, const
     return ok ? after : nullptr;
 }
 
-} // namespace
+}   // namespace
 
-const char* callSubroutine(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
-                           char* buffer, int capacity, ExprValue* result)
+const char* callSubroutine(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
+                           int capacity, ExprValue* result)
 {
     CallRecord* record = isCachedPosition(pos) ? statementCache.calls.obtain(pos) : nullptr;
     return runCall(table, source, destination, pos, buffer, capacity, result, record);
 }
 
-const char* callKeptSubroutine(SymbolTable* table, Sheet* source, Sheet* destination, const char* text,
-                               char* buffer, int capacity, ExprValue* result, std::unique_ptr<CallRecord>& kept)
+const char* callKeptSubroutine(SymbolTable* table, Sheet* source, Sheet* destination, const char* text, char* buffer,
+                               int capacity, ExprValue* result, std::unique_ptr<CallRecord>& kept)
 {
     if (!kept)
         kept.reset(new (std::nothrow) CallRecord);

@@ -23,21 +23,21 @@ struct Sheet;
 
 struct SubroutineParam {
     SubroutineParam* next;
-    char* name;                  // owned
-    bool reserved;               // the name (as a variable keeps it) is a reserved word
+    char* name;      // owned
+    bool reserved;   // the name (as a variable keeps it) is a reserved word
 };
 
 struct Subroutine {
-    Subroutine* next;            // next definition of the list
-    char* name;                  // owned; at most 63 characters
-    char* body;                  // owned; the text after the opening brace through the closing one
+    Subroutine* next;   // next definition of the list
+    char* name;         // owned; at most 63 characters
+    char* body;         // owned; the text after the opening brace through the closing one
     size_t bodyLength;
-    char* file;                  // owned; the script file it was defined in
-    int line;                    // line of the opening brace
-    SubroutineParam* params;     // owned, in declaration order
+    char* file;                // owned; the script file it was defined in
+    int line;                  // line of the opening brace
+    SubroutineParam* params;   // owned, in declaration order
     int paramCount;
-    int active;                  // 1 while a call of it runs
-    SymbolTable* locals;         // the running call's local table, or null
+    int active;            // 1 while a call of it runs
+    SymbolTable* locals;   // the running call's local table, or null
 };
 
 // The current list, and a swap that gives back the previous one.
@@ -53,8 +53,8 @@ void freeSubroutines(Subroutine* list);
 // parameter name: parameter %d", "Expected comma after parameter %d", "Expected { for
 // subroutine definition.", "Missing semicolon on treelist in subroutine %s", "Missing }
 // at end of subroutine definition for %s").
-const char* defineSubroutine(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
-                             char* buffer, int capacity);
+const char* defineSubroutine(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
+                             int capacity);
 
 // Calls the subroutine named at `pos` (a name, or a '$' text expanded to one) with the
 // parenthesised arguments after it, each evaluated in the caller's scope. The position
@@ -62,13 +62,13 @@ const char* defineSubroutine(SymbolTable* table, Sheet* source, Sheet* destinati
 // When the body ends with `return`, its value goes to *result (when given; the caller
 // frees it); a body that reaches its '}' leaves *result untouched. `buffer` is the token
 // buffer for the body's statements and must not hold the text at `pos`.
-const char* callSubroutine(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos,
-                           char* buffer, int capacity, ExprValue* result);
+const char* callSubroutine(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
+                           int capacity, ExprValue* result);
 // callSubroutine on a text that is no position of the running script (an assignment's
 // right side kept with its statement), keeping what it read in *kept (made when null)
 // and reading it from there the next times.
-const char* callKeptSubroutine(SymbolTable* table, Sheet* source, Sheet* destination, const char* text,
-                               char* buffer, int capacity, ExprValue* result, std::unique_ptr<CallRecord>& kept);
+const char* callKeptSubroutine(SymbolTable* table, Sheet* source, Sheet* destination, const char* text, char* buffer,
+                               int capacity, ExprValue* result, std::unique_ptr<CallRecord>& kept);
 
 // Frees the emptied local tables that finished calls leave for later ones (at the end
 // of the outermost run).
@@ -100,8 +100,8 @@ Variable* findVariableLocalFirstKept(SymbolTable* table, const char* name, KeptV
 // define local variable %s (%s)").
 // With a handle (scalars only), the value text is that handle's text; *reserved (when
 // given, scalars only) keeps whether the name is a reserved word, -1 until known.
-int defineLocal(SymbolTable* table, int kind, const char* name, const char* valueText,
-                ExprCodeHandle* handle = nullptr, int* reserved = nullptr);
+int defineLocal(SymbolTable* table, int kind, const char* name, const char* valueText, ExprCodeHandle* handle = nullptr,
+                int* reserved = nullptr);
 // A local of the running subroutine as a value: an array as a reference to it, a
 // scalar its current value (shared, not copied). 1 when the name is a local.
 int lookupScriptValue(const char* name, ExprValue* value);

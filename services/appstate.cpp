@@ -29,7 +29,4 @@ HCURSOR setWaitCursor(int on)
     return SetCursor(systemCursor((LPCSTR)IDC_ARROW));
 }
 
-HINSTANCE appInstance()
-{
-    return GetModuleHandleA(nullptr);
-}
+HINSTANCE appInstance() { return GetModuleHandleA(nullptr); }

@@ -8,14 +8,14 @@
 struct SymbolTable;
 
 struct AppState {
-    HWND frameWindow = nullptr;            // the MDI frame window, null before it exists
-    std::string mainHelpFile;              // path of the application's main help file
-    int currentHelpContext = 0;            // WinHelp context of the active dialog or window
-    UINT commdlgHelpMessage = 0;           // registered "commdlg_help" message id, 0 until registered
-    HBRUSH dialogBrush = nullptr;          // dialog background brush made from "DlgBGColor"
-    HFONT dialogFont = nullptr;            // the application's small font
-    BOOL startupFinished = FALSE;          // set once the remembered data sheets are loaded
-    HWND currentModelessDialog = nullptr;  // the modeless dialog the message loop serves
+    HWND frameWindow = nullptr;             // the MDI frame window, null before it exists
+    std::string mainHelpFile;               // path of the application's main help file
+    int currentHelpContext = 0;             // WinHelp context of the active dialog or window
+    UINT commdlgHelpMessage = 0;            // registered "commdlg_help" message id, 0 until registered
+    HBRUSH dialogBrush = nullptr;           // dialog background brush made from "DlgBGColor"
+    HFONT dialogFont = nullptr;             // the application's small font
+    BOOL startupFinished = FALSE;           // set once the remembered data sheets are loaded
+    HWND currentModelessDialog = nullptr;   // the modeless dialog the message loop serves
     // The table expressions are evaluated in when no sheet or game system gives one (made
     // with the frame window, freed when it is destroyed); null before.
     SymbolTable* fallbackSymbolTable = nullptr;
@@ -24,12 +24,12 @@ extern AppState appState;
 
 // Preferences read at start-up (section "Preferences").
 struct AppPreferences {
-    int showHourGlass = 1;           // "ShowHourGlass"
-    int makeBackups = 1;             // "MakeBackups"
-    int useFractions = 1;            // "UseFractions"
-    int setDlgBGColor = 0;           // "setDlgBGColor"
-    COLORREF dlgBGColor = 12632256;  // "DlgBGColor" (light grey while setDlgBGColor is off)
-    int shortFileNames = 0;          // "Short File Names"
+    int showHourGlass = 1;            // "ShowHourGlass"
+    int makeBackups = 1;              // "MakeBackups"
+    int useFractions = 1;             // "UseFractions"
+    int setDlgBGColor = 0;            // "setDlgBGColor"
+    COLORREF dlgBGColor = 12632256;   // "DlgBGColor" (light grey while setDlgBGColor is off)
+    int shortFileNames = 0;           // "Short File Names"
 };
 extern AppPreferences appPreferences;
 

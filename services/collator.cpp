@@ -4,9 +4,9 @@
 
 #include <cctype>
 
+#include "services/settings.h"
 #include "services/stringclasses.h"
 #include "services/strutil.h"
-#include "services/settings.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ bool startsWithWord(const char* name, const char* word, size_t n)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 int collatorLowerByte(unsigned char c) { return lowerTable().lower[c]; }
 

@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "resources/resource.h"
 #include "services/appstate.h"
-#include "services/paths.h"
 #include "services/messages.h"
+#include "services/paths.h"
 #include "services/shellfolders.h"
 #include "services/strutil.h"
 #include "services/windowutil.h"
-#include "resources/resource.h"
 
 FileDialogHook fileDialogHook = nullptr;
 FileDialogExtension* fileDialogExtension = nullptr;
@@ -26,10 +26,7 @@ const int kPathSize = MAX_PATH;
 const int kPatternSize = 128;
 const char kDeleteListName[] = "QVDeleteFileList.txt";
 
-bool isAbsence(DWORD error)
-{
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
+bool isAbsence(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 // Turns a joined string-table text into a filter list: every occurrence of its last
 // character becomes a zero. Returns a malloc'ed copy with a second terminator.
@@ -65,10 +62,7 @@ bool joinStrings(std::string& out, UINT id, va_list args)
 
 // The field the user types the file name into: the combo box cmb13 in the newer
 // Explorer dialogs, the edit control edt1 in the older ones.
-int fileNameControl(HWND dialog)
-{
-    return GetDlgItem(dialog, cmb13) ? cmb13 : edt1;
-}
+int fileNameControl(HWND dialog) { return GetDlgItem(dialog, cmb13) ? cmb13 : edt1; }
 
 // Changes the current directory to the folder of what the open dialog returned.
 void enterChosenFolder(const OPENFILENAMEA* ofn)
@@ -138,7 +132,7 @@ bool handleCommonHookMessage(HWND panel, UINT msg, WPARAM wParam, LPARAM lParam)
     return false;
 }
 
-}  // namespace
+}   // namespace
 
 // --- Wrappers ---
 
@@ -164,35 +158,17 @@ long getOpenFileSize(HFILE file)
     return size;
 }
 
-HFILE openFileHandle(const char* path, int mode)
-{
-    return _lopen(path, mode);
-}
+HFILE openFileHandle(const char* path, int mode) { return _lopen(path, mode); }
 
-HFILE createFileHandle(const char* path, int attribute)
-{
-    return _lcreat(path, attribute);
-}
+HFILE createFileHandle(const char* path, int attribute) { return _lcreat(path, attribute); }
 
-HFILE closeFileHandle(HFILE file)
-{
-    return _lclose(file);
-}
+HFILE closeFileHandle(HFILE file) { return _lclose(file); }
 
-int moveFile(const char* existingPath, const char* newPath)
-{
-    return MoveFileA(existingPath, newPath) ? 0 : -1;
-}
+int moveFile(const char* existingPath, const char* newPath) { return MoveFileA(existingPath, newPath) ? 0 : -1; }
 
-int deleteFile(const char* path)
-{
-    return DeleteFileA(path) ? 0 : -1;
-}
+int deleteFile(const char* path) { return DeleteFileA(path) ? 0 : -1; }
 
-int changeDirectory(const char* path)
-{
-    return SetCurrentDirectoryA(path) ? 0 : -1;
-}
+int changeDirectory(const char* path) { return SetCurrentDirectoryA(path) ? 0 : -1; }
 
 char* getDriveDirectory(int drive, char* buffer, int size)
 {
@@ -259,19 +235,11 @@ int findNextFileMatching(HANDLE search, WIN32_FIND_DATAA* data)
     return 0;
 }
 
-int closeFileSearch(HANDLE search)
-{
-    return search && FindClose(search) ? 0 : -1;
-}
+int closeFileSearch(HANDLE search) { return search && FindClose(search) ? 0 : -1; }
 
-void useShortFileNames(int)
-{
-}
+void useShortFileNames(int) {}
 
-int normalizeFileName(char*, int)
-{
-    return 0;
-}
+int normalizeFileName(char*, int) { return 0; }
 
 void removeBadFileNameChars(std::string& name)
 {
@@ -387,15 +355,9 @@ void deletePendingFiles()
 
 // --- File dialogs ---
 
-BOOL showOpenFileDialog(OPENFILENAMEA* ofn, DWORD* error)
-{
-    return runFileDialog(ofn, error, false);
-}
+BOOL showOpenFileDialog(OPENFILENAMEA* ofn, DWORD* error) { return runFileDialog(ofn, error, false); }
 
-BOOL showSaveFileDialog(OPENFILENAMEA* ofn, DWORD* error)
-{
-    return runFileDialog(ofn, error, true);
-}
+BOOL showSaveFileDialog(OPENFILENAMEA* ofn, DWORD* error) { return runFileDialog(ofn, error, true); }
 
 UINT_PTR CALLBACK openFileHookProc(HWND panel, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -467,17 +429,14 @@ void FileDialogExtension::attach(HWND panelWindow)
     HICON documents = LoadIconA(instance, MAKEINTRESOURCEA(IDI_FILEDLG_DOCUMENTS));
     HICON addFavorite = LoadIconA(instance, MAKEINTRESOURCEA(IDI_FILEDLG_ADD_FAVORITE));
     SendDlgItemMessageA(panel_, IDC_GOTO_FAVORITES, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(favorites));
-    SendDlgItemMessageA(panel_, IDC_ADD_TO_FAVORITES, BM_SETIMAGE, IMAGE_ICON,
-                        reinterpret_cast<LPARAM>(addFavorite));
+    SendDlgItemMessageA(panel_, IDC_ADD_TO_FAVORITES, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(addFavorite));
     SendDlgItemMessageA(panel_, IDC_GOTO_DOCUMENTS, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(documents));
 }
 
 void FileDialogExtension::command(int id)
 {
     switch (id) {
-    case IDC_GOTO_DOCUMENTS:
-        goToSpecialFolder(CSIDL_PERSONAL);
-        break;
+    case IDC_GOTO_DOCUMENTS: goToSpecialFolder(CSIDL_PERSONAL); break;
     case IDC_GOTO_FAVORITES: {
         std::string folder;
         shellFolders().getFavoritesFolder(panel_, folder);
@@ -493,8 +452,7 @@ void FileDialogExtension::command(int id)
             shellFolders().createShortcut(panel_, name, path);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -4,9 +4,6 @@
 
 namespace listdetail {
 
-void reportBadReplaceList()
-{
-    showMessage("Bad replace list");
-}
+void reportBadReplaceList() { showMessage("Bad replace list"); }
 
-}  // namespace listdetail
+}   // namespace listdetail

@@ -24,7 +24,7 @@ constexpr bool checkLayout()
 }
 // Shows "Bad replace list".
 void reportBadReplaceList();
-}  // namespace listdetail
+}   // namespace listdetail
 
 // Links `node` after the last record (or as the head). Returns how many records were
 // in the list before. The node's own next link is not touched: the caller nulls it.

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "resources/resource.h"
 #include "services/appstate.h"
 #include "services/help.h"
 #include "services/modaldialog.h"
 #include "services/windowutil.h"
-#include "resources/resource.h"
 
 int messagesSuppressed = 0;
 
@@ -109,9 +109,7 @@ void layoutMessageDialog(HWND dlg, const MessageDlgRequest* req)
         row = {IDYES, IDNO};
         defButton = def ? IDNO : IDYES;
         break;
-    default:
-        row = {IDOK};
-        break;
+    default: row = {IDOK}; break;
     }
     for (int id : {IDYES, IDNO, IDOK, IDCANCEL}) {
         bool inRow = false;
@@ -152,12 +150,11 @@ void layoutMessageDialog(HWND dlg, const MessageDlgRequest* req)
     if (growth > 0) {
         RECT wr;
         GetWindowRect(dlg, &wr);
-        SetWindowPos(dlg, nullptr, 0, 0, wr.right - wr.left, wr.bottom - wr.top + growth,
-                     SWP_NOMOVE | SWP_NOZORDER);
+        SetWindowPos(dlg, nullptr, 0, 0, wr.right - wr.left, wr.bottom - wr.top + growth, SWP_NOMOVE | SWP_NOZORDER);
     }
 }
 
-} // namespace
+}   // namespace
 
 const char* messageTitleForFlags(UINT flags)
 {
@@ -205,8 +202,7 @@ int showMessageBox(HWND owner, const char* title, UINT flags, const char* format
     return runMessageDlg(owner, text.c_str(), title, flags);
 }
 
-int showMessageBoxHelp(HWND owner, const char* title, UINT flags, DWORD helpContext,
-                       const char* format, ...)
+int showMessageBoxHelp(HWND owner, const char* title, UINT flags, DWORD helpContext, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -220,8 +216,7 @@ int runMessageDlg(HWND owner, const char* text, const char* title, UINT flags)
     return runMessageDlgHelp(owner, text, title, flags, 0);
 }
 
-int runMessageDlgHelp(HWND owner, const char* text, const char* title, UINT flags,
-                      DWORD helpContext)
+int runMessageDlgHelp(HWND owner, const char* text, const char* title, UINT flags, DWORD helpContext)
 {
     if (messagesSuppressed)
         return -1;
@@ -255,8 +250,7 @@ INT_PTR CALLBACK showMessageDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lP
         if (id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO) {
             EndDialog(dlg, wParam);
         } else if (id == IDC_HELP_BUTTON && state && state->request->helpContext) {
-            callWinHelp(appState.frameWindow, appState.mainHelpFile.c_str(), HELP_CONTEXT,
-                        state->request->helpContext);
+            callWinHelp(appState.frameWindow, appState.mainHelpFile.c_str(), HELP_CONTEXT, state->request->helpContext);
         }
         return TRUE;
     }
@@ -264,8 +258,7 @@ INT_PTR CALLBACK showMessageDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lP
         delete state;
         SetWindowLongPtrA(dlg, DWLP_USER, 0);
         return defaultDlgProc(dlg, msg, wParam, lParam);
-    default:
-        return defaultDlgProc(dlg, msg, wParam, lParam);
+    default: return defaultDlgProc(dlg, msg, wParam, lParam);
     }
 }
 
@@ -287,8 +280,8 @@ int getSystemErrorText(DWORD code, char* buffer, int size)
 {
     if (!buffer || size <= 0)
         return 0;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buffer, size, nullptr);
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                             MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buffer, size, nullptr);
     if (n == 0)
         buffer[0] = '\0';
     return (int)n;

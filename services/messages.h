@@ -32,14 +32,12 @@ int showMessage(const char* format, ...) RW_PRINTF(1, 2);
 int showMessageId(UINT flags, UINT id, ...);
 int showMessageIdHelp(UINT flags, DWORD helpContext, UINT id, ...);
 // Formats into a text of any length; the given owner (may be null) and title.
-int showMessageBox(HWND owner, const char* title, UINT flags, const char* format, ...)
-    RW_PRINTF(4, 5);
-int showMessageBoxHelp(HWND owner, const char* title, UINT flags, DWORD helpContext,
-                       const char* format, ...) RW_PRINTF(5, 6);
+int showMessageBox(HWND owner, const char* title, UINT flags, const char* format, ...) RW_PRINTF(4, 5);
+int showMessageBoxHelp(HWND owner, const char* title, UINT flags, DWORD helpContext, const char* format, ...)
+    RW_PRINTF(5, 6);
 // Show an already finished text.
 int runMessageDlg(HWND owner, const char* text, const char* title, UINT flags);
-int runMessageDlgHelp(HWND owner, const char* text, const char* title, UINT flags,
-                      DWORD helpContext);
+int runMessageDlgHelp(HWND owner, const char* text, const char* title, UINT flags, DWORD helpContext);
 INT_PTR CALLBACK showMessageDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The program-wide reports.

@@ -56,7 +56,7 @@ INT_PTR CALLBACK observingDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPar
     return r;
 }
 
-} // namespace
+}   // namespace
 
 void setModalDialogObserver(ModalDialogObserver* o) { observer = o; }
 ModalDialogObserver* getModalDialogObserver() { return observer; }
@@ -108,8 +108,7 @@ void keepDialogBesideOwner(HWND dlg, HWND parent, HWND owner)
     int w = corners[1].x - corners[0].x, h = corners[1].y - corners[0].y;
     RECT work;
     if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) {
-        bool inside = left >= work.left && top >= work.top && left + w <= work.right &&
-                      top + h <= work.bottom;
+        bool inside = left >= work.left && top >= work.top && left + w <= work.right && top + h <= work.bottom;
         if (!inside) {
             if (left + w > work.right)
                 left = work.right - w;

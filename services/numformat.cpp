@@ -32,10 +32,7 @@ unsigned char fractionCharOf(double magnitude)
     return 0;
 }
 
-double fractionValue(unsigned char c)
-{
-    return c == kFractionQuarter ? 0.25 : c == kFractionHalf ? 0.5 : 0.75;
-}
+double fractionValue(unsigned char c) { return c == kFractionQuarter ? 0.25 : c == kFractionHalf ? 0.5 : 0.75; }
 
 // Cuts trailing zeros (and, for the display form, blanks) but never the first
 // character; a point left last goes too when `dropPoint` and something was cut.
@@ -81,7 +78,7 @@ char* copyProfileText(const char* name, const char* defaultText)
     return strdup(buffer);
 }
 
-} // namespace
+}   // namespace
 
 int truncateToInt(double x)
 {

@@ -10,7 +10,6 @@
 #pragma once
 #include <string>
 
-
 // The characters of code 188, 189 and 190 (one quarter, one half, three quarters).
 constexpr unsigned char kFractionQuarter = 188;
 constexpr unsigned char kFractionHalf = 189;

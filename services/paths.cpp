@@ -14,10 +14,7 @@ namespace {
 
 const size_t kMaxDirectory = 259;
 
-bool isSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 void copyCut(const std::string& text, char* buffer, int size)
 {
@@ -25,7 +22,7 @@ void copyCut(const std::string& text, char* buffer, int size)
         copyBounded(buffer, text.c_str(), size);
 }
 
-}  // namespace
+}   // namespace
 
 void initProgramDirectory()
 {
@@ -41,8 +38,8 @@ void loadSourceDirectory()
     sourceDirectory = programDirectory;
     char text[setting::sourceDirectory.size];
     HKEY key = openSettingsKey();
-    readSettingString(key, setting::sourceDirectory.section, setting::sourceDirectory.name,
-                      programDirectory.c_str(), text, sizeof text);
+    readSettingString(key, setting::sourceDirectory.section, setting::sourceDirectory.name, programDirectory.c_str(),
+                      text, sizeof text);
     closeSettingsKey(key);
     sourceDirectory = text;
 }
@@ -129,8 +126,8 @@ void makeSourceRelativePath(const char* path, std::string& out)
     size_t n = sourceDirectory.size();
     if (n == 0 || out.size() < n)
         return;
-    if (CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, out.c_str(), static_cast<int>(n),
-                       sourceDirectory.c_str(), static_cast<int>(n)) != CSTR_EQUAL)
+    if (CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, out.c_str(), static_cast<int>(n), sourceDirectory.c_str(),
+                       static_cast<int>(n)) != CSTR_EQUAL)
         return;
     if (out.size() == n)
         out.clear();

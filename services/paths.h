@@ -39,10 +39,7 @@ void extractDirectory(const char* path, std::string& out);
 // The file-name part (after the last '\', '/' or ':'); the whole text when there is
 // none; null for an empty or null text.
 const char* findFileName(const char* path);
-inline char* findFileName(char* path)
-{
-    return const_cast<char*>(findFileName(static_cast<const char*>(path)));
-}
+inline char* findFileName(char* path) { return const_cast<char*>(findFileName(static_cast<const char*>(path))); }
 // The path relative to the source directory when it lies below it (the empty text
 // for the source directory itself), else the path unchanged.
 void makeSourceRelativePath(const char* path, std::string& out);

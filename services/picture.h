@@ -4,13 +4,13 @@
 #include <windows.h>
 
 struct PictureData {
-    unsigned char* bytes;  // the raw file bytes (owned), or null
-    long byteCount;        // number of raw bytes
-    int kind;              // image format of the bytes
-    int width, height;     // size in pixels
-    int bitDepth;          // bits per pixel
-    HBITMAP image;         // the decoded image, or null
-    int decoded;           // non-zero while `image` holds the decoded picture
+    unsigned char* bytes;   // the raw file bytes (owned), or null
+    long byteCount;         // number of raw bytes
+    int kind;               // image format of the bytes
+    int width, height;      // size in pixels
+    int bitDepth;           // bits per pixel
+    HBITMAP image;          // the decoded image, or null
+    int decoded;            // non-zero while `image` holds the decoded picture
 };
 
 // Frees the raw bytes (clearing the link) and releases a decoded image (clearing the

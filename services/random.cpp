@@ -21,7 +21,7 @@ uint64_t splitmix(uint64_t& x)
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
-} // namespace
+}   // namespace
 
 void seedRandom(uint32_t seed)
 {

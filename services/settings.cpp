@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "resources/resource.h"
 #include "services/appstate.h"
 #include "services/paths.h"
 #include "services/strutil.h"
-#include "resources/resource.h"
 
 char mainSettingsSection[10] = "wright";
 SettingsMessageBoxHook settingsMessageBoxHook = nullptr;
@@ -25,10 +25,7 @@ std::string registryPath = kDefaultRegistryPath;
 // Empty in the registry form.
 std::string settingsFile;
 
-bool iniForm()
-{
-    return !settingsFile.empty();
-}
+bool iniForm() { return !settingsFile.empty(); }
 
 // The subkey of one setting: "section\name", cut like the fixed buffer it is made in.
 std::string subkeyPath(const char* section, const char* name)
@@ -146,8 +143,8 @@ bool armWatch()
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, registryPath.c_str(), 0, KEY_NOTIFY, &key) != ERROR_SUCCESS)
         return false;
-    if (RegNotifyChangeKeyValue(key, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, watch.changed,
-                                TRUE) != ERROR_SUCCESS) {
+    if (RegNotifyChangeKeyValue(key, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, watch.changed, TRUE) !=
+        ERROR_SUCCESS) {
         RegCloseKey(key);
         return false;
     }
@@ -155,7 +152,8 @@ bool armWatch()
     size_t cut = registryPath.rfind('\\');
     HKEY parent = nullptr;
     if (cut == std::string::npos ||
-        RegOpenKeyExA(HKEY_CURRENT_USER, registryPath.substr(0, cut).c_str(), 0, KEY_NOTIFY, &parent) != ERROR_SUCCESS ||
+        RegOpenKeyExA(HKEY_CURRENT_USER, registryPath.substr(0, cut).c_str(), 0, KEY_NOTIFY, &parent) !=
+            ERROR_SUCCESS ||
         RegNotifyChangeKeyValue(parent, FALSE, REG_NOTIFY_CHANGE_NAME, watch.changed, TRUE) != ERROR_SUCCESS) {
         if (parent)
             RegCloseKey(parent);
@@ -179,7 +177,7 @@ void showRegistryWriteError(const char* section, const char* name)
         MessageBoxA(owner, text, "Error", MB_ICONEXCLAMATION);
 }
 
-}  // namespace
+}   // namespace
 
 void initSettingsStore()
 {
@@ -212,27 +210,18 @@ void releaseSettingsStore()
     settingsFile.shrink_to_fit();
 }
 
-const char* getSettingsFilePath()
-{
-    return iniForm() ? settingsFile.c_str() : nullptr;
-}
+const char* getSettingsFilePath() { return iniForm() ? settingsFile.c_str() : nullptr; }
 
-void setSettingsRegistryPath(const char* subkey)
-{
-    registryPath = subkey && *subkey ? subkey : kDefaultRegistryPath;
-}
+void setSettingsRegistryPath(const char* subkey) { registryPath = subkey && *subkey ? subkey : kDefaultRegistryPath; }
 
-const char* getSettingsRegistryPath()
-{
-    return registryPath.c_str();
-}
+const char* getSettingsRegistryPath() { return registryPath.c_str(); }
 
 HKEY openSettingsKey()
 {
     HKEY key = nullptr;
     DWORD disposition = 0;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, registryPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &key, &disposition) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, registryPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &key, &disposition) != ERROR_SUCCESS)
         return nullptr;
     return key;
 }
@@ -243,14 +232,13 @@ void closeSettingsKey(HKEY key)
         RegCloseKey(key);
 }
 
-int readSettingString(HKEY key, const char* section, const char* name, const char* defaultText, char* buffer,
-                      int size)
+int readSettingString(HKEY key, const char* section, const char* name, const char* defaultText, char* buffer, int size)
 {
     if (!buffer || size <= 0)
         return 0;
     if (iniForm())
-        return static_cast<int>(GetPrivateProfileStringA(section, name, defaultText ? defaultText : "", buffer,
-                                                         size, settingsFile.c_str()));
+        return static_cast<int>(GetPrivateProfileStringA(section, name, defaultText ? defaultText : "", buffer, size,
+                                                         settingsFile.c_str()));
     if (key) {
         LONG count = size;
         if (RegQueryValueA(key, subkeyPath(section, name).c_str(), buffer, &count) == ERROR_SUCCESS) {
@@ -280,8 +268,8 @@ int writeSettingString(HKEY key, const char* section, const char* name, const ch
         return WritePrivateProfileStringA(section, name, text, settingsFile.c_str()) ? 1 : 0;
     if (!text)
         text = "";
-    if (key && RegSetValueA(key, subkeyPath(section, name).c_str(), REG_SZ, text,
-                            static_cast<DWORD>(strlen(text))) == ERROR_SUCCESS)
+    if (key && RegSetValueA(key, subkeyPath(section, name).c_str(), REG_SZ, text, static_cast<DWORD>(strlen(text))) ==
+                   ERROR_SUCCESS)
         return 1;
     showRegistryWriteError(section, name);
     return 0;
@@ -327,15 +315,9 @@ long readWatchedSettingInt(const char* section, const char* name, long defaultVa
     return value;
 }
 
-long readSetting(HKEY key, const IntSetting& s)
-{
-    return readSettingInt(key, s.section, s.name, s.defaultValue);
-}
+long readSetting(HKEY key, const IntSetting& s) { return readSettingInt(key, s.section, s.name, s.defaultValue); }
 
-int writeSetting(HKEY key, const IntSetting& s, long value)
-{
-    return writeSettingInt(key, s.section, s.name, value);
-}
+int writeSetting(HKEY key, const IntSetting& s, long value) { return writeSettingInt(key, s.section, s.name, value); }
 
 int readSetting(HKEY key, const TextSetting& s, char* buffer)
 {

@@ -42,8 +42,7 @@ void closeSettingsKey(HKEY key);
 // Places the stored text, or the default when there is none, in the buffer (always
 // terminated) and returns its length. The ini form cuts a longer stored text to
 // size - 1; the registry form gives the default for a text that does not fit.
-int readSettingString(HKEY key, const char* section, const char* name, const char* defaultText,
-                      char* buffer, int size);
+int readSettingString(HKEY key, const char* section, const char* name, const char* defaultText, char* buffer, int size);
 // The stored number, or the default when the setting is missing or empty. A text that
 // does not begin with a number (after blanks and a sign) gives 0.
 long readSettingInt(HKEY key, const char* section, const char* name, long defaultValue);
@@ -108,20 +107,22 @@ inline constexpr const char* printingFormsFormat = "Printing\\Forms\\%s";   // p
 inline constexpr const char* tips = "Tips";
 inline constexpr const char* shortcuts = "Shortcuts";
 inline constexpr const char* shortcutsMainStatus = "Shortcuts\\MainStatus";
-inline constexpr const char* shortcutsStatusFormat = "Shortcuts\\Status\\%s";  // game system
-inline constexpr const char* nestedSectionFormat = "%s\\%s";   // section below a section
-inline constexpr const char* sortFormat = "Sort\\%s";           // list name
+inline constexpr const char* shortcutsStatusFormat = "Shortcuts\\Status\\%s";   // game system
+inline constexpr const char* nestedSectionFormat = "%s\\%s";                    // section below a section
+inline constexpr const char* sortFormat = "Sort\\%s";                           // list name
 inline constexpr const char* sort = "Sort";
 inline constexpr const char* altFormat = "AltFormat";
 inline constexpr const char* rulesets = "Rulesets";
 inline constexpr const char* rulesFormat = "Rules\\%s";
 inline constexpr const char* rulesSubFormat = "Rules\\%s\\%s";
-inline constexpr const char* configParamsFormat = "ConfigParams\\%s";           // game system
-inline constexpr const char* configParamsSheetFormat = "ConfigParams\\%s\\%s";  // game system, sheet
+inline constexpr const char* configParamsFormat = "ConfigParams\\%s";            // game system
+inline constexpr const char* configParamsSheetFormat = "ConfigParams\\%s\\%s";   // game system, sheet
 
 // Main section ("wright").
-inline constexpr TextSetting sourceDirectory{mainSettingsSection, "Source Directory", nullptr, 260};  // default: program directory
-inline constexpr TextSetting screenPos{mainSettingsSection, "screenPos", "", 64};                   // "%d %d %d %d" left top width height
+inline constexpr TextSetting sourceDirectory{mainSettingsSection, "Source Directory", nullptr,
+                                             260};   // default: program directory
+inline constexpr TextSetting screenPos{mainSettingsSection, "screenPos", "",
+                                       64};   // "%d %d %d %d" left top width height
 inline constexpr TextSetting selectItemDlgRect{mainSettingsSection, "selectItemDlgRect", "", 64};   // "%d %d %d %d"
 inline constexpr const char* rectFormat = "%d %d %d %d";
 inline constexpr IntSetting maximized{mainSettingsSection, "maximized", 0};
@@ -151,7 +152,7 @@ inline constexpr TextSetting multiFilterExtension{mainSettingsSection, "MultiFil
 inline constexpr TextSetting multiFilterGameSystem{mainSettingsSection, "MultiFilterGameSystem", "", 24};
 inline constexpr TextSetting multiFilterFilterName{mainSettingsSection, "MultiFilterFilterName", "", 256};
 inline constexpr TextSetting nameFile{mainSettingsSection, "NameFile", "", 260};
-inline constexpr TextSetting nameFileNumbered{mainSettingsSection, "NameFile%d", "", 260};  // from 1 up
+inline constexpr TextSetting nameFileNumbered{mainSettingsSection, "NameFile%d", "", 260};   // from 1 up
 inline constexpr IntSetting numberRandomNames{mainSettingsSection, "NumberRandomNames", 100};
 inline constexpr IntSetting editCellsAsText{mainSettingsSection, "EditCellsAsText", 0};
 inline constexpr IntSetting ignoreInitial{mainSettingsSection, "IgnoreInitial", 1};
@@ -194,8 +195,8 @@ inline constexpr TextSetting scriptBreakpoints{debug, "ScriptBreakpoints", "", 2
 inline constexpr int breakpointListSize = 5000;
 
 // "Die Roller".
-inline constexpr TextSetting dieRollButton{dieRoller, "dierollbutton%d", "", 128};  // 1 to 10
-inline constexpr TextSetting dieRoll{dieRoller, "dieroll%d", "", 128};              // 1 to 10
+inline constexpr TextSetting dieRollButton{dieRoller, "dierollbutton%d", "", 128};   // 1 to 10
+inline constexpr TextSetting dieRoll{dieRoller, "dieroll%d", "", 128};               // 1 to 10
 inline constexpr IntSetting showBody{dieRoller, "Show BODY", 0};
 inline constexpr IntSetting showRolls{dieRoller, "Show Rolls", 1};
 inline constexpr IntSetting drawD6Pips{dieRoller, "Draw D6 Pips", 1};
@@ -207,7 +208,8 @@ inline constexpr IntSetting playSoundEffects{dieRoller, "Play Sound Effects", 1}
 inline constexpr TextSetting dieRollerScreenPosition{dieRoller, "Screen Position", "-1 -1 -1 -1", 64};
 
 // "Picture Library".
-inline constexpr TextSetting pictureDirectory{pictureLibrary, "Directory", nullptr, 260};  // default: source directory joined with "Pictures"
+inline constexpr TextSetting pictureDirectory{pictureLibrary, "Directory", nullptr,
+                                              260};   // default: source directory joined with "Pictures"
 inline constexpr TextSetting pictureLocation{pictureLibrary, "Location", "", 64};
 
 // "TextEditFont".
@@ -258,4 +260,4 @@ inline constexpr const char* rulesSheetMarker = "\\~";
 inline constexpr int configParamSize = 512;
 inline constexpr int configParamLongSize = 1024;
 
-}  // namespace setting
+}   // namespace setting

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "services/paths.h"
 #include "services/fileservices.h"
 #include "services/messages.h"
+#include "services/paths.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ struct ComRef {
     }
 };
 
-}  // namespace
+}   // namespace
 
 ShellFolders::ShellFolders()
 {

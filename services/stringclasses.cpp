@@ -63,35 +63,17 @@ std::string StringSet::lowered(const char* text)
     return s;
 }
 
-void StringSet::add(const char* text)
-{
-    members.insert(lowered(text));
-}
+void StringSet::add(const char* text) { members.insert(lowered(text)); }
 
-bool StringSet::contains(const char* text) const
-{
-    return members.count(lowered(text)) != 0;
-}
+bool StringSet::contains(const char* text) const { return members.count(lowered(text)) != 0; }
 
-void StringSet::remove(const char* text)
-{
-    members.erase(lowered(text));
-}
+void StringSet::remove(const char* text) { members.erase(lowered(text)); }
 
-int StringSet::count() const
-{
-    return static_cast<int>(members.size());
-}
+int StringSet::count() const { return static_cast<int>(members.size()); }
 
-bool StringSet::isEmpty() const
-{
-    return members.empty();
-}
+bool StringSet::isEmpty() const { return members.empty(); }
 
-StringSet::Position StringSet::startPosition() const
-{
-    return members.empty() ? nullptr : &*members.begin();
-}
+StringSet::Position StringSet::startPosition() const { return members.empty() ? nullptr : &*members.begin(); }
 
 void StringSet::nextMember(Position& position, std::string& member) const
 {
@@ -104,15 +86,11 @@ void StringSet::nextMember(Position& position, std::string& member) const
     position = it == members.end() ? nullptr : &*it;
 }
 
-void StringSet::clear()
-{
-    members.clear();
-}
+void StringSet::clear() { members.clear(); }
 
 // --- StringList ---
 
-StringList::StringList(int capacity, int unique)
-    : texts_(nullptr), capacity_(0), count_(0), unique_(unique)
+StringList::StringList(int capacity, int unique) : texts_(nullptr), capacity_(0), count_(0), unique_(unique)
 {
     if (capacity > 0) {
         texts_ = static_cast<char**>(calloc(capacity, sizeof(char*)));
@@ -173,8 +151,8 @@ bool StringList::add(const char* text)
 void StringList::sort(int ascending, int variant)
 {
     // Both comparisons order alike; the second also accepts null texts.
-    int (*compare)(const char*, const char*) =
-        variant ? [](const char* a, const char* b) { return lstrcmpiA(a, b); } : compareStringsNoCase;
+    int (*compare)(const char*, const char*) = variant ? [](const char* a, const char* b) { return lstrcmpiA(a, b); }
+                                                       : compareStringsNoCase;
     std::sort(texts_, texts_ + count_, [&](const char* a, const char* b) {
         int c = compare(a, b);
         return ascending ? c < 0 : c > 0;
@@ -183,9 +161,7 @@ void StringList::sort(int ascending, int variant)
 
 // --- StringBuilder ---
 
-StringBuilder::StringBuilder() : capacity_(0), buffer_(nullptr), length_(0)
-{
-}
+StringBuilder::StringBuilder() : capacity_(0), buffer_(nullptr), length_(0) {}
 
 void StringBuilder::release()
 {
@@ -245,10 +221,7 @@ void StringBuilder::clear()
         text_.clear();
 }
 
-void StringBuilder::finish()
-{
-    release();
-}
+void StringBuilder::finish() { release(); }
 
 const std::string& StringBuilder::str()
 {
@@ -263,7 +236,7 @@ namespace {
 const int kGlobalTextStart = 512;
 const int kGlobalTextStep = 256;
 
-}  // namespace
+}   // namespace
 
 GlobalTextBuffer* newGlobalTextBuffer()
 {

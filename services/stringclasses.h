@@ -21,10 +21,10 @@ public:
     bool next(std::string& token);
 
 private:
-    int position;            // offset of the next token
-    std::string text;        // the text split
-    std::string delimiters;  // every character is a delimiter
-    char escape;             // 0 = none
+    int position;             // offset of the next token
+    std::string text;         // the text split
+    std::string delimiters;   // every character is a delimiter
+    char escape;              // 0 = none
 };
 
 // A set of texts compared without regard to case: members are kept lower-cased.
@@ -80,7 +80,7 @@ private:
     char** texts_;   // count_ owned texts in room for capacity_
     int capacity_;
     int count_;
-    int unique_;     // 1 = refuse case-insensitive duplicates
+    int unique_;   // 1 = refuse case-insensitive duplicates
 };
 
 // Builds a text by appending. While text is appended the string's buffer is held with
@@ -107,9 +107,9 @@ private:
     void release();
 
     std::string text_;
-    int capacity_;     // characters the held buffer has room for
-    char* buffer_;     // the string's held buffer, or null
-    int length_;       // characters built
+    int capacity_;   // characters the held buffer has room for
+    char* buffer_;   // the string's held buffer, or null
+    int length_;     // characters built
 };
 
 // A text built in movable, zero-initialised global memory, locked while the buffer

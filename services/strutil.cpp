@@ -10,15 +10,9 @@
 
 namespace {
 
-bool isWhite(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
+bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-bool isDelimiter(char c, const char* delimiters)
-{
-    return c != '\0' && delimiters && strchr(delimiters, c) != nullptr;
-}
+bool isDelimiter(char c, const char* delimiters) { return c != '\0' && delimiters && strchr(delimiters, c) != nullptr; }
 
 bool isTokenChar(char c)
 {
@@ -41,7 +35,7 @@ bool nameEndsAt(const char* p, const char* name, size_t nameLen)
     return !isTokenChar(p[nameLen]);
 }
 
-}  // namespace
+}   // namespace
 
 void trimString(std::string& text)
 {
@@ -274,15 +268,9 @@ int replaceTokenInString(std::string& text, const char* name, const char* replac
     return count;
 }
 
-int compareStringsNoCase(const char* a, const char* b)
-{
-    return lstrcmpiA(a ? a : "", b ? b : "");
-}
+int compareStringsNoCase(const char* a, const char* b) { return lstrcmpiA(a ? a : "", b ? b : ""); }
 
-int compareStrings(const char* a, const char* b)
-{
-    return strcmp(a ? a : "", b ? b : "");
-}
+int compareStrings(const char* a, const char* b) { return strcmp(a ? a : "", b ? b : ""); }
 
 void replaceSlashes(char* text, char c)
 {

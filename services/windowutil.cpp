@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "resources/resource.h"
 #include "services/appstate.h"
 #include "services/messages.h"
-#include "resources/resource.h"
 
 namespace {
 const COLORREF kDarkGrey = RGB(128, 128, 128);
@@ -24,7 +24,7 @@ void fillPolygon(HDC dc, const POINT* pts, int n, COLORREF colour)
     DeleteObject(brush);
     DeleteObject(pen);
 }
-} // namespace
+}   // namespace
 
 void centerOverFrame(HWND window)
 {
@@ -250,12 +250,20 @@ void drawRaisedBorder(HWND window, HDC dc, int w)
 {
     RECT r;
     GetClientRect(window, &r);
-    POINT dark[] = {{r.right, r.top},         {r.right, r.bottom},        {r.left, r.bottom},
-                    {r.left + w, r.bottom - w}, {r.right - w, r.bottom - w}, {r.right - w, r.top + w},
+    POINT dark[] = {{r.right, r.top},
+                    {r.right, r.bottom},
+                    {r.left, r.bottom},
+                    {r.left + w, r.bottom - w},
+                    {r.right - w, r.bottom - w},
+                    {r.right - w, r.top + w},
                     {r.right, r.top}};
     fillPolygon(dc, dark, 7, kDarkGrey);
-    POINT light[] = {{r.left, r.top},          {r.right - 1, r.top},           {r.right - w - 1, r.top + w},
-                     {r.left + w - 1, r.top + w}, {r.left + w - 1, r.bottom - w}, {r.left, r.bottom - 1},
+    POINT light[] = {{r.left, r.top},
+                     {r.right - 1, r.top},
+                     {r.right - w - 1, r.top + w},
+                     {r.left + w - 1, r.top + w},
+                     {r.left + w - 1, r.bottom - w},
+                     {r.left, r.bottom - 1},
                      {r.left, r.top}};
     fillPolygon(dc, light, 7, kWhite);
 }

@@ -24,8 +24,8 @@ struct WindowState {
     bool canSave = true;
     bool hasSelection = true;
     bool gridShown = false;
-    std::vector<std::string> ran;   // names of the commands run for this window
-    std::vector<UINT> fellThrough;  // WM_COMMAND ids left to the default procedure
+    std::vector<std::string> ran;    // names of the commands run for this window
+    std::vector<UINT> fellThrough;   // WM_COMMAND ids left to the default procedure
 };
 
 WindowState& stateOf(HWND window) { return *reinterpret_cast<WindowState*>(GetWindowLongPtrA(window, GWLP_USERDATA)); }
@@ -83,8 +83,8 @@ struct CommandWindow {
     HWND hwnd;
     CommandWindow()
     {
-        hwnd = CreateWindowA(commandWindowClass(), "commands", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
-                             nullptr, GetModuleHandleA(nullptr), nullptr);
+        hwnd = CreateWindowA(commandWindowClass(), "commands", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
     }
     ~CommandWindow() { DestroyWindow(hwnd); }
@@ -230,12 +230,12 @@ TEST_F(CommandTableTest, initMenuPopupGreysAndChecksEveryItemOfTheTableAtAnyDept
         SCOPED_TRACE(w == &a ? "window a" : "window b");
         SendMessageA(w->hwnd, WM_INITMENUPOPUP, (WPARAM)menu.popup, MAKELPARAM(0, FALSE));
 
-        EXPECT_ITEM(menu.popup, 0, !s.canSave, false);   // Save
-        EXPECT_ITEM(menu.popup, 5, false, s.gridShown);  // Grid
-        EXPECT_ITEM(menu.popup, 6, false, true);         // Print: enabled, its check mark kept
+        EXPECT_ITEM(menu.popup, 0, !s.canSave, false);       // Save
+        EXPECT_ITEM(menu.popup, 5, false, s.gridShown);      // Grid
+        EXPECT_ITEM(menu.popup, 6, false, true);             // Print: enabled, its check mark kept
         EXPECT_ITEM(menu.more, 0, !s.hasSelection, false);   // Delete
-        EXPECT_ITEM(menu.deeper, 0, false, false);            // Print
-        EXPECT_ITEM(menu.deeper, 1, !s.canSave, false);       // Save, a second time
+        EXPECT_ITEM(menu.deeper, 0, false, false);           // Print
+        EXPECT_ITEM(menu.deeper, 1, !s.canSave, false);      // Save, a second time
 
         EXPECT_EQ(itemState(menu.popup, 1), separator);
         EXPECT_EQ(itemState(menu.popup, 2), foreignGreyed);
@@ -261,4 +261,4 @@ TEST_F(CommandTableTest, anotherTableChangesOnlyItsOwnItems)
     EXPECT_ITEM(menu.deeper, 0, true, false);
 }
 
-} // namespace
+}   // namespace

@@ -46,7 +46,7 @@ LRESULT CALLBACK cbtHook(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(currentHook, code, wParam, lParam);
 }
 
-} // namespace
+}   // namespace
 
 PlatformBoxAnswer::PlatformBoxAnswer(int button) : button_(button)
 {

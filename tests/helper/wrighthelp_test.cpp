@@ -160,7 +160,8 @@ public:
         RegCloseKey(root_);
         deleteRegistryTree(HKEY_CURRENT_USER, path_);
         HKEY parent;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Runewright Tests", 0, KEY_ALL_ACCESS, &parent) == ERROR_SUCCESS) {
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Runewright Tests", 0, KEY_ALL_ACCESS, &parent) ==
+            ERROR_SUCCESS) {
             DWORD subkeys = 1;
             RegQueryInfoKeyA(parent, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
                              nullptr, nullptr);
@@ -230,8 +231,9 @@ void writeFile(const std::string& path, const std::string& text)
 // file appears complete, by a rename, when the batch is done.
 void writeWhereProbe(const TempDir& dir)
 {
-    writeFile(dir.file("probe.bat"), "@cd > \"%~dp0where.tmp\"\r\n"
-                                     "@move /y \"%~dp0where.tmp\" \"%~dp0where.txt\" > nul\r\n");
+    writeFile(dir.file("probe.bat"),
+              "@cd > \"%~dp0where.tmp\"\r\n"
+              "@move /y \"%~dp0where.tmp\" \"%~dp0where.txt\" > nul\r\n");
 }
 
 // The directory the probe recorded, waiting for it for a while; empty when it never ran.
@@ -260,7 +262,7 @@ std::string withoutTrailingSlash(std::string s)
     return s;
 }
 
-} // namespace
+}   // namespace
 
 TEST(HelperLibrary, LoadsAndExportsFourUndecoratedFunctionsAtOrdinalsOneToFour)
 {

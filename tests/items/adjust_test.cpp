@@ -203,4 +203,4 @@ TEST_F(Adjustments, ItemAndOptionAdjustmentsUndoExactly)
     EXPECT_EQ(t.snapshot(), before);
 }
 
-}  // namespace
+}   // namespace

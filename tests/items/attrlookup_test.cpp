@@ -62,7 +62,7 @@ struct Armoury {
     }
 };
 
-}  // namespace
+}   // namespace
 
 TEST(ItemAttributes, TableIsSearchableByEveryName)
 {
@@ -94,25 +94,25 @@ TEST(ItemAttributes, AtNamesInExpressions)
         const char* expected;
     } cases[] = {
         {a.sword, "@cost", "15"},
-        {a.sword, "@Cost", "15"},                  // names ignore case
+        {a.sword, "@Cost", "15"},   // names ignore case
         {a.sword, "@basecost", "10"},
         {a.sword, "@cost * 2", "30"},
-        {a.sword, "@Str", "3"},                    // a prefix of the option Strength; an addition is an integer
+        {a.sword, "@Str", "3"},   // a prefix of the option Strength; an addition is an integer
         {a.sword, "@noautodup", "from the option"},
-        {a.shield, "@parent", "fallback"},         // a top-level item has no parent: the option answers
+        {a.shield, "@parent", "fallback"},   // a top-level item has no parent: the option answers
         {a.sword, "@parent", "Arms"},
-        {a.sword, "@Mult * 10", "15"},             // "*1.5" is the multiplier 1.5
-        {a.sword, "@Odd", "x2"},                   // "x2" is no expression: its text
+        {a.sword, "@Mult * 10", "15"},   // "*1.5" is the multiplier 1.5
+        {a.sword, "@Odd", "x2"},         // "x2" is no expression: its text
         {a.sword, "@Edge", "10"},
-        {a.sword, "@Damage", "5"},                 // an expression option gives its result
-        {a.sword, "@Shared", "yes"},               // inherited from the sublist
-        {a.sword, "@Private", "0"},                // noinherit: not seen, unresolved
+        {a.sword, "@Damage", "5"},     // an expression option gives its result
+        {a.sword, "@Shared", "yes"},   // inherited from the sublist
+        {a.sword, "@Private", "0"},    // noinherit: not seen, unresolved
         {a.sword, "@name", "Longsword"},
         {a.sword, "@origname", "Longsword"},
         {a.sword, "@varname", "sword"},
         {a.sword, "@category", "Weapon;Melee"},
         {a.sword, "@class", "Blade"},
-        {a.sword, "@adj", "sword+1;str+sword"},    // "v" is the item's variable
+        {a.sword, "@adj", "sword+1;str+sword"},   // "v" is the item's variable
         {a.sword, "@dsid", "CORE"},
         {a.sword, "@sublist", "0"},
         {a.arms, "@sublist", "1"},
@@ -120,17 +120,17 @@ TEST(ItemAttributes, AtNamesInExpressions)
         {a.sword, "@nancestors", "1"},
         {a.sword, "@listindex", "2"},
         {a.shield, "@listindex", "2"},
-        {a.sword, "@options", "8"},               // not Hidden (noprint), not Switch (off); Shared inherited
+        {a.sword, "@options", "8"},   // not Hidden (noprint), not Switch (off); Shared inherited
         {a.sword, "@prereq", "0"},
         {a.sword, "@filename", ""},
-        {a.sword, "@optname", "0"},               // no current option: no attribute and no option
-        {a.sword, "@item", "0"},                  // no line formatter installed
+        {a.sword, "@optname", "0"},   // no current option: no attribute and no option
+        {a.sword, "@item", "0"},      // no line formatter installed
         {a.sword, "@indent", "1"},
-        {a.sword, "@selectionindex", "0"},        // not shown in a list window
-        {a.sword, "@checkrequirements", "1"},     // the preference's default
-        {a.sword, "@curitem", "0"},               // no script running
-        {a.sword, "@sourcedatasheet", "0"},       // from no loaded data sheet
-        {a.sword, "@optkeepvalue", "0"},          // no option: 0 rather than nothing
+        {a.sword, "@selectionindex", "0"},      // not shown in a list window
+        {a.sword, "@checkrequirements", "1"},   // the preference's default
+        {a.sword, "@curitem", "0"},             // no script running
+        {a.sword, "@sourcedatasheet", "0"},     // from no loaded data sheet
+        {a.sword, "@optkeepvalue", "0"},        // no option: 0 rather than nothing
         {a.sword, "@blankcharsheet", "0"},
     };
     for (const Case& c : cases) {
@@ -184,16 +184,11 @@ TEST(ItemAttributes, OptionAttributesNeedTheCurrentOption)
         const char* text;
         const char* expected;
     } cases[] = {
-        {a.strength, "@optname", "Strength"},
-        {a.strength, "@opttype", "Addition"},
-        {a.strength, "@optrawtype", "add"},
-        {a.strength, "@optrawvalue", "+3"},
-        {a.strength, "@optvalue", "3"},
-        {mult, "@optvalue * 2", "3"},
-        {mult, "@opttype", "Multiplier"},
-        {a.strength, "@optkeepvalue", "0"},
-        {a.strength, "@optqualifier", "0"},
-        {a.strength, "@optOrigName", "Strength"},
+        {a.strength, "@optname", "Strength"}, {a.strength, "@opttype", "Addition"},
+        {a.strength, "@optrawtype", "add"},   {a.strength, "@optrawvalue", "+3"},
+        {a.strength, "@optvalue", "3"},       {mult, "@optvalue * 2", "3"},
+        {mult, "@opttype", "Multiplier"},     {a.strength, "@optkeepvalue", "0"},
+        {a.strength, "@optqualifier", "0"},   {a.strength, "@optOrigName", "Strength"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -290,9 +285,7 @@ TEST(ItemAttributes, ResolvedByNameAttributeThenOption)
     } cases[] = {
         {a.sword, "cost", "15"},             // the attribute
         {a.sword, "option:cost", "heavy"},   // the option of that name
-        {a.sword, "OPTION:Str", "3"},
-        {a.shield, "parent", "fallback"},
-        {a.sword, "noautodup", "from the option"},
+        {a.sword, "OPTION:Str", "3"},      {a.shield, "parent", "fallback"}, {a.sword, "noautodup", "from the option"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,8 +333,8 @@ TEST(ItemLookupContext, OtherNamesGoToTheEarlierCallback)
         *value = makeIntegerValue(42);
         return 1;
     });
-    EXPECT_EQ(a.eval(a.sword, "outer + 1"), "43");       // not an '@' name
-    EXPECT_EQ(a.eval(a.sword, "@elsewhere"), "42");     // unresolved by the item
+    EXPECT_EQ(a.eval(a.sword, "outer + 1"), "43");    // not an '@' name
+    EXPECT_EQ(a.eval(a.sword, "@elsewhere"), "42");   // unresolved by the item
     EXPECT_EQ(a.eval(a.sword, "@cost"), "15");
     setLookupCallback(a.ts.symbols(), nullptr);
 }

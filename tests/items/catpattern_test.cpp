@@ -17,20 +17,20 @@ TEST(CategoryPattern, ChoicesTermsAndNegation)
         {"Magic;Weapon", "Magic|!Weapon;Armor", true},   // first choice
         {"Armor", "Magic|!Weapon;Armor", true},          // second choice
         {"Weapon;Armor", "Magic|!Weapon;Armor", false},
-        {"Magic", "*Magic", true},                       // a leading '*' of a term is ignored
-        {"*Magic", "Magic", true},                       // and of a name
-        {"magic;ARMOR", "Magic;armor", true},            // without regard to case
-        {"Magical", "Magic", false},                     // whole names only
-        {"Magic", "", true},                             // no terms: holds
+        {"Magic", "*Magic", true},              // a leading '*' of a term is ignored
+        {"*Magic", "Magic", true},              // and of a name
+        {"magic;ARMOR", "Magic;armor", true},   // without regard to case
+        {"Magical", "Magic", false},            // whole names only
+        {"Magic", "", true},                    // no terms: holds
         {"", "", true},
         {"Magic", "Weapon", false},
         {"Magic", "!Weapon", true},
         {"Weapon", "!Weapon", false},
         {"Magic;Weapon", "Magic;Weapon", true},
         {"Magic", "Magic;Weapon", false},
-        {"Magic", "||Weapon||Magic", true},              // runs of '|' count as one
-        {"Magic", "Weapon|", false},                     // a trailing '|' adds no empty choice
-        {"Magic", "|Weapon", true},                      // a leading '|' gives an empty first choice
+        {"Magic", "||Weapon||Magic", true},   // runs of '|' count as one
+        {"Magic", "Weapon|", false},          // a trailing '|' adds no empty choice
+        {"Magic", "|Weapon", true},           // a leading '|' gives an empty first choice
         {"Magic;;Armor", "Armor", true},
     };
     for (const PatternCase& c : cases) {
@@ -59,4 +59,4 @@ TEST(CategoryPattern, ItemCategoriesAndOptionCategories)
     freeItem(item, 1);
 }
 
-}  // namespace
+}   // namespace

@@ -23,15 +23,9 @@ TEST(ItemCost, RoundingModes)
         double expected[4];   // up, down, floor, ceiling
     };
     const RoundCase cases[] = {
-        {13.5, {14, 13, 13, 14}},
-        {13.6, {14, 14, 13, 14}},
-        {13.4, {13, 13, 13, 14}},
-        {12.0004, {12, 12, 12, 12}},
-        {12.002, {12, 12, 12, 13}},
-        {-2.7, {-3, -3, -2, -3}},
-        {-2.5, {-3, -2, -2, -3}},
-        {0, {0, 0, 0, 0}},
-        {7, {7, 7, 7, 7}},
+        {13.5, {14, 13, 13, 14}},    {13.6, {14, 14, 13, 14}},   {13.4, {13, 13, 13, 14}},
+        {12.0004, {12, 12, 12, 12}}, {12.002, {12, 12, 12, 13}}, {-2.7, {-3, -3, -2, -3}},
+        {-2.5, {-3, -2, -2, -3}},    {0, {0, 0, 0, 0}},          {7, {7, 7, 7, 7}},
     };
     for (const RoundCase& c : cases)
         for (int mode = 0; mode < 4; mode++) {
@@ -78,7 +72,11 @@ TEST(ItemCost, ModifierKinds)
         {"mult and add", 10, {{OPT_MULT, "Big", (times + "1" + half).c_str()}, {OPT_ADD, "Extra", "+2"}}, 18, 1.5},
         {"percent", 10, {{OPT_PERCENT, "Quality", "+50%"}}, 15, 1.5},
         {"negative fraction divides", 9, {{OPT_FRAC, "Poor", ("-" + half).c_str()}}, 6, 1 / 1.5},
-        {"aux cost not multiplied into base", 10, {{OPT_AUXCOST, "Gold", "2", "x*2"}, {OPT_MULT, "Double", "*2"}}, 18, 2},
+        {"aux cost not multiplied into base",
+         10,
+         {{OPT_AUXCOST, "Gold", "2", "x*2"}, {OPT_MULT, "Double", "*2"}},
+         18,
+         2},
         {"switched off", 10, {{OPT_MULT, "Off", "?+0;*3"}}, 10, 1},
         {"mult from a formula", 10, {{OPT_MULT, "Formula", "3", "o+1"}}, 40, 4},
         {"bad value is neutral", 10, {{OPT_MULT, "Bad", "lots"}, {OPT_ADD, "Bad", "some"}}, 10, 1},
@@ -127,7 +125,7 @@ TEST(ItemCost, InheritedOptions)
     sublist->cost = 4;
     EXPECT_DOUBLE_EQ(totalOf(sublist), 4);   // the sublist keeps multiplier 1
     sublist->flags1 |= ITEM_SETLISTCOST;
-    EXPECT_DOUBLE_EQ(totalOf(sublist), 18);  // unless it takes modifiers itself
+    EXPECT_DOUBLE_EQ(totalOf(sublist), 18);   // unless it takes modifiers itself
 }
 
 TEST(ItemCost, CostFunctions)
@@ -168,9 +166,14 @@ TEST(ItemCost, AttributesAndOptionFormulas)
         std::string text;
     };
     const AttrCase cases[] = {
-        {"v", "4"}, {"bc", "8"}, {"fm", half}, {"fd", std::string(1, (char)188)}, {"a", "2"}, {"ao", "3"},
-        {"so", "-1"}, {"mo", "2"}, {"p", "10"}, {"d", "2"}, {"nc", "0"}, {"N", "Lance"}, {"name", "Lance"},
-        {"cat", "Weapon;Long"}, {"exc", "0"}, {"bod", "0"},
+        {"v", "4"},        {"bc", "8"},
+        {"fm", half},      {"fd", std::string(1, (char)188)},
+        {"a", "2"},        {"ao", "3"},
+        {"so", "-1"},      {"mo", "2"},
+        {"p", "10"},       {"d", "2"},
+        {"nc", "0"},       {"N", "Lance"},
+        {"name", "Lance"}, {"cat", "Weapon;Long"},
+        {"exc", "0"},      {"bod", "0"},
     };
     for (const AttrCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,4 +193,4 @@ TEST(ItemCost, AttributesAndOptionFormulas)
     EXPECT_EQ(out, "0");
 }
 
-}  // namespace
+}   // namespace

@@ -43,7 +43,7 @@ testing::Environment* const settingsEnvironment = testing::AddGlobalTestEnvironm
 
 std::vector<std::string> preferencesSet;
 
-}  // namespace
+}   // namespace
 
 void setPreference(const char* name, long value)
 {

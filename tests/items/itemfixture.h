@@ -11,8 +11,8 @@
 #include "lang/symtab.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
-#include "services/settings.h"
 #include "model/sheet.h"
+#include "services/settings.h"
 
 // Sets a preference of section "Preferences" in the test's own settings key.
 void setPreference(const char* name, long value);

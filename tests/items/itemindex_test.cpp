@@ -121,4 +121,4 @@ TEST(ItemIndex, ChangedOptionsAreFiledAgain)
     EXPECT_EQ(indexedItemWithVarName(list, "hidden"), hidden);
 }
 
-}  // namespace
+}   // namespace

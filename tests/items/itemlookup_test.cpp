@@ -6,9 +6,9 @@
 #include <string>
 
 #include "itemfixture.h"
+#include "items/itemlookup.h"
 #include "items/numtext.h"
 #include "lang/exprerror.h"
-#include "items/itemlookup.h"
 #include "model/keywords.h"
 #include "support/dialogseam.h"
 
@@ -34,7 +34,7 @@ DlgItem* addField(SheetDialog* dialog, int kind, const char* name)
     return field;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(ItemOptionMatch, TestsAgainstOptionsAndCategories)
 {
@@ -49,17 +49,14 @@ TEST(ItemOptionMatch, TestsAgainstOptionsAndCategories)
         const char* test;
         bool expected;
     } cases[] = {
-        {"@Weight<10", true},   {"@Weight<=5", true},  {"@Weight<5", false},   {"@Weight>4", true},
-        {"@Weight>=6", false},  {"@Weight=5", true},   {"@Weight!=5", false},  {"@Weight<>4", true},
-        {"@Weight!5", false},   // '!' without '='
-        {"@Weight<limit", true},   // the expression is evaluated in the item's sheet
-        {"@Hue=\"RED\"", true},    // by alias; texts compare without case
-        {"@Height=5", false},
-        {"@Weight", true},         // bare: the item has the option
-        {"@Height", false},
-        {"Container", true},       // a category pattern
-        {"Armor", false},
-        {"", false},
+        {"@Weight<10", true},    {"@Weight<=5", true},  {"@Weight<5", false},
+        {"@Weight>4", true},     {"@Weight>=6", false}, {"@Weight=5", true},
+        {"@Weight!=5", false},   {"@Weight<>4", true},  {"@Weight!5", false},   // '!' without '='
+        {"@Weight<limit", true},                        // the expression is evaluated in the item's sheet
+        {"@Hue=\"RED\"", true},                         // by alias; texts compare without case
+        {"@Height=5", false},    {"@Weight", true},     // bare: the item has the option
+        {"@Height", false},      {"Container", true},   // a category pattern
+        {"Armor", false},        {"", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.test);
@@ -128,12 +125,10 @@ TEST(ItemOptionLookups, ValueAndTextWithInheritance)
         const char* value;
         const char* text;
     } cases[] = {
-        {"Shape", false, "round", "round"},
-        {"Worth", false, "2*3", "6"},        // a formula option shows its result
-        {"Lit", false, "Lit", "0"},          // switched off: the text is "0"
-        {"Fabric", false, "0", "0"},         // not passed on without inheritopts: integer 0
-        {"Fabric", true, "3", "Silk"},
-        {"Secret", true, "0", "0"},          // noinherit stays on the sublist
+        {"Shape", false, "round", "round"}, {"Worth", false, "2*3", "6"},   // a formula option shows its result
+        {"Lit", false, "Lit", "0"},                                         // switched off: the text is "0"
+        {"Fabric", false, "0", "0"},   // not passed on without inheritopts: integer 0
+        {"Fabric", true, "3", "Silk"},      {"Secret", true, "0", "0"},   // noinherit stays on the sublist
         {"Missing", true, "0", "0"},
     };
     for (const Case& c : cases) {
@@ -204,15 +199,10 @@ TEST(DialogFieldLookups, ValueByFieldKind)
         bool found;
         const char* value;
     } cases[] = {
-        {"Main", "Brave", true, "1"},
-        {"main", "MOTTO", true, "Onward"},
-        {"Main", "Size", true, "Large"},
-        {"Main", "Portrait", true, "64x48"},
-        {"Main", "Frame", false, "0"},     // a kind without a value
-        {"Other", "Total", true, "42"},
-        {"", "Total", true, "42"},         // no dialog name: every dialog
-        {"Main", "Total", false, "0"},
-        {"Nowhere", "Brave", false, "0"},
+        {"Main", "Brave", true, "1"},        {"main", "MOTTO", true, "Onward"}, {"Main", "Size", true, "Large"},
+        {"Main", "Portrait", true, "64x48"}, {"Main", "Frame", false, "0"},   // a kind without a value
+        {"Other", "Total", true, "42"},      {"", "Total", true, "42"},       // no dialog name: every dialog
+        {"Main", "Total", false, "0"},       {"Nowhere", "Brave", false, "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.dialog) + "/" + c.field);

@@ -336,4 +336,4 @@ TEST_F(ItemValues, CostChangesMoveLevelsToAcceptableOnes)
     EXPECT_DOUBLE_EQ(item->cost, 11);
 }
 
-}  // namespace
+}   // namespace

@@ -26,12 +26,9 @@ TEST(DistributedAdjustments, ReapportionTable)
         std::vector<int> after;
     };
     const DistCase cases[] = {
-        {"level 5 to 7", {2, 2, 1}, -1, 5, 7, {3, 3, 1}},
-        {"all zero to 10", {0, 0, 0}, -1, 0, 10, {4, 3, 3}},
-        {"falling to 0", {2, 2, 1}, -1, 5, 0, {0, 0, 0}},
-        {"to a negative total", {1, 1}, -1, 2, -4, {-2, -2}},
-        {"edit one of two", {4, 3}, 0, 3, 2, {4, 2}},
-        {"after deleting a share of 2", {2, 2}, -1, 4, 6, {3, 3}},
+        {"level 5 to 7", {2, 2, 1}, -1, 5, 7, {3, 3, 1}}, {"all zero to 10", {0, 0, 0}, -1, 0, 10, {4, 3, 3}},
+        {"falling to 0", {2, 2, 1}, -1, 5, 0, {0, 0, 0}}, {"to a negative total", {1, 1}, -1, 2, -4, {-2, -2}},
+        {"edit one of two", {4, 3}, 0, 3, 2, {4, 2}},     {"after deleting a share of 2", {2, 2}, -1, 4, 6, {3, 3}},
         {"unchanged", {1, 2}, -1, 3, 3, {1, 2}},
     };
     for (const DistCase& c : cases) {
@@ -110,4 +107,4 @@ TEST(DistributedAdjustments, CostSharesFollowTheTotalCost)
     EXPECT_DOUBLE_EQ(t.adjustment("ice"), 0);
 }
 
-}  // namespace
+}   // namespace

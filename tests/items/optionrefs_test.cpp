@@ -105,4 +105,4 @@ TEST_F(References, SelfReferencesEndWithAnError)
     EXPECT_EQ(text, "1");
 }
 
-}  // namespace
+}   // namespace

@@ -164,4 +164,4 @@ TEST_F(Entering, SteppingAnEnteredValueAndRefreshingDependents)
     EXPECT_STREQ(capped->value, "??1;2;x*2;`Base`<5;no");
 }
 
-}  // namespace
+}   // namespace

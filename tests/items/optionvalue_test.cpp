@@ -55,7 +55,8 @@ TEST(OptionValue, BufferFormCutsToSize)
 {
     char value[4], shown[3];
     ASSERT_EQ(resolveOptionValue(nullptr, OPT_TEXT, nullptr, "?:2;Small,1;Large,12345", value, sizeof value, shown,
-                                 sizeof shown, nullptr, nullptr), 1);
+                                 sizeof shown, nullptr, nullptr),
+              1);
     EXPECT_STREQ(value, "123");
     EXPECT_STREQ(shown, "La");
 }
@@ -67,12 +68,9 @@ TEST(OptionValue, SyntaxErrorsAreReported)
         const char* message;
     };
     const ErrorCase cases[] = {
-        {"?:3;a;b", "Not enough parameters for ?: option"},
-        {"?:0;a", "Missing or bad count in ?: option"},
-        {"?:x;a", "Missing or bad count in ?: option"},
-        {"?:2 a;b", "Missing ';' after number in ?: option"},
-        {"?+", "Missing parameter for ?+ option."},
-        {"?*Colours", "Missing parameter for ?* option."},
+        {"?:3;a;b", "Not enough parameters for ?: option"}, {"?:0;a", "Missing or bad count in ?: option"},
+        {"?:x;a", "Missing or bad count in ?: option"},     {"?:2 a;b", "Missing ';' after number in ?: option"},
+        {"?+", "Missing parameter for ?+ option."},         {"?*Colours", "Missing parameter for ?* option."},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -88,7 +86,8 @@ TEST(OptionValue, SyntaxErrorsAreReported)
     setText(item->name, "Sword");
     DialogSeam seam;
     seam.expectMessage("Missing or bad count in ?: option (Sword)").press(IDOK);
-    EXPECT_EQ(resolveOptionValue(item, OPT_TEXT, nullptr, "?:0;a", (std::string*)nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(resolveOptionValue(item, OPT_TEXT, nullptr, "?:0;a", (std::string*)nullptr, nullptr, nullptr, nullptr),
+              0);
     freeItem(item, 1);
 }
 
@@ -114,7 +113,8 @@ TEST(OptionValue, ComputedValueReadsTheTargetItem)
     // An attribute that does not fit the value buffer fails without a message.
     char small[4];
     target->totalCost = 123456;
-    EXPECT_EQ(resolveOptionValue(item, OPT_TEXT, "climb", "?!@c@", small, sizeof small, nullptr, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(resolveOptionValue(item, OPT_TEXT, "climb", "?!@c@", small, sizeof small, nullptr, 0, nullptr, nullptr),
+              0);
     // Without an item the expression is both value and text.
     ASSERT_EQ(resolveOptionValue(nullptr, OPT_TEXT, "climb", "?!@c@*2", &value, &shown, nullptr, nullptr), 1);
     EXPECT_EQ(value, "@c@*2");
@@ -129,10 +129,11 @@ TEST(OptionValue, FractionNumbers)
         double value;
     };
     const FractionCase cases[] = {
-        {"1 1/2", true, 1.5}, {"1" + half, true, 1.5}, {"+3/2", true, 1.5}, {"1.5", true, 1.5},
-        {half, true, 0.5}, {"-" + quarter, true, -0.25}, {" 2 ", true, 2}, {".5", true, 0.5},
-        {"3/0", true, 0}, {"2x", false, 0}, {"", false, 0}, {"--1", false, 0}, {"1 2", false, 0},
-        {"1/2/3", false, 0}, {"abc", false, 0},
+        {"1 1/2", true, 1.5}, {"1" + half, true, 1.5}, {"+3/2", true, 1.5},
+        {"1.5", true, 1.5},   {half, true, 0.5},       {"-" + quarter, true, -0.25},
+        {" 2 ", true, 2},     {".5", true, 0.5},       {"3/0", true, 0},
+        {"2x", false, 0},     {"", false, 0},          {"--1", false, 0},
+        {"1 2", false, 0},    {"1/2/3", false, 0},     {"abc", false, 0},
     };
     for (const FractionCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -185,7 +186,10 @@ TEST(OptionValue, NormalFormsOfModifiers)
     EXPECT_EQ(reformatModifier(nullptr, nullptr, OPT_ADD, "x*2", formula), 1);
     EXPECT_EQ(formula, "two");
 
-    const std::pair<int, const char*> refused[] = {{OPT_FRAC, "abc"}, {OPT_MULT, "x"}, {OPT_ADD, "1.5"}, {OPT_PERCENT, "ten"}};
+    const std::pair<int, const char*> refused[] = {{OPT_FRAC, "abc"},
+                                                   {OPT_MULT, "x"},
+                                                   {OPT_ADD, "1.5"},
+                                                   {OPT_PERCENT, "ten"}};
     for (auto& r : refused) {
         SCOPED_TRACE(r.second);
         DialogSeam seam;
@@ -252,7 +256,7 @@ TEST(OptionValue, DescriptionLines)
     formatOptionDescription(item, size, size->value, out, 0);
     EXPECT_EQ(out, "Size: Large, 3");
     formatOptionDescription(item, size, "?:1;1,1;2,2", out, 0);
-    EXPECT_EQ(out, "Size: 1");                      // text and value equal numbers
+    EXPECT_EQ(out, "Size: 1");   // text and value equal numbers
     formatOptionDescription(item, size, "", out, 0);
     EXPECT_EQ(out, "Size");
     setText(size->alias, "Sz");
@@ -288,4 +292,4 @@ TEST(OptionValue, DescriptionLines)
     EXPECT_EQ(formatModifierLine(&odd, line, sizeof line), 0);
 }
 
-}  // namespace
+}   // namespace

@@ -26,7 +26,7 @@ std::string evaluated(SymbolTable* table, const char* text)
     return out;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(PlainLevels, OnlyDigitTextsAreTakenAndGiveWhatEvaluationGives)
 {
@@ -36,11 +36,9 @@ TEST(PlainLevels, OnlyDigitTextsAreTakenAndGiveWhatEvaluationGives)
         bool plain;
     };
     const Case cases[] = {
-        {"0", true},          {"7", true},           {"42", true},        {"0012", true},
-        {"123456789", true},  {"999999999", true},   {"1234567890", false}, {"", false},
-        {"3.5", false},       {" 3", false},         {"3 ", false},       {"-3", false},
-        {"+3", false},        {"3%", false},         {"1e3", false},      {"3a", false},
-        {"3\xBD", false},     {"x", false},
+        {"0", true},           {"7", true},   {"42", true},   {"0012", true}, {"123456789", true}, {"999999999", true},
+        {"1234567890", false}, {"", false},   {"3.5", false}, {" 3", false},  {"3 ", false},       {"-3", false},
+        {"+3", false},         {"3%", false}, {"1e3", false}, {"3a", false},  {"3\xBD", false},    {"x", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -68,7 +66,7 @@ TEST(PlainLevels, ItemsSetWithEitherPathAgree)
             if (formula)
                 setText(item->formula, "x*2");
             setText(item->level, level);
-            setExprError(-5);  // a stale error that a successful evaluation clears
+            setExprError(-5);   // a stale error that a successful evaluation clears
             ASSERT_EQ(setItemValue(t.sheet(), list, item, level, 1, 1), 1);
             EXPECT_EQ(lastExprError, 0);
             ExprValue expected{};

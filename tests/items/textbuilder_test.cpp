@@ -41,4 +41,4 @@ TEST(TextBuilder, RemovesTokenPaste)
     }
 }
 
-}  // namespace
+}   // namespace

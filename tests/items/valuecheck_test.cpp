@@ -28,8 +28,8 @@ TEST_F(Checks, ItemAndOptionChecks)
     EXPECT_EQ(checkItemValue(t.sheet(), item, "3", nullptr), 1);
     EXPECT_EQ(checkItemValue(t.sheet(), item, "7", nullptr), 0);
     EXPECT_TRUE(item->flags2 & ITEM2_CHECK_FAILED);
-    EXPECT_EQ(checkItemValue(t.sheet(), item, "", nullptr), 0);       // empty counts as 0
-    EXPECT_EQ(checkItemValue(t.sheet(), item, nullptr, nullptr), 1);  // no value
+    EXPECT_EQ(checkItemValue(t.sheet(), item, "", nullptr), 0);        // empty counts as 0
+    EXPECT_EQ(checkItemValue(t.sheet(), item, nullptr, nullptr), 1);   // no value
     EXPECT_FALSE(item->flags2 & ITEM2_CHECK_FAILED);
 
     OptionLeaf* grip = TestSheet::addOption(item, OPT_TEXT, "Grip", "4");
@@ -116,9 +116,9 @@ TEST_F(Checks, StrictChecksAndPreferences)
     EXPECT_TRUE(isValueCheckStrict(item));
     {
         DialogSeam seam;
-        seam.expect("ShowMessageDlg").inspect([](HWND dlg) {
-            EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, IDCANCEL)));
-        }).press(IDOK);
+        seam.expect("ShowMessageDlg")
+            .inspect([](HWND dlg) { EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, IDCANCEL))); })
+            .press(IDOK);
         EXPECT_EQ(validateItemValue(t.sheet(), list, item, "9", nullptr), 0);   // OK alone, still refused
     }
     item->flags2 &= ~ITEM2_NOVIOLATION;
@@ -161,10 +161,10 @@ TEST_F(Checks, StrictChecksAndPreferences)
 TEST_F(Checks, LevelSteps)
 {
     EXPECT_EQ(stepItemLevel(t.sheet(), item, 0, 1), 2);
-    EXPECT_EQ(stepItemLevel(t.sheet(), item, 5, 1), 6);     // none passes: level + step
+    EXPECT_EQ(stepItemLevel(t.sheet(), item, 5, 1), 6);   // none passes: level + step
     EXPECT_EQ(stepItemLevel(t.sheet(), item, 9, -1), 5);
     t.sheet()->maxAttempts = 2;
-    EXPECT_EQ(stepItemLevel(t.sheet(), item, 9, -1), 8);    // 8 and 7 fail
+    EXPECT_EQ(stepItemLevel(t.sheet(), item, 9, -1), 8);   // 8 and 7 fail
     t.sheet()->maxAttempts = 0;
     setText(item->checkExp, nullptr);
     EXPECT_EQ(stepItemLevel(t.sheet(), item, 9, 5), 14);
@@ -253,4 +253,4 @@ TEST_F(Checks, UniqueVariableNames)
     EXPECT_STREQ(out, "abcdef10");
 }
 
-}  // namespace
+}   // namespace

@@ -49,12 +49,8 @@ TEST(MapBuiltins, Aggregates)
     evalExpr(t, "putmap('m', 'one', 1) + putmap('m', 'two', 2.5) + putmap('m', 'three', '3')");
     evalExpr(t, "putmap('ints', 'a', 4) + putmap('ints', 'b', -1) + putmap('ints', 'c', '2x')");
     const ExprCase cases[] = {
-        {"getmap('sum', 'm', 0)", "r:6.5"},
-        {"getmap('sum', 'ints', 0)", "i:5"},
-        {"getmap('min', 'ints', 0)", "i:-1"},
-        {"getmap('MAX', 'ints', 0)", "i:4"},
-        {"getmap('max', 'm', 0)", "s:3"},
-        {"getmap('sum', 'nomap', 0)", "i:0"},
+        {"getmap('sum', 'm', 0)", "r:6.5"},   {"getmap('sum', 'ints', 0)", "i:5"}, {"getmap('min', 'ints', 0)", "i:-1"},
+        {"getmap('MAX', 'ints', 0)", "i:4"},  {"getmap('max', 'm', 0)", "s:3"},    {"getmap('sum', 'nomap', 0)", "i:0"},
         {"getmap('min', 'nomap', 0)", "i:0"},
     };
     runExprCases(t, cases);
@@ -105,4 +101,4 @@ TEST(MapBuiltins, ManyKeys)
     EXPECT_EQ(evalExpr(t, "getmap('sum', 'big', 0)"), "i:200010000");
 }
 
-} // namespace
+}   // namespace

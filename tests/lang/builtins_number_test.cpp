@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "lang/builtins_number.h"
-#include "services/random.h"
 #include "model/sheet.h"
+#include "services/random.h"
 #include "support/dialogseam.h"
 #include "tests/lang/builtintestutil.h"
 #include "tests/lang/exprtestutil.h"
@@ -383,4 +383,4 @@ TEST(NumberBuiltins, RolldiceSpecificationLimits)
     EXPECT_EQ(seam.pending(), 0u);
 }
 
-} // namespace
+}   // namespace

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "services/appstate.h"
 #include "lang/builtins_text.h"
+#include "services/appstate.h"
 #include "services/numformat.h"
 #include "support/dialogseam.h"
 #include "tests/lang/builtintestutil.h"
@@ -130,20 +130,13 @@ TEST(TextBuiltins, Strindex)
 {
     Texts t;
     const ExprCase cases[] = {
-        {"strindex('Hello', 'LL')", "i:3"},
-        {"strindex('Hello', '/l+o/')", "i:3"},
-        {"strindex('abcabc', 'a', 2)", "i:4"},
-        {"strindex('abcabc', 'a', 1)", "i:1"},
-        {"strindex('abcabc', 'a', 0)", "i:1"},
-        {"strindex('abcabc', 'a', -5)", "i:1"},
-        {"strindex('abcabc', 'a', 99)", "i:0"},
-        {"strindex('abcabc', '/^c/', 3)", "i:3"},
-        {"strindex('abc', 'x')", "i:0"},
-        {"strindex('abc', '')", "i:0"},
-        {"strindex('abc', '/')", "i:0"},
-        {"strindex('a/b', '/')", "i:2"},
-        {"strindex('Hello', '/L/')", "i:0"},
-        {"strindex('abc')", "e:-5"},
+        {"strindex('Hello', 'LL')", "i:3"},     {"strindex('Hello', '/l+o/')", "i:3"},
+        {"strindex('abcabc', 'a', 2)", "i:4"},  {"strindex('abcabc', 'a', 1)", "i:1"},
+        {"strindex('abcabc', 'a', 0)", "i:1"},  {"strindex('abcabc', 'a', -5)", "i:1"},
+        {"strindex('abcabc', 'a', 99)", "i:0"}, {"strindex('abcabc', '/^c/', 3)", "i:3"},
+        {"strindex('abc', 'x')", "i:0"},        {"strindex('abc', '')", "i:0"},
+        {"strindex('abc', '/')", "i:0"},        {"strindex('a/b', '/')", "i:2"},
+        {"strindex('Hello', '/L/')", "i:0"},    {"strindex('abc')", "e:-5"},
         {"strindex('abc', 'b', 1, 2)", "e:-7"},
     };
     runExprCases(t, cases);
@@ -326,12 +319,9 @@ TEST(TextBuiltins, FormatWithTheUsersSeparators)
     thousandsSeparator = strdup(",");
     decimalSeparator = strdup(".");
     const ExprCase cases[] = {
-        {"format('%2n', 1234.5)", "s:1,234.50"},
-        {"format('%n', 1234567)", "s:1,234,567"},
-        {"format('%n', 1234.5)", "s:1,234.5"},
-        {"format('%0n', -999.5)", "s:-999"},
-        {"format('%+0n', 999.5)", "s:+1,000"},
-        {"format('%1n', 123)", "s:123.0"},
+        {"format('%2n', 1234.5)", "s:1,234.50"}, {"format('%n', 1234567)", "s:1,234,567"},
+        {"format('%n', 1234.5)", "s:1,234.5"},   {"format('%0n', -999.5)", "s:-999"},
+        {"format('%+0n', 999.5)", "s:+1,000"},   {"format('%1n', 123)", "s:123.0"},
         {"format('%n', 'text')", "s:text"},
     };
     runExprCases(t, cases);
@@ -349,4 +339,4 @@ TEST(TextBuiltins, FormatWithTheUsersSeparators)
     decimalSeparator = savedDecimal;
 }
 
-} // namespace
+}   // namespace

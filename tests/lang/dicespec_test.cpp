@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "lang/dicespec.h"
 #include "services/random.h"
 #include "support/dialogseam.h"
-#include "lang/dicespec.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ TEST(DieSpecTest, FixedResults)
         const char* result;
     };
     const Case cases[] = {
-        {"1+2x3", "9"},        // left to right, no precedence
+        {"1+2x3", "9"},   // left to right, no precedence
         {"10-3-2", "5"},
         {"4X5", "20"},
         {"2>1", "1"},
@@ -70,13 +70,13 @@ TEST(DieSpecTest, FixedResults)
         {"3<>3", "0"},
         {"3#4", "1"},
         {" 3 + 4 ", "7"},
-        {"7abc", "7"},        // text after the last term is ignored
+        {"7abc", "7"},   // text after the last term is ignored
         {"", "0"},
         {"1;2;3", "1; 2; 3"},
         {"3*2", "2,2,2"},
         {"2*1;2", "1; 2,1; 2"},
         {"0*3d6", ""},
-        {"1/6d6", "1"},       // a die of one side
+        {"1/6d6", "1"},   // a die of one side
         {"3/6d6", "3"},
         {"32767", "32767"},
         {"32767x32767x3", "2147483647"},   // saturates instead of wrapping
@@ -97,21 +97,18 @@ struct ErrorCase {
 
 TEST(DieSpecTest, RefusedSpecificationsShowTheirMessage)
 {
-    const std::string fraction =
-        "Fractions in die specifications can only be used for dice: for example, 1/2d6.";
+    const std::string fraction = "Fractions in die specifications can only be used for dice: for example, 1/2d6.";
     const std::string tooLarge = "Die values cannot be greater than 32767.";
     const ErrorCase cases[] = {
         {"40000", "Number Too Large", tooLarge, ""},
         {"3d6!40000", "Number Too Large", tooLarge, ""},
         {"3d6~40000", "Number Too Large", tooLarge, ""},
         {"2d6+99999999999999999999", "Number Too Large", tooLarge, ""},
-        {"d00000", "Number Too Large", tooLarge, ""},           // 100000 sides
-        {"d" + std::string(40, '0'), "Number Too Large", tooLarge, ""},  // would wrap to 0 sides
-        {"7:6d6", "Illegal Die Specification",
-         "Number of dice to total is greater than dice rolled.", ""},
+        {"d00000", "Number Too Large", tooLarge, ""},                     // 100000 sides
+        {"d" + std::string(40, '0'), "Number Too Large", tooLarge, ""},   // would wrap to 0 sides
+        {"7:6d6", "Illegal Die Specification", "Number of dice to total is greater than dice rolled.", ""},
         {"3:1001d6", "Too Many Dice", "More than 1000 dice may not be rolled.", ""},
-        {"3:6", "Illegal Die Specification",
-         "Die size missing after dice to total and dice to roll.", ""},
+        {"3:6", "Illegal Die Specification", "Die size missing after dice to total and dice to roll.", ""},
         {"1/2c6", "Illegal Die Specification", fraction, ""},
         {"6/2", "Illegal Die Specification", fraction, ""},
         {"3:4/2x6", "Illegal Die Specification", fraction, ""},
@@ -119,12 +116,9 @@ TEST(DieSpecTest, RefusedSpecificationsShowTheirMessage)
          "Stres operation must be + or *. Stress die must be in format: sN=V[+*]M.", ""},
         {"s6=6", "Illegal Die Specification", "Stress die must be in format: sN=V[+*]M.", ""},
         {"2;3;40000", "Number Too Large", tooLarge, "2; 3; "},
-        {"2*5;7:6d6", "Illegal Die Specification",
-         "Number of dice to total is greater than dice rolled.", "5; "},
-        {"4*32767d6", "Too Many Dice",
-         "More than 100000 dice may not be rolled in one specification.", nullptr},
-        {"32767*32767*1", "Too Many Dice",
-         "A die specification may not be repeated more than 100000 times.", nullptr},
+        {"2*5;7:6d6", "Illegal Die Specification", "Number of dice to total is greater than dice rolled.", "5; "},
+        {"4*32767d6", "Too Many Dice", "More than 100000 dice may not be rolled in one specification.", nullptr},
+        {"32767*32767*1", "Too Many Dice", "A die specification may not be repeated more than 100000 times.", nullptr},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.spec.substr(0, 30));
@@ -163,9 +157,9 @@ TEST(DieSpecTest, PlainDiceStayInTheirRange)
 {
     struct Case {
         const char* spec;
-        int dice;       // dice in the tray
+        int dice;   // dice in the tray
         int sides, offset;
-        int low, high;  // every result
+        int low, high;   // every result
     };
     const Case cases[] = {
         {"3d6", 3, 6, 0, 3, 18},
@@ -363,12 +357,12 @@ TEST(DieSpecTest, IllegalDistinctDrawsWarnButGoOn)
         const char* result;
     };
     const Case cases[] = {
-        {"3u1001", "Range Too Large",
-         "The choose specification 3c1001 is illegal. The limit on the range is 1000.", ""},
+        {"3u1001", "Range Too Large", "The choose specification 3c1001 is illegal. The limit on the range is 1000.",
+         ""},
         {"11u10", "Inconsistent Values",
          "The choose specification 11c10 is illegal. The number to choose is greater than the range.", ""},
-        {"3u1001;2", "Range Too Large",
-         "The choose specification 3c1001 is illegal. The limit on the range is 1000.", "; 2"},
+        {"3u1001;2", "Range Too Large", "The choose specification 3c1001 is illegal. The limit on the range is 1000.",
+         "; 2"},
         {"7c6+1", "Inconsistent Values",
          "The choose specification 7c6 is illegal. The number to choose is greater than the range.", "1"},
     };
@@ -492,8 +486,8 @@ TEST(DieSpecTest, RollDiceKeepsTheHighestInFallingOrder)
     EXPECT_EQ(rollDice(3, 0, 6, 0, &tray), 0);
     EXPECT_EQ(rollDice(3, 4, 0, 0, &tray), 0);
     EXPECT_EQ(rollDice(0, 4, 6, 0, &tray), 0);
-    EXPECT_EQ(tray.size(), 4u);   // dice rolled for a keep of 0 are still shown
+    EXPECT_EQ(tray.size(), 4u);                    // dice rolled for a keep of 0 are still shown
     EXPECT_EQ(rollDice(9, 2, 1, 0, nullptr), 2);   // keep lowered to the dice rolled
 }
 
-} // namespace
+}   // namespace

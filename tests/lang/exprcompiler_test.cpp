@@ -210,7 +210,7 @@ TEST(ExprCompiler, ConstantFlagClearedByEveryName)
         int constant;
     };
     const Case cases[] = {
-        {"1 + 2 * 'a'", 1}, {"x", 0}, {"abs(1)", 0}, {"p", 0}, {"{ local a; a := 1; return a; }", 0},
+        {"1 + 2 * 'a'", 1},   {"x", 0}, {"abs(1)", 0}, {"p", 0}, {"{ local a; a := 1; return a; }", 0},
         {"{ return 2; }", 1},
     };
     for (const Case& c : cases) {
@@ -278,7 +278,7 @@ TEST(ExprCompiler, LookupHookAnswersBecomeConstants)
     EXPECT_EQ(listing(table, "@hp + who + half"), "8 12, 25 'Bob', 2, 21 0.5, 2, 11");
     EXPECT_EQ(listing(table, "thing = 0"), "59 item, 8 0, 20, 11");
     EXPECT_EQ(listing(table, "abs(1)"), "8 1, 6 22, 11");   // built-ins come first
-    EXPECT_EQ(listing(table, "odd"), "7 odd, 11");           // a refused answer: a variable
+    EXPECT_EQ(listing(table, "odd"), "7 odd, 11");          // a refused answer: a variable
     EXPECT_EQ(findVariable(table, "who"), nullptr);
 }
 
@@ -319,8 +319,7 @@ TEST(ExprCompiler, SystemVariablesWithAnOwnerSheet)
     alignas(8) char fakeSheet[16] = {};
     setSystemVariableSource(testSystemVariable);
     table->owner = reinterpret_cast<Sheet*>(fakeSheet);
-    EXPECT_EQ(listing(table, "@gamesystem + @pagenumber + @nothing"),
-              "25 'Fantasy', 8 3, 2, 8 0, 2, 11");
+    EXPECT_EQ(listing(table, "@gamesystem + @pagenumber + @nothing"), "25 'Fantasy', 8 3, 2, 8 0, 2, 11");
     table->owner = nullptr;
     EXPECT_EQ(listing(table, "@gamesystem"), "7 @gamesystem, 11");
     setSystemVariableSource(nullptr);
@@ -381,4 +380,4 @@ TEST(ExprCompiler, GrowsTheCallersBuffer)
     free(none);
 }
 
-} // namespace
+}   // namespace

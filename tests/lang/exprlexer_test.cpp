@@ -89,8 +89,7 @@ TEST(ExprLexer, TokensOfTexts)
         {"HP`Max Value`", "29:HPMax Value end"},
         {"`Hit Points`", "29:`Hit null"},
         {"AND And and andy", "38 38 38 29:andy end"},
-        {"Or MOD If Else ElseIf EndIf Return Local While EndWhile Not",
-         "39 41 47 49 48 50 46 45 57 58 40 end"},
+        {"Or MOD If Else ElseIf EndIf Return Local While EndWhile Not", "39 41 47 49 48 50 46 45 57 58 40 end"},
         {"'it''s'", "25:it 25:s end"},
         {"\"a'b\"", "25:a'b end"},
         {"( ) * \xD7 + , - / ; = ? [ ] ^ { } : := < <= > >=",
@@ -192,15 +191,18 @@ TEST(BuiltinTable, SortedCompleteAndFoundInAnyCase)
         SCOPED_TRACE(rows[i].name);
         if (i > 0) {
             std::string a = rows[i - 1].name, b = rows[i].name;
-            for (char& c : a) c = static_cast<char>(tolower(c));
-            for (char& c : b) c = static_cast<char>(tolower(c));
+            for (char& c : a)
+                c = static_cast<char>(tolower(c));
+            for (char& c : b)
+                c = static_cast<char>(tolower(c));
             EXPECT_LT(a, b);
         }
         ids.insert(rows[i].id);
         perClass[rows[i].callClass]++;
         EXPECT_EQ(findBuiltin(rows[i].name), &rows[i]);
         std::string upper = rows[i].name;
-        for (char& c : upper) c = static_cast<char>(toupper(c));
+        for (char& c : upper)
+            c = static_cast<char>(toupper(c));
         EXPECT_EQ(findBuiltin(upper.c_str()), &rows[i]);
         EXPECT_EQ(findBuiltinById(rows[i].id), &rows[i]);
         EXPECT_TRUE(isReservedWord(upper.c_str()));
@@ -210,7 +212,8 @@ TEST(BuiltinTable, SortedCompleteAndFoundInAnyCase)
         // The hashed reserved-word check agrees with the table and the keywords.
         std::string shorter = std::string(rows[i].name).substr(0, std::strlen(rows[i].name) - 1);
         for (const std::string& miss : {longer, shorter, std::string(rows[i].name) + "\xC4"})
-            EXPECT_EQ(isReservedWord(miss.c_str()), findBuiltin(miss.c_str()) != nullptr || findKeyword(miss.c_str()) != 0)
+            EXPECT_EQ(isReservedWord(miss.c_str()),
+                      findBuiltin(miss.c_str()) != nullptr || findKeyword(miss.c_str()) != 0)
                 << miss;
     }
     EXPECT_EQ(ids.size(), 91u);
@@ -231,10 +234,18 @@ TEST(BuiltinTable, SpotChecks)
         int callClass;
     };
     const Case cases[] = {
-        {"REPLACESTRING", 35, 33}, {"Replacestring", 35, 33}, {"replaceString", 35, 33},
-        {"countitems", 18, 55},    {"totalitems", 49, 55},    {"concat", 20, 37},
-        {"abs", 22, 6},            {"index", 9, 5},           {"sublistpresent", 90, 5},
-        {"isnumber", 86, 6},       {"filetimestamp", 87, 37}, {"log10", 15, 6},
+        {"REPLACESTRING", 35, 33},
+        {"Replacestring", 35, 33},
+        {"replaceString", 35, 33},
+        {"countitems", 18, 55},
+        {"totalitems", 49, 55},
+        {"concat", 20, 37},
+        {"abs", 22, 6},
+        {"index", 9, 5},
+        {"sublistpresent", 90, 5},
+        {"isnumber", 86, 6},
+        {"filetimestamp", 87, 37},
+        {"log10", 15, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,12 +261,12 @@ TEST(BuiltinTable, SpotChecks)
 
 TEST(BuiltinTable, ReservedWords)
 {
-    for (const char* word : {"and", "OR", "mod", "If", "else", "elseif", "endif", "return", "local",
-                             "while", "endwhile", "NOT", "abs", "Max"})
+    for (const char* word : {"and", "OR", "mod", "If", "else", "elseif", "endif", "return", "local", "while",
+                             "endwhile", "NOT", "abs", "Max"})
         EXPECT_TRUE(isReservedWord(word)) << word;
     for (const char* word : {"Strength", "andy", "maximum", "", "ab s"})
         EXPECT_FALSE(isReservedWord(word)) << word;
     EXPECT_FALSE(isReservedWord(nullptr));
 }
 
-} // namespace
+}   // namespace

@@ -13,8 +13,8 @@
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
 #include "lang/valuetext.h"
-#include "services/numformat.h"
 #include "script/scripttestutil.h"
+#include "services/numformat.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ int hookLookup(const char* name, ExprValue* value)
     return 1;
 }
 
-} // namespace
+}   // namespace
 
 TEST(ExprReuse, ValuesAndRedefinitionsAreSeen)
 {
@@ -129,10 +129,8 @@ TEST(ExprReuse, LookupHookAnswersAreAskedEachTime)
     static char textA[] = "abc";
     static char textB[] = "xyz";
     const Case cases[] = {
-        {true, makeIntegerValue(3), "6"},
-        {true, makeIntegerValue(4), "8"},
-        {true, makeRealValue(1.5), "3"},
-        {false, makeIntegerValue(0), "200"},   // not answered: the table's variable
+        {true, makeIntegerValue(3), "6"},  {true, makeIntegerValue(4), "8"},
+        {true, makeRealValue(1.5), "3"},   {false, makeIntegerValue(0), "200"},   // not answered: the table's variable
         {true, makeIntegerValue(7), "14"},
     };
     for (const Case& c : cases) {
@@ -278,7 +276,7 @@ int nestedLookup(const char* name, ExprValue* value)
     return 1;
 }
 
-} // namespace
+}   // namespace
 
 TEST(ExprReuse, AHookThatEvaluatesTheSameTextItself)
 {
@@ -326,7 +324,10 @@ TEST(ExprReuse, AHandleGivesWhatTheTextGivesThroughEveryChange)
         [&] { setVariableExpression(table, findVariable(table, "a"), "7"); },
         [&] { deleteVariable(table, findVariable(table, "b")); },
         [&] { ASSERT_NE(defineFunction(table, "b(x)", "x + 1"), nullptr); },
-        [&] { deleteVariable(table, findVariable(table, "b")); define(table, "b", "3"); },
+        [&] {
+            deleteVariable(table, findVariable(table, "b"));
+            define(table, "b", "3");
+        },
         // A lookup hook installed after the code was kept answers for n.
         [&] {
             hookN.answers = true;
@@ -334,7 +335,10 @@ TEST(ExprReuse, AHandleGivesWhatTheTextGivesThroughEveryChange)
             setLookupCallback(table, hookLookup);
         },
         [&] { hookN.value = makeIntegerValue(200); },
-        [&] { setLookupCallback(table, nullptr); hookN.answers = false; },
+        [&] {
+            setLookupCallback(table, nullptr);
+            hookN.answers = false;
+        },
     };
     const char* expected[] = {"20", "25", "75", "70", "error -5", "73", "173", "273", "73"};
     ASSERT_EQ(steps.size(), std::size(expected));
@@ -367,7 +371,7 @@ TEST(ExprReuse, AHandleWhoseSlotWentToAnotherTextFindsItsOwnCode)
     EXPECT_EQ(evalKept(table, "a + 1", handle), "4");
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -378,7 +382,7 @@ int countingLookup(const char* name, ExprValue* value)
     return hookLookup(name, value);
 }
 
-} // namespace
+}   // namespace
 
 TEST(ExprReuse, AHandleAsksTheHookAsOftenAsTheText)
 {
@@ -391,12 +395,8 @@ TEST(ExprReuse, AHandleAsksTheHookAsOftenAsTheText)
         const char* expected;
     };
     const Step steps[] = {
-        {true, makeIntegerValue(3), "13"},
-        {true, makeIntegerValue(4), "14"},
-        {false, makeIntegerValue(0), "60"},
-        {false, makeIntegerValue(0), "60"},
-        {true, makeRealValue(2.0), "12"},
-        {true, makeIntegerValue(9), "19"},
+        {true, makeIntegerValue(3), "13"},  {true, makeIntegerValue(4), "14"}, {false, makeIntegerValue(0), "60"},
+        {false, makeIntegerValue(0), "60"}, {true, makeRealValue(2.0), "12"},  {true, makeIntegerValue(9), "19"},
         {true, makeIntegerValue(9), "19"},
     };
     std::vector<int> asked[2];

@@ -13,7 +13,7 @@
 struct CompiledText {
     char* code = nullptr;
     int capacity = 0;
-    int length = 0;       // compileExp's result
+    int length = 0;   // compileExp's result
     int constant = -1;
 
     CompiledText() = default;
@@ -22,8 +22,7 @@ struct CompiledText {
     ~CompiledText() { free(code); }
 };
 
-inline void compileInto(CompiledText& out, SymbolTable* table, const char* text,
-                        std::vector<std::string> params = {})
+inline void compileInto(CompiledText& out, SymbolTable* table, const char* text, std::vector<std::string> params = {})
 {
     std::vector<char*> names;
     for (std::string& p : params)
@@ -44,7 +43,10 @@ inline std::string disassemble(const char* code, int length)
             return s + (s.empty() ? "" : ", ") + "bad " + std::to_string(op);
         const char* operand = at + 1;
         switch (op) {
-        case OP_VARIABLE: case OP_ARRAY: case OP_TILDE: case OP_AMPERSAND: {
+        case OP_VARIABLE:
+        case OP_ARRAY:
+        case OP_TILDE:
+        case OP_AMPERSAND: {
             Variable* v = readOperand<Variable*>(operand);
             snprintf(buf, sizeof buf, "%d %s", op, v && v->name ? v->name : "?");
             break;
@@ -55,25 +57,16 @@ inline std::string disassemble(const char* code, int length)
                      static_cast<unsigned char>(operand[kPointerBytes]));
             break;
         }
-        case OP_INTEGER:
-            snprintf(buf, sizeof buf, "%d %d", op, readOperand<int32_t>(operand));
-            break;
-        case OP_REAL:
-            snprintf(buf, sizeof buf, "%d %g", op, readOperand<double>(operand));
-            break;
-        case OP_STRING:
-            snprintf(buf, sizeof buf, "%d '%s'", op, operand);
-            break;
-        case OP_JUMP_IF_FALSE: case OP_JUMP:
-            snprintf(buf, sizeof buf, "%d @%d", op, readOperand<int32_t>(operand));
-            break;
+        case OP_INTEGER: snprintf(buf, sizeof buf, "%d %d", op, readOperand<int32_t>(operand)); break;
+        case OP_REAL: snprintf(buf, sizeof buf, "%d %g", op, readOperand<double>(operand)); break;
+        case OP_STRING: snprintf(buf, sizeof buf, "%d '%s'", op, operand); break;
+        case OP_JUMP_IF_FALSE:
+        case OP_JUMP: snprintf(buf, sizeof buf, "%d @%d", op, readOperand<int32_t>(operand)); break;
         case OP_BUILTINN:
             snprintf(buf, sizeof buf, "%d %d %d", op, static_cast<unsigned char>(operand[0]),
                      static_cast<unsigned char>(operand[1]));
             break;
-        case OP_ITEM:
-            snprintf(buf, sizeof buf, "%d item", op);
-            break;
+        case OP_ITEM: snprintf(buf, sizeof buf, "%d item", op); break;
         default:
             if (kOperandBytes[op] == 1)
                 snprintf(buf, sizeof buf, "%d %d", op, static_cast<unsigned char>(operand[0]));

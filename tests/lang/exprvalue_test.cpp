@@ -6,19 +6,16 @@
 #include <cstring>
 #include <string>
 
-#include "services/appstate.h"
-#include "lang/exprerror.h"
 #include "lang/exprapi.h"
+#include "lang/exprerror.h"
 #include "lang/exprvalue.h"
 #include "lang/symtab.h"
+#include "services/appstate.h"
 #include "support/dialogseam.h"
 
 namespace {
 
-ExprValue text(const char* s)
-{
-    return makeStringValue(strdup(s));
-}
+ExprValue text(const char* s) { return makeStringValue(strdup(s)); }
 
 ExprValue itemRef(uintptr_t address)
 {
@@ -267,18 +264,9 @@ TEST(ExprValue, NumberTextPredicates)
         const char* in;
         bool number, integer;
     } cases[] = {
-        {"", false, true},
-        {"-", true, true},
-        {"+", true, true},
-        {"12", true, true},
-        {"-12", true, true},
-        {"1.2.3", true, false},
-        {".5", true, false},
-        {"3\xBD", true, false},
-        {"\xBC", true, false},
-        {"1-2", false, false},
-        {"1e5", false, false},
-        {" 1", false, false},
+        {"", false, true},     {"-", true, true},      {"+", true, true},     {"12", true, true},
+        {"-12", true, true},   {"1.2.3", true, false}, {".5", true, false},   {"3\xBD", true, false},
+        {"\xBC", true, false}, {"1-2", false, false},  {"1e5", false, false}, {" 1", false, false},
         {"abc", false, false},
     };
     for (auto& c : cases) {
@@ -299,8 +287,8 @@ TEST(ExprValue, ParseDecimalTable)
         const char* in;
         double expected;
     } cases[] = {
-        {"12.5", 12.5}, {"-0.25", -0.25}, {"+3", 3}, {"7.5x", 7.5},
-        {"1e5", 1}, {"1.2.3", 1.2}, {"abc", 0}, {"", 0}, {".75", 0.75},
+        {"12.5", 12.5}, {"-0.25", -0.25}, {"+3", 3}, {"7.5x", 7.5}, {"1e5", 1},
+        {"1.2.3", 1.2}, {"abc", 0},       {"", 0},   {".75", 0.75},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -444,4 +432,4 @@ TEST(ExprError, NameIsCutTo64Characters)
     setExprError(0, "");
 }
 
-} // namespace
+}   // namespace

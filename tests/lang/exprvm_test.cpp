@@ -351,8 +351,11 @@ TEST(ExprInterpreter, BuiltinsNotBuiltYetFailAndNameThemselves)
         if (isBuiltinBuilt(row.id))
             continue;
         SCOPED_TRACE(row.name);
-        int count = row.callClass == OP_BUILTIN1 ? 1 : row.callClass == OP_BUILTIN2 ? 2
-                  : row.callClass == OP_BUILTIN3 ? 3 : row.callClass == OP_BUILTIN4 ? 4 : 2;
+        int count = row.callClass == OP_BUILTIN1   ? 1
+                    : row.callClass == OP_BUILTIN2 ? 2
+                    : row.callClass == OP_BUILTIN3 ? 3
+                    : row.callClass == OP_BUILTIN4 ? 4
+                                                   : 2;
         std::string text = std::string("1 + ") + row.name + "('a'";
         for (int k = 1; k < count; k++)
             text += ", 'b'";
@@ -414,12 +417,12 @@ TEST(ExprInterpreter, HandMadeCode)
         {"slot without locals", {OP_LOCAL_SLOT, 0, OP_INTEGER, 1, 0, 0, 0, OP_ASSIGN, OP_END}, -7},
         {"parameter without arguments", {OP_PARAMETER, 1, OP_END}, -7},
         {"two declarations", {OP_LOCALS, 1, OP_LOCALS, 1, OP_INTEGER, 1, 0, 0, 0, OP_END}, -26},
-        {"slot out of range", {OP_LOCALS, 1, OP_LOCAL_SLOT, 3, OP_INTEGER, 1, 0, 0, 0, OP_ASSIGN,
-                               OP_INTEGER, 1, 0, 0, 0, OP_END}, -26},
+        {"slot out of range",
+         {OP_LOCALS, 1, OP_LOCAL_SLOT, 3, OP_INTEGER, 1, 0, 0, 0, OP_ASSIGN, OP_INTEGER, 1, 0, 0, 0, OP_END},
+         -26},
         {"local beyond the count", {OP_LOCALS, 1, OP_LOCAL, 5, OP_END}, 0},
         {"negative jump", {OP_JUMP, 0xFF, 0xFF, 0xFF, 0xFF, OP_END}, -26},
-        {"negative conditional jump", {OP_INTEGER, 0, 0, 0, 0, OP_JUMP_IF_FALSE, 0xFE, 0xFF, 0xFF, 0xFF,
-                                       OP_END}, -26},
+        {"negative conditional jump", {OP_INTEGER, 0, 0, 0, 0, OP_JUMP_IF_FALSE, 0xFE, 0xFF, 0xFF, 0xFF, OP_END}, -26},
         {"conditional jump on nothing", {OP_JUMP_IF_FALSE, 0, 0, 0, 0, OP_END}, -5},
         {"bad character opcode", {OP_BAD_CHAR, OP_END}, -26},
         {"opcode 60", {60, OP_END}, -26},
@@ -532,10 +535,7 @@ bool scriptedProbe()
     return probeCalls == probeFiresAt[0] || probeCalls == probeFiresAt[1];
 }
 
-bool alwaysDown()
-{
-    return true;
-}
+bool alwaysDown() { return true; }
 
 TEST(ExprInterpreter, UserInterruptYesAborts)
 {
@@ -705,7 +705,7 @@ TEST(ExprEntryPoints, ShowExpressionErrorNamesCodeAndText)
     showExpressionError("1 $ 2");
 }
 
-} // namespace
+}   // namespace
 
 TEST(ExprInterpreter, ShortNumberCodeGivesWhatTheFullRunGives)
 {
@@ -725,14 +725,69 @@ TEST(ExprInterpreter, ShortNumberCodeGivesWhatTheFullRunGives)
     defineVariable(t, "realzero", "0.0", nullptr, nullptr, nullptr);
     setVariableAdjustment(t, findVariable(t, "realzero"), -1.25);
     const char* texts[] = {
-        "i", "2", "-3", "i + 1", "i - 10", "i * i", "big + 1", "big * 2", "0 - big - 2", "i mod 2", "i mod 2 = 1",
-        "neg mod 4", "i mod 0", "i mod -1", "neg mod neg", "i / 2", "i <= 100000", "i < 7", "i > 6", "i >= 8",
-        "i = 7", "i <> 7", "i and 0", "i and neg", "0 or 0", "i or 0", "zero + 1", "adjusted + 1", "adjusted",
-        "half + i", "word + 1", "i + word", "1 + (2 + (3 + (4 + (5 + i))))", "((i + 1) * (i - 1)) mod 5",
-        "i ^ 2", "-i", "not i", "i + 'a'", "min(i, 3)", "i - -1", "half * 2", "half - half", "half / 0", "i / 0",
-        "half < 2", "half >= i", "half = 1.5", "half <> 1.5", "half mod 2", "half and 1", "1.5 + 2", "2.5 * 2",
-        "realzero + 1", "realzero", "half - 1.5 + 1", "(half + half) * (i - 0.5)", "(i + 1) * half",
-        "i mod 3 - half", "i / 2 + 1", "half + i mod 4", "(i > 3) + half", "big + 1 + half", "7 / 0 + i",
+        "i",
+        "2",
+        "-3",
+        "i + 1",
+        "i - 10",
+        "i * i",
+        "big + 1",
+        "big * 2",
+        "0 - big - 2",
+        "i mod 2",
+        "i mod 2 = 1",
+        "neg mod 4",
+        "i mod 0",
+        "i mod -1",
+        "neg mod neg",
+        "i / 2",
+        "i <= 100000",
+        "i < 7",
+        "i > 6",
+        "i >= 8",
+        "i = 7",
+        "i <> 7",
+        "i and 0",
+        "i and neg",
+        "0 or 0",
+        "i or 0",
+        "zero + 1",
+        "adjusted + 1",
+        "adjusted",
+        "half + i",
+        "word + 1",
+        "i + word",
+        "1 + (2 + (3 + (4 + (5 + i))))",
+        "((i + 1) * (i - 1)) mod 5",
+        "i ^ 2",
+        "-i",
+        "not i",
+        "i + 'a'",
+        "min(i, 3)",
+        "i - -1",
+        "half * 2",
+        "half - half",
+        "half / 0",
+        "i / 0",
+        "half < 2",
+        "half >= i",
+        "half = 1.5",
+        "half <> 1.5",
+        "half mod 2",
+        "half and 1",
+        "1.5 + 2",
+        "2.5 * 2",
+        "realzero + 1",
+        "realzero",
+        "half - 1.5 + 1",
+        "(half + half) * (i - 0.5)",
+        "(i + 1) * half",
+        "i mod 3 - half",
+        "i / 2 + 1",
+        "half + i mod 4",
+        "(i > 3) + half",
+        "big + 1 + half",
+        "7 / 0 + i",
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);

@@ -25,8 +25,8 @@ std::string groupText(const regexp* r, int n)
 struct MatchCase {
     const char* pattern;
     const char* subject;
-    int start;                        // offset of the whole match; -1: no match
-    std::vector<const char*> groups;  // expected texts of entries 0.., "<unset>" for null
+    int start;                         // offset of the whole match; -1: no match
+    std::vector<const char*> groups;   // expected texts of entries 0.., "<unset>" for null
 };
 
 const std::vector<MatchCase> matchCases = {
@@ -81,8 +81,7 @@ const std::vector<MatchCase> matchCases = {
     {"(foo|foobar)x", "foobarx", 0, {"foobarx", "foobar"}},
     {"()", "abc", 0, {"", ""}},
     {"((a)(b))", "ab", 0, {"ab", "ab", "a", "b"}},
-    {"(a)(b)(c)(d)(e)(f)(g)(h)(i)", "xabcdefghi", 1,
-     {"abcdefghi", "a", "b", "c", "d", "e", "f", "g", "h", "i"}},
+    {"(a)(b)(c)(d)(e)(f)(g)(h)(i)", "xabcdefghi", 1, {"abcdefghi", "a", "b", "c", "d", "e", "f", "g", "h", "i"}},
 };
 
 TEST(RegexMatchTest, TableOfPatternsSubjectsAndGroups)
@@ -190,12 +189,11 @@ TEST(RegexProgramTest, CompiledFormOfASimplePattern)
     Program r(regcomp("ab*"));
     ASSERT_NE(r, nullptr);
     const unsigned char expected[] = {
-        0x9C,
-        regBranch, 0, 16,              // @1: the only alternative, next: END
-        regExactly, 0, 5, 'a', 0,      // @4: "a", next: STAR
-        regStar, 0, 8,                 // @9: next: END
-        regExactly, 0, 0, 'b', 0,      // @12: STAR's operand
-        regEnd, 0, 0,                  // @17
+        0x9C,       regBranch, 0, 16,       // @1: the only alternative, next: END
+        regExactly, 0,         5, 'a', 0,   // @4: "a", next: STAR
+        regStar,    0,         8,           // @9: next: END
+        regExactly, 0,         0, 'b', 0,   // @12: STAR's operand
+        regEnd,     0,         0,           // @17
     };
     ASSERT_EQ(r->programSize, (int)sizeof(expected));
     for (size_t i = 0; i < sizeof(expected); i++) {
@@ -237,7 +235,7 @@ TEST(RegexProgramTest, LoopsUseBackwardJumpsAndGroupsOpenAndClose)
     ASSERT_EQ(skip[0], regBranch);
     const unsigned char* nothing = skip + 3;
     EXPECT_EQ(nothing[0], regNothing);
-    EXPECT_EQ(next(skip), nothing);       // the way out of the loop continues after it
+    EXPECT_EQ(next(skip), nothing);   // the way out of the loop continues after it
     EXPECT_EQ(next(nothing)[0], regEnd);
 }
 
@@ -270,8 +268,8 @@ TEST(RegexErrorTest, BrokenProgramsAreReportedNotRun)
     const Damage cases[] = {
         {"a", 0, 0x00, "corrupted program"},
         {"a", 4, 99, "memory corruption"},
-        {"a", 6, 0, "corrupted pointers"},     // EXACTLY "a" leads nowhere
-        {"a*", 7, regBol, "internal foulup"},  // STAR over a node that is no character
+        {"a", 6, 0, "corrupted pointers"},      // EXACTLY "a" leads nowhere
+        {"a*", 7, regBol, "internal foulup"},   // STAR over a node that is no character
     };
     for (const Damage& d : cases) {
         SCOPED_TRACE(d.message);
@@ -378,4 +376,4 @@ TEST(RegexClassTest, FailedCompileKeepsTheMessage)
     EXPECT_EQ(m.start[0], 1);
 }
 
-} // namespace
+}   // namespace

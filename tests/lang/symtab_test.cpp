@@ -29,10 +29,7 @@ std::string errorText()
 }
 
 // The value of a scalar as a number (integer or real).
-double number(const Variable* v)
-{
-    return v->value.type == EXPR_REAL ? v->value.real : v->value.integer;
-}
+double number(const Variable* v) { return v->value.type == EXPR_REAL ? v->value.real : v->value.integer; }
 
 Variable* define(SymbolTable* t, const char* name, const char* expression)
 {
@@ -441,9 +438,9 @@ TEST(SymbolTable, ArrayDefinitionsTable)
     struct Case {
         const char* header;
         const char* elements;
-        int error;                       // 0: defined
-        std::vector<std::string> values; // element texts when defined
-        const char* text;                // error text when refused
+        int error;                         // 0: defined
+        std::vector<std::string> values;   // element texts when defined
+        const char* text;                  // error text when refused
     } cases[] = {
         {"a[3]", "1, 2", 0, {"1", "2", "0"}, nullptr},
         {"a[3]", "1, 2, 3", 0, {"1", "2", "3"}, nullptr},
@@ -557,7 +554,7 @@ TEST(SymbolTable, ArrayElementOperations)
     EXPECT_EQ(a->elements[2].type, EXPR_INTEGER);
     EXPECT_EQ(a->elements[3].integer, 0);
     EXPECT_STREQ(a->elements[4].text, "five");
-    EXPECT_NE(a->elements[4].text, text);   // a copy
+    EXPECT_NE(a->elements[4].text, text);                                  // a copy
     EXPECT_EQ(storeArrayElement(a, 1, makeIntegerValue(7), &result), 1);   // frees 'one'
     EXPECT_EQ(a->elements[0].integer, 7);
 
@@ -669,9 +666,9 @@ TEST(SymbolTable, ConstantExpressionTexts)
         const char* text;
         bool constant;
     } cases[] = {
-        {"5", true}, {"-5", true}, {"2.5", true}, {"-2.5", true}, {"'abc'", true},
-        {"\"abc\"", true}, {"50%", true}, {"\xBD", true}, {"-'abc'", false}, {"+5", false},
-        {"5 ", false}, {"5+1", false}, {"x", false}, {"", false}, {"'open", false},
+        {"5", true},       {"-5", true},   {"2.5", true},  {"-2.5", true},    {"'abc'", true},
+        {"\"abc\"", true}, {"50%", true},  {"\xBD", true}, {"-'abc'", false}, {"+5", false},
+        {"5 ", false},     {"5+1", false}, {"x", false},   {"", false},       {"'open", false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -682,7 +679,9 @@ TEST(SymbolTable, ConstantExpressionTexts)
 TEST(SymbolTable, NextVariableReferenceWalksTheCode)
 {
     Table t;
-    Variable* v = define(t, "v", "{ local i; i := 0; while (i < a) i := i + 1; endwhile if (i > 2) return b[1] + f(i); endif return ~a + &c; }");
+    Variable* v = define(
+        t, "v",
+        "{ local i; i := 0; while (i < a) i := i + 1; endwhile if (i > 2) return b[1] + f(i); endif return ~a + &c; }");
     ASSERT_NE(v, nullptr) << errorText();
     std::vector<std::string> names;
     Variable* found = nullptr;
@@ -870,7 +869,7 @@ TEST(SymbolTable, FunctionBodyChangesReachItsCallers)
     EXPECT_EQ(log.order, std::vector<std::string>{"total"});
 }
 
-} // namespace
+}   // namespace
 
 // Freed records kept while a script runs are made into new variables: each comes back
 // empty with exactly its own name, whether the name is longer or shorter than the one the
@@ -966,11 +965,8 @@ TEST(SymbolTable, SettingANumberLeavesTheSameStateWhateverTheVariableHeld)
         bool text;                // then given a text value
     };
     const Start starts[] = {
-        {"a number", "4", false},
-        {"a real", "2.5", false},
-        {"a formula", "base + 1", false},
-        {"a text", "0", true},
-        {"zero", "0", false},
+        {"a number", "4", false}, {"a real", "2.5", false}, {"a formula", "base + 1", false},
+        {"a text", "0", true},    {"zero", "0", false},
     };
     const ExprValue values[] = {makeIntegerValue(9), makeRealValue(-1.5), makeIntegerValue(0)};
     for (const Start& start : starts) {
@@ -1016,4 +1012,4 @@ TEST(SymbolTable, SettingANumberLeavesTheSameStateWhateverTheVariableHeld)
     }
 }
 
-} // namespace
+}   // namespace

@@ -22,8 +22,7 @@ std::string show(ExprValue v)
 {
     std::string s;
     switch (v.type) {
-    case EXPR_INTEGER:
-        return "i:" + std::to_string(v.integer);
+    case EXPR_INTEGER: return "i:" + std::to_string(v.integer);
     case EXPR_REAL: {
         char buf[64];
         std::snprintf(buf, sizeof buf, "r:%g", v.real);
@@ -33,8 +32,7 @@ std::string show(ExprValue v)
         s = std::string("s:") + (v.text ? v.text : "<null>");
         freeValue(v);
         return s;
-    default:
-        return "type " + std::to_string(v.type);
+    default: return "type " + std::to_string(v.type);
     }
 }
 
@@ -235,4 +233,4 @@ TEST(ValueArrayTest, ManyKeysStayReachable)
     EXPECT_EQ(show(out), "i:200010000");
 }
 
-} // namespace
+}   // namespace

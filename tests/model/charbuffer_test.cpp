@@ -104,4 +104,4 @@ TEST(CharBuffer, RefusesToPass65000Bytes)
     freeCharBuffer(b);
 }
 
-}  // namespace
+}   // namespace

@@ -63,7 +63,7 @@ struct ListWorld {
 
 using Names = std::vector<std::string>;
 
-}  // namespace
+}   // namespace
 
 TEST(CharacterListTest, AddsOnceAndInsertsAfterTheSelection)
 {
@@ -82,7 +82,7 @@ TEST(CharacterListTest, AddsOnceAndInsertsAfterTheSelection)
     EXPECT_EQ(list.addFile(w.file("c.chr").c_str(), 0), 1);   // after a.chr again
     EXPECT_EQ(w.names(list), (Names{"a.chr", "c.chr", "b.chr"}));
     std::string upper = w.file("A.CHR");
-    EXPECT_EQ(list.addFile(upper.c_str(), 0), -2);              // paths ignore case
+    EXPECT_EQ(list.addFile(upper.c_str(), 0), -2);   // paths ignore case
     EXPECT_EQ(list.commonGameSystem(), "Alpha");
 
     list.removeCurrent();   // c.chr
@@ -110,7 +110,7 @@ TEST(CharacterListTest, CommonGameSystemStaysEmptyOnceMixed)
     EXPECT_EQ(list.commonGameSystem(), "");
     list.addFile(w.file("a.chr").c_str(), 0);
     EXPECT_EQ(list.commonGameSystem(), "");
-    list.attachListBox(w.box);                     // a fresh start
+    list.attachListBox(w.box);   // a fresh start
     EXPECT_EQ(list.count(), 0);
     list.addFile(w.file("b.chr").c_str(), 1);
     EXPECT_EQ(list.commonGameSystem(), "Beta");
@@ -242,7 +242,7 @@ struct DialogHookGuard {
     }
 };
 
-}  // namespace
+}   // namespace
 
 TEST(CharacterListTest, SelectFilesAddsFilesAndListFiles)
 {

@@ -42,7 +42,7 @@ void removeFromList(Sheet* sheet, SheetList& list, Item* item)
     freeItem(item, 1);
 }
 
-}  // namespace
+}   // namespace
 
 // Reading applies each item's adjustments once; opening what was saved gives the same
 // values again, in both forms.

@@ -91,7 +91,7 @@ struct Fixture {
     {"template.cst", FILE_TEMPLATE},
 };
 
-}  // namespace
+}   // namespace
 
 TEST(DamagedCharsheet, EveryPrefix)
 {

@@ -11,10 +11,10 @@
 #include "datasheetenv.h"
 #include "lang/exprapi.h"
 #include "lang/valuetext.h"
-#include "services/numformat.h"
 #include "model/gamesysteminfo.h"
 #include "model/itemfind.h"
 #include "model/searchpath.h"
+#include "services/numformat.h"
 
 namespace {
 
@@ -187,7 +187,7 @@ const SheetList* listNamed(const Sheet* sheet, const char* name)
     return nullptr;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(SampleSheets, AreWhatTheWriterMakesOfTheirDrafts)
 {
@@ -218,7 +218,7 @@ TEST(SampleSheets, OpenWithTheirDataSheetItemsAndTotals)
 {
     struct Expected {
         const char* list;
-        const char* item;  // an item the list holds (searched in sublists too)
+        const char* item;   // an item the list holds (searched in sublists too)
         double total;
     };
     const struct {

@@ -11,14 +11,14 @@
 #include "lang/valuetext.h"
 #include "model/datafileentry.h"
 #include "model/datasheetload.h"
-#include "model/searchpath.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
 #include "model/keywords.h"
 #include "model/listblocks.h"
+#include "model/searchpath.h"
+#include "modeltesting.h"
 #include "services/numformat.h"
 #include "services/settings.h"
-#include "modeltesting.h"
 #include "support/dialogseam.h"
 
 namespace {
@@ -79,7 +79,7 @@ std::vector<std::string> dataFileNames(const Sheet* sheet)
 std::string shortBytes(int n) { return std::string{(char)(n & 0xFF), (char)((n >> 8) & 0xFF)}; }
 std::string keywordBytes(int id) { return shortBytes(id | 0x8000); }
 
-}  // namespace
+}   // namespace
 
 TEST(CharsheetFile, ReadsEveryHeaderKeyword)
 {
@@ -90,7 +90,7 @@ TEST(CharsheetFile, ReadsEveryHeaderKeyword)
     EXPECT_STREQ(sheet->gameSystemName, "Emberfall");
     ASSERT_NE(sheet->gameSystem, nullptr);
     EXPECT_STREQ(sheet->gameSystem->name, "Emberfall");
-    EXPECT_EQ(sheet->gameSystem->level, 3);  // a game system without data sheets takes the sheet's level
+    EXPECT_EQ(sheet->gameSystem->level, 3);   // a game system without data sheets takes the sheet's level
     EXPECT_STREQ(sheet->description, "A wandering lamplighter");
     EXPECT_STREQ(sheet->sheetType, "Lamplighter");
     EXPECT_STREQ(sheet->help, "emberfall.hlp");
@@ -232,14 +232,14 @@ TEST(CharsheetFile, TemplateIsTextWithoutWhatTemplatesOmit)
     *tail = fromData;
 
     int r = -1;
-    std::string text = squeezed(writeSheetBytes(sheet.get(), true, &r));  // asked for binary
+    std::string text = squeezed(writeSheetBytes(sheet.get(), true, &r));   // asked for binary
     ASSERT_EQ(r, 0);
     EXPECT_EQ(text.compare(0, 27, "\"Character Sheet file v. 1\""), 0);
     EXPECT_FALSE(sheet->flags & SHEET_BINARY);
     for (const char* absent : {"realsize", "intsize", "created", "fromData", "fromDefFile"})
         EXPECT_EQ(text.find(absent), std::string::npos) << absent;
     EXPECT_NE(text.find("var wick 3"), std::string::npos);
-    EXPECT_NE(text.find("template lighter.cst"), std::string::npos);  // its own name
+    EXPECT_NE(text.find("template lighter.cst"), std::string::npos);   // its own name
     // Only its main dialog was open: no window keeps a place.
     EXPECT_NE(text.find("notesloc 300 200 -1 -1"), std::string::npos);
     EXPECT_NE(text.find("loc -1 -1 250 180"), std::string::npos);
@@ -280,7 +280,7 @@ TEST(CharsheetFile, MenuOrderByDefault)
     EXPECT_EQ(minimal->menuPositions[0][0], 3);
     EXPECT_EQ(minimal->menuPositions[0][1], 0);
 
-    freeGameSystems();  // a game system of level 1 next
+    freeGameSystems();   // a game system of level 1 next
     SheetHolder both(readSheetBytes(head + "list A var TA 0 end list B var TB 0 end "
                                            "dialog One 10 10 end dialog Two 10 10 end end"));
     ASSERT_TRUE(both);
@@ -295,12 +295,12 @@ TEST(CharsheetFile, MenuOrderByDefault)
 TEST(CharsheetFile, LevelAgainstGameSystem)
 {
     CharsheetSandbox box;
-    SheetHolder first(readSheetBytes(head + "end"));  // the game system takes level 1
+    SheetHolder first(readSheetBytes(head + "end"));   // the game system takes level 1
     ASSERT_TRUE(first);
     ASSERT_EQ(first->gameSystem->level, 1);
     std::string base = "\"Character Sheet file v. 1\" gamesystem Emberfall version 273 level ";
     {
-        SheetHolder same(readSheetBytes(base + "1 end"));  // no message
+        SheetHolder same(readSheetBytes(base + "1 end"));   // no message
         EXPECT_TRUE(same);
     }
     {
@@ -312,7 +312,7 @@ TEST(CharsheetFile, LevelAgainstGameSystem)
             .press(IDOK);
         SheetHolder lower(readSheetBytes(base + "2 end"));
         SheetHolder higher(readSheetBytes(base + "5 end"));
-        EXPECT_TRUE(lower);  // reading goes on
+        EXPECT_TRUE(lower);   // reading goes on
         EXPECT_TRUE(higher);
         EXPECT_EQ(first->gameSystem->level, 3);
     }
@@ -331,7 +331,7 @@ int recordingLoader(Sheet* sheet, GameSystem*, const char* name)
     return recordDataFileName(sheet, findFileName(name));
 }
 
-}  // namespace
+}   // namespace
 
 TEST(CharsheetFile, DataFileList)
 {
@@ -364,8 +364,9 @@ TEST(CharsheetFile, DataFileList)
 TEST(CharsheetFile, WriterRecordsDataSheetsOfItems)
 {
     CharsheetSandbox box;
-    SheetHolder sheet(readSheetBytes(head + "datafile lamps.cds end list A var TA 0 "
-                                            "item \"Flint\" level 1 sublist Kit memlist item \"Steel\" level 1 end end end"));
+    SheetHolder sheet(readSheetBytes(head +
+                                     "datafile lamps.cds end list A var TA 0 "
+                                     "item \"Flint\" level 1 sublist Kit memlist item \"Steel\" level 1 end end end"));
     ASSERT_TRUE(sheet);
     GameSystem* gs = sheet->gameSystem;
     DataFileEntry* oils = newDataFileEntry("oils.cds");
@@ -374,13 +375,13 @@ TEST(CharsheetFile, WriterRecordsDataSheetsOfItems)
     unused->dataSheetId = 8;
     oils->next = unused;
     gs->dataSheets = oils;
-    sheet->lists[0].items->next->firstChild->dataSheetId = 7;  // Steel, inside the sublist
+    sheet->lists[0].items->next->firstChild->dataSheetId = 7;   // Steel, inside the sublist
 
     std::string text = squeezed(writeSheetBytes(sheet.get(), false));
     EXPECT_NE(text.find("datafile lamps.cds oils.cds end"), std::string::npos) << text;
     EXPECT_EQ(text.find("unused.cds"), std::string::npos);
 
-    sheet->kind = FILE_TEMPLATE;  // a template names none of them
+    sheet->kind = FILE_TEMPLATE;   // a template names none of them
     freeDataFileList(sheet->dataFiles);
     sheet->dataFiles = nullptr;
     text = squeezed(writeSheetBytes(sheet.get(), false));
@@ -415,7 +416,7 @@ TEST(CharsheetFile, GameSystemDefinesEnterTheSheet)
     GameSystem* gs = first->gameSystem;
     gs->defines = newDefineValue(DEFINE_VAR, "lampCount", "4", 3);
     gs->defines->next = newDefineValue(DEFINE_VAR, "broken", "(1 +", 3);
-    gs->defines->next->next = newDefineValue(DEFINE_VAR, "wick", "99", 3);  // the sheet has its own
+    gs->defines->next->next = newDefineValue(DEFINE_VAR, "wick", "99", 3);   // the sheet has its own
 
     DialogSeam seam;
     seam.expectMessage("': 'broken': (1 +").press(IDOK);
@@ -504,7 +505,7 @@ public:
     void write(const void*, long) override { throw std::runtime_error("full"); }
 };
 
-}  // namespace
+}   // namespace
 
 TEST(CharsheetFile, WriteErrorsAreReported)
 {
@@ -554,7 +555,7 @@ TEST(CharsheetFile, FormFollowsTheBinarySetting)
     CharsheetSandbox box;
     Sheet* sheet = newSheetRecord("hero.chr", FILE_CHARSHEET);
     chooseCharsheetForm(sheet);
-    EXPECT_TRUE(sheet->flags & SHEET_BINARY);  // on by default
+    EXPECT_TRUE(sheet->flags & SHEET_BINARY);   // on by default
     HKEY key = openSettingsKey();
     writeSetting(key, setting::binary, 0);
     closeSettingsKey(key);
@@ -607,14 +608,15 @@ struct CountingVisitor : ItemVisitor {
     }
 };
 
-}  // namespace
+}   // namespace
 
 TEST(CharsheetFile, ItemVisitorWalksListsSublistsAndListFields)
 {
     CharsheetSandbox box;
-    SheetHolder sheet(readSheetBytes(head + "list A var TA 0 item One level 1 sublist Kit memlist item Two level 1 "
-                                            "end end list B var TB 0 item Three level 1 end "
-                                            "dialog D 10 10 list F 0 0 1 1 list F var TF 0 item Four level 1 end end end"));
+    SheetHolder sheet(readSheetBytes(head +
+                                     "list A var TA 0 item One level 1 sublist Kit memlist item Two level 1 "
+                                     "end end list B var TB 0 item Three level 1 end "
+                                     "dialog D 10 10 list F 0 0 1 1 list F var TF 0 item Four level 1 end end end"));
     ASSERT_TRUE(sheet);
     CountingVisitor all;
     EXPECT_TRUE(visitSheetItems(sheet.get(), all));

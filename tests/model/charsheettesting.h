@@ -87,10 +87,7 @@ inline std::string writeSheetBytes(Sheet* sheet, bool binary, int* result = null
 }
 
 // The text of a fixture of tests/fixtures/charsheet.
-inline std::string charsheetFixture(const std::string& name)
-{
-    return readWholeFile(fixturePath("charsheet", name));
-}
+inline std::string charsheetFixture(const std::string& name) { return readWholeFile(fixturePath("charsheet", name)); }
 
 // Frees a sheet when the test ends.
 struct SheetHolder {

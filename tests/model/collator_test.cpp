@@ -21,7 +21,7 @@ std::vector<std::string> sorted(const IgnoreInitialCollator& c, std::vector<std:
 
 int sign(int n) { return n < 0 ? -1 : n > 0 ? 1 : 0; }
 
-} // namespace
+}   // namespace
 
 TEST(IgnoreInitialCollator, DefaultsSortPastLeadingArticles)
 {
@@ -30,7 +30,8 @@ TEST(IgnoreInitialCollator, DefaultsSortPastLeadingArticles)
     EXPECT_EQ(c.enabled(), 1);
     EXPECT_EQ(c.words(), (std::vector<std::string>{"the ", "a ", "an "}));
     EXPECT_EQ(sorted(c, {"Torch", "The Sword", "Shield", "Lance", "A Horse", "Theory", "An Axe", "Tent"}),
-              (std::vector<std::string>{"An Axe", "A Horse", "Lance", "Shield", "The Sword", "Tent", "Theory", "Torch"}));
+              (std::vector<std::string>{"An Axe", "A Horse", "Lance", "Shield", "The Sword", "Tent", "Theory",
+                                        "Torch"}));
 }
 
 TEST(IgnoreInitialCollator, CompareAndSkipCases)
@@ -42,19 +43,13 @@ TEST(IgnoreInitialCollator, CompareAndSkipCases)
         const char* b;
         int expected;   // sign of compare
     } cases[] = {
-        {"The Sword", "Sword", 0},
-        {"the sword", "SWORD", 0},
-        {"THE Sword", "Shield", 1},
-        {"The Sword", "Torch", -1},
-        {"A Horse", "Lance", -1},
-        {"Theory", "Sword", 1},        // the word needs its blank
-        {"The", "Sword", 1},           // only the word: not shortened
-        {"The", "the", 0},
-        {"The ", "", 0},               // the word and its blank: nothing left
-        {"An Axe", "Axe", 0},
-        {"A The Sword", "The Sword", 1}, // one word at most is skipped
-        {nullptr, "", 0},
-        {"", nullptr, 0},
+        {"The Sword", "Sword", 0},  {"the sword", "SWORD", 0},
+        {"THE Sword", "Shield", 1}, {"The Sword", "Torch", -1},
+        {"A Horse", "Lance", -1},   {"Theory", "Sword", 1},            // the word needs its blank
+        {"The", "Sword", 1},                                           // only the word: not shortened
+        {"The", "the", 0},          {"The ", "", 0},                   // the word and its blank: nothing left
+        {"An Axe", "Axe", 0},       {"A The Sword", "The Sword", 1},   // one word at most is skipped
+        {nullptr, "", 0},           {"", nullptr, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << (k.a ? k.a : "null") << " / " << (k.b ? k.b : "null"));
@@ -140,8 +135,8 @@ TEST(IgnoreInitialCollator, WordMatchingLowersEveryByteAsTheLibrary)
         const char* name;
         int skipped;
     } cases[] = {
-        {"THE Sword", 4}, {"tHe sword", 4}, {"Theory", 0}, {"The", 0}, {"\xC9t\xE9 long", 4},
-        {"\xE9t\xE9 long", tolower(0xC9) == tolower(0xE9) ? 4 : 0},
+        {"THE Sword", 4}, {"tHe sword", 4},      {"Theory", 0},
+        {"The", 0},       {"\xC9t\xE9 long", 4}, {"\xE9t\xE9 long", tolower(0xC9) == tolower(0xE9) ? 4 : 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,16 +7,17 @@
 
 #include "datasheetenv.h"
 #include "model/charsheetfile.h"
-#include "services/messages.h"
 #include "model/keywords.h"
+#include "services/messages.h"
 #include "services/random.h"
 
 namespace {
 
-const char* const baseSheet = "\"Data Sheet file v. 1\" gamesystem Reach level 2\n"
-                              "cat Gear sublist Kit memlist item \"Flint\" cat \"Fire\" end end\n"
-                              "strings Coin bead end dynopt opt Glass value \"Clear\" \"3\" end end\n"
-                              "options list Finishes text \"Tarred\" \"wet\" end end\nend\n";
+const char* const baseSheet =
+    "\"Data Sheet file v. 1\" gamesystem Reach level 2\n"
+    "cat Gear sublist Kit memlist item \"Flint\" cat \"Fire\" end end\n"
+    "strings Coin bead end dynopt opt Glass value \"Clear\" \"3\" end end\n"
+    "options list Finishes text \"Tarred\" \"wet\" end end\nend\n";
 
 const char* const goodSheet =
     "\"Data Sheet file v. 1\"\ngamesystem Reach\ntitle \"Mutant\"\nversion 273\nlevel 2\n"
@@ -97,7 +98,7 @@ void runMutations(const std::string& good, bool binary)
     messagesSuppressed++;
     ASSERT_EQ(env.loadText(baseSheet, "base.cds"), 1);
     std::string before = describeGameSystem(gameSystems, false);
-    ASSERT_EQ(env.loadText(good, "good.cds"), 1);  // the unharmed sheet loads
+    ASSERT_EQ(env.loadText(good, "good.cds"), 1);   // the unharmed sheet loads
     freeGameSystems();
     ASSERT_EQ(env.loadText(baseSheet, "base.cds"), 1);
     ASSERT_EQ(describeGameSystem(gameSystems, false), before);
@@ -134,7 +135,7 @@ void runMutations(const std::string& good, bool binary)
     messagesSuppressed--;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(DataSheetMutations, DamagedTextSheetsFailCleanly) { runMutations(goodSheet, false); }
 

@@ -49,7 +49,7 @@ void freeContext(Sheet* context)
     freeSheetContents(context);
 }
 
-}  // namespace
+}   // namespace
 
 TEST(SampleGameSystem, TheTextDataSheetLoadsEverySection)
 {
@@ -63,7 +63,7 @@ TEST(SampleGameSystem, TheTextDataSheetLoadsEverySection)
     ASSERT_NE(charms, nullptr);
     Item* feather = findItem(charms->items, "Heron Feather", 0);
     ASSERT_NE(feather, nullptr);
-    EXPECT_STREQ(feather->cat, "Charm;Rare");  // through the macro's $$if
+    EXPECT_STREQ(feather->cat, "Charm;Rare");   // through the macro's $$if
     Category* gear = findCategory(gs, "Gear", 1);
     KeywordIterator it;
     EXPECT_TRUE(gear->keywordIndex->findItems("glass", it));
@@ -75,7 +75,7 @@ TEST(SampleGameSystem, TheTextDataSheetLoadsEverySection)
     EXPECT_STREQ(findStringDef(gs, "Realm"), "The Drowned Delta");
     EXPECT_STREQ(gs->dynamicOptions->getValueText("Glass", "Singing"), "5");
     ASSERT_NE(context->defines, nullptr);
-    EXPECT_STREQ(context->defines->value, "3");  // $(TIDE) replaced
+    EXPECT_STREQ(context->defines->value, "3");   // $(TIDE) replaced
     EXPECT_NE(findVariable(gs->symbols, "drift"), nullptr);
     EXPECT_EQ(context->pageInfo.text.tabCount, 2);
     ASSERT_NE(gs->optionDefs, nullptr);

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "services/appstate.h"
 #include "datasheetenv.h"
 #include "model/charsheetfile.h"
 #include "model/keywords.h"
+#include "services/appstate.h"
 #include "support/dialogseam.h"
 
 namespace {
@@ -15,7 +15,8 @@ namespace {
 // A small data sheet of the game system "Reach" whose body is given.
 std::string sheetOf(const std::string& body, const char* system = "Reach")
 {
-    return std::string("\"Data Sheet file v. 1\"\ngamesystem ") + system + "\nversion 273\nlevel 2\n" + body + "\nend\n";
+    return std::string("\"Data Sheet file v. 1\"\ngamesystem ") + system + "\nversion 273\nlevel 2\n" + body +
+           "\nend\n";
 }
 
 GameSystem* reach() { return findGameSystem("Reach", &gameSystems); }
@@ -56,7 +57,7 @@ define var Width "Depth + 1" func "twice(x)" "x * 2" end
 dynopt opt Glass value "Clouded" "1" end end
 )DS";
 
-}  // namespace
+}   // namespace
 
 TEST(DataSheetRead, EverySectionReachesTheGameSystem)
 {
@@ -119,8 +120,8 @@ TEST(DataSheetRead, UnloadsAndReloadsLeaveWhatLoadingTheRestGives)
             snprintf(line, sizeof line, "    item \"Kit %03d\" cat \"Tool;Kit\" cost %d\n", j * 5 + k, j);
             body += line;
         }
-        snprintf(line, sizeof line, "  end\n  sublist \"Bundle %d\" addwholelist memlist item \"Net %d\" cat \"Tool\" end\n",
-                 k, k);
+        snprintf(line, sizeof line,
+                 "  end\n  sublist \"Bundle %d\" addwholelist memlist item \"Net %d\" cat \"Tool\" end\n", k, k);
         body += line;
         for (int j = 0; j < 20; j++) {
             snprintf(line, sizeof line, "  item \"Item %03d\" cat \"Tool;Set%d\" cost %d\n", j * 5 + k, k, j % 3);
@@ -183,7 +184,8 @@ TEST(DataSheetRead, AFailedSheetLeavesNothingAndItsIdIsNotReused)
     ASSERT_EQ(env.loadText(sheetOf(firstSheet), "first.cds"), 1);
     std::string before = describeGameSystem(reach());
     // Everything of the second sheet, then an error at its end.
-    std::string failing = sheetOf(std::string(secondSheet) + "\ncat Extra item \"Oar\" end\nstrings New thing end\n"
+    std::string failing = sheetOf(std::string(secondSheet) +
+                                  "\ncat Extra item \"Oar\" end\nstrings New thing end\n"
                                   "dynopt opt Fresh value \"a\" \"b\" end end\nbanana");
     int id = 0;
     {
@@ -212,7 +214,8 @@ TEST(DataSheetRead, ReaderErrors)
          {"This datasheet (version 274) cannot be read by this version of the application (273)"}},
         {sheetOf("frobnicate"), {"Improper data sheet format: bad.cds (line 5, token: frobnicate)"}},
         {sheetOf("options item \"x\" end"), {"Bad option type: item (line 5)", "Read error on data sheet bad.cds"}},
-        {sheetOf("dynopt item end"), {"Expected dynamic option definition on line 5", "Read error on data sheet bad.cds"}},
+        {sheetOf("dynopt item end"),
+         {"Expected dynamic option definition on line 5", "Read error on data sheet bad.cds"}},
         {sheetOf("dynopt opt Glass item end end"),
          {"Expecting value keyword in file bad.cds (line 5)", "Read error on data sheet bad.cds"}},
         {"\"Data Sheet file v. 1\" gamesystem Reach cat Gear idata T entry k \"v\"",
@@ -291,8 +294,9 @@ TEST(DataSheetRead, WithoutLoadModeRepeatedSublistsStaySeparate)
 TEST(DataSheetRead, PageInfoSkipsStrangersAndRoundTrips)
 {
     DataSheetEnv env;
-    MemoryContext c("lm 10 rm 20 tm 30 bm 40 tabwidth 5 facename Arial pointsize 11 pitch 2 charset 1 textcolor 255 "
-                    "item tabs 2 100 0 200 1 end");
+    MemoryContext c(
+        "lm 10 rm 20 tm 30 bm 40 tabwidth 5 facename Arial pointsize 11 pitch 2 charset 1 textcolor 255 "
+        "item tabs 2 100 0 200 1 end");
     DialogSeam seam;
     seam.expectMessage("Unexpected token in pageInfo: item").press(IDOK);
     EXPECT_EQ(readPageInfo(c.get()), 0);
@@ -323,8 +327,9 @@ TEST(DataSheetFiles, ListedDataSheetsLoadFirstAndMissingOnesAreReportedOnce)
 {
     DataSheetEnv env;
     env.folder().write("base.cds", sheetOf("cat Gear item \"Rope\" end"));
-    env.folder().write("top.cds", "\"Data Sheet file v. 1\"\ngamesystem Reach\nlevel 2\ndatafile base.cds gone.cds end\n"
-                                  "define var Top \"1\" end\ncat Gear item \"Hook\" end\nend\n");
+    env.folder().write("top.cds",
+                       "\"Data Sheet file v. 1\"\ngamesystem Reach\nlevel 2\ndatafile base.cds gone.cds end\n"
+                       "define var Top \"1\" end\ncat Gear item \"Hook\" end\nend\n");
     {
         DialogSeam seam;
         seam.expectMessage("The data sheet file gone.cds cannot be found.").press(IDOK);
@@ -345,7 +350,7 @@ TEST(DataSheetFiles, ListedDataSheetsLoadFirstAndMissingOnesAreReportedOnce)
     EXPECT_EQ(loadDataSheetByName(&sheet, gs, "gone.cds", 1), 0);
     EXPECT_EQ(loadDataSheetByName(&sheet, gs, "gone.cds", 1), 0);
     EXPECT_EQ(loadDataSheetByName(&sheet, gs, "base.cds", 1), 1);
-    EXPECT_EQ(loadDataSheetByName(&sheet, gs, "MINE.CHR", 1), 1);  // itself
+    EXPECT_EQ(loadDataSheetByName(&sheet, gs, "MINE.CHR", 1), 1);   // itself
     ASSERT_NE(sheet.dataFiles, nullptr);
     EXPECT_STREQ(sheet.dataFiles->fileName, "gone.cds");
     ASSERT_NE(sheet.dataFiles->next, nullptr);
@@ -421,8 +426,11 @@ TEST(DataSheetDefines, TheSharedWriterReadsBackInBothForms)
 }
 
 namespace {
-void CALLBACK pressKey(HWND, UINT, UINT_PTR, DWORD) { PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_SPACE, 0); }
-}  // namespace
+void CALLBACK pressKey(HWND, UINT, UINT_PTR, DWORD)
+{
+    PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_SPACE, 0);
+}
+}   // namespace
 
 TEST(CopyrightWait, EndsOnAKeyAndDoesNotSpin)
 {
@@ -437,7 +445,7 @@ TEST(CopyrightWait, EndsOnAKeyAndDoesNotSpin)
     EXPECT_GE(elapsed, 290u);
     auto ticks = [](FILETIME t) { return ((ULONGLONG)t.dwHighDateTime << 32) | t.dwLowDateTime; };
     ULONGLONG busy = (ticks(kernel1) - ticks(kernel0)) + (ticks(user1) - ticks(user0));
-    EXPECT_LT(busy, 1000000u);  // under 100 ms of processor time in 300 ms
+    EXPECT_LT(busy, 1000000u);   // under 100 ms of processor time in 300 ms
 
     // A key press arriving during the wait ends it.
     UINT_PTR timer = SetTimer(nullptr, 0, 50, pressKey);
@@ -466,10 +474,12 @@ TEST(DataSheetFiles, ACharacterSheetsListsBecomeCategories)
 {
     DataSheetEnv env;
     ASSERT_EQ(env.loadText(sheetOf("cat Gear sublist Kit memlist item \"Flint\" end end"), "base.cds"), 1);
-    env.folder().write("crew.chr", "\"Character Sheet file v. 1\"\ngamesystem Reach\nversion 273\nlevel 2\n"
-                                   "list Gear\n  catname Gear\n  var GearTotal 0\n  item \"Lamp\" level 1 cost 3\n"
-                                   "  sublist Kit memlist\n    item \"Wick\" level 1 cost 1\n  end cost 0\nend\n"
-                                   "list Skills\n  catname Callings\n  var SkillTotal 0\n  item \"Ferrier\" level 1 cost 10\nend\nend\n");
+    env.folder().write(
+        "crew.chr",
+        "\"Character Sheet file v. 1\"\ngamesystem Reach\nversion 273\nlevel 2\n"
+        "list Gear\n  catname Gear\n  var GearTotal 0\n  item \"Lamp\" level 1 cost 3\n"
+        "  sublist Kit memlist\n    item \"Wick\" level 1 cost 1\n  end cost 0\nend\n"
+        "list Skills\n  catname Callings\n  var SkillTotal 0\n  item \"Ferrier\" level 1 cost 10\nend\nend\n");
     ASSERT_EQ(env.loadFile("crew.chr"), 1);
     GameSystem* gs = reach();
     Category* gear = findCategory(gs, "Gear", 1);
@@ -601,7 +611,8 @@ TEST(DataSheetSorting, SheetsReadInTurnLeaveTheOrderAFullSortLeaves)
     };
     int ids[4] = {};
     for (int s = 0; s < 3; s++) {
-        ASSERT_EQ(env.loadText(sheetText(s, 40 + s * 7), ("s" + std::to_string(s) + ".cds").c_str(), false, &ids[s]), 1);
+        ASSERT_EQ(env.loadText(sheetText(s, 40 + s * 7), ("s" + std::to_string(s) + ".cds").c_str(), false, &ids[s]),
+                  1);
         checkAll(("read " + std::to_string(s)).c_str());
     }
     unloadDataSheetData(reach(), ids[1]);

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "services/appstate.h"
 #include "app/readdatasheetdialog.h"
 #include "datasheetenv.h"
-#include "support/dialogseam.h"
+#include "services/appstate.h"
 #include "services/picture.h"
+#include "support/dialogseam.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ ProgressWindows progressWindows()
     return windows;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(DataSheetDialog, AClosedWindowIsKeptHiddenAndShowsOnlyTheNextReadsTexts)
 {
@@ -201,7 +201,8 @@ TEST(DataSheetDialog, AKeptWindowIsCentredAgainWhenTheFrameOrTheWindowMoved)
 {
     destroyKeptDataSheetDialog();
     HWND savedFrame = appState.frameWindow;
-    appState.frameWindow = CreateWindowExA(0, "STATIC", "", WS_POPUP, 100, 100, 600, 400, nullptr, nullptr, nullptr, nullptr);
+    appState.frameWindow = CreateWindowExA(0, "STATIC", "", WS_POPUP, 100, 100, 600, 400, nullptr, nullptr, nullptr,
+                                           nullptr);
     ASSERT_NE(appState.frameWindow, nullptr);
     auto centreOf = [](HWND w) {
         RECT r;
@@ -303,7 +304,7 @@ TEST(DataSheetDialog, EachReadShowsItsOwnNameTitleAndCopyright)
     // A level mismatch is reported while the progress window shows.
     struct Case {
         const char* name;
-        const char* header;  // title, copyright and level lines
+        const char* header;   // title, copyright and level lines
         const char* shownName;
         const char* shownCopyright;
     } cases[] = {

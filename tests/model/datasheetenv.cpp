@@ -15,7 +15,8 @@ void describeItems(std::string& out, const Item* first, int depth)
                  i->level ? i->level : "-", i->dataSheetId);
         out += line;
         for (const OptionLeaf* o = i->options; o; o = o->next)
-            out += std::string(depth * 2 + 2, ' ') + "opt " + (o->name ? o->name : "") + "=" + (o->value ? o->value : "") + "\n";
+            out += std::string(depth * 2 + 2, ' ') + "opt " + (o->name ? o->name : "") + "=" +
+                   (o->value ? o->value : "") + "\n";
         if (i->kind == ITEM_SUBLIST)
             describeItems(out, i->firstChild, depth + 1);
     }
@@ -35,7 +36,7 @@ void describeOptions(std::string& out, const OptionDef* first, int depth)
     }
 }
 
-}  // namespace
+}   // namespace
 
 std::string describeGameSystem(const GameSystem* gs, bool withIds)
 {

@@ -51,8 +51,14 @@ inline std::vector<std::string> elements(const Variable* array)
         const ExprValue& v = array->elements[i];
         char buffer[64];
         switch (v.type) {
-        case EXPR_INTEGER: snprintf(buffer, sizeof buffer, "i:%d", v.integer); out.push_back(buffer); break;
-        case EXPR_REAL: snprintf(buffer, sizeof buffer, "r:%g", v.real); out.push_back(buffer); break;
+        case EXPR_INTEGER:
+            snprintf(buffer, sizeof buffer, "i:%d", v.integer);
+            out.push_back(buffer);
+            break;
+        case EXPR_REAL:
+            snprintf(buffer, sizeof buffer, "r:%g", v.real);
+            out.push_back(buffer);
+            break;
         case EXPR_STRING: out.push_back(std::string("s:") + v.text); break;
         default: out.push_back("?"); break;
         }

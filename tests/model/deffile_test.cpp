@@ -6,11 +6,11 @@
 
 #include "charsheettesting.h"
 #include "lang/exprapi.h"
-#include "lang/valuetext.h"
-#include "script/scriptrun.h"
 #include "lang/symtab.h"
+#include "lang/valuetext.h"
 #include "model/datasheetload.h"
 #include "model/deffile.h"
+#include "script/scriptrun.h"
 #include "services/messages.h"
 #include "services/numformat.h"
 #include "support/dialogseam.h"
@@ -50,7 +50,7 @@ struct DefSheet {
     }
 };
 
-}  // namespace
+}   // namespace
 
 TEST(DefinitionFile, VariablesFollowEachOther)
 {
@@ -159,7 +159,7 @@ TEST(DefinitionFile, ErrorsNameFileLineAndGoOn)
         ASSERT_EQ(seam.messages().size(), c.messages.size());
         EXPECT_EQ(seam.messages()[0].title, "Definition File Error");
         EXPECT_EQ(s.eval("a"), "1");
-        EXPECT_TRUE(scriptRun.scriptQuiet);  // a running script adds nothing of its own
+        EXPECT_TRUE(scriptRun.scriptQuiet);   // a running script adds nothing of its own
         scriptRun.scriptQuiet = false;
     }
 }

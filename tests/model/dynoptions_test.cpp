@@ -59,14 +59,14 @@ std::vector<std::string> comboEntries(HWND combo)
     return out;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(DynamicOptionSet, NumericValuesInNumberOrderOthersByName)
 {
     DynamicOptionSet set("Range");
     set.addValue("ten", "10", 1);
     EXPECT_EQ(set.addValue("two", "2", 1), 0);
-    EXPECT_EQ(set.addValue("deux", "2", 1), 1);  // after the first 2
+    EXPECT_EQ(set.addValue("deux", "2", 1), 1);   // after the first 2
     EXPECT_EQ(displayed(&set), (std::vector<std::string>{"two, 2", "deux, 2", "ten, 10"}));
 
     DynamicOptionSet names("Colour");
@@ -101,7 +101,7 @@ TEST(DynamicOptionSets, UnloadingKeepsSetsAndEditorValues)
     DynamicOptionSet* s = sets.getOrCreateSet("Wards");
     s->addValue("Ash", "", 1);
     s->addValue("Bone", "", 2);
-    s->addValue("Clay", "", 0);  // added in the editor
+    s->addValue("Clay", "", 0);   // added in the editor
     sets.getOrCreateSet("Empty")->addValue("Only", "", 2);
     sets.removeDataSheet(2);
     EXPECT_EQ(displayed(sets.findSet("wards")), (std::vector<std::string>{"Ash", "Clay"}));
@@ -119,7 +119,7 @@ TEST(DynamicOptionSets, RenameRefusesAnyExistingName)
     sets.getOrCreateSet("Metal");
     sets.getOrCreateSet("Stone");
     EXPECT_EQ(sets.renameSet("Metal", "STONE"), 0);
-    EXPECT_EQ(sets.renameSet("Metal", "metal"), 0);  // the set itself, other case
+    EXPECT_EQ(sets.renameSet("Metal", "metal"), 0);   // the set itself, other case
     EXPECT_EQ(sets.renameSet("Wood", "Timber"), 0);
     EXPECT_EQ(sets.renameSet("Metal", "Ore"), 1);
     ASSERT_NE(sets.findSet("ore"), nullptr);
@@ -158,9 +158,9 @@ TEST(SetOptionText, StepsWrapAround)
         {"?*Metal;Bronze", 0, "?*Metal;Silver"},
         {"?*Metal;Bronze,old data", 1, "?*Metal;Iron,hard"},
         {"?*metal;iron", -1, "?*Metal;Bronze"},
-        {"?*Metal;Gold", 1, "?*Metal;Gold"},    // not in the set: unchanged
-        {"?*Wood;Oak", 1, "?*Wood;Oak"},        // no such set
-        {"?*Metal", 1, "?*Metal"},              // no ";"
+        {"?*Metal;Gold", 1, "?*Metal;Gold"},   // not in the set: unchanged
+        {"?*Wood;Oak", 1, "?*Wood;Oak"},       // no such set
+        {"?*Metal", 1, "?*Metal"},             // no ";"
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -181,7 +181,7 @@ TEST(SetOptionText, ParsingValueNameAndData)
     } cases[] = {
         {"?*Metal;Iron,  hard", "Iron", "hard"},
         {"?*Metal;Iron", "Iron", "Iron"},
-        {"?*Dice;1d6,2,3", "1d6,2", "3"},  // the last "," starts the data
+        {"?*Dice;1d6,2,3", "1d6,2", "3"},   // the last "," starts the data
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -262,7 +262,8 @@ TEST(DynamicOptionSets, TreeEditing)
 
     {
         DialogSeam seam;
-        seam.expectMessage("The value IRON cannot be added. A value by that name already exists for the option set Metal.")
+        seam.expectMessage(
+                "The value IRON cannot be added. A value by that name already exists for the option set Metal.")
             .press(IDOK);
         EXPECT_EQ(f.gs.dynamicOptions->addValueToTreeSelection(tree, "IRON", ""), 0);
         EXPECT_EQ(seam.messages().at(0).title, "Value Already Exists");

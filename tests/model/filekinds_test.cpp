@@ -18,7 +18,7 @@ std::string listedNames(const DataFileEntry* e)
     return names;
 }
 
-}  // namespace
+}   // namespace
 
 // A file already open is told as its path is, and its file pointer stays where it was.
 TEST(FileKinds, OpenFileIsToldAsItsPathAndKeepsItsPosition)
@@ -28,7 +28,8 @@ TEST(FileKinds, OpenFileIsToldAsItsPathAndKeepsItsPosition)
         const char* name;
         std::string bytes;
     } cases[] = {
-        {"top.cds", "\"Data Sheet file v. 1\"\ngamesystem Reach\nlevel 2\ndatafile base.cds more.cds end\ncat Gear end\nend\n"},
+        {"top.cds",
+         "\"Data Sheet file v. 1\"\ngamesystem Reach\nlevel 2\ndatafile base.cds more.cds end\ncat Gear end\nend\n"},
         {"plain.cds", "\"Data Sheet file v. 1\"\ngamesystem Other\ncat Gear end\nend\n"},
         {"macro.mds", "\"Macro Data Sheet file v. 1\"\ngamesystem Reach\ndatafile one.cds end\nend\n"},
         {"people.clist", "?filelist\r\na.chr\r\n"},
@@ -65,6 +66,7 @@ TEST(FileKinds, OpenFileIsToldAsItsPathAndKeepsItsPosition)
     EXPECT_STREQ(name, "Reach");
     EXPECT_EQ(listedNames(listed), "base.cds;more.cds;");
     freeDataFileList(listed);
-    EXPECT_EQ(identifyFile(env.folder().file("people.clist").c_str(), nullptr, 0, nullptr, nullptr), KIND_CHARACTER_LIST);
+    EXPECT_EQ(identifyFile(env.folder().file("people.clist").c_str(), nullptr, 0, nullptr, nullptr),
+              KIND_CHARACTER_LIST);
     EXPECT_EQ(identifyOpenFile(INVALID_HANDLE_VALUE, top.c_str(), nullptr, 0, nullptr, nullptr), KIND_UNOPENABLE);
 }

@@ -10,12 +10,12 @@
 #include <set>
 #include <string>
 
-#include "services/appstate.h"
 #include "model/filetestutil.h"
 #include "model/searchpath.h"
+#include "resources/resource.h"
+#include "services/appstate.h"
 #include "services/fileservices.h"
 #include "services/shellfolders.h"
-#include "resources/resource.h"
 #include "support/dialogseam.h"
 
 namespace {
@@ -51,7 +51,7 @@ int replaceInFolder(const TempFolder& folder, const std::string& name, const std
 
 const char kMissing[] = "<missing>";
 
-}  // namespace
+}   // namespace
 
 TEST(SafeSaving, ReplacesTheTargetWithAndWithoutBackups)
 {
@@ -101,16 +101,16 @@ TEST(SafeSaving, FailedRenameKeepsTheOldFileAndReportsFailure)
         folder.write("new.tmp", "new");
         folder.write("hero.chr", "old");
         // Another process holds the temporary file without sharing its deletion.
-        HANDLE held = CreateFileA(folder.file("new.tmp").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
+        HANDLE held = CreateFileA(folder.file("new.tmp").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         DialogSeam seam;
         seam.expectMessage("Unable to rename temporary file").press(IDOK);
         EXPECT_EQ(replaceInFolder(folder, "hero", ".chr"), 0);
         CloseHandle(held);
         ASSERT_EQ(seam.messages().size(), 1u);
-        EXPECT_EQ(seam.messages()[0].text, "Unable to rename temporary file " + folder.file("new.tmp") + " to " +
-                                               folder.file("hero.chr") + ".");
+        EXPECT_EQ(seam.messages()[0].text,
+                  "Unable to rename temporary file " + folder.file("new.tmp") + " to " + folder.file("hero.chr") + ".");
         EXPECT_EQ(seam.messages()[0].title, "Error");
         EXPECT_EQ(folder.read("hero.chr"), "old");
         EXPECT_EQ(folder.read("new.tmp"), "new");
@@ -133,12 +133,12 @@ TEST(SafeSaving, BackupThatCannotBeWrittenStopsTheSave)
     BackupsPreference pref(1);
     struct Case {
         const char* title;
-        const char* held;       // the file another process holds open
+        const char* held;   // the file another process holds open
         const char* message;
         const char* caption;
     } cases[] = {
-        {"old file in use", "hero.chr",
-         "Another application or process already has the file open.", "Unable to Make Backup"},
+        {"old file in use", "hero.chr", "Another application or process already has the file open.",
+         "Unable to Make Backup"},
         {"previous backup in use", "hero.bak", "Unable to destroy previous backup of hero.chr", ""},
     };
     for (const auto& c : cases) {
@@ -147,8 +147,7 @@ TEST(SafeSaving, BackupThatCannotBeWrittenStopsTheSave)
         folder.write("new.tmp", "new");
         folder.write("hero.chr", "old");
         folder.write("hero.bak", "older");
-        HANDLE held =
-            CreateFileA(folder.file(c.held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE held = CreateFileA(folder.file(c.held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         DialogSeam seam;
         seam.expectMessage(c.message).press(IDOK);
@@ -350,8 +349,7 @@ TEST(FilterStrings, LastCharacterSeparatesThePairs)
 
 TEST(FileDialogs, TypeChangeGivesTheTypedNameTheChosenExtension)
 {
-    static const char filter[] =
-        "Character Sheet\0*.chr;*.cst\0Text\0*.txt\0All Files\0*.*\0Odd\0*\0";
+    static const char filter[] = "Character Sheet\0*.chr;*.cst\0Text\0*.txt\0All Files\0*.*\0Odd\0*\0";
     struct Case {
         int index;
         const char* typed;
@@ -392,7 +390,7 @@ struct SeenDialog {
     bool extensionAlive = false;
 };
 SeenDialog seenDialog;
-std::string dialogAnswer;    // the lpstrFile text to return (with its zeros); empty: cancel
+std::string dialogAnswer;   // the lpstrFile text to return (with its zeros); empty: cancel
 DWORD dialogError = 0;
 
 BOOL answerDialog(OPENFILENAMEA* ofn, bool save, DWORD* error)
@@ -421,7 +419,7 @@ struct DialogHookScope {
     ~DialogHookScope() { fileDialogHook = nullptr; }
 };
 
-}  // namespace
+}   // namespace
 
 TEST(FileDialogs, OpenDialogCarriesThePanelAndEntersTheChosenFolder)
 {
@@ -439,8 +437,7 @@ TEST(FileDialogs, OpenDialogCarriesThePanelAndEntersTheChosenFolder)
     } cases[] = {
         {"one file", 0, folder.file("sub\\x.chr") + std::string(1, '\0'), folder.file("sub")},
         {"multi-selection", OFN_ALLOWMULTISELECT,
-         folder.file("multi") + std::string(1, '\0') + "a.chr" + std::string(1, '\0') + "b.chr" +
-             std::string(2, '\0'),
+         folder.file("multi") + std::string(1, '\0') + "a.chr" + std::string(1, '\0') + "b.chr" + std::string(2, '\0'),
          folder.file("multi")},
         {"multi-selection of one file", OFN_ALLOWMULTISELECT, folder.file("sub\\x.chr") + std::string(2, '\0'),
          folder.file("sub")},
@@ -573,10 +570,7 @@ std::string controlText(HWND dialog, int id)
 }
 
 // The file-name field: cmb13 in newer dialogs, edt1 in older ones.
-int nameField(HWND dialog)
-{
-    return GetDlgItem(dialog, cmb13) ? cmb13 : edt1;
-}
+int nameField(HWND dialog) { return GetDlgItem(dialog, cmb13) ? cmb13 : edt1; }
 
 std::string folderPath(HWND dialog)
 {
@@ -590,7 +584,7 @@ void click(HWND panel, int id)
     SendMessageA(panel, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(panel, id)));
 }
 
-}  // namespace
+}   // namespace
 
 TEST(FileDialogs, RealOpenDialogShowsThePanelAndItsButtonsGoToFolders)
 {

@@ -18,7 +18,7 @@ void makeParents(const std::string& path)
             CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
 }
 
-}  // namespace
+}   // namespace
 
 TempFolder::TempFolder()
 {
@@ -31,15 +31,9 @@ TempFolder::TempFolder()
     path_ = name;
 }
 
-TempFolder::~TempFolder()
-{
-    removeTree(path_);
-}
+TempFolder::~TempFolder() { removeTree(path_); }
 
-std::string TempFolder::file(const std::string& name) const
-{
-    return path_ + "\\" + name;
-}
+std::string TempFolder::file(const std::string& name) const { return path_ + "\\" + name; }
 
 void TempFolder::write(const std::string& name, const std::string& bytes) const
 {
@@ -52,10 +46,7 @@ void TempFolder::write(const std::string& name, const std::string& bytes) const
     fclose(f);
 }
 
-std::string TempFolder::read(const std::string& name) const
-{
-    return readWholeFile(file(name));
-}
+std::string TempFolder::read(const std::string& name) const { return readWholeFile(file(name)); }
 
 bool TempFolder::exists(const std::string& name) const
 {
@@ -98,10 +89,7 @@ void removeTree(const std::string& path)
     RemoveDirectoryA(path.c_str());
 }
 
-void removeRegistryTree(const std::string& subkey)
-{
-    deleteRegistryTree(HKEY_CURRENT_USER, subkey.c_str());
-}
+void removeRegistryTree(const std::string& subkey) { deleteRegistryTree(HKEY_CURRENT_USER, subkey.c_str()); }
 
 std::string fixturePath(const std::string& topic, const std::string& name)
 {
@@ -110,8 +98,7 @@ std::string fixturePath(const std::string& topic, const std::string& name)
     return base + "/tests/fixtures/" + topic + "/" + name;
 }
 
-SettingsSandbox::SettingsSandbox()
-    : savedProgramDirectory_(programDirectory), savedSourceDirectory_(sourceDirectory)
+SettingsSandbox::SettingsSandbox() : savedProgramDirectory_(programDirectory), savedSourceDirectory_(sourceDirectory)
 {
     char key[128];
     snprintf(key, sizeof key, "Software\\Brightmoor Software\\Runewright Test %lu", GetCurrentProcessId());

@@ -72,7 +72,7 @@ struct CacheWorld {
 
 using Rows = std::vector<std::string>;
 
-}  // namespace
+}   // namespace
 
 TEST(FileTypeCache, ListsByGameSystemPatternAndKind)
 {
@@ -87,12 +87,18 @@ TEST(FileTypeCache, ListsByGameSystemPatternAndKind)
         // The same name in two search directories: the one scanned first.
         {"alpha sheets", "Alpha", "*.chr", KIND_CHARSHEET, {"hero.chr=Hero one", "rogue.chr=Rogue"}},
         {"game system names ignore case", "ALPHA", "*.chr", KIND_CHARSHEET, {"hero.chr=Hero one", "rogue.chr=Rogue"}},
-        {"every system and none", nullptr, "*.chr", KIND_CHARSHEET,
+        {"every system and none",
+         nullptr,
+         "*.chr",
+         KIND_CHARSHEET,
          {"beta.chr=Beta hero", "hero.chr=Hero one", "plain.chr=No system", "rogue.chr=Rogue"}},
         {"data sheets", "Alpha", "*.cds", KIND_DATASHEET, {"core.cds=Core rules"}},
         // Kind 6 also lists macro data sheets; only the pattern tells them apart.
         {"macro data sheets as kind 6", "Alpha", "*.mds", KIND_DATASHEET, {"extra.mds=Extras"}},
-        {"templates match sheets outside 4 and 6", "Alpha", "*.chr", KIND_TEMPLATE,
+        {"templates match sheets outside 4 and 6",
+         "Alpha",
+         "*.chr",
+         KIND_TEMPLATE,
          {"hero.chr=Hero one", "rogue.chr=Rogue"}},
         {"sheets are not data sheets", "Alpha", "*.chr", KIND_DATASHEET, {}},
     };
@@ -186,14 +192,14 @@ bool readTestScriptHeader(const char* path, char* gameSystem, int capacity, File
     lstrcpynA(gameSystem, from.c_str(), capacity);
     if (info) {
         *info = new FileInfo();
-        lstrcpynA((*info)->gameSystem, from.c_str(), sizeof (*info)->gameSystem);
-        lstrcpynA((*info)->secondGameSystem, to.c_str(), sizeof (*info)->secondGameSystem);
+        lstrcpynA((*info)->gameSystem, from.c_str(), sizeof(*info)->gameSystem);
+        lstrcpynA((*info)->secondGameSystem, to.c_str(), sizeof(*info)->secondGameSystem);
         (*info)->description = from + " to " + to;
     }
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(FileTypeCache, ScriptsByDestinationGameSystem)
 {

@@ -61,7 +61,7 @@ Sheet* liveSheet = nullptr;
 std::string livePath;
 Sheet* findLive(const char* path) { return lstrcmpiA(path, livePath.c_str()) == 0 ? liveSheet : nullptr; }
 
-}  // namespace
+}   // namespace
 
 TEST(FileValues, NamesResolveAgainstTheCallerOrTheCurrentDirectory)
 {
@@ -70,7 +70,7 @@ TEST(FileValues, NamesResolveAgainstTheCallerOrTheCurrentDirectory)
     EXPECT_EQ(w.value(w.caller, "", "str"), "0");
     SetCurrentDirectoryA(w.sandbox.folder().file("elsewhere").c_str());
     w.caller->flags |= SHEET_UNTITLED;
-    EXPECT_EQ(w.value(w.caller, "fighter.chr", "str"), "9");    // untitled: the current directory
+    EXPECT_EQ(w.value(w.caller, "fighter.chr", "str"), "9");   // untitled: the current directory
     EXPECT_EQ(w.value(nullptr, "fighter.chr", "str"), "9");
     w.caller->flags &= ~SHEET_UNTITLED;
     std::string absolute = w.sandbox.folder().file("party\\fighter.chr");
@@ -95,7 +95,7 @@ TEST(FileValues, EachTextIsComputedOnceAndSheetsCloseAfterThirtySeconds)
     EXPECT_EQ(cachedValueSheetCount(), 1);
     fakeNow += 20000;
     EXPECT_EQ(w.value(w.caller, "fighter.chr", "str"), "20");
-    EXPECT_EQ(cachedValueSheetCount(), 1);                          // a new value restarts the wait
+    EXPECT_EQ(cachedValueSheetCount(), 1);   // a new value restarts the wait
 }
 
 TEST(FileValues, MissingFilesAndFailuresGiveZeroUntilSaved)
@@ -126,7 +126,7 @@ TEST(FileValues, SavingForgetsClosedUsers)
     ASSERT_NE(saved, nullptr);
     refreshFileValues(nullptr, path.c_str(), saved);   // the caller is open: recalculated, kept
     EXPECT_EQ(cachedValueFileCount(), 1);
-    EXPECT_EQ(cachedValueSheetCount(), 0);             // the saved file's cached copy is dropped
+    EXPECT_EQ(cachedValueSheetCount(), 0);   // the saved file's cached copy is dropped
     freeSheet(w.caller);
     w.caller = nullptr;
     refreshFileValues(nullptr, path.c_str(), saved);   // its only user is gone

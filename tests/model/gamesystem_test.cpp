@@ -3,24 +3,24 @@
 #include <string>
 #include <vector>
 
-#include "model/ruletable.h"
-#include "model/gameprefs.h"
-#include "model/scriptmenu.h"
 #include "lang/symtab.h"
 #include "model/datafileentry.h"
 #include "model/dynoptions.h"
+#include "model/gameprefs.h"
 #include "model/gamesystem.h"
 #include "model/itemcopy.h"
 #include "model/itemdata.h"
 #include "model/itemfind.h"
 #include "model/keywordindex.h"
+#include "model/ruletable.h"
+#include "model/scriptmenu.h"
+#include "modeltesting.h"
 #include "services/collator.h"
 #include "services/random.h"
-#include "modeltesting.h"
 
 namespace {
 
-int destroyed = 0;  // objects of the classes below deleted
+int destroyed = 0;   // objects of the classes below deleted
 
 struct TestRule : Rule {
     ~TestRule() override { destroyed++; }
@@ -77,7 +77,7 @@ TEST(GameSystems, OptionDefinitionsInsertInNameOrder)
     EXPECT_EQ(insertOptionDefSorted(&head, leafDef("beta")), 1);
     EXPECT_EQ(insertOptionDefSorted(&head, folderDef("Delta", {leafDef("x")})), 2);
     OptionDef* second = leafDef("BETA");
-    EXPECT_EQ(insertOptionDefSorted(&head, second), 2);  // after the existing equal key
+    EXPECT_EQ(insertOptionDefSorted(&head, second), 2);   // after the existing equal key
     EXPECT_EQ(insertOptionDefSorted(&head, leafDef("zeta")), 5);
     EXPECT_EQ(keys(head), (std::vector<std::string>{"Alpha", "beta", "BETA", "[Delta]", "Gamma", "zeta"}));
     freeOptionDefList(head);
@@ -88,8 +88,9 @@ TEST(GameSystems, OptionDefinitionsInsertInNameOrder)
 // folder names, into a chain that held definitions before.
 TEST(GameSystems, OptionDefinitionsInsertedByHalvingGoWhereTheWalkPutsThem)
 {
-    const char* const names[] = {"Finish 1-10", "Finish 1-9", "finish 1-9", "Alpha", "", "alpha", "Zeta", "ALPHA",
-                                 "Finish 2-0", "beta", "Beta-", "beta ", "~tilde", "Ash", "ash", "\xC9tude", "\xE9tude", "Etude"};
+    const char* const names[] = {"Finish 1-10", "Finish 1-9", "finish 1-9", "Alpha",    "",         "alpha",
+                                 "Zeta",        "ALPHA",      "Finish 2-0", "beta",     "Beta-",    "beta ",
+                                 "~tilde",      "Ash",        "ash",        "\xC9tude", "\xE9tude", "Etude"};
     for (int prefilled : {0, 4}) {
         SCOPED_TRACE(prefilled);
         OptionDef* walked = nullptr;
@@ -133,7 +134,7 @@ TEST(GameSystems, StringDefinitionsMatchNamesExactly)
     EXPECT_STREQ(findStringDef(gs, "Currency"), "gold crowns");
     EXPECT_STREQ(findStringDef(gs, "currency"), "copper");
     EXPECT_EQ(findStringDef(gs, "CURRENCY"), nullptr);
-    EXPECT_EQ(gs->stringDefs, def);  // appended in order
+    EXPECT_EQ(gs->stringDefs, def);   // appended in order
     freeGameSystem(gs);
     free(gs);
 }
@@ -155,16 +156,16 @@ TEST(GameSystems, FreeingADescriptionOnlyGameSystem)
 
 TEST(GameSystems, FreeGameSystemFreesEverythingItOwns)
 {
-    {  // warm-up of what the modules and the window system keep for good
+    {   // warm-up of what the modules and the window system keep for good
         GameSystem* warm = findGameSystem("Warm", &gameSystems);
         ACCEL accel{FVIRTKEY | FCONTROL, 'R', 10000};
         warm->accelerators = CreateAcceleratorTableA(&accel, 1);
         auto* cat = static_cast<Category*>(calloc(1, sizeof(Category)));
         cat->items = chain({makeItem("Climb"), makeSublist("Lore", {makeItem("History")})});
-        sortItems(&cat->items, 0, 0, cat);  // the sort's tables are made on first use
+        sortItems(&cat->items, 0, 0, cat);   // the sort's tables are made on first use
         warm->categories = cat;
         freeGameSystems();
-        ignoreInitialCollator();  // made, with its words, on first use by a sort
+        ignoreInitialCollator();   // made, with its words, on first use by a sort
     }
     long before = heapBlocksInUse();
     destroyed = 0;
@@ -174,7 +175,7 @@ TEST(GameSystems, FreeGameSystemFreesEverythingItOwns)
     auto* cat = static_cast<Category*>(calloc(1, sizeof(Category)));
     strcpy(cat->name, "Skills");
     cat->items = chain({makeItem("Climb"), makeSublist("Lore", {makeItem("History")})});
-    sortItems(&cat->items, 0, 0, cat);  // keeps its sort keys with the category
+    sortItems(&cat->items, 0, 0, cat);   // keeps its sort keys with the category
     ASSERT_NE(cat->sortKeys, nullptr);
     cat->rules = new RuleTable();
     cat->rules->set("one", new TestRule());
@@ -250,4 +251,4 @@ TEST(GameSystems, DefinesFreeWholeChains)
     EXPECT_EQ(heapBlocksInUse(), before);
 }
 
-}  // namespace
+}   // namespace

@@ -28,10 +28,7 @@ private:
     GameSystem* saved_;
 };
 
-std::string gsiFixture(const char* name)
-{
-    return fixturePath("gsi", name);
-}
+std::string gsiFixture(const char* name) { return fixturePath("gsi", name); }
 
 // Copies fixtures into the folder.
 void copyFixtures(const TempFolder& folder, std::initializer_list<const char*> names)
@@ -40,10 +37,7 @@ void copyFixtures(const TempFolder& folder, std::initializer_list<const char*> n
         folder.write(name, readWholeFile(gsiFixture(name)));
 }
 
-std::string text(const char* owned)
-{
-    return owned ? owned : "<null>";
-}
+std::string text(const char* owned) { return owned ? owned : "<null>"; }
 
 std::vector<std::string> pairs(const GameSystem* gs)
 {
@@ -70,7 +64,7 @@ GameSystem* named(const char* name)
     return nullptr;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(GameSystemInfo, DescriptionFillsItsGameSystem)
 {
@@ -151,10 +145,7 @@ TEST(GameSystemInfo, ExtensionQueriesFollowTheListOrder)
         const char* description;   // null: none
     } cases[] = {
         {"ewc", "Brasswind Crew"},   // listed by both: the first in the list wins
-        {"EWD", "Emberwild Data Sheet"},
-        {"bwt", "Brasswind Tale"},
-        {"chr", nullptr},
-        {"", nullptr},
+        {"EWD", "Emberwild Data Sheet"}, {"bwt", "Brasswind Tale"}, {"chr", nullptr}, {"", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extension);

@@ -10,9 +10,9 @@
 #include "model/item.h"
 #include "model/itemcopy.h"
 #include "model/keywords.h"
-#include "services/messages.h"
 #include "model/tokenfile.h"
 #include "modeltesting.h"
+#include "services/messages.h"
 #include "support/dialogseam.h"
 
 namespace {
@@ -78,10 +78,11 @@ Item* fullItem()
 {
     Item* item = makeItem("Broad Sword", "3", 12.5);
     item->totalCost = 20.25;
-    for (auto text : {&Item::original, &Item::origCat, &Item::cat, &Item::className, &Item::lookupArray,
-                      &Item::dispExp, &Item::script, &Item::format, &Item::sformat, &Item::varName, &Item::checkExp,
-                      &Item::checkMsg, &Item::defaultValue, &Item::defFormula, &Item::formula,
-                      &Item::totalCostFormula, &Item::notes, &Item::adj, &Item::prereq, &Item::autoItems,
+    for (auto text : {&Item::original,     &Item::origCat,    &Item::cat,      &Item::className,
+                      &Item::lookupArray,  &Item::dispExp,    &Item::script,   &Item::format,
+                      &Item::sformat,      &Item::varName,    &Item::checkExp, &Item::checkMsg,
+                      &Item::defaultValue, &Item::defFormula, &Item::formula,  &Item::totalCostFormula,
+                      &Item::notes,        &Item::adj,        &Item::prereq,   &Item::autoItems,
                       &Item::alias})
         item->*text = own("text with \"quotes\", C:\\paths and\nlines");
     memcpy(item->dsid, "CORE", 4);
@@ -106,9 +107,9 @@ Item* fullItem()
     OptionLeaf* adj = makeOption(OPT_ADJ, "Sharp", "+1", "Damage+1");
     OptionLeaf* mult = makeOption(OPT_MULT, "Double", "2", "x*2");
     OptionLeaf* text = makeOption(OPT_TEXT, "Colour", "?:Red;Blue");
-    for (auto field : {&OptionLeaf::original, &OptionLeaf::checkExp, &OptionLeaf::itemRef, &OptionLeaf::itemRefCat,
-                       &OptionLeaf::dispExp, &OptionLeaf::alias, &OptionLeaf::cat, &OptionLeaf::qual,
-                       &OptionLeaf::selItem})
+    for (auto field :
+         {&OptionLeaf::original, &OptionLeaf::checkExp, &OptionLeaf::itemRef, &OptionLeaf::itemRefCat,
+          &OptionLeaf::dispExp, &OptionLeaf::alias, &OptionLeaf::cat, &OptionLeaf::qual, &OptionLeaf::selItem})
         text->*field = own("attr");
     text->flags = OPT_NOPRINT | OPT_NOEDIT | OPT_KEEPOLD | OPT_USEMSG | OPT_NOINHERIT | (6u << OPT_EDITDLG_SHIFT);
     adj->next = mult;
@@ -121,7 +122,8 @@ Item* fullItem()
 void expectSameStoredFields(const Item* a, const Item* b)
 {
     EXPECT_TRUE(itemsEqual(a, b));
-    EXPECT_EQ(a->flags1 & ~(ITEM_SETTING_VALUE | ITEM_LEVEL_FOUND), b->flags1 & ~(ITEM_SETTING_VALUE | ITEM_LEVEL_FOUND));
+    EXPECT_EQ(a->flags1 & ~(ITEM_SETTING_VALUE | ITEM_LEVEL_FOUND),
+              b->flags1 & ~(ITEM_SETTING_VALUE | ITEM_LEVEL_FOUND));
     EXPECT_EQ(a->flags2, b->flags2);
     EXPECT_EQ(compareOptionalText(a->origCat, b->origCat), 0);
     EXPECT_EQ(memcmp(a->dsid, b->dsid, 4), 0);
@@ -131,7 +133,7 @@ void expectSameStoredFields(const Item* a, const Item* b)
 TEST(ItemBlocks, EveryStoredFieldRoundTrips)
 {
     Item* item = fullItem();
-    item->dataSheetId = 7;  // not in files: the reader gives its own
+    item->dataSheetId = 7;   // not in files: the reader gives its own
     Item* sub = makeSublist("Kit bag", {makeItem("Rope", "1", 1), makeSublist("Tools", {makeItem("Hammer")})});
     sub->flags1 |= ITEM_OPEN;
     sub->cat = own("Gear");
@@ -162,13 +164,13 @@ TEST(ItemBlocks, EveryStoredFieldRoundTrips)
 // Each flag alone comes back alone: no keyword sets another's bit.
 TEST(ItemBlocks, EachFlagRoundTripsAlone)
 {
-    const DWORD flags1[] = {ITEM_AUTOADDED, ITEM_DONTMARKAUTO, ITEM_GENERIC,      ITEM_SCRIPTEDIT, ITEM_ADDASLIST,
-                            ITEM_AUTOCHARGECOST, ITEM_UNIQUEVAR, ITEM_KEEPCOST, ITEM_INHERITOPTS, ITEM_SETLISTCOST,
-                            ITEM_USEDEFAULT,     ITEM_EXCLUDED,  ITEM_OPEN};
-    const DWORD flags2[] = {ITEM2_CHILDCOSTSSEPARATE, ITEM2_ADDWHOLELIST, ITEM2_DELETEAUTO,   ITEM2_NOAUTODUP,
-                            ITEM2_USEDEFVARNAME,      ITEM2_DEFBASED,     ITEM2_DEFBASEABLE,  ITEM2_NOVIOLATION,
-                            ITEM2_DUPEXPECTED,        ITEM2_SEE,          ITEM2_CHECKONINSERT, ITEM2_NOCHECKONINSERT,
-                            ITEM2_NOADJ,              ITEM2_NOPREREQ,     ITEM2_DISALLOWSAT};
+    const DWORD flags1[] = {ITEM_AUTOADDED,      ITEM_DONTMARKAUTO, ITEM_GENERIC,  ITEM_SCRIPTEDIT,  ITEM_ADDASLIST,
+                            ITEM_AUTOCHARGECOST, ITEM_UNIQUEVAR,    ITEM_KEEPCOST, ITEM_INHERITOPTS, ITEM_SETLISTCOST,
+                            ITEM_USEDEFAULT,     ITEM_EXCLUDED,     ITEM_OPEN};
+    const DWORD flags2[] = {
+        ITEM2_CHILDCOSTSSEPARATE, ITEM2_ADDWHOLELIST,    ITEM2_DELETEAUTO,  ITEM2_NOAUTODUP,   ITEM2_USEDEFVARNAME,
+        ITEM2_DEFBASED,           ITEM2_DEFBASEABLE,     ITEM2_NOVIOLATION, ITEM2_DUPEXPECTED, ITEM2_SEE,
+        ITEM2_CHECKONINSERT,      ITEM2_NOCHECKONINSERT, ITEM2_NOADJ,       ITEM2_NOPREREQ,    ITEM2_DISALLOWSAT};
     for (bool binary : {false, true}) {
         SCOPED_TRACE(binary ? "binary" : "text");
         for (int second = 0; second < 2; second++) {
@@ -216,7 +218,8 @@ TEST(ItemBlocks, ReadingRules)
         {"comments skipped", "comment \"x\" comment y item a end", [](const Item* i) { EXPECT_STREQ(i->name, "a"); }},
         {"dropped values", "item a desiredLevel 3 comment c colwidth 2 10 20 textline level 4 end",
          [](const Item* i) { EXPECT_STREQ(i->level, "4"); }},
-        {"dsid first four", "item a dsid COREBOOK end", [](const Item* i) { EXPECT_EQ(memcmp(i->dsid, "CORE", 4), 0); }},
+        {"dsid first four", "item a dsid COREBOOK end",
+         [](const Item* i) { EXPECT_EQ(memcmp(i->dsid, "CORE", 4), 0); }},
         {"short dsid", "item a dsid AB end", [](const Item* i) { EXPECT_EQ(memcmp(i->dsid, "AB\0\0", 4), 0); }},
         {"later text replaces", "item a class x class y end", [](const Item* i) { EXPECT_STREQ(i->className, "y"); }},
         {"options with textlines", "item a opt textline text n v textline end level 1 end",
@@ -366,8 +369,17 @@ TEST(ItemBlocks, OptionsWriteBeginOnlyWhenNeeded)
         std::string text;
     } cases[] = {
         {"plain text", [](OptionLeaf*) {}, "text n v "},
-        {"three texts", [](OptionLeaf* o) { o->kind = OPT_ADJ; o->exp = own("e"); }, "adj n e v "},
-        {"exp on a fraction", [](OptionLeaf* o) { o->kind = OPT_FRAC; o->exp = own("e"); },
+        {"three texts",
+         [](OptionLeaf* o) {
+             o->kind = OPT_ADJ;
+             o->exp = own("e");
+         },
+         "adj n e v "},
+        {"exp on a fraction",
+         [](OptionLeaf* o) {
+             o->kind = OPT_FRAC;
+             o->exp = own("e");
+         },
          "begin frac n v exp e end "},
         {"exp on a text", [](OptionLeaf* o) { o->exp = own("e"); }, "begin text n v exp e end "},
         {"flag", [](OptionLeaf* o) { o->flags = OPT_KEEPOLD; }, "begin text n v keepold end "},
@@ -442,7 +454,7 @@ TEST(ItemBlocks, TruncatedBlocksNeverLeakOrCrash)
         for (size_t cut = 0; cut < file.size(); cut += binary ? 1 : 3) {
             SCOPED_TRACE(cut);
             long before = heapBlocksInUse();
-            messagesSuppressed = 1;  // a cut may or may not end inside a token
+            messagesSuppressed = 1;   // a cut may or may not end inside a token
             Item* back = readItems(file.substr(0, cut), binary);
             messagesSuppressed = 0;
             freeItemList(back);
@@ -468,8 +480,9 @@ TEST(ItemBlocks, FixturesInBothFormsReadAlike)
         int keyword = readSheetKeyword(f.get(), buffer, sizeof buffer);
         while (keyword == KW_item || keyword == KW_sublist) {
             Item* last = nullptr;
-            ASSERT_EQ(readItem(f.get(), &keyword, buffer, sizeof buffer, nullptr, nullptr, 0, nullptr, &fromForm[binary],
-                               0, 1, &last), 1);
+            ASSERT_EQ(readItem(f.get(), &keyword, buffer, sizeof buffer, nullptr, nullptr, 0, nullptr,
+                               &fromForm[binary], 0, 1, &last),
+                      1);
         }
         EXPECT_EQ(keyword, KW_end);
         Item* sword = fromForm[binary];
@@ -510,4 +523,4 @@ TEST(ItemBlocks, SublistNamesStopAt127Characters)
     EXPECT_EQ(readItems("sublist " + name + "xy memlist end end"), nullptr);
 }
 
-}  // namespace
+}   // namespace

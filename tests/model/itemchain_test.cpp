@@ -7,8 +7,8 @@
 #include "charsheettesting.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
-#include "services/lists.h"
 #include "modeltesting.h"
+#include "services/lists.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ std::string longListSheet(int before, int children, int after)
     return text + "end\r\nend\r\n";
 }
 
-}  // namespace
+}   // namespace
 
 TEST(ItemChainEnd, AppendsCountPositionsFromTheChainAsItIs)
 {

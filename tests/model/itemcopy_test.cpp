@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr char* Item::* allTexts[] = {
-    &Item::name,     &Item::original,     &Item::origCat,    &Item::cat,        &Item::className, &Item::lookupArray,
-    &Item::dispExp,  &Item::script,       &Item::format,     &Item::sformat,    &Item::varName,   &Item::checkExp,
-    &Item::checkMsg, &Item::level,        &Item::defaultValue, &Item::defFormula, &Item::formula, &Item::totalCostFormula,
-    &Item::notes,    &Item::adj,          &Item::prereq,     &Item::autoItems,  &Item::alias,
+constexpr char* Item::*allTexts[] = {
+    &Item::name,     &Item::original, &Item::origCat,      &Item::cat,        &Item::className, &Item::lookupArray,
+    &Item::dispExp,  &Item::script,   &Item::format,       &Item::sformat,    &Item::varName,   &Item::checkExp,
+    &Item::checkMsg, &Item::level,    &Item::defaultValue, &Item::defFormula, &Item::formula,   &Item::totalCostFormula,
+    &Item::notes,    &Item::adj,      &Item::prereq,       &Item::autoItems,  &Item::alias,
 };
 
 // An item with every text set to its own value, two options, formats and a text result.
@@ -117,7 +117,7 @@ TEST(ItemCopy, SublistCopiesAreClosedAndLeaveSomeTextsBehind)
             sub->*text = own("t");
         }
     sub->flags1 |= ITEM_OPEN;
-    rope->levelVariable = reinterpret_cast<Variable*>(0x10);  // links the copy must drop
+    rope->levelVariable = reinterpret_cast<Variable*>(0x10);   // links the copy must drop
     rope->costVariable = reinterpret_cast<Variable*>(0x20);
 
     Item* copy = copySublist(sub, 1);
@@ -157,13 +157,33 @@ TEST(ItemCopy, Equality)
         bool equal;
     } cases[] = {
         {"nothing", [](Item*) {}, true},
-        {"origcat", [](Item* i) { free(i->origCat); i->origCat = own("other"); }, true},
+        {"origcat",
+         [](Item* i) {
+             free(i->origCat);
+             i->origCat = own("other");
+         },
+         true},
         {"open flag", [](Item* i) { i->flags1 |= ITEM_OPEN; }, true},
         {"sort type", [](Item* i) { setItemSortType(i, 4); }, true},
         {"usedefvarname", [](Item* i) { i->flags2 |= ITEM2_USEDEFVARNAME; }, true},
-        {"transient bits", [](Item* i) { i->flags1 |= ITEM_SETTING_VALUE; i->flags2 |= ITEM2_CHECK_FAILED; }, true},
-        {"name", [](Item* i) { free(i->name); i->name = own("Other"); }, false},
-        {"name case", [](Item* i) { free(i->name); i->name = own("AXE"); }, false},
+        {"transient bits",
+         [](Item* i) {
+             i->flags1 |= ITEM_SETTING_VALUE;
+             i->flags2 |= ITEM2_CHECK_FAILED;
+         },
+         true},
+        {"name",
+         [](Item* i) {
+             free(i->name);
+             i->name = own("Other");
+         },
+         false},
+        {"name case",
+         [](Item* i) {
+             free(i->name);
+             i->name = own("AXE");
+         },
+         false},
         {"cost", [](Item* i) { i->cost = 5; }, false},
         {"level value", [](Item* i) { i->levelValue = 1; }, false},
         {"data-sheet id", [](Item* i) { i->dataSheetId = 3; }, false},
@@ -172,8 +192,18 @@ TEST(ItemCopy, Equality)
         {"generic", [](Item* i) { i->flags1 |= ITEM_GENERIC; }, false},
         {"rand weight", [](Item* i) { setItemRandWeight(i, -3); }, false},
         {"priority", [](Item* i) { setItemPriority(i, 2); }, false},
-        {"missing text", [](Item* i) { free(i->notes); i->notes = nullptr; }, false},
-        {"prereq", [](Item* i) { free(i->prereq); i->prereq = own("x"); }, false},
+        {"missing text",
+         [](Item* i) {
+             free(i->notes);
+             i->notes = nullptr;
+         },
+         false},
+        {"prereq",
+         [](Item* i) {
+             free(i->prereq);
+             i->prereq = own("x");
+         },
+         false},
         {"options reordered",
          [](Item* i) {
              OptionLeaf* second = i->options->next;
@@ -184,7 +214,12 @@ TEST(ItemCopy, Equality)
          false},
         {"option flag", [](Item* i) { i->options->flags |= OPT_KEEPOLD; }, false},
         {"option without its check", [](Item* i) { i->options->next->checkExp = own("x"); }, false},
-        {"other formats missing", [](Item* i) { delete i->altFormats; i->altFormats = nullptr; }, false},
+        {"other formats missing",
+         [](Item* i) {
+             delete i->altFormats;
+             i->altFormats = nullptr;
+         },
+         false},
     };
     Item* base = richItem("Axe");
     for (const auto& c : cases) {
@@ -219,7 +254,7 @@ TEST(ItemCopy, CompareOptionalText)
         const char* b;
         int result;
     } cases[] = {{nullptr, nullptr, 0}, {nullptr, "", -1}, {"", nullptr, 1}, {"a", "a", 0},
-                 {"a", "b", -1},       {"b", "a", 1},      {"A", "a", -1}};
+                 {"a", "b", -1},        {"b", "a", 1},     {"A", "a", -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a ? c.a : "null") + " / " + (c.b ? c.b : "null"));
         EXPECT_EQ(compareOptionalText(c.a, c.b), c.result);
@@ -290,4 +325,4 @@ TEST(ItemCopy, OptionChainsAndDefinitionTrees)
     freeOptionDef(folder);
 }
 
-}  // namespace
+}   // namespace

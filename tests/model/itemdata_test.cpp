@@ -24,7 +24,7 @@ ItemDataTable* fill(ItemDataMap& map, const char* name, int dataSheetId,
     return table;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(ItemDataStrings, TextsDifferingInCaseShareTheFirstSpelling)
 {
@@ -112,7 +112,7 @@ TEST(ItemDataTable, ElementsTakeTheTypeOfTheirText)
     const struct {
         const char* text;
         const char* element;
-    } cases[] = {{"12", "i:12"}, {"-7", "i:-7"}, {"1.5", "r:1.5"}, {"2\xBD", "r:2.5"},
+    } cases[] = {{"12", "i:12"}, {"-7", "i:-7"}, {"1.5", "r:1.5"},       {"2\xBD", "r:2.5"},
                  {"-", "i:0"},   {"x", "s:x"},   {"3 feet", "s:3 feet"}, {"", "s:"}};
     ArrayTable arrays;
     for (const auto& c : cases) {
@@ -204,13 +204,15 @@ IdataRead readIdata(const std::string& text, Category* category, bool binary = f
     return r;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(ItemDataBlocks, ReadsEntriesAndHandsBackTheNextKeyword)
 {
     Category category{};
-    IdataRead r = readIdata("\"Shields\" entry name \"Buckler\" \"block value\" 2 prereq \"Might > 1\" end\n"
-                            " entry name Tower end end item", &category);
+    IdataRead r = readIdata(
+        "\"Shields\" entry name \"Buckler\" \"block value\" 2 prereq \"Might > 1\" end\n"
+        " entry name Tower end end item",
+        &category);
     ASSERT_EQ(r.result, 1);
     EXPECT_EQ(r.next, KW_item);
     ASSERT_NE(category.itemData, nullptr);
@@ -261,7 +263,7 @@ TEST(ItemDataBlocks, BinaryKeysMayBeKeywords)
     MemoryContext w({}, true);
     writeSheetString(w.get(), "Tbl");
     writeSheetKeyword(w.get(), KW_entry);
-    writeSheetKeyword(w.get(), KW_weight);  // a key that happens to be a file keyword
+    writeSheetKeyword(w.get(), KW_weight);   // a key that happens to be a file keyword
     writeSheetString(w.get(), "3");
     writeSheetString(w.get(), "plain key");
     writeSheetString(w.get(), "v");

@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "filetestutil.h"
 #include "lang/symtab.h"
 #include "model/gamesystem.h"
 #include "model/itemcopy.h"
 #include "model/itemdata.h"
 #include "model/itemfind.h"
 #include "model/keywordindex.h"
+#include "modeltesting.h"
 #include "services/collator.h"
 #include "services/random.h"
 #include "services/settings.h"
-#include "filetestutil.h"
-#include "modeltesting.h"
 #include "support/dialogseam.h"
 
 namespace {
@@ -39,15 +39,18 @@ TEST(ItemFind, ByNameAndByReference)
     Item* deep = makeItem("Lantern");
     Item* whole = makeSublist("Camp Kit", {makeItem("Tent"), makeItem("Stove")});
     whole->flags2 |= ITEM2_ADDWHOLELIST;
-    Item* list = chain({makeItem("Sword"), makeSublist("Packs", {makeItem("Rope"), makeSublist("Lights", {deep})}), whole});
+    Item* list = chain(
+        {makeItem("Sword"), makeSublist("Packs", {makeItem("Rope"), makeSublist("Lights", {deep})}), whole});
 
     struct Case {
         std::string name;
         int lookInside;
         const char* found;
     } cases[] = {
-        {"sword", 0, "Sword"},     {"LANTERN", 0, "Lantern"}, {"Packs", 0, nullptr},  {"Camp Kit", 0, "Camp Kit"},
-        {"Tent", 0, nullptr},      {"Camp Kit", 1, nullptr},  {"Tent", 1, "Tent"},    {"Nothing", 0, nullptr},
+        {"sword", 0, "Sword"},         {"LANTERN", 0, "Lantern"},
+        {"Packs", 0, nullptr},         {"Camp Kit", 0, "Camp Kit"},
+        {"Tent", 0, nullptr},          {"Camp Kit", 1, nullptr},
+        {"Tent", 1, "Tent"},           {"Nothing", 0, nullptr},
         {refText(deep), 0, "Lantern"}, {refText(whole), 1, "Camp Kit"},
     };
     for (const auto& c : cases) {
@@ -89,7 +92,7 @@ TEST(ItemFind, ByCodeOriginalVariableAndAutomaticId)
 
     EXPECT_EQ(findItemWithDsid(list, "bow", dsidValue("EXP")), b);
     EXPECT_EQ(findItemWithDsid(list, "bow", dsidValue("CORE")), a);
-    EXPECT_EQ(findItemWithDsid(list, "Quiver", dsidValue("EXP")), nullptr);  // never a sublist
+    EXPECT_EQ(findItemWithDsid(list, "Quiver", dsidValue("EXP")), nullptr);   // never a sublist
     EXPECT_EQ(findOriginalItemWithDsid(list, "Longbow", dsidValue("EXP")), b);
     EXPECT_EQ(findOriginalItemWithDsid(list, "Bow", dsidValue("CORE")), a);
     EXPECT_EQ(findItemPreferDsid(list, "Bow", dsidValue("EXP"), 0), b);
@@ -116,7 +119,7 @@ TEST(ItemFind, ByAutomaticIdAcrossListsAndDialogFields)
     shadow->autoId = 2;
     sheet.lists[1].items = chain({shadow});
     sheet.lists[0].items = chain({inList});
-    sheet.listCount = 1;  // list 1 is not in use
+    sheet.listCount = 1;   // list 1 is not in use
     SheetList fieldList{};
     fieldList.items = inField;
     DlgItem field{};
@@ -207,7 +210,7 @@ TEST(ItemSort, ShellSortOrders)
 
 TEST(ItemSort, ByNameSkippingLeadingArticles)
 {
-    SettingsSandbox sandbox;  // the collator reads its settings on first use
+    SettingsSandbox sandbox;   // the collator reads its settings on first use
     sandbox.reinit();
     ignoreInitialCollator().setWords(1, "the;a;an");
     Item* bowB = makeItem("Bow");
@@ -291,7 +294,10 @@ TEST(ItemSort, SublistsSortByTheirOwnType)
 
 struct RecordingIndex : KeywordIndex {
     std::vector<std::string> removed;
-    void removeItem(Item* item) override { removed.push_back(item->name + std::string("/") + std::to_string(itemPriority(item))); }
+    void removeItem(Item* item) override
+    {
+        removed.push_back(item->name + std::string("/") + std::to_string(itemPriority(item)));
+    }
 };
 
 // sortItems compares cached keys in place of compareItems; on random items, equal
@@ -302,8 +308,8 @@ TEST(ItemSort, SortsInTheOrderOfCompareItems)
     SettingsSandbox sandbox;
     sandbox.reinit();
     const char alphabet[] = "aAbBtTzZ09 -'.,_~()\xe9\xc9";
-    const char* initials[] = {"", "", "", "The ", "the ", "THE ", "A ", "a ", "An ", "an ", "The", "A",
-                              "Theory ", "Them", "Ann ", "Thea "};
+    const char* initials[] = {"",    "",    "",    "The ", "the ",    "THE ", "A ",   "a ",
+                              "An ", "an ", "The", "A",    "Theory ", "Them", "Ann ", "Thea "};
     const char* texts[] = {nullptr, "", "Heavy", "heavy", "Light", "light ", "arcane", "Arcane;Fire", "b-c", "bc"};
     const double costs[] = {-5, -2, -2, 0, 0, 1, 3, 3, 3.5};
     const char* dsids = "aAbB";
@@ -629,7 +635,7 @@ std::string describeChain(const Item* first)
     return text;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(ItemSort, AppendedItemsMergedIntoTheKeptOrderGiveWhatTheFullWalkGives)
 {
@@ -642,7 +648,7 @@ TEST(ItemSort, AppendedItemsMergedIntoTheKeptOrderGiveWhatTheFullWalkGives)
         std::vector<const char*> added, addedToPack;
         int change;
         int merge;
-        int mergeFirst = -1;  // the first sort's merging, when not `merge`
+        int mergeFirst = -1;   // the first sort's merging, when not `merge`
     } cases[] = {
         {"nothing new", {}, {}, none, 0},
         {"before all", {"Item 00001", "Item 00002"}, {}, none, 0},
@@ -859,8 +865,8 @@ TEST(GameSystemLookup, FindsOrCreatesByName)
     EXPECT_EQ(ash->symbols->owner, &ash->sheet);
     EXPECT_EQ(findGameSystem("ASHFALL", &list), ash);
     GameSystem* iron = findGameSystem("A very long game system name indeed", &list);
-    EXPECT_EQ(list, iron);  // new ones go first
-    EXPECT_STREQ(iron->name, "A very long game system");  // 23 characters
+    EXPECT_EQ(list, iron);                                 // new ones go first
+    EXPECT_STREQ(iron->name, "A very long game system");   // 23 characters
     while (list) {
         GameSystem* next = list->next;
         freeGameSystem(list);
@@ -897,7 +903,7 @@ TEST(GameSystemLookup, RegisteringANameRemembersItInTheSettings)
     freeGameSystems();
 }
 
-}  // namespace
+}   // namespace
 
 // Sort keys of short names are kept in the records, of long ones apart: names of both
 // kinds, sharing long beginnings, renamed from one kind to the other, sort as shellSort
@@ -906,10 +912,17 @@ TEST(ItemSort, ShortAndLongNamesSortAlike)
 {
     SettingsSandbox sandbox;
     sandbox.reinit();
-    const char* const names[] = {
-        "Rope", "Rope of climbing, long and knotted", "Rope of climbing, long", "rope of climbing, LONG and knotted!",
-        "Rope of climbing, long and knotted 2", "Ladder", "A very long ladder with many rungs and a hook", "Z",
-        "Rope of climbing, lon", "Rope of climbing, long and", "The rope of climbing, long and knotted"};
+    const char* const names[] = {"Rope",
+                                 "Rope of climbing, long and knotted",
+                                 "Rope of climbing, long",
+                                 "rope of climbing, LONG and knotted!",
+                                 "Rope of climbing, long and knotted 2",
+                                 "Ladder",
+                                 "A very long ladder with many rungs and a hook",
+                                 "Z",
+                                 "Rope of climbing, lon",
+                                 "Rope of climbing, long and",
+                                 "The rope of climbing, long and knotted"};
     Category category{};
     std::vector<Item*> items;
     for (const char* name : names)
@@ -949,14 +962,14 @@ TEST(ItemSort, KeptNameKeysFollowInitialWordsAndSortTypes)
     SettingsSandbox sandbox;
     sandbox.reinit();
     const struct {
-        const char* name;  // the item's name from this step on
+        const char* name;   // the item's name from this step on
         int type;
-        int words;  // the collator's initial words on
+        int words;   // the collator's initial words on
     } steps[] = {
-        {"The Blade", 0, 1}, {"A Blade", 0, 1},   {"A Blade", 1, 1},   {"Blade", 1, 1},
-        {"The Blade", 0, 1}, {"The Blade", 1, 1}, {"Blade", 1, 1},     {"The Blade", 0, 0},
-        {"The Blade", 0, 1}, {"Blade", 0, 1},     {"An Thorn", 0, 1},  {"An Thorn", 0, 0},
-        {"The", 0, 1},       {"The ", 0, 1},      {"The  Axe", 0, 1},  {"", 0, 1},
+        {"The Blade", 0, 1}, {"A Blade", 0, 1},   {"A Blade", 1, 1},  {"Blade", 1, 1},
+        {"The Blade", 0, 1}, {"The Blade", 1, 1}, {"Blade", 1, 1},    {"The Blade", 0, 0},
+        {"The Blade", 0, 1}, {"Blade", 0, 1},     {"An Thorn", 0, 1}, {"An Thorn", 0, 0},
+        {"The", 0, 1},       {"The ", 0, 1},      {"The  Axe", 0, 1}, {"", 0, 1},
     };
     Category category{};
     Item* subject = makeItem("Cedar");
@@ -990,7 +1003,7 @@ TEST(ItemSort, LongChainsReadInManyDataSheetsSortAsWithNothingKept)
     Category categories[3]{};
     Item* packs[3] = {};
     const int sheetSizes[] = {2100, 300, 40, 300, 0, 700, 25, 300};
-    const int unloadBefore = 4;  // the first data sheet goes before this one is read
+    const int unloadBefore = 4;   // the first data sheet goes before this one is read
     for (int s = 0; s < (int)(sizeof sheetSizes / sizeof *sheetSizes); s++) {
         SCOPED_TRACE("data sheet " + std::to_string(s));
         std::string results[3];
@@ -1013,7 +1026,8 @@ TEST(ItemSort, LongChainsReadInManyDataSheetsSortAsWithNothingKept)
                 // Every 23rd name is one of the first data sheet's, at a priority of its own;
                 // each data sheet's code tells same names apart (no tie to fall back on).
                 bool again = s > 0 && i % 23 == 0;
-                snprintf(name, sizeof name, "%sItem %06d", i % 97 == 5 ? "The " : "", (again ? i * 8 : i * 8 + s) % 100000);
+                snprintf(name, sizeof name, "%sItem %06d", i % 97 == 5 ? "The " : "",
+                         (again ? i * 8 : i * 8 + s) % 100000);
                 Item* item = makeItem(name);
                 item->dataSheetId = s + 1;
                 item->dsid[0] = (char)('A' + s);

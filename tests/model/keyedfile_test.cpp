@@ -45,7 +45,7 @@ void setModified(const std::string& path, DWORD secondsLater)
     CloseHandle(h);
 }
 
-}  // namespace
+}   // namespace
 
 TEST(KeyedTextFile, EntriesFromTheFixture)
 {
@@ -60,8 +60,8 @@ TEST(KeyedTextFile, EntriesFromTheFixture)
         // Leading empty lines dropped, a later empty line kept, no line end after the last.
         {"Sword", "A long blade.\r\nSharp on both edges.\r\n", true},
         {"sword", "A long blade.\r\nSharp on both edges.\r\n", true},   // keys ignore case; first entry counts
-        {"SHIELD", "A round shield.", true},                              // key line trimmed
-        {"Last", "Final text", true},                                     // no line end at the end of the file
+        {"SHIELD", "A round shield.", true},                            // key line trimmed
+        {"Last", "Final text", true},                                   // no line end at the end of the file
         {"missing", "", false},
         {"", "", false},
     };
@@ -135,8 +135,8 @@ TEST(KeyedTextFile, LookupsReadNoFurtherThanNeeded)
     EXPECT_FALSE(file->hasKey("nothing"));   // scans to the end once
     EXPECT_GT(file->linesRead() - before, 300);
     before = file->linesRead();
-    EXPECT_FALSE(file->hasKey("other"));     // nothing more to read
-    EXPECT_TRUE(file->hasKey("k50"));        // known by now
+    EXPECT_FALSE(file->hasKey("other"));   // nothing more to read
+    EXPECT_TRUE(file->hasKey("k50"));      // known by now
     EXPECT_EQ(file->linesRead(), before);
 
     ASSERT_TRUE(file->getText(out, "k99"));
@@ -205,9 +205,9 @@ TEST(SectionFile, LinesSectionsCommentsAndEntries)
         const char* key;
         const char* value;
     } expected[] = {
-        {"", "name", "a#b # note"},          // the escaped '#' keeps the whole line
-        {"File", "print", "sheet.ptp"},      // "[Files" loses its last character; CR LF line end
-        {"Pictures", "logo", "logo.bmp"},    // a lone CR ends the section line
+        {"", "name", "a#b # note"},         // the escaped '#' keeps the whole line
+        {"File", "print", "sheet.ptp"},     // "[Files" loses its last character; CR LF line end
+        {"Pictures", "logo", "logo.bmp"},   // a lone CR ends the section line
         {"Pictures", "", "no separator here"},
     };
     for (const Row& row : expected) {
@@ -237,7 +237,7 @@ TEST(SectionFile, LongLinesAcrossBufferRefills)
     ASSERT_TRUE(reader.open(folder.file("long.ini").c_str()));
     std::string section, key, value;
     ASSERT_TRUE(reader.readEntry(section, key, value));
-    EXPECT_EQ(key, "");                       // ':' is the separator here
+    EXPECT_EQ(key, "");   // ':' is the separator here
     EXPECT_EQ(value, "key=" + longValue);
     ASSERT_TRUE(reader.readEntry(section, key, value));
     EXPECT_EQ(value, "next=1");

@@ -8,8 +8,8 @@
 
 #include "model/itemcopy.h"
 #include "model/keywordindex.h"
-#include "services/random.h"
 #include "modeltesting.h"
+#include "services/random.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::vector<std::string> filed(const KeywordIndex& index, const char* keyword)
     return names;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(KeywordIndex, KeysAreSplitLoweredAndKeepTheirBlanks)
 {
@@ -42,7 +42,15 @@ TEST(KeywordIndex, KeysAreSplitLoweredAndKeepTheirBlanks)
         std::vector<std::string> keys;
     } cases[] = {
         {"*Fire;fire; Fire", {"fire", " fire"}},
-        {"\xC9" "P\xC9" "E;\xE9" "p\xE9" "e;Z@[`{", {"\xE9" "p\xE9" "e", "z@[`{"}},
+        {"\xC9"
+         "P\xC9"
+         "E;\xE9"
+         "p\xE9"
+         "e;Z@[`{",
+         {"\xE9"
+          "p\xE9"
+          "e",
+          "z@[`{"}},
         {"Blade;;Edged;", {"blade", "edged"}},
         {";*;**Odd", {"*odd"}},
         {"", {}},
@@ -78,7 +86,7 @@ TEST(KeywordIndex, SublistsFileTheirChildren)
     KeywordIndex index;
     Item* inner = makeSublist("Inner", {tagged("Pike", "Pole")});
     Item* outer = makeSublist("Outer", {tagged("Staff", "pole"), inner});
-    outer->cat = own("Pole");  // a sublist's own keywords are not filed
+    outer->cat = own("Pole");   // a sublist's own keywords are not filed
     index.addItem(outer);
     EXPECT_EQ(filed(index, "pole"), (std::vector<std::string>{"Pike", "Staff"}));
     index.removeItem(inner);
@@ -93,7 +101,7 @@ TEST(KeywordIndex, IteratorsAndRemoval)
     Item* out = nullptr;
     EXPECT_FALSE(KeywordIndex::nextItem(fresh, &out));
     EXPECT_FALSE(index.findItems("none", fresh));
-    EXPECT_EQ(fresh.array, nullptr);  // unchanged
+    EXPECT_EQ(fresh.array, nullptr);   // unchanged
 
     Item* a = tagged("Amulet", "Charm");
     Item* b = tagged("amulet", "charm");
@@ -180,7 +188,7 @@ TEST(KeywordIndex, InterleavedSheetsFileAsOneByOneInsertion)
             char name[32];
             int n = i * 6 + sheet;
             if (randomBelow(8) == 0)
-                n = randomBelow(60) * 6;  // a name another sheet has
+                n = randomBelow(60) * 6;   // a name another sheet has
             snprintf(name, sizeof name, randomBelow(2) ? "Rune %04d" : "RUNE %04d", n);
             batch.push_back(tagged(name, "k"));
         }
@@ -192,7 +200,7 @@ TEST(KeywordIndex, InterleavedSheetsFileAsOneByOneInsertion)
         for (size_t i = 0; i < made; i++) {
             all.push_back(batch[i]);
             if (randomBelow(10) == 0 && all.size() > 1)
-                batch.push_back(all[(size_t)randomBelow((int)all.size() - 1)]);  // added again
+                batch.push_back(all[(size_t)randomBelow((int)all.size() - 1)]);   // added again
         }
         for (Item* item : batch) {
             index.addItem(item);
@@ -277,11 +285,35 @@ TEST(KeywordIndex, SortKeysOrderNamesAsTheCaseInsensitiveComparison)
 // bytes, so that they compare rightly with the keys the locale makes of other texts.
 TEST(KeywordIndex, SortKeysAreTheLocalesBytes)
 {
-    std::vector<std::string> texts = {"", " ", "a", "Z", "Sword of the North", "Bow 10", "ch", "CH", "ll", "aa",
-                                      "-", "'", "--", "Two-handed sword", "Thieves' tools", "-Lead", "Trail-",
-                                      "co-op", "Co'-op", "a-b-c-d", "'Tis-", "Finish 3-12", "\xC9" "p\xE9" "e-longue",
-                                      std::string(250, 'x') + "-y", std::string(280, 'x') + "'y-",
-                                      std::string(300, 'x') + "-y", std::string(1100, 'x') + "y"};
+    std::vector<std::string> texts = {"",
+                                      " ",
+                                      "a",
+                                      "Z",
+                                      "Sword of the North",
+                                      "Bow 10",
+                                      "ch",
+                                      "CH",
+                                      "ll",
+                                      "aa",
+                                      "-",
+                                      "'",
+                                      "--",
+                                      "Two-handed sword",
+                                      "Thieves' tools",
+                                      "-Lead",
+                                      "Trail-",
+                                      "co-op",
+                                      "Co'-op",
+                                      "a-b-c-d",
+                                      "'Tis-",
+                                      "Finish 3-12",
+                                      "\xC9"
+                                      "p\xE9"
+                                      "e-longue",
+                                      std::string(250, 'x') + "-y",
+                                      std::string(280, 'x') + "'y-",
+                                      std::string(300, 'x') + "-y",
+                                      std::string(1100, 'x') + "y"};
     for (int i = 0; i < 500; i++) {
         std::string t;
         for (int k = randomBelow(30); k > 0; k--)
@@ -306,7 +338,7 @@ TEST(KeywordIndex, SortKeysAreTheLocalesBytes)
 TEST(KeywordIndex, KeysFollowItemsThroughRemovalsAndRenames)
 {
     KeywordIndex index;
-    std::vector<Item*> filedNow;  // in the order one-by-one insertion gives
+    std::vector<Item*> filedNow;   // in the order one-by-one insertion gives
     auto insertExpected = [&](Item* item) {
         auto at = filedNow.end();
         while (at != filedNow.begin() && lstrcmpiA((*(at - 1))->name, item->name) > 0)
@@ -457,8 +489,9 @@ TEST(KeywordIndex, FilingWithARenameCountMatchesFilingWithout)
 // long shared beginnings, and renames from one kind to the other, file in name order.
 TEST(KeywordIndex, ShortAndLongNamesFileInNameOrder)
 {
-    const char* const names[] = {"Rope of climbing, long and knotted 3", "Rope", "Rope of climbing, long and knotted 1",
-                                 "Rope of climbing, long", "rope of climbing, LONG and knotted 2", "Axe",
+    const char* const names[] = {"Rope of climbing, long and knotted 3",  "Rope",
+                                 "Rope of climbing, long and knotted 1",  "Rope of climbing, long",
+                                 "rope of climbing, LONG and knotted 2",  "Axe",
                                  "Rope of climbing, long and knotted 10", "Zither"};
     KeywordIndex index;
     std::vector<Item*> items;
@@ -469,8 +502,9 @@ TEST(KeywordIndex, ShortAndLongNamesFileInNameOrder)
     auto inOrder = [&]() {
         std::vector<std::string> walked = filed(index, "gear");
         std::vector<std::string> sorted = walked;
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
+        std::stable_sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+            return lstrcmpiA(a.c_str(), b.c_str()) < 0;
+        });
         return walked == sorted;
     };
     EXPECT_TRUE(inOrder());
@@ -497,7 +531,9 @@ TEST(KeywordIndex, ShortAndLongNamesFileInNameOrder)
 TEST(KeywordIndex, ARenamedItemIsComparedByItsPresentNameWhateverItsKind)
 {
     const char* const longPlain = "Bellows of the great forge, bronze";
-    const char* const longAccented = "\xC9" "clair of the great forge, bronze and gold";
+    const char* const longAccented =
+        "\xC9"
+        "clair of the great forge, bronze and gold";
     const struct {
         const char* from;
         const char* to;
@@ -505,11 +541,29 @@ TEST(KeywordIndex, ARenamedItemIsComparedByItsPresentNameWhateverItsKind)
     } cases[] = {
         {"Bellows", "BELLOWS", "Bell"},
         {"Bellows", "Zither", "Mallet"},
-        {"Bellows", "\xC9" "clair", "Dagger"},
-        {"\xC9" "clair", "Bellows", "Dagger"},
-        {"\xC9" "clair", "\xC1" "vila", "Bellows"},
-        {"\xE9" "clair", "\xC9" "CLAIR", "Dagger"},
-        {"\xE9" "clair", "\xC9" "CLAIR", "\xC9" "clair"},
+        {"Bellows",
+         "\xC9"
+         "clair",
+         "Dagger"},
+        {"\xC9"
+         "clair",
+         "Bellows", "Dagger"},
+        {"\xC9"
+         "clair",
+         "\xC1"
+         "vila",
+         "Bellows"},
+        {"\xE9"
+         "clair",
+         "\xC9"
+         "CLAIR",
+         "Dagger"},
+        {"\xE9"
+         "clair",
+         "\xC9"
+         "CLAIR",
+         "\xC9"
+         "clair"},
         {longPlain, "Zither", "Mallet"},
         {"Zither", longPlain, "Mallet"},
         {longAccented, "Zither", "Mallet"},
@@ -522,8 +576,8 @@ TEST(KeywordIndex, ARenamedItemIsComparedByItsPresentNameWhateverItsKind)
     for (const auto& c : cases) {
         for (int mode = 0; mode < 4; mode++) {
             bool middle = mode & 1, counted = mode & 2;
-            SCOPED_TRACE(std::string(c.from) + " -> " + c.to + ", newcomer " + c.newcomer + (middle ? ", in the middle" : ", last") +
-                         (counted ? ", counted" : ""));
+            SCOPED_TRACE(std::string(c.from) + " -> " + c.to + ", newcomer " + c.newcomer +
+                         (middle ? ", in the middle" : ", last") + (counted ? ", counted" : ""));
             KeywordIndex index;
             unsigned edits = 3;
             auto add = [&](Item* item) {

@@ -44,7 +44,7 @@ short onScreen(int value, int filePpi, int screenPpi)
     return (short)(int)((double)value * screenPpi / filePpi + 0.5);
 }
 
-}  // namespace
+}   // namespace
 
 TEST(SheetListBlock, EveryKeyword)
 {
@@ -129,10 +129,10 @@ TEST(SheetDialogBlock, EveryKeywordAndFieldKind)
         const char* name;       // null: no variable
         const char* variable;   // its value, as text
     } fields[] = {
-        {KW_text, nullptr, nullptr},       {KW_groupbox, nullptr, nullptr}, {KW_formula, "WickTwice", "6"},
-        {KW_checkbox, "IsLit", "1"},       {KW_edittext, nullptr, nullptr}, {KW_editvar, "Steps", "7"},
-        {KW_combobox, "Mood", "2"},        {KW_picture, nullptr, nullptr},  {KW_button, "LightIt", "0"},
-        {KW_button, "SnuffIt", "0"},       {KW_dispbm, "FlameShown", "4"},  {KW_list, "PackTotal", "2"},
+        {KW_text, nullptr, nullptr}, {KW_groupbox, nullptr, nullptr}, {KW_formula, "WickTwice", "6"},
+        {KW_checkbox, "IsLit", "1"}, {KW_edittext, nullptr, nullptr}, {KW_editvar, "Steps", "7"},
+        {KW_combobox, "Mood", "2"},  {KW_picture, nullptr, nullptr},  {KW_button, "LightIt", "0"},
+        {KW_button, "SnuffIt", "0"}, {KW_dispbm, "FlameShown", "4"},  {KW_list, "PackTotal", "2"},
     };
     int i = 0;
     for (const Expected& e : fields) {
@@ -163,7 +163,7 @@ TEST(SheetDialogBlock, EveryKeywordAndFieldKind)
     EXPECT_STREQ(fieldAt(main, 4)->name, "NoteText");
 
     const DlgItem* editvar = fieldAt(main, 5);
-    EXPECT_STREQ(editvar->value, "7");  // forceconst: evaluated once, when read
+    EXPECT_STREQ(editvar->value, "7");   // forceconst: evaluated once, when read
     EXPECT_TRUE(editvar->flags & DLGITEM_FORCECONST);
     EXPECT_STREQ(editvar->checkExp, "x > 0");
     EXPECT_STREQ(editvar->checkMsg, "Must be positive");
@@ -183,7 +183,7 @@ TEST(SheetDialogBlock, EveryKeywordAndFieldKind)
 
     const DlgItem* light = fieldAt(main, 8);
     EXPECT_STREQ(light->script, "lit = 1");
-    EXPECT_EQ(light->bitmap, nullptr);  // empty names are none
+    EXPECT_EQ(light->bitmap, nullptr);   // empty names are none
     EXPECT_EQ(light->pressedBitmap, nullptr);
     EXPECT_STREQ(fieldAt(main, 9)->bitmap, "snuff.bmp");
     EXPECT_STREQ(fieldAt(main, 9)->pressedBitmap, "snuffdown.bmp");
@@ -288,7 +288,7 @@ TEST(SheetDialogBlock, EmptyNamesReadBack)
     SheetList& list = sheet->lists[0];
     list.flags = LIST_IN_USE;
     list.sheet = sheet.get();
-    list.font.size = 9;  // a size without a face
+    list.font.size = 9;   // a size without a face
     list.total = 4;
     sheet->listCount = 1;
     SheetDialog& dialog = sheet->dialogs[0];

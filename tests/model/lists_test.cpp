@@ -76,16 +76,11 @@ TEST(LinkedList, RemoveUnlinksAtPosition)
 {
     struct Case {
         int length, position;
-        int removed;        // -1: null
+        int removed;   // -1: null
         const char* left;
     } cases[] = {
-        {1, 0, 0, ""},
-        {3, 0, 0, "1,2"},
-        {3, 1, 1, "0,2"},
-        {3, 2, 2, "0,1"},
-        {3, 3, -1, "0,1,2"},
-        {3, 7, -1, "0,1,2"},
-        {0, 0, -1, ""},
+        {1, 0, 0, ""},       {3, 0, 0, "1,2"},    {3, 1, 1, "0,2"}, {3, 2, 2, "0,1"},
+        {3, 3, -1, "0,1,2"}, {3, 7, -1, "0,1,2"}, {0, 0, -1, ""},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(std::to_string(k.length) + " at " + std::to_string(k.position));
@@ -107,11 +102,8 @@ TEST(LinkedList, InsertGivesTheRecordItsPosition)
         int length, position;
         const char* result;
     } cases[] = {
-        {0, 0, "99"},
-        {3, 0, "99,0,1,2"},
-        {3, 1, "0,99,1,2"},
-        {3, 3, "0,1,2,99"},
-        {3, 5, "0,1,2,99"},   // past the end: appended, never lost
+        {0, 0, "99"},       {3, 0, "99,0,1,2"}, {3, 1, "0,99,1,2"},
+        {3, 3, "0,1,2,99"}, {3, 5, "0,1,2,99"},   // past the end: appended, never lost
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(std::to_string(k.length) + " at " + std::to_string(k.position));
@@ -128,11 +120,7 @@ TEST(LinkedList, ReplaceSwapsTheRecordAndReturnsTheOldOne)
         int replaced;   // -1: null (appended)
         const char* result;
     } cases[] = {
-        {3, 0, 0, "99,1,2"},
-        {3, 1, 1, "0,99,2"},
-        {3, 2, 2, "0,1,99"},
-        {3, 3, -1, "0,1,2,99"},
-        {0, 0, -1, "99"},
+        {3, 0, 0, "99,1,2"}, {3, 1, 1, "0,99,2"}, {3, 2, 2, "0,1,99"}, {3, 3, -1, "0,1,2,99"}, {0, 0, -1, "99"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(std::to_string(k.length) + " at " + std::to_string(k.position));
@@ -170,4 +158,4 @@ TEST(LinkedList, BareListNodeChains)
     EXPECT_EQ(head, &b);
 }
 
-}  // namespace
+}   // namespace

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "services/appstate.h"
 #include "lang/exprapi.h"
 #include "lang/symtab.h"
 #include "model/gamesystem.h"
 #include "model/macrodirectives.h"
+#include "services/appstate.h"
 #include "tests/model/macrotesting.h"
 
 namespace {
@@ -34,8 +34,7 @@ protected:
 TEST_F(MacroDirectiveTest, Conditionals)
 {
     const MacroCase cases[] = {
-        {"$$macro c(x){{$$if(x = 1)one$$elseif(x = 2)two$$else other$$endif}}$$c(1)$$c(2)$$c(3)",
-         "onetwo other"},
+        {"$$macro c(x){{$$if(x = 1)one$$elseif(x = 2)two$$else other$$endif}}$$c(1)$$c(2)$$c(3)", "onetwo other"},
         // Truth is the value taken as an integer.
         {"$$macro t(e){{$$if(0.5)a$$endif$$if(1.5)b$$endif$$if(-0.9)c$$endif$$if(\"12abc\")d$$endif"
          "$$if(\"abc\")e$$endif$$if(\"\")f$$endif$$if(\"0\")g$$endif}}$$t()",
@@ -129,8 +128,7 @@ TEST_F(MacroDirectiveTest, ConditionFollowsItsNamesAcrossCalls)
               "y n\n ny\n");
     ASSERT_NE(defineVariable(appState.fallbackSymbolTable, "N", "3", nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(run.run("$$v(3)$$v(4)\n"), "y n\n");
-    EXPECT_EQ(run.run("$$macro q(a){{$$if(a = 'a')y$$else n$$endif}}$$q(a)$$q(b)$$define a b\n$$q(a)$$q(b)"),
-              "y ny n");
+    EXPECT_EQ(run.run("$$macro q(a){{$$if(a = 'a')y$$else n$$endif}}$$q(a)$$q(b)$$define a b\n$$q(a)$$q(b)"), "y ny n");
     EXPECT_EQ(run.run("$$macro z(){{$$if(zz = 7)y$$else n$$endif}}$$z()$$define zz 7\n$$z()"), " ny");
     // A condition of the greatest length, spelled for each of its argument texts.
     std::string longest = "a = 2";
@@ -214,7 +212,8 @@ TEST_F(MacroDirectiveTest, ScanErrors)
 {
     const MacroErrorCase cases[] = {
         {"$$macro s(v){{$$scan (v, \"x\", a)}}$$s(1)", "Missing '(' in $$scan:  (line 1, macro s)", kMacroErr},
-        {"$$macro s(v){{$$scan(nope, \"x\", a)}}$$s(1)", "Undeclared value in $$scan: nope (line 1, macro s)", kMacroErr},
+        {"$$macro s(v){{$$scan(nope, \"x\", a)}}$$s(1)", "Undeclared value in $$scan: nope (line 1, macro s)",
+         kMacroErr},
         {"$$macro s(v){{$$scan(v, \"x\", a)}}$$s()", "Undeclared value in $$scan: v", kMacroErr},
         {"$$macro s(v){{$$scan(v \"x\", a)}}$$s(1)", "Missing ',' in $$scan", kMacroErr},
         {"$$macro s(v){{$$scan(v, x, a)}}$$s(1)", "Error reading format in $$scan: v (line 1, macro s)", kMacroErr},
@@ -353,16 +352,15 @@ TEST_F(MacroDirectiveTest, ReadersOfQuotedTexts)
     EXPECT_EQ(text, "alpha-\\$(A)-$(nope)-\\$(A)-$(A");
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
 TEST(MacroKeywords, LookupFindsWhatTheLibraryComparisonFinds)
 {
     const MacroKeyword table[] = {{"adj", 1}, {"else", 2}, {"elseif", 3}, {"if", 4}, {"ifdef", 5}, {"text", 6}};
-    const char* const words[] = {"if",   "IF",    "Else",   "ELSEIF", "ifdef", "IfDeF", "TEXT", "adj",
-                                 "iff",  "i",     "",       "elsei",  "zz",    "a",     "if\xe9", "\xe9lse",
-                                 "\xc9", "ELSE_", "text ", "_if"};
+    const char* const words[] = {"if", "IF",    "Else", "ELSEIF", "ifdef",  "IfDeF",   "TEXT", "adj",   "iff",   "i",
+                                 "",   "elsei", "zz",   "a",      "if\xe9", "\xe9lse", "\xc9", "ELSE_", "text ", "_if"};
     for (const char* word : words) {
         SCOPED_TRACE(word);
         int expected = -1;
@@ -379,4 +377,4 @@ TEST(MacroKeywords, LookupFindsWhatTheLibraryComparisonFinds)
     EXPECT_EQ(lookupArgTypeName("literals"), -1);
 }
 
-}  // namespace
+}   // namespace

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "services/appstate.h"
 #include "lang/symtab.h"
 #include "model/macroexpand.h"
+#include "services/appstate.h"
 #include "tests/model/macrotesting.h"
 
 namespace {
@@ -24,10 +24,7 @@ const char kMacros[] =
     "$$define R $(R)\n"
     "$$define CALL $$one(called)\n";
 
-std::string withMacros(const char* text)
-{
-    return std::string(kMacros) + text;
-}
+std::string withMacros(const char* text) { return std::string(kMacros) + text; }
 
 TEST(MacroExpand, CallsAndArguments)
 {
@@ -118,7 +115,8 @@ TEST(MacroExpand, Errors)
 {
     std::string eleven, ten;
     for (int i = 1; i <= 11; i++)
-        eleven += "$$macro n" + std::to_string(i) + "(){{" + (i < 11 ? "$$n" + std::to_string(i + 1) + "()" : "end") + "}}";
+        eleven += "$$macro n" + std::to_string(i) + "(){{" + (i < 11 ? "$$n" + std::to_string(i + 1) + "()" : "end") +
+                  "}}";
     ten = eleven;
     eleven += "$$n1()";
     ten += "$$n2()";
@@ -248,7 +246,8 @@ TEST(MacroExpand, NotedReferencesGiveWhatReadingThemGives)
     appState.fallbackSymbolTable = newSymbolTable();
     const NotedCase cases[] = {
         // Arguments, in any case, with blanks before the name; an argument hides a define.
-        {"$$define a D\n$$macro m(a,b){{[$(a)|$( b)|$(A)|$(  B)]}}", "$$m(x,y)$$m(,z)$$m()", "[x|y|x|y][|z||z][|||]", ""},
+        {"$$define a D\n$$macro m(a,b){{[$(a)|$( b)|$(A)|$(  B)]}}", "$$m(x,y)$$m(,z)$$m()", "[x|y|x|y][|z||z][|||]",
+         ""},
         // A define is looked up at each expansion: a later value, a define made after the
         // macro, one gone missing.
         {"$$define V one\n$$macro v(){{<$(V)$(W)>}}$$define W w\n", "$$v()$$define V two\n$$v()", "<onew><twow>", ""},
@@ -263,8 +262,8 @@ TEST(MacroExpand, NotedReferencesGiveWhatReadingThemGives)
         {"$$macro m(a){{$(a}}", "$$m(x)", "", "')' missing in m after $(a)"},
         // Names as long as a name may be, and longer.
         {"$$macro m(abcdefghijklmnopqrstuvwxyz01234){{$(abcdefghijklmnopqrstuvwxyz01234)}}", "$$m(x)", "x", ""},
-        {"$$macro m(a){{$(abcdefghijklmnopqrstuvwxyz0123456789)}}", "$$m(x)",
-         "", "Unknown macro argument in 'm': abcdefghijklmnopqrstuvwxyz0123456789"},
+        {"$$macro m(a){{$(abcdefghijklmnopqrstuvwxyz0123456789)}}", "$$m(x)", "",
+         "Unknown macro argument in 'm': abcdefghijklmnopqrstuvwxyz0123456789"},
         // Literal arguments; quoted values inside and outside quotes of the body.
         {"$$macro l(a,b){{$$argdesc(a:literal,x)<$(a)|$(b)>}}", "$$l(\"q \\\"x\\\"\",\"w\")", "<q \"x\"|\"w\">", ""},
         {"$$macro q(a){{$(a) \"$(a)\"}}", "$$q(\"v\")", "\"v\" \"v\"", ""},
@@ -285,8 +284,7 @@ TEST(MacroExpand, NotedReferencesGiveWhatReadingThemGives)
         {"$$macro c(a){{$$ if(a > 1)big$$ ELSE small$$endif}}", "$$c(2)$$c(1)", "big small", ""},
         {"$$macro c(a){{$$if(a = \")\" or (a = \"'\"))q$$elseif(a = \"x\")x$$else}}", "$$c(x)", "",
          "$$Endif missing in macro 'c'"},
-        {"$$macro c(a){{$$if(a = \")\" or (a = \"'\"))q$$elseif(a = \"x\")x$$else-$$endif}}", "$$c(x)$$c(y)", "x-",
-         ""},
+        {"$$macro c(a){{$$if(a = \")\" or (a = \"'\"))q$$elseif(a = \"x\")x$$else-$$endif}}", "$$c(x)$$c(y)", "x-", ""},
         {"$$macro o(a){{<$(a)>}}$$macro c(a){{$$o($(a))$$o (2)$$O\t3\r$$endif}}", "$$c(1)", "",
          "$$Endif found without matching"},
         {"$$macro o(a){{<$(a)>}}$$macro c(a){{$$o($(a))$$o (2)$$O\t3\r.}}", "$$c(1)", "<1><2><3>.", ""},
@@ -378,4 +376,4 @@ TEST(MacroExpand, OutputBufferGrowsUpToItsLimit)
     EXPECT_EQ(run.mi.output[appended], '\0');
 }
 
-} // namespace
+}   // namespace

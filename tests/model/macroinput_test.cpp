@@ -148,9 +148,11 @@ TEST(MacroInput, ArgTypeIsDeclaredEvenInAFalseBranch)
 {
     DialogSeam seam;
     MacroRun run;
-    EXPECT_EQ(run.run("$$macro m(x){{$$ifdef(x)$$argtype(size, list, \"Sizes\", \"Choose\", \"; \", \"S|M|?choose:Sizes:Pick|?checkexp:[SML]|L\")$$endif}}"
-                      "$$m()"),
-              "");
+    EXPECT_EQ(
+        run.run(
+            "$$macro m(x){{$$ifdef(x)$$argtype(size, list, \"Sizes\", \"Choose\", \"; \", \"S|M|?choose:Sizes:Pick|?checkexp:[SML]|L\")$$endif}}"
+            "$$m()"),
+        "");
     ArgType* type = findArgType(&run.mi, "Size");
     ASSERT_NE(type, nullptr);
     auto* list = dynamic_cast<ListArgType*>(type);
@@ -441,7 +443,7 @@ TEST(MacroInput, RestoreBringsBackTheProgramWideValues)
     EXPECT_EQ(outer.run("\r\n\r\nnext"), "next");
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -527,4 +529,4 @@ TEST(MacroLookup, RecentMacrosAreTheOnesTheTableFinds)
     EXPECT_EQ(findMacro(&run.mi, "ad"), nullptr);
 }
 
-}  // namespace
+}   // namespace

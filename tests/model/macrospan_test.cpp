@@ -9,8 +9,8 @@
 
 #include "model/datasheetfile.h"
 #include "model/gamesystem.h"
-#include "model/sheet.h"
 #include "model/macroinput.h"
+#include "model/sheet.h"
 #include "model/tokenfile.h"
 #include "support/dialogseam.h"
 #include "tests/model/datasheetenv.h"
@@ -375,8 +375,8 @@ TEST(MacroSpans, DataSheetLinesInMessagesAfterMacrosAndIncludes)
         SCOPED_TRACE(c.body);
         DataSheetEnv env;
         env.folder().write("gear.inc", "$$macro gear(n, c){{item \"$(n)\" cost $(c)\r\n}}\r\n");
-        std::string text =
-            "\"Data Sheet file v. 1\"\r\ngamesystem Reach\r\nversion 273\r\nlevel 2\r\n" + c.body + "\r\nend\r\n";
+        std::string text = "\"Data Sheet file v. 1\"\r\ngamesystem Reach\r\nversion 273\r\nlevel 2\r\n" + c.body +
+                           "\r\nend\r\n";
         DialogSeam seam;
         seam.expectMessage(c.message).press(IDOK);
         seam.expectMessage("Read error on data sheet lines.cds").press(IDOK);
@@ -479,4 +479,4 @@ TEST(SheetBytes, PeekAndTakeCountCarriageReturnsAsBytesReadOneByOne)
     free(sheet);
 }
 
-}  // namespace
+}   // namespace

@@ -2,18 +2,18 @@
 
 #include <string>
 
-#include "services/appstate.h"
 #include "lang/exprerror.h"
+#include "resources/resource.h"
+#include "services/appstate.h"
 #include "services/help.h"
 #include "services/messages.h"
 #include "services/windowutil.h"
-#include "resources/resource.h"
 #include "support/dialogseam.h"
 
 namespace {
 
 struct Row {
-    std::vector<int> shown;  // buttons visible, left to right
+    std::vector<int> shown;   // buttons visible, left to right
     int defaultId;
 };
 
@@ -206,9 +206,7 @@ TEST(MessageDialog, NestedDialogFromHandlerIsIndependent)
 {
     DialogSeam seam;
     int inner = 0;
-    seam.expectMessage("outer")
-        .inspect([&](HWND) { inner = showMessageBox(nullptr, "", 4, "inner"); })
-        .press(IDOK);
+    seam.expectMessage("outer").inspect([&](HWND) { inner = showMessageBox(nullptr, "", 4, "inner"); }).press(IDOK);
     seam.expectMessage("inner").press(IDYES);
     EXPECT_EQ(showMessage("outer"), IDOK);
     EXPECT_EQ(inner, IDYES);
@@ -221,7 +219,7 @@ TEST(BusyCursor, FollowsPreference)
     appPreferences.showHourGlass = 1;
     showBusyCursor(1);
     showBusyCursor(1);
-    EXPECT_EQ(showBusyCursor(0), nullptr);  // still busy
+    EXPECT_EQ(showBusyCursor(0), nullptr);   // still busy
     EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
     showBusyCursor(0);
     EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, (LPCSTR)IDC_ARROW));
@@ -234,4 +232,4 @@ TEST(SystemErrorText, KnownCodeHasText)
     EXPECT_NE(std::string(buf), "");
 }
 
-} // namespace
+}   // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "services/appstate.h"
 #include "items/selectitemwindow.h"
+#include "services/appstate.h"
 #include "services/help.h"
 #include "services/modaldialog.h"
 #include "support/dialogseam.h"
@@ -69,7 +69,7 @@ TEST(ModalDialog, DialogOfAChildWindowSitsAtTheTemplateOffsetFromThatChild)
     TestWindow frame(20, 20, 600, 400);
     TestWindow child(30, 25, 300, 200, frame.hwnd);
     RECT ofFrame = openAndMeasure(frame.hwnd);
-    EXPECT_EQ(requestedDialogOwner, frame.hwnd);  // not moved, so the owner stays requested
+    EXPECT_EQ(requestedDialogOwner, frame.hwnd);   // not moved, so the owner stays requested
     RECT ofChild = openAndMeasure(child.hwnd);
     POINT f = clientOrigin(frame.hwnd), c = clientOrigin(child.hwnd);
     EXPECT_EQ(ofChild.left - ofFrame.left, c.x - f.x);
@@ -86,7 +86,7 @@ TEST(ModalDialog, KeepBesideOwnerPullsBackInsideWorkArea)
     struct Case {
         const char* name;
         int ownerX, ownerY, w, h;
-        bool pinLeft, pinTop;  // expected at the work area's left/top edge (else right/bottom)
+        bool pinLeft, pinTop;   // expected at the work area's left/top edge (else right/bottom)
     } cases[] = {
         {"beyond right and bottom", work.right - 50, work.bottom - 50, 120, 100, false, false},
         {"beyond left and top", work.left - 300, work.top - 300, 120, 100, true, true},
@@ -166,7 +166,7 @@ TEST(ModalDialog, FrameTakesNoInputWhileSelectItemWindowOwnsTheDialog)
         runModalDialog(select.hwnd, "ShowMessageDlg", plainDlgProc, 0);
     }
     EXPECT_FALSE(frameEnabledDuring);
-    EXPECT_FALSE(selectEnabledDuring);  // the platform disables the owner itself
+    EXPECT_FALSE(selectEnabledDuring);   // the platform disables the owner itself
     EXPECT_TRUE(IsWindowEnabled(frame.hwnd));
     EXPECT_TRUE(IsWindowEnabled(select.hwnd));
     appState.frameWindow = nullptr;
@@ -198,7 +198,7 @@ TEST(DefaultDlgProc, BackgroundColourFollowsPreference)
         EXPECT_EQ(defaultDlgProc(w.hwnd, msg, (WPARAM)dc, 0), (INT_PTR)brush);
         EXPECT_EQ(GetBkColor(dc), RGB(1, 2, 3));
     }
-    EXPECT_EQ(defaultDlgProc(w.hwnd, WM_CTLCOLOREDIT, (WPARAM)dc, 0), 0);  // edit fields keep system colours
+    EXPECT_EQ(defaultDlgProc(w.hwnd, WM_CTLCOLOREDIT, (WPARAM)dc, 0), 0);   // edit fields keep system colours
     appPreferences.setDlgBGColor = 0;
     appPreferences.dlgBGColor = 12632256;
     appState.dialogBrush = nullptr;
@@ -228,4 +228,4 @@ TEST(DefaultDlgProc, CommonDialogHelpOpensCurrentContext)
     appState.currentHelpContext = 0;
 }
 
-} // namespace
+}   // namespace

@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "services/appstate.h"
 #include "items/levellookup.h"
 #include "lang/symtab.h"
 #include "lang/valuetext.h"
 #include "model/itemcopy.h"
-#include "services/numformat.h"
 #include "model/sheet.h"
 #include "modeltesting.h"
+#include "services/appstate.h"
+#include "services/numformat.h"
 #include "support/dialogseam.h"
 
 namespace {
@@ -66,7 +66,7 @@ struct LookupFixture {
 
 std::string orNone(const char* text) { return text ? text : "(none)"; }
 
-} // namespace
+}   // namespace
 
 TEST(FormatNumber, DisplayFormWithAndWithoutFractions)
 {
@@ -269,9 +269,9 @@ TEST(ParseFractionNumber, QuartersSignsBlanksAndPlainNumbers)
         const char* text;
         double expected;
     } cases[] = {
-        {"2\xBD", 2.5},    {"-1\xBC", -1.25}, {"\xBE", 0.75},    {"1 \xBD", 1.5},  {"+2\xBD", 2.5},
-        {"-\xBD", -0.5},   {"1 2\xBC", 12.25}, {"3\xBDxyz", 3.5}, {"3.25", 3.25},   {"-7", -7},
-        {"1e3", 1000},     {"", 0},           {"abc", 0},
+        {"2\xBD", 2.5},     {"-1\xBC", -1.25}, {"\xBE", 0.75}, {"1 \xBD", 1.5}, {"+2\xBD", 2.5}, {"-\xBD", -0.5},
+        {"1 2\xBC", 12.25}, {"3\xBDxyz", 3.5}, {"3.25", 3.25}, {"-7", -7},      {"1e3", 1000},   {"", 0},
+        {"abc", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -360,10 +360,10 @@ TEST(LookupText, InlineListOfTextsAndValues)
         {"$Low;1;High;2", 1, "Low"},
         {"$Low;1;High;2", 2, "High"},
         {"$Low;1;High;2", 3, "(none)"},
-        {"$Low;1;High;1+1", 2, "High"},        // values are expressions
+        {"$Low;1;High;1+1", 2, "High"},   // values are expressions
         {"$Low;1;Middle;2;High", 2, "Middle"},
-        {"$Low;1;Middle;2;High", 3, "(none)"},  // a last text without a value
-        {"$$2*3;1;Other;2", 1, "6"},           // a text beginning with '$' is evaluated
+        {"$Low;1;Middle;2;High", 3, "(none)"},   // a last text without a value
+        {"$$2*3;1;Other;2", 1, "6"},             // a text beginning with '$' is evaluated
         {"$;1", 1, ""},
         {"$", 1, "(none)"},
     };
@@ -382,8 +382,7 @@ TEST(LookupText, ExpressionErrorsAreShownAndGiveNoText)
         const char* lookupArray;
         const char* expression;   // the one named in the message
     } cases[] = {
-        {"$Low;1+;High;2", "1+"},
-        {"$Low;2;$2*;1", "2*"},   // the text evaluated after its match
+        {"$Low;1+;High;2", "1+"}, {"$Low;2;$2*;1", "2*"},   // the text evaluated after its match
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lookupArray);
@@ -407,15 +406,10 @@ TEST(LookupText, ArrayVariableOfTextsAndValues)
         int level;
         std::string expected;
     } cases[] = {
-        {"ranks", 1, "Low"},
-        {"ranks", 2, "High"},
-        {"RANKS", 2, "High"},
-        {"ranks", 9, "(none)"},
-        {"odd", 1, "(none)"},        // an odd number of elements
-        {"numbers", 2, "(none)"},    // a text slot that holds no text ends the search
-        {"numbers", 1, "Low"},
-        {"scalar", 1, "(none)"},
-        {"missing", 1, "(none)"},
+        {"ranks", 1, "Low"},      {"ranks", 2, "High"},    {"RANKS", 2, "High"},
+        {"ranks", 9, "(none)"},   {"odd", 1, "(none)"},   // an odd number of elements
+        {"numbers", 2, "(none)"},                         // a text slot that holds no text ends the search
+        {"numbers", 1, "Low"},    {"scalar", 1, "(none)"}, {"missing", 1, "(none)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << " at " << c.level);
@@ -440,7 +434,9 @@ TEST(LookupText, NothingWithoutSheetTableOrLookupArray)
 TEST(IntlSeparators, ReadFromWinIniWithDefaults)
 {
     char savedThousand[256], savedDecimal[256];
-    const char* absent = "\x01" "absent";
+    const char* absent =
+        "\x01"
+        "absent";
     GetProfileStringA("intl", "sThousand", absent, savedThousand, sizeof savedThousand);
     GetProfileStringA("intl", "sDecimal", absent, savedDecimal, sizeof savedDecimal);
     auto restore = [&] {

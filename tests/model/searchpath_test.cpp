@@ -50,7 +50,7 @@ std::vector<std::string> listed(const StringList& list)
     return out;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(SearchPaths, PathTextOperations)
 {
@@ -73,15 +73,11 @@ TEST(SearchPaths, PathTextOperations)
 
     struct NameCase {
         const char* path;
-        const char* name;        // null: no name
+        const char* name;   // null: no name
         const char* directory;
     } names[] = {
-        {"D:\\a\\b.chr", "b.chr", "D:\\a"},
-        {"b.chr", "b.chr", ""},
-        {"D:/a/b/c.chr", "c.chr", "D:/a/b"},
-        {"D:b.chr", "b.chr", ""},
-        {"D:\\a\\", "", "D:\\a"},
-        {"", nullptr, ""},
+        {"D:\\a\\b.chr", "b.chr", "D:\\a"}, {"b.chr", "b.chr", ""},   {"D:/a/b/c.chr", "c.chr", "D:/a/b"},
+        {"D:b.chr", "b.chr", ""},           {"D:\\a\\", "", "D:\\a"}, {"", nullptr, ""},
     };
     for (const auto& c : names) {
         SCOPED_TRACE(c.path);
@@ -215,8 +211,8 @@ TEST(SearchPaths, SearchDirectoryListsAndTheGameSystemDirectory)
     StringList all;
     all.add("kept");
     listAllSearchDirs(all);
-    EXPECT_EQ(listed(all), (std::vector<std::string>{"kept", "C:\\src\\C", "C:\\src\\A", "C:\\src\\A", "C:\\src\\B",
-                                                     "C:\\src"}));
+    EXPECT_EQ(listed(all),
+              (std::vector<std::string>{"kept", "C:\\src\\C", "C:\\src\\A", "C:\\src\\A", "C:\\src\\B", "C:\\src"}));
 
     StringList one;
     listSearchDirs("first", one);

@@ -35,8 +35,8 @@ int registrySubkeyCount(const SettingsSandbox& box)
     if (RegOpenKeyExA(HKEY_CURRENT_USER, box.registryPath().c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return -1;
     DWORD subkeys = 0;
-    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
-                     nullptr, nullptr);
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr);
     RegCloseKey(key);
     return static_cast<int>(subkeys);
 }
@@ -83,7 +83,7 @@ int recordBox(HWND, const char* text, const char* title, UINT flags)
     return IDOK;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(SettingsStore, MainSectionComesFromTheStringTable)
 {
@@ -148,8 +148,8 @@ TEST(SettingsStore, NumbersAndDefaultsInBothForms)
         long def;
         long expected;
     } cases[] = {
-        {nullptr, 42, 42}, {"", 42, 42},      {"abc", 42, 0},   {"12ab", 42, 12},
-        {"  -7", 42, -7},  {"+5", 42, 5},     {"-", 42, 0},     {"2147483647", 0, 2147483647L},
+        {nullptr, 42, 42}, {"", 42, 42},   {"abc", 42, 0}, {"12ab", 42, 12},
+        {"  -7", 42, -7},  {"+5", 42, 5},  {"-", 42, 0},   {"2147483647", 0, 2147483647L},
         {"0", 9, 0},       {"\t3", 42, 3},
     };
     for (bool ini : {false, true}) {
@@ -426,23 +426,21 @@ TEST(SettingsStore, WatchedNumberFollowsAnEmptyKeyDeletedAndMadeAgain)
     ASSERT_EQ(getSettingsFilePath(), nullptr);
     deleteRegistryTree(HKEY_CURRENT_USER, box.registryPath().c_str());
     auto watched = [] { return readWatchedSettingInt("wright", "CopyrightDelay", -99); };
-    EXPECT_EQ(watched(), -99);  // makes the key (empty), no watch yet
-    EXPECT_EQ(watched(), -99);  // arms on the empty key, keeps -99
+    EXPECT_EQ(watched(), -99);   // makes the key (empty), no watch yet
+    EXPECT_EQ(watched(), -99);   // arms on the empty key, keeps -99
     EXPECT_EQ(registrySubkeyCount(box), 0);
     // Another program: the empty key removed, then made again with the number.
     ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, box.registryPath().c_str()), ERROR_SUCCESS);
     const std::string subkey = box.registryPath() + "\\wright\\CopyrightDelay";
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("300"), 4);
     RegCloseKey(key);
     EXPECT_EQ(readInt("wright", "CopyrightDelay", -99), 300);
     EXPECT_EQ(watched(), 300);
     // And later changes by another program.
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("400"), 4);
     RegCloseKey(key);

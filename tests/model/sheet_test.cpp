@@ -5,15 +5,15 @@
 #include <regex>
 #include <string>
 
-#include "model/skinpicture.h"
-#include "model/undostack.h"
-#include "model/categorybonus.h"
 #include "lang/symtab.h"
+#include "model/categorybonus.h"
 #include "model/datafileentry.h"
 #include "model/gamesystem.h"
 #include "model/itemcopy.h"
 #include "model/opensheets.h"
 #include "model/sheet.h"
+#include "model/skinpicture.h"
+#include "model/undostack.h"
 #include "modeltesting.h"
 #include "support/dialogseam.h"
 
@@ -58,8 +58,8 @@ void fillList(Sheet* sheet, SheetList* list, const char* name)
     std::string prefix = name;
     a->levelVariable = defineVariable(sheet->symbols, (prefix + "_a").c_str(), "2", nullptr, nullptr, a);
     a->costVariable = defineVariable(sheet->symbols, (prefix + "_ac").c_str(), "10", nullptr, nullptr, a);
-    sub->firstChild->levelVariable =
-        defineVariable(sheet->symbols, (prefix + "_rope").c_str(), "1", nullptr, nullptr, sub->firstChild);
+    sub->firstChild->levelVariable = defineVariable(sheet->symbols, (prefix + "_rope").c_str(), "1", nullptr, nullptr,
+                                                    sub->firstChild);
     list->variable = defineVariable(sheet->symbols, (prefix + "_total").c_str(), "0", nullptr, nullptr, nullptr);
     list->changeVariable = defineVariable(sheet->symbols, (prefix + "_change").c_str(), "1", nullptr, nullptr, nullptr);
     list->changeExp = own("x = 1");
@@ -78,8 +78,8 @@ DlgItem* makeField(SheetDialog* dialog, int kind, const char* name)
     auto* field = static_cast<DlgItem*>(calloc(1, sizeof(DlgItem)));
     field->dialog = dialog;
     field->kind = kind;
-    for (auto text : {&DlgItem::value, &DlgItem::defaultValue, &DlgItem::checkExp, &DlgItem::checkMsg,
-                      &DlgItem::script, &DlgItem::tooltip, &DlgItem::fontExp})
+    for (auto text : {&DlgItem::value, &DlgItem::defaultValue, &DlgItem::checkExp, &DlgItem::checkMsg, &DlgItem::script,
+                      &DlgItem::tooltip, &DlgItem::fontExp})
         field->*text = own("t");
     field->name = own(name);
     field->font = CreateFontA(-8, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
@@ -184,7 +184,7 @@ TEST(SheetRecords, TagIsNIIFUntilTheContentsAreFreed)
 
 TEST(SheetRecords, FreeingAnEmptySheetSucceeds)
 {
-    for (int round = 0; round < 2; round++) {  // the first round warms up what stays for good
+    for (int round = 0; round < 2; round++) {   // the first round warms up what stays for good
         long before = heapBlocksInUse();
         Sheet* sheet = newSheet();
         ASSERT_EQ(initNewSheet(sheet), 1);
@@ -213,8 +213,8 @@ TEST(SheetRecords, FreeSheetFreesEverythingItOwns)
     ASSERT_EQ(initNewSheet(sheet), 1);
     sheet->sheetId = 4711;
     registerOpenSheet(sheet);
-    for (auto text : {&Sheet::title, &Sheet::copyright, &Sheet::totalCostFormula, &Sheet::description,
-                      &Sheet::script, &Sheet::shortcuts, &Sheet::ruleSet, &Sheet::definitionFile})
+    for (auto text : {&Sheet::title, &Sheet::copyright, &Sheet::totalCostFormula, &Sheet::description, &Sheet::script,
+                      &Sheet::shortcuts, &Sheet::ruleSet, &Sheet::definitionFile})
         sheet->*text = own("text");
     sheet->undoStack = new CountingUndoStack(&cleared, &deleted);
     sheet->assocFiles = new AssocFileMap();
@@ -405,11 +405,11 @@ TEST(SheetRecords, OpenSheetMap)
     EXPECT_EQ(findOpenSheet(12), nullptr);
     Sheet other{};
     other.sheetId = 10;
-    unregisterOpenSheet(&other);  // another sheet of the same id leaves the entry
+    unregisterOpenSheet(&other);   // another sheet of the same id leaves the entry
     EXPECT_EQ(findOpenSheet(10), &a);
     unregisterOpenSheet(&a);
     unregisterOpenSheet(&b);
     EXPECT_EQ(findOpenSheet(10), nullptr);
 }
 
-}  // namespace
+}   // namespace

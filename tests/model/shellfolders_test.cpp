@@ -45,7 +45,7 @@ std::string shortcutTarget(const std::string& linkPath)
     return result;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(ShellFolders, SpecialFoldersHaveTheirPaths)
 {

@@ -313,4 +313,4 @@ TEST(GrowTextBuffer, AllocatesGrowsAndRefusesPast65000)
     free(buf);
 }
 
-}  // namespace
+}   // namespace

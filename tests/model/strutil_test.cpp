@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "services/strutil.h"
 #include "resources/resource.h"
+#include "services/strutil.h"
 #include "support/dialogseam.h"
 
 namespace {
@@ -17,12 +17,7 @@ TEST(Trim, StringAndSpaces)
         const char* in;
         const char* trimmed;
     } cases[] = {
-        {"  abc  ", "abc"},
-        {"\t\r\n\v\fa b\f\v\n\r\t", "a b"},
-        {"abc", "abc"},
-        {"   ", ""},
-        {"", ""},
-        {" x y ", "x y"},
+        {"  abc  ", "abc"}, {"\t\r\n\v\fa b\f\v\n\r\t", "a b"}, {"abc", "abc"}, {"   ", ""}, {"", ""}, {" x y ", "x y"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -80,12 +75,9 @@ TEST(CopyUntil, StopsAtADelimiterAndSkipsWhatDoesNotFit)
         const char* token;
         int stop;   // offset returned
     } cases[] = {
-        {"abcdef;x", ";", 4, "abc", 6},
-        {"abcdef;x", ";", 20, "abcdef", 6},
-        {"ab cd", " ;", 20, "ab", 2},
-        {"abc", ";", 20, "abc", 3},
-        {";x", ";", 20, "", 0},
-        {"abc", "", 20, "abc", 3},
+        {"abcdef;x", ";", 4, "abc", 6}, {"abcdef;x", ";", 20, "abcdef", 6},
+        {"ab cd", " ;", 20, "ab", 2},   {"abc", ";", 20, "abc", 3},
+        {";x", ";", 20, "", 0},         {"abc", "", 20, "abc", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -142,11 +134,9 @@ TEST(CopyUntilUnescaped, BackslashEscapesOnlyDelimiters)
         const char* copied;
         int stop;
     } cases[] = {
-        {"a\\;b;c", "a;b", 4},
-        {"a\\nb;c", "a\\nb", 4},
+        {"a\\;b;c", "a;b", 4},   {"a\\nb;c", "a\\nb", 4},
         {"a\\\\;b", "a\\;b", 5},   // a backslash before a backslash is copied
-        {"end\\", "end\\", 4},
-        {"\\;\\;", ";;", 4},
+        {"end\\", "end\\", 4},   {"\\;\\;", ";;", 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -183,18 +173,9 @@ TEST(WholeToken, FindsOnlyWholeWords)
         const char* name;
         int at;   // -1: not found
     } cases[] = {
-        {"(hp+1)", "hp", 1},
-        {"HP", "hp", 0},
-        {"hp2", "hp", -1},
-        {"_hp", "hp", -1},
-        {"chp", "hp", -1},
-        {"hp@", "hp", -1},
-        {"@hp", "hp", -1},
-        {"hphp+hp", "hp", 5},
-        {"maxhp*hp", "hp", 6},
-        {"x", "", -1},
-        {"", "x", -1},
-        {"a.b", "b", 2},
+        {"(hp+1)", "hp", 1},   {"HP", "hp", 0},   {"hp2", "hp", -1}, {"_hp", "hp", -1},
+        {"chp", "hp", -1},     {"hp@", "hp", -1}, {"@hp", "hp", -1}, {"hphp+hp", "hp", 5},
+        {"maxhp*hp", "hp", 6}, {"x", "", -1},     {"", "x", -1},     {"a.b", "b", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.name);
@@ -276,13 +257,8 @@ TEST(Compare, NullCountsAsEmpty)
         int noCase;   // sign
         int exact;    // sign
     } cases[] = {
-        {nullptr, nullptr, 0, 0},
-        {nullptr, "", 0, 0},
-        {"", nullptr, 0, 0},
-        {nullptr, "a", -1, -1},
-        {"a", nullptr, 1, 1},
-        {"abc", "ABC", 0, 1},
-        {"abc", "abd", -1, -1},
+        {nullptr, nullptr, 0, 0}, {nullptr, "", 0, 0},  {"", nullptr, 0, 0},    {nullptr, "a", -1, -1},
+        {"a", nullptr, 1, 1},     {"abc", "ABC", 0, 1}, {"abc", "abd", -1, -1},
     };
     auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
     for (const auto& c : cases) {
@@ -304,16 +280,8 @@ TEST(Paths, SlashesAndRelativePaths)
         const char* path;
         int relative;
     } cases[] = {
-        {"\\\\server\\share", 0},
-        {"\\data", 0},
-        {"/data", 0},
-        {"C:\\data", 0},
-        {"c:/data", 0},
-        {"C:name", 1},
-        {"data\\x.chr", 1},
-        {"..\\x", 1},
-        {"", 1},
-        {"1:\\x", 1},
+        {"\\\\server\\share", 0}, {"\\data", 0}, {"/data", 0}, {"C:\\data", 0}, {"c:/data", 0}, {"C:name", 1},
+        {"data\\x.chr", 1},       {"..\\x", 1},  {"", 1},      {"1:\\x", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -340,4 +308,4 @@ TEST(StringTable, LoadsCopiesAndReportsMissingTexts)
     EXPECT_EQ(into, "wright");
 }
 
-}  // namespace
+}   // namespace

@@ -77,15 +77,22 @@ std::string testString(int length)
 }
 
 constexpr int bufferBytes = (int)sizeof(SheetIO::buffer);
-const int stringLengths[] = {0,    1,    2,    13,   127,  128,  300,  511,  512,         513,        1029,
-                             4095, 4096, 4097, 9000, bufferBytes - 1, bufferBytes, bufferBytes + 1};
+const int stringLengths[] = {0,           1,
+                             2,           13,
+                             127,         128,
+                             300,         511,
+                             512,         513,
+                             1029,        4095,
+                             4096,        4097,
+                             9000,        bufferBytes - 1,
+                             bufferBytes, bufferBytes + 1};
 
 void writeMixedTokens(Sheet* s)
 {
     for (int length : stringLengths) {
         writeSheetKeyword(s, KW_notes);
         writeSheetString(s, testString(length).c_str());
-        writeSheetShort(s, 0x0D0D);  // both bytes carriage returns
+        writeSheetShort(s, 0x0D0D);   // both bytes carriage returns
         writeSheetLong(s, 0x0D000D01L);
         writeSheetReal(s, 13.0 + length / 8.0);
         writeSheetString(s, testString(length).c_str(), 1);
@@ -93,7 +100,7 @@ void writeMixedTokens(Sheet* s)
     writeSheetKeyword(s, KW_end);
 }
 
-}  // namespace
+}   // namespace
 
 TEST(BinaryTokens, ReadBackWholeWhereverTheRefillsFall)
 {
@@ -158,7 +165,7 @@ TEST(BinaryTokens, EachTokenCountsItsOwnCarriageReturns)
     strings.push_back(neighbours);
     strings.push_back(std::string(9, '\r'));
     strings.push_back(std::string("\r\r\rabc\r"));
-    strings.push_back(std::string(13, 'y'));  // the length itself is a carriage return
+    strings.push_back(std::string(13, 'y'));   // the length itself is a carriage return
     const unsigned char realBytes[8] = {0x0D, 1, 0x0D, 0x0D, 2, 3, 0x0D, 0x40};
     std::string real(reinterpret_cast<const char*>(realBytes), 8);
     auto counted = [](const std::string& bytes) { return (int)std::count(bytes.begin(), bytes.end(), '\r'); };

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -84,9 +84,9 @@ TEST(KeywordTable, IdentifiersAndGaps)
     struct Case {
         const char* name;
         int id;
-    } cases[] = {{"cat", 1},       {"item", 14},       {"univar", 14},     {"charName", 6},  {"title", 87},
-                 {"picture", 84},  {"dynopt", 212},    {"defext", 213},    {"realsize", 196}, {"CHARNAME", 6},
-                 {"nosuchword", -6}, {"", -6},         {"items", -6}};
+    } cases[] = {{"cat", 1},         {"item", 14},    {"univar", 14},  {"charName", 6},   {"title", 87},
+                 {"picture", 84},    {"dynopt", 212}, {"defext", 213}, {"realsize", 196}, {"CHARNAME", 6},
+                 {"nosuchword", -6}, {"", -6},        {"items", -6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(lookupFileKeyword(c.name), c.id);
@@ -173,7 +173,12 @@ TEST(TokenLayer, TextFormOfTokens)
         {"long", [](Sheet* s) { writeSheetLong(s, 123456789); }, "123456789 "},
         {"real", [](Sheet* s) { writeSheetReal(s, 2.5); }, "2.5 "},
         {"whole real", [](Sheet* s) { writeSheetReal(s, 7.0); }, "7 "},
-        {"newline", [](Sheet* s) { writeSheetKeyword(s, KW_end); writeSheetNewline(s); }, "end \r\n"},
+        {"newline",
+         [](Sheet* s) {
+             writeSheetKeyword(s, KW_end);
+             writeSheetNewline(s);
+         },
+         "end \r\n"},
         {"bytes", [](Sheet* s) { writeSheetBytes(s, "a\"b", 3); }, "\"a\"b\" "},
     };
     for (const auto& c : cases) {
@@ -361,16 +366,33 @@ TEST(TokenLayer, EveryByteReadsTheSameInRunsAndOneByOne)
                     EXPECT_EQ(tokens[way], tokens[0]);
                 }
             }
-            EXPECT_GE(tokens[0].size(), 2u);  // after "#" the rest is a comment
+            EXPECT_GE(tokens[0].size(), 2u);   // after "#" the rest is a comment
         }
     }
 }
 
 TEST(TokenLayer, RealsRoundTripExactly)
 {
-    const double reals[] = {0.0,   -0.0,      1.0,    2.5,     -3.75,        0.1,     1.0 / 3.0,   2.0 / 3.0,
-                            1e-101, 1e100,    1e300,  -1e-300, 123456789.123456789, 1.10000001, DBL_MAX, DBL_MIN,
-                            0.25,  4.9e-324, 7.0,    -12345.0};
+    const double reals[] = {0.0,
+                            -0.0,
+                            1.0,
+                            2.5,
+                            -3.75,
+                            0.1,
+                            1.0 / 3.0,
+                            2.0 / 3.0,
+                            1e-101,
+                            1e100,
+                            1e300,
+                            -1e-300,
+                            123456789.123456789,
+                            1.10000001,
+                            DBL_MAX,
+                            DBL_MIN,
+                            0.25,
+                            4.9e-324,
+                            7.0,
+                            -12345.0};
     for (bool binary : {false, true}) {
         SCOPED_TRACE(binary ? "binary" : "text");
         std::string file = written(binary, [&](Sheet* s) {
@@ -407,8 +429,9 @@ TEST(TokenLayer, DigitsAloneReadAsTheLibraryReadsThem)
 {
     // Words of digits only are read without the library: every word gives what the
     // library gives, bit for bit, those of more digits or with other characters too.
-    const char* words[] = {"0",  "7",   "42",  "+3",   "007",  "123456789", "999999999", "1234567890",
-                           "99999999999999999999", "5 ", "5x", "", "+", "12.5", "-4", "1e3", "0x10", "00000000001"};
+    const char* words[] = {
+        "0",  "7",  "42", "+3", "007",  "123456789", "999999999", "1234567890", "99999999999999999999",
+        "5 ", "5x", "",   "+",  "12.5", "-4",        "1e3",       "0x10",       "00000000001"};
     for (const char* w : words) {
         SCOPED_TRACE(std::string("[") + w + "]");
         const char* text = *w == '+' ? w + 1 : w;
@@ -503,7 +526,7 @@ TEST(TokenLayer, LongWordsAreCutAndTheRestFollows)
 TEST(TokenLayer, CheckBinaryMagic)
 {
     {
-        Context c(bytes({0x37, 0x57, 0x03, 0x05}) + "abc");  // a text file that begins with the magic
+        Context c(bytes({0x37, 0x57, 0x03, 0x05}) + "abc");   // a text file that begins with the magic
         EXPECT_EQ(checkBinaryMagic(c.get(), binaryMagic), 0);
         EXPECT_TRUE(isBinarySheet(c.get()));
         EXPECT_EQ(sheetRealSize(c.get()), 4);
@@ -668,7 +691,7 @@ TEST(TokenLayer, WriteFailures)
     FailingFile failing;
     Context c;
     c->io.fileObject = &failing;
-    EXPECT_EQ(writeSheetString(c.get(), "abc"), 0);  // still in the buffer
+    EXPECT_EQ(writeSheetString(c.get(), "abc"), 0);   // still in the buffer
     EXPECT_EQ(flushSheetWriteBuffer(c.get()), -2);
 
     Context none;
@@ -795,4 +818,4 @@ TEST(TokenLayer, CharactersComeFromTheActivePreprocessor)
     activePreprocessor = nullptr;
 }
 
-}  // namespace
+}   // namespace

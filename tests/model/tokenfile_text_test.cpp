@@ -6,8 +6,8 @@
 #include <string>
 
 #include "model/keywords.h"
-#include "services/random.h"
 #include "model/tokenfile.h"
+#include "services/random.h"
 
 namespace {
 
@@ -48,4 +48,4 @@ TEST(TextKeywords, HashedLookupEqualsTheSearchOfTheSortedTable)
     }
 }
 
-}  // namespace
+}   // namespace

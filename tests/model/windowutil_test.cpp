@@ -104,7 +104,7 @@ std::string globalText(HGLOBAL mem)
     return s;
 }
 
-} // namespace
+}   // namespace
 
 TEST(CenterOverFrame, CentresOverTheFrameOrTheScreenAndStaysOnIt)
 {
@@ -149,7 +149,7 @@ TEST(SelectionHandle, HitAcceptsTheFiveByFiveSquareOnly)
         int x, y;
         bool hit;
     } cases[] = {
-        {10, 20, true}, {8, 18, true},  {12, 22, true},  {8, 22, true},  {12, 18, true},
+        {10, 20, true},  {8, 18, true},  {12, 22, true},  {8, 22, true},   {12, 18, true},
         {13, 20, false}, {7, 20, false}, {10, 23, false}, {10, 17, false}, {13, 23, false},
     };
     for (const Case& c : cases) {
@@ -211,17 +211,13 @@ TEST(NormalizeRect, CornersInAnyOrderAndTheSquareCut)
         BOOL square;
         RECT expected;
     } cases[] = {
-        {10, 10, 0, 30, TRUE, {0, 10, 10, 20}},
-        {10, 10, 0, 30, FALSE, {0, 10, 10, 30}},
-        {0, 30, 10, 10, FALSE, {0, 10, 10, 30}},
-        {0, 0, 30, 10, TRUE, {0, 0, 10, 10}},
-        {30, 10, 0, 0, TRUE, {0, 0, 10, 10}},
-        {5, 5, 5, 5, TRUE, {5, 5, 5, 5}},
+        {10, 10, 0, 30, TRUE, {0, 10, 10, 20}},  {10, 10, 0, 30, FALSE, {0, 10, 10, 30}},
+        {0, 30, 10, 10, FALSE, {0, 10, 10, 30}}, {0, 0, 30, 10, TRUE, {0, 0, 10, 10}},
+        {30, 10, 0, 0, TRUE, {0, 0, 10, 10}},    {5, 5, 5, 5, TRUE, {5, 5, 5, 5}},
         {-4, 8, 6, -2, FALSE, {-4, -2, 6, 8}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << " square "
-                                        << c.square);
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << " square " << c.square);
         RECT r = {99, 99, 99, 99};
         normalizeRect(c.x1, c.y1, c.x2, c.y2, c.square, &r);
         EXPECT_EQ(r.left, c.expected.left);
@@ -234,8 +230,8 @@ TEST(NormalizeRect, CornersInAnyOrderAndTheSquareCut)
 TEST(ChildRects, ControlRectangleInItsParentAndBack)
 {
     HWND parent = makePopup(50, 60, 300, 200);
-    HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD, 12, 34, 56, 78, parent, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
+    HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD, 12, 34, 56, 78, parent, nullptr, GetModuleHandleA(nullptr),
+                                 nullptr);
     RECT r;
     getChildWindowRect(child, &r);
     EXPECT_EQ(r.left, 12);
@@ -430,9 +426,9 @@ TEST(BorderPainters, RaisedBorderBandsAndEtchedFrameLines)
             int x, y;
             COLORREF colour;
         } cases[] = {
-            {0, 0, kDarkGrey},  {10, 0, kDarkGrey}, {0, 10, kDarkGrey}, {17, 10, kDarkGrey}, {10, 17, kDarkGrey},
-            {1, 1, kWhite},     {10, 1, kWhite},    {1, 10, kWhite},    {18, 10, kWhite},    {10, 18, kWhite},
-            {10, 10, kBlue},    {19, 19, kBlue},    {16, 16, kBlue},
+            {0, 0, kDarkGrey}, {10, 0, kDarkGrey}, {0, 10, kDarkGrey}, {17, 10, kDarkGrey}, {10, 17, kDarkGrey},
+            {1, 1, kWhite},    {10, 1, kWhite},    {1, 10, kWhite},    {18, 10, kWhite},    {10, 18, kWhite},
+            {10, 10, kBlue},   {19, 19, kBlue},    {16, 16, kBlue},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "etched (" << c.x << ", " << c.y << ")");

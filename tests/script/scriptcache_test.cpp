@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "script/scriptrun.h"
 #include "lang/valuetext.h"
+#include "script/scriptrun.h"
 #include "script/statementcache.h"
 #include "scripttestutil.h"
 #include "support/dialogseam.h"
@@ -19,9 +19,9 @@ namespace {
 
 struct Outcome {
     int result = 0;
-    std::string variables;            // name=value of every script variable, in table order
-    std::vector<std::string> errors;  // as the debugger got them, with file and line
-    std::vector<int> lines;           // every statement traced
+    std::string variables;             // name=value of every script variable, in table order
+    std::vector<std::string> errors;   // as the debugger got them, with file and line
+    std::vector<int> lines;            // every statement traced
 };
 
 std::string dumpTable(SymbolTable* table)
@@ -65,7 +65,7 @@ Outcome runOnce(const std::string& script, bool keep, bool withItem)
 struct SameCase {
     const char* label;
     const char* script;
-    int result;                // what the run gives, both ways
+    int result;   // what the run gives, both ways
     bool withItem = false;
 };
 
@@ -225,17 +225,19 @@ TEST(ScriptStatementCache, ErrorsOnALaterPassNameTheLineOfTheStatement)
     ScriptSheet sheet;
     DialogSeam seam;
     seam.expectMessage("Recursive subroutine call: a.\r\n\r\nFile: test.scp, line: 7").press(IDOK);
-    EXPECT_EQ(runText(sheet, "sub a(n) {\r\n  r = b(n);\r\n  return r;\r\n}\r\nsub b(n) {\r\n  if (n > 2)\r\n"
-                             "    r = a(n);\r\n  endif\r\n  return n;\r\n}\r\ni = 0;\r\nwhile (i < 5)\r\n"
-                             "  i = i + 1;\r\n  r = a(i);\r\nendwhile"),
+    EXPECT_EQ(runText(sheet,
+                      "sub a(n) {\r\n  r = b(n);\r\n  return r;\r\n}\r\nsub b(n) {\r\n  if (n > 2)\r\n"
+                      "    r = a(n);\r\n  endif\r\n  return n;\r\n}\r\ni = 0;\r\nwhile (i < 5)\r\n"
+                      "  i = i + 1;\r\n  r = a(i);\r\nendwhile"),
               0);
     EXPECT_EQ(scriptVariable(sheet, "r"), "2");
     EXPECT_EQ(scriptVariable(sheet, "i"), "3");
 
     seam.expectMessage("Too many parameters found for one.\r\n\r\nFile: test.scp, line: 9").press(IDOK);
-    EXPECT_EQ(runText(sheet, "sub one(x) { return x; }\r\ni = 0;\r\nwhile (i < 3)\r\n  i = i + 1;\r\n"
-                             "  r = one(i);\r\n  if (i = 2)\r\n    x = 1;\r\n  r = one(i,\r\n i);\r\n"
-                             "  endif\r\nendwhile"),
+    EXPECT_EQ(runText(sheet,
+                      "sub one(x) { return x; }\r\ni = 0;\r\nwhile (i < 3)\r\n  i = i + 1;\r\n"
+                      "  r = one(i);\r\n  if (i = 2)\r\n    x = 1;\r\n  r = one(i,\r\n i);\r\n"
+                      "  endif\r\nendwhile"),
               0);
     EXPECT_EQ(scriptVariable(sheet, "r"), "2");
 }
@@ -286,4 +288,4 @@ TEST(ScriptStatementCache, TheDebuggerSeesEveryPassOfAKeptLoop)
     EXPECT_EQ(std::count(debugger.lines.begin(), debugger.lines.end(), 4), 3);
 }
 
-} // namespace
+}   // namespace

@@ -6,8 +6,8 @@
 
 #include "lang/exprapi.h"
 #include "lang/valuetext.h"
-#include "script/declarations.h"
 #include "model/gamesystem.h"
+#include "script/declarations.h"
 #include "scripttestutil.h"
 #include "support/dialogseam.h"
 
@@ -148,10 +148,13 @@ TEST(ScriptDeclarations, SheetVariablesOfFieldsAndListsAreRefused)
     SheetList* list = sheet.addList("Skills");
     snprintf(list->variableName, sizeof list->variableName, "%s", "skilltotal");
     DialogSeam seam;
-    seam.expectMessage("The variable 'str' cannot be assigned because the dialog 'Stats' already defines a variable by "
-                       "that name").press(IDOK);
+    seam.expectMessage(
+            "The variable 'str' cannot be assigned because the dialog 'Stats' already defines a variable by "
+            "that name")
+        .press(IDOK);
     EXPECT_EQ(runText(sheet, "$@str = 1;"), 0);
-    seam.expectMessage("The variable 'skilltotal' cannot be assigned because the list 'Skills' defines it.").press(IDOK);
+    seam.expectMessage("The variable 'skilltotal' cannot be assigned because the list 'Skills' defines it.")
+        .press(IDOK);
     EXPECT_EQ(runText(sheet, "$@skilltotal = 1;"), 0);
 }
 
@@ -213,4 +216,4 @@ TEST(ScriptDeclarations, RightSideSubroutineAndSourceFields)
     EXPECT_EQ(scriptVariable(sheet, "b"), "1");
 }
 
-} // namespace
+}   // namespace

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "model/gamesystem.h"
 #include "script/scriptexpand.h"
 #include "script/scriptrun.h"
-#include "model/gamesystem.h"
 #include "scripttestutil.h"
 #include "support/dialogseam.h"
 
@@ -67,18 +67,12 @@ TEST(ScriptExpand, VariablesOfTheThreeTables)
         const char* text;
         const char* expected;
     } cases[] = {
-        {"$*hp", "12"},
-        {"$*~hp", "10"},
-        {"$*&hp", "2"},
-        {"$*mp", "2"},        // a zero value gives the adjustment
-        {"$*nosuchname", "0"},
-        {"$@hp + 1", "40 + 1"},
-        {"$$x * 2", "5 * 2"},
-        {"$$nothing", "0"},
-        {"line $#", "line 7"},
-        {"$N and $w stay", "$N and $w stay"},
-        {"cost$", "<error>"},
-        {"no dollar at all", "no dollar at all"},
+        {"$*hp", "12"},        {"$*~hp", "10"},
+        {"$*&hp", "2"},        {"$*mp", "2"},   // a zero value gives the adjustment
+        {"$*nosuchname", "0"}, {"$@hp + 1", "40 + 1"},
+        {"$$x * 2", "5 * 2"},  {"$$nothing", "0"},
+        {"line $#", "line 7"}, {"$N and $w stay", "$N and $w stay"},
+        {"cost$", "<error>"},  {"no dollar at all", "no dollar at all"},
     };
     DialogSeam seam;
     seam.expectMessage("Missing character after $ in expression").press(IDOK);
@@ -268,4 +262,4 @@ TEST(ScriptExpand, NamesAndListMembers)
     EXPECT_EQ(findListItemByName(list->items, "Climb"), list->items);
 }
 
-} // namespace
+}   // namespace

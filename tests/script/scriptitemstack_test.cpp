@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "script/dispatcher.h"
 #include "lang/valuetext.h"
-#include "script/itemstack.h"
 #include "model/gamesystem.h"
+#include "script/dispatcher.h"
+#include "script/itemstack.h"
 #include "scripttestutil.h"
 #include "support/dialogseam.h"
 
@@ -130,12 +130,9 @@ TEST(ScriptItemStack, LookupArrays)
         int result;
         const char* value;
     } cases[] = {
-        {"$a;1;b;2", "b", 1, "2"},
-        {"$a;1;b;2", "A", 1, "1"},
-        {"$a;1;b;2", "c", 0, ""},
+        {"$a;1;b;2", "b", 1, "2"},       {"$a;1;b;2", "A", 1, "1"}, {"$a;1;b;2", "c", 0, ""},
         {"$$1+1;two;x;3*4", "2", 1, ""},   // "two" names nothing: the value is an expression
-        {"$a;1;b;$2*5", "b", 1, "10"},
-        {"no dollar", "a", 0, ""},
+        {"$a;1;b;$2*5", "b", 1, "10"},   {"no dollar", "a", 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.array);
@@ -233,4 +230,4 @@ TEST(ScriptItemStack, CaseValuesAndCollectors)
     freeItem(a, 1);
 }
 
-} // namespace
+}   // namespace

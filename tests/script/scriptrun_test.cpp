@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "model/gamesystem.h"
+#include "model/searchpath.h"
 #include "script/convertmarks.h"
 #include "script/scriptfile.h"
 #include "script/scriptrun.h"
 #include "script/subroutine.h"
-#include "model/gamesystem.h"
-#include "model/searchpath.h"
 #include "scripttestutil.h"
 #include "support/dialogseam.h"
 
@@ -262,7 +262,7 @@ TEST(ScriptRuns, ConversionScripts)
     ASSERT_EQ(runConvertScript(source, destination, "convert.cnv", 1, &identical, 1), 1);
     EXPECT_EQ(identical, 0);
     EXPECT_EQ(variableText(destination->symbols, "before"), "1");
-    EXPECT_EQ(variableText(destination->symbols, "after"), "2");   // scriptmode: the destination is the source too
+    EXPECT_EQ(variableText(destination->symbols, "after"), "2");    // scriptmode: the destination is the source too
     EXPECT_EQ(variableText(destination->symbols, "marked"), "1");   // isOnNew
 
     ASSERT_EQ(runConvertScript(source, destination, "unconverted.cnv", 0, &identical, 0), 1);
@@ -275,8 +275,10 @@ TEST(ScriptRuns, ConversionScripts)
     EXPECT_EQ(seam.messages().back().text, "Subroutine oops undefined.");
 
     snprintf(destination->gameSystemName, sizeof destination->gameSystemName, "%s", "Gamma");
-    seam.expectMessage("You have attempted to convert this alpha character sheet to Gamma using a Alpha to Beta "
-                       "conversion script.").press(IDOK);
+    seam.expectMessage(
+            "You have attempted to convert this alpha character sheet to Gamma using a Alpha to Beta "
+            "conversion script.")
+        .press(IDOK);
     EXPECT_EQ(runConvertScript(source, destination, "unconverted.cnv", 0, nullptr, 0), 0);
 }
 
@@ -377,4 +379,4 @@ TEST(ScriptRuns, UserProgressWindow)
     EXPECT_FALSE(IsWindow(dlg));
 }
 
-} // namespace
+}   // namespace

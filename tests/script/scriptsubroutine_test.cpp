@@ -31,16 +31,19 @@ TEST(ScriptSubroutines, CallsBindArgumentsAndReturnValues)
         {"no parentheses in the definition", "sub none { r = 1; } none();", {{"r", "1"}}},
         {"empty return gives 0", "sub z() { return; } r = 5; r = z();", {{"r", "0"}}},
         {"body reaching } gives no value", "sub z() { q = 1; } r = 5; r = z();", {{"r", "0"}, {"q", "1"}}},
-        {"return from a loop", "sub f() { i = 0; while (1) i = i + 1; if (i = 3) return i * 10; endif endwhile } r = f();",
+        {"return from a loop",
+         "sub f() { i = 0; while (1) i = i + 1; if (i = 3) return i * 10; endif endwhile } r = f();",
          {{"r", "30"}}},
         {"parameter hides a script variable", "a = 1; sub f(a) { r = a; } f(9); s = a;", {{"r", "9"}, {"s", "1"}}},
         {"locals vanish after the call", "sub f() { var t = 4; r = t; } f(); g = t;", {{"r", "4"}, {"g", "0"}}},
         {"local statement", "sub f() { local t = 2; local u; r = t + u; } f();", {{"r", "2"}}},
-        {"caller's locals are not visible", "sub inner() { r = hidden; } sub outer() { var hidden = 5; inner(); } outer();",
+        {"caller's locals are not visible",
+         "sub inner() { r = hidden; } sub outer() { var hidden = 5; inner(); } outer();",
          {{"r", "0"}}},
         {"dollar variable prefers the local", "x = 1; sub f() { var x = 2; r = $$x; } f();", {{"r", "2"}}},
         {"name from a dollar reference", "sub f(v) { r = v; } n = \"f\"; call $$n(8);", {{"r", "8"}}},
-        {"a subroutine calls another", "sub a1(n) { return n + 1; } sub b1(n) { t = a1(n); return t * 2; } r = b1(3);",
+        {"a subroutine calls another",
+         "sub a1(n) { return n + 1; } sub b1(n) { t = a1(n); return t * 2; } r = b1(3);",
          {{"r", "8"}}},
         {"treelist braces stay inside the body", "sub f() { treelist t { a } ; r = 1; } r = 0;", {{"r", "0"}}},
     };
@@ -170,4 +173,4 @@ TEST(ScriptSubroutines, LocalDefinitionsOutsideACallAreRefused)
     EXPECT_EQ(lookupScriptValue("x", &v), 0);
 }
 
-} // namespace
+}   // namespace

@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "lang/exprapi.h"
+#include "lang/symtab.h"
 #include "lang/valuetext.h"
+#include "model/item.h"
+#include "model/itemcopy.h"
+#include "model/sheet.h"
 #include "script/debughooks.h"
 #include "script/scriptrun.h"
 #include "script/scripttokenizer.h"
-#include "lang/symtab.h"
-#include "model/item.h"
-#include "model/itemcopy.h"
 #include "services/numformat.h"
-#include "model/sheet.h"
 #include "support/dialogseam.h"
 
 // A fresh sheet with its symbol table, freed with everything it owns.
@@ -82,10 +82,7 @@ inline std::string variableText(SymbolTable* table, const char* name)
     return out;
 }
 
-inline std::string scriptVariable(Sheet* sheet, const char* name)
-{
-    return variableText(sheet->scriptContext, name);
-}
+inline std::string scriptVariable(Sheet* sheet, const char* name) { return variableText(sheet->scriptContext, name); }
 
 inline std::string fixturePath(const std::string& name)
 {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "model/keywords.h"
 #include "script/scriptrun.h"
 #include "script/scripttokenizer.h"
-#include "model/keywords.h"
 #include "scripttestutil.h"
 #include "support/dialogseam.h"
 
@@ -45,7 +45,11 @@ std::string joined(const std::vector<Token>& list)
 }
 
 struct PositionReset {
-    PositionReset() { scriptPosition = ScriptPosition{}; scriptPosition.line = 1; }
+    PositionReset()
+    {
+        scriptPosition = ScriptPosition{};
+        scriptPosition.line = 1;
+    }
     ~PositionReset() { scriptPosition = ScriptPosition{}; }
 };
 
@@ -88,8 +92,10 @@ TEST(ScriptCommands, SearchAgreesWithEveryRowInEveryCase)
             if (i % 2)
                 mixed[i] = upper[i];
         }
-        const std::string variants[] = {name, upper, mixed, name.substr(0, name.size() - 1), name + "x",
-                                        "z" + name.substr(1), name + "_", name + "1"};
+        const std::string variants[] = {name,       upper,
+                                        mixed,      name.substr(0, name.size() - 1),
+                                        name + "x", "z" + name.substr(1),
+                                        name + "_", name + "1"};
         for (const std::string& v : variants) {
             SCOPED_TRACE(v);
             EXPECT_EQ(lookupScriptCommand(v.c_str()), reference(v));
@@ -371,4 +377,4 @@ TEST(ScriptSkip, BranchEnds)
     EXPECT_STREQ(pos, "");
 }
 
-} // namespace
+}   // namespace

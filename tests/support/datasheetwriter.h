@@ -15,8 +15,8 @@
 #include "model/item.h"
 #include "model/itemdata.h"
 #include "model/keywords.h"
-#include "services/numformat.h"
 #include "model/tokenfile.h"
+#include "services/numformat.h"
 
 namespace datasheetwriter {
 
@@ -55,7 +55,7 @@ inline int writeItemData(Sheet* out, const ItemDataMap* map)
     names->kind = VAR_ARRAY;
     int r = map->getTableNames(names) ? 0 : -7;
     for (int n = 0; !r && n < names->count; n++) {
-        std::string name;  // a name made of digits came back as a number
+        std::string name;   // a name made of digits came back as a number
         formatValueString(names->elements[n], name);
         r = writeTable(out, name.c_str(), map->findTable(name.c_str()));
     }
@@ -120,7 +120,7 @@ inline int writeSections(Sheet* header, const GameSystem* gs, Sheet* out)
 
 #undef RW_WRITE
 
-}  // namespace datasheetwriter
+}   // namespace datasheetwriter
 
 // Writes to `out` (made binary) the data sheet whose header `header` read and whose
 // categories, items, attribute tables, strings, dynamic options and option definitions

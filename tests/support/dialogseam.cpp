@@ -61,7 +61,7 @@ struct SeamObserver : ModalDialogObserver {
 
 SeamObserver observer;
 
-} // namespace
+}   // namespace
 
 void installDialogObserver() { setModalDialogObserver(&observer); }
 
@@ -170,9 +170,7 @@ void DialogSeam::started(HWND dlg, const char* templateName)
             SendMessageA(ctl, LB_SETCURSEL, a.value, 0);
             SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(a.id, LBN_SELCHANGE), (LPARAM)ctl);
             break;
-        case DialogExpectation::Action::Inspect:
-            a.fn(dlg);
-            break;
+        case DialogExpectation::Action::Inspect: a.fn(dlg); break;
         case DialogExpectation::Action::Press:
             if (ctl && !IsWindowEnabled(ctl))
                 ADD_FAILURE() << "button " << a.id << " is disabled in " << describe(dlg, templateName);

@@ -1,5 +1,5 @@
-// Main of every test program: the layers are wired as the program wires them, dialogs are answered through the seam, never left to
-// block, and random numbers start from a fixed seed.
+// Main of every test program: the layers are wired as the program wires them, dialogs are answered through the seam,
+// never left to block, and random numbers start from a fixed seed.
 #include <gtest/gtest.h>
 
 #include "app/wiring.h"
