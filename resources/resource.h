@@ -65,3 +65,8 @@
 
 // List windows ("KTXlistClass"): the owner-drawn list box of the rows.
 #define IDC_LIST_ROWS 99
+
+// UserProgress: the progress window a script shows (Help is IDC_HELP_BUTTON).
+#define IDC_PROGRESS_TEXT 100
+#define IDC_PROGRESS_PAUSE 101
+#define IDC_PROGRESS_CONTINUE 102

@@ -82,9 +82,6 @@ int reportScriptError(const char* format, ...) RW_PRINTF(1, 2);
 // every other message is dispatched. 0 when the script may go on.
 int checkScriptCancel();
 
-// Dialog procedure of the user progress window: text 100, Pause 101, Continue 102,
-// Cancel 2, Help 99.
-INT_PTR CALLBACK userProgressDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam);
 // Destroys the user progress window if it is open.
 void closeUserProgress();
 

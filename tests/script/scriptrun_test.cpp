@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/userprogressdialog.h"
 #include "model/gamesystem.h"
 #include "model/searchpath.h"
 #include "script/convertmarks.h"
