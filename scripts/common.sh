@@ -70,9 +70,10 @@ start_wineserver() {
   wineserver -p 60 >/dev/null 2>&1 || true
 }
 
-configure_build() { # build-dir build-type
+configure_build() { # build-dir build-type [cmake-option...]
   local dir="$1" type="$2"
+  shift 2
   cmake -S "$ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-i686-mingw.cmake" \
-    -DCMAKE_BUILD_TYPE="$type" >/dev/null
+    -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
   cmake --build "$dir" -j"$(nproc)"
 }
