@@ -200,8 +200,9 @@ void DialogSeam::stillOpen(HWND dlg, const char* templateName)
 
 void pumpMessages()
 {
+    // Bounded, so that a message that reposts itself cannot hang a test.
     MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    for (int i = 0; i < 10000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); i++) {
         TranslateMessage(&m);
         DispatchMessageA(&m);
     }

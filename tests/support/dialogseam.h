@@ -88,5 +88,6 @@ private:
 // Installs the observer that routes dialogs to the active seam (the test main does).
 void installDialogObserver();
 
-// Pumps the thread's pending messages (for code that posts to itself).
+// Pumps the thread's pending messages (for code that posts to itself), at most 10000, so
+// that a message that reposts itself cannot hang a test.
 void pumpMessages();
