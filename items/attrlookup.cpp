@@ -7,7 +7,8 @@
 #include "items/hooks.h"
 #include "items/itemcost.h"
 #include "items/itemlinks.h"
-#include "items/itemlookup.h"
+#include "items/numtext.h"
+#include "items/optionrefs.h"
 #include "items/optionvalue.h"
 #include "lang/exprapi.h"
 #include "model/datafileentry.h"
@@ -456,6 +457,25 @@ int getOptString(Sheet* sheet, Item* item, OptionLeaf* option, char* text, int s
     }
     default: showMessage("Internal Error in getOptString"); return 0;
     }
+}
+
+void getOptionDisplayText(Item* item, const OptionLeaf* option, std::string& text)
+{
+    text = option && option->exp ? option->exp : "";
+    if (!option || option->kind != OPT_ADJ || !item)
+        return;
+    std::string shown;
+    if (resolveOptionValue(item, option->kind, option->itemRef, option->value ? option->value : "", nullptr, &shown,
+                           nullptr, nullptr)) {
+        if (shown.size() > 2000)
+            shown.resize(2000);
+        replaceTokenInString(text, "x", shown.c_str());
+    }
+    replaceTokenInString(text, "c", numberText(item->totalCost).c_str());
+    replaceTokenInString(text, "@v@", valueText(item->levelResult).c_str());
+    if (item->varName && *item->varName)
+        replaceTokenInString(text, "v", item->varName);
+    substituteOptionReferences(item->sheet, item, text, nullptr, 0, 1);
 }
 
 int findItemOptionValue(const char* name, Sheet* sheet, Item* item, char* text, int size, ExprValue* value, int exact)

@@ -40,6 +40,10 @@ int getItemAttribute(Item* item, OptionLeaf* option, int id, const char* name, E
 // formed ("Internal Error in getOptString" for an unknown kind).
 int getOptString(Sheet* sheet, Item* item, OptionLeaf* option, char* text, int size, ExprValue* value,
                  std::string* stored);
+// The option's expression text; for an adjustment with "x" (its value), "c" (the
+// item's total cost), "@v@" (the item's value) and "v" (its variable) filled in and the
+// references of the text expanded.
+void getOptionDisplayText(Item* item, const OptionLeaf* option, std::string& text);
 // Looks through the item's options level by level (the item, then each parent while
 // that parent passes its options on): with `exact` the first whose name or alias equals
 // the name; without it, within each level one that equals, else the first that begins

@@ -7,8 +7,6 @@
 #include "items/catpattern.h"
 #include "items/itemcost.h"
 #include "items/itemlinks.h"
-#include "items/numtext.h"
-#include "items/optionrefs.h"
 #include "items/optionvalue.h"
 #include "lang/exprapi.h"
 #include "lang/exprerror.h"
@@ -313,23 +311,4 @@ int getDlgItemValue(Sheet* sheet, const char* dialogName, const char* fieldName,
     }
     default: return 1;
     }
-}
-
-void getOptionDisplayText(Item* item, const OptionLeaf* option, std::string& text)
-{
-    text = option && option->exp ? option->exp : "";
-    if (!option || option->kind != OPT_ADJ || !item)
-        return;
-    std::string shown;
-    if (resolveOptionValue(item, option->kind, option->itemRef, option->value ? option->value : "", nullptr, &shown,
-                           nullptr, nullptr)) {
-        if (shown.size() > 2000)
-            shown.resize(2000);
-        replaceTokenInString(text, "x", shown.c_str());
-    }
-    replaceTokenInString(text, "c", numberText(item->totalCost).c_str());
-    replaceTokenInString(text, "@v@", valueText(item->levelResult).c_str());
-    if (item->varName && *item->varName)
-        replaceTokenInString(text, "v", item->varName);
-    substituteOptionReferences(item->sheet, item, text, nullptr, 0, 1);
 }

@@ -37,7 +37,3 @@ int getItemOptionText(const char* name, Sheet* sheet, Item* item, ExprValue* val
 // every dialog). `found` tells whether the field has a value; the value is a new copy.
 // 1, or 0 when out of memory.
 int getDlgItemValue(Sheet* sheet, const char* dialogName, const char* fieldName, bool* found, ExprValue* value);
-// The option's expression text; for an adjustment with "x" (its value), "c" (the
-// item's total cost), "@v@" (the item's value) and "v" (its variable) filled in and the
-// references of the text expanded.
-void getOptionDisplayText(Item* item, const OptionLeaf* option, std::string& text);

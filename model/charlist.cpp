@@ -14,6 +14,7 @@
 #include "services/appstate.h"
 #include "services/fileservices.h"
 #include "services/messages.h"
+#include "services/paths.h"
 #include "services/strutil.h"
 
 namespace {

@@ -11,9 +11,7 @@
 #include "lang/symtab.h"
 #include "model/charsheetfile.h"
 #include "model/datafileentry.h"
-#include "model/datasheetload.h"
 #include "model/dynoptions.h"
-#include "model/filekinds.h"
 #include "model/hooks.h"
 #include "model/itemcopy.h"
 #include "model/itemdata.h"
@@ -646,6 +644,49 @@ bool readCharsheetAsDataSheet(ReadState& st)
 
 }   // namespace
 
+// Waiting --------------------------------------------------------------------------------
+
+void dispatchWaitingMessages()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage((int)msg.wParam);
+            return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+bool waitForCopyright(DWORD startTick, int delayMs)
+{
+    for (;;) {
+        DWORD elapsed = GetTickCount() - startTick;
+        if (delayMs <= 0 || elapsed >= (DWORD)delayMs)
+            return false;
+        DWORD remaining = (DWORD)delayMs - elapsed;
+        if (!appState.startupFinished) {
+            Sleep(remaining);
+            continue;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, remaining, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            switch (msg.message) {
+            case WM_KEYDOWN:
+            case WM_SYSKEYDOWN:
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONUP:
+            case WM_RBUTTONDOWN:
+            case WM_RBUTTONUP: return true;
+            case WM_QUIT: PostQuitMessage((int)msg.wParam); return false;
+            default: TranslateMessage(&msg); DispatchMessageA(&msg);
+            }
+        }
+    }
+}
+
 // Reading --------------------------------------------------------------------------------
 
 int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMode, int* level)
@@ -783,34 +824,6 @@ int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMod
     activePreprocessor = savedPreprocessor;
     restoreMacroInput(&dataSheetMacroInput, &keeper);
     return ok ? 1 : 0;
-}
-
-int readDataSheetFile(Sheet* context, GameSystem** list, int* dataSheetId, int loadListed, int loadMode, int* level)
-{
-    if (loadListed) {
-        char name[24] = "";
-        DataFileEntry* listed = nullptr;
-        HANDLE file = context->io.handle;
-        if (file && file != INVALID_HANDLE_VALUE && file != sheetFileObjectHandle)
-            identifyOpenFile(file, context->path, name, sizeof name, nullptr, &listed);
-        else
-            identifyFile(context->path, name, sizeof name, nullptr, &listed);
-        GameSystem* gs = listed ? findGameSystem(name, list) : nullptr;
-        for (DataFileEntry* e = listed; gs && e; e = e->next)
-            loadDataSheetByName(nullptr, gs, e->fileName, 0);
-        freeDataFileList(listed);
-    }
-    if (!readDataSheet(context, list, dataSheetId, loadMode, level))
-        return 0;
-    if (loadListed && context->defines && context->gameSystem) {
-        defineValuesInOpenSheets(context->gameSystem->name, context->defines);
-        DefineValue** tail = &context->gameSystem->defines;
-        while (*tail)
-            tail = &(*tail)->next;
-        *tail = context->defines;
-        context->defines = nullptr;
-    }
-    return 1;
 }
 
 int readPageInfo(Sheet* sheet)
@@ -1111,6 +1124,74 @@ void freeDataSheetDocument(Sheet* sheet)
     freeSheetContents(sheet);
     freeDefineValueList(sheet->defines);
     sheet->defines = nullptr;
+}
+
+// Unloading ------------------------------------------------------------------------------
+
+namespace {
+
+// Takes the data sheet's items out of the category's chain and keyword index and frees
+// them. The index is cleaned in one pass per keyword, so that unloading a small data
+// sheet beside a large one costs what the small one holds.
+void removeItemsOf(Category* category, int dataSheetId)
+{
+    std::vector<Item*> gone;
+    unlinkDataSheetItems(category, dataSheetId, gone);
+    if (gone.empty())
+        return;
+    if (category->keywordIndex)
+        category->keywordIndex->removeItems(gone);
+    for (Item* item : gone)
+        freeItem(item, 1);
+}
+
+void removeOptionDefsOf(OptionDef** head, int dataSheetId)
+{
+    for (OptionDef** link = head; *link;) {
+        OptionDef* def = *link;
+        if (isOptionFolder(def)) {
+            removeOptionDefsOf(&def->children, dataSheetId);
+        } else if (def->leaf.dataSheetId == dataSheetId) {
+            *link = def->next;
+            def->next = nullptr;
+            freeOptionDef(def);
+            continue;
+        }
+        link = &def->next;
+    }
+}
+
+}   // namespace
+
+void unloadDataSheetData(GameSystem* gs, int dataSheetId)
+{
+    if (!gs)
+        return;
+    for (Category* c = gs->categories; c; c = c->next) {
+        removeItemsOf(c, dataSheetId);
+        if (c->itemData)
+            c->itemData->removeDataSheet(dataSheetId);
+    }
+    removeOptionDefsOf(&gs->optionDefs, dataSheetId);
+    // Later defines may rest on earlier ones: deleting them last to first leaves no
+    // placeholder behind.
+    std::vector<DefineValue*> gone;
+    for (DefineValue** link = &gs->defines; *link;) {
+        DefineValue* d = *link;
+        if (d->dataSheetId == dataSheetId) {
+            *link = d->next;
+            gone.push_back(d);
+        } else {
+            link = &d->next;
+        }
+    }
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+        if ((*it)->variable && gs->symbols)
+            deleteVariable(gs->symbols, (*it)->variable);
+        freeDefineValue(*it);
+    }
+    if (gs->dynamicOptions)
+        gs->dynamicOptions->removeDataSheet(dataSheetId);
 }
 
 // Writing --------------------------------------------------------------------------------

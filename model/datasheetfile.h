@@ -10,6 +10,8 @@
 // item attributes and dynamic option values carry it, so that a failed read removes all
 // it contributed and an unload removes one data sheet without touching the others.
 #pragma once
+#include <windows.h>
+
 #include "model/gamesystem.h"
 #include "model/macroinput.h"
 #include "model/sheet.h"
@@ -25,14 +27,19 @@ extern int copyrightDelay;
 // Nesting of data sheet reads (a data sheet loads the data sheets it lists first).
 extern int dataSheetReadDepth;
 
-// Reads a data sheet into the game system it names, found or created in `*list`. With
-// `loadListed` the data sheets of its `datafile` block are made available first and its
-// defines are then defined in the open character sheets of its game system and moved to
-// the game system. The load mode (on for the program's game systems, off for the data
-// sheet editor) merges sublists of one name, indexes keywords and merges equal names when
-// sorting. `*dataSheetId` and `*level` receive the id and the data sheet's level.
-// 1 when read; 0 after a reported (or silent) failure, everything it added removed.
-int readDataSheetFile(Sheet* context, GameSystem** list, int* dataSheetId, int loadListed, int loadMode, int* level);
+// Waits until `delayMs` have passed since `startTick`. After start-up waiting messages are
+// dispatched meanwhile and a key press or a mouse button press or release ends the wait
+// (returning true); before, no input is handled. Never spins.
+bool waitForCopyright(DWORD startTick, int delayMs);
+// Dispatches the thread's waiting window messages.
+void dispatchWaitingMessages();
+
+// Reads a data sheet into the game system it names, found or created in `*list`. The
+// load mode (on for the program's game systems, off for the data sheet editor) merges
+// sublists of one name, indexes keywords and merges equal names when sorting.
+// `*dataSheetId` and `*level` receive the id and the data sheet's level. 1 when read; 0
+// after a reported (or silent) failure, everything it added removed. (Together with the
+// data sheets it lists: readDataSheetFile, model/datasheetload.h.)
 int readDataSheet(Sheet* context, GameSystem** list, int* dataSheetId, int loadMode, int* level);
 
 // Writes the data sheet editor's sheet: its categories are the sublist items of list 0
@@ -53,6 +60,11 @@ int readStringDefs(Sheet* sheet);
 // Frees a data sheet document: the categories held in list 0, its private game system,
 // its undo stack, its contents and defines.
 void freeDataSheetDocument(Sheet* sheet);
+
+// Removes everything the data sheet of that id put into the game system: its items (and
+// their keyword index entries), item attribute records, option definitions (folders
+// stay), defines with their variables, and dynamic option values.
+void unloadDataSheetData(GameSystem* gs, int dataSheetId);
 
 // Merges the lists of a character sheet read as a data sheet into the categories of its
 // game system named by each list's category name. 1, or 0 when memory ran out (the

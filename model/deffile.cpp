@@ -8,9 +8,9 @@
 
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
-#include "model/datasheetload.h"
 #include "model/hooks.h"
 #include "model/searchpath.h"
+#include "model/sheetdefines.h"
 #include "services/messages.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "model/searchpath.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
-#include "services/fileservices.h"
 #include "services/messages.h"
+#include "services/paths.h"
 #include "services/strutil.h"
 
 namespace {

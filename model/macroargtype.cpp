@@ -3,11 +3,21 @@
 #include <windows.h>
 
 #include "model/macrodirectives.h"
-#include "model/macroinput.h"
+#include "model/macrostate.h"
 #include "services/stringclasses.h"
 #include "services/strutil.h"
 
 namespace {
+
+// Sorted by name without regard to case.
+const MacroKeyword kArgTypeNames[] = {
+    {"adj", kArgAdjustment},    {"adjustment", kArgAdjustment},
+    {"auto", kArgAutoItems},    {"autoitems", kArgAutoItems},
+    {"cat", kArgCategory},      {"categories", kArgCategory},
+    {"category", kArgCategory}, {"literal", kArgLiteral},
+    {"req", kArgRequirement},   {"requirement", kArgRequirement},
+    {"text", kArgText},
+};
 
 // Splits "key:value:second" of a "?" entry; the value and second value are trimmed.
 void splitDirective(const std::string& entry, std::string& key, std::string& value, std::string& second)
@@ -90,6 +100,11 @@ int ListArgType::readDefinition(MacroInput* mi)
         parseArgTypeChoices(this, list, choices, freeEntry);
     }
     return 0;
+}
+
+int lookupArgTypeName(const char* name)
+{
+    return lookupMacroKeyword(name, kArgTypeNames, (int)(sizeof kArgTypeNames / sizeof kArgTypeNames[0]));
 }
 
 ArgType* findArgType(MacroInput* mi, const char* name)

@@ -49,6 +49,9 @@ public:
     bool duplicates = false;   // true for "duplist"
 };
 
+// The argument type id of a built-in type name, or -1.
+int lookupArgTypeName(const char* name);
+
 // The first declared type of that name (without regard to case), or null.
 ArgType* findArgType(MacroInput* mi, const char* name);
 

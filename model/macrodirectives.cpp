@@ -13,9 +13,7 @@
 #include "lang/exprapi.h"
 #include "lang/regex.h"
 #include "lang/symtab.h"
-#include "model/charbuffer.h"
 #include "model/gamesystem.h"
-#include "model/macroexpand.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
 #include "services/strutil.h"
@@ -24,37 +22,12 @@ MacroInput* evaluatingMacroInput = nullptr;
 
 namespace {
 
-enum InlineDirective {
-    kElse = 0,
-    kElseIf = 1,
-    kEndIf = 2,
-    kError = 3,
-    kExp = 4,
-    kIf = 5,
-    kIfDef = 6,
-    kIfNull = 7,
-    kRepeat = 8,
-    kScan = 9,
-    kEval = 10,
-};
-
 const MacroKeyword kInlineDirectives[] = {
     {"else", kElse}, {"elseif", kElseIf}, {"endif", kEndIf},   {"error", kError},   {"eval", kEval}, {"exp", kExp},
     {"if", kIf},     {"ifdef", kIfDef},   {"ifnull", kIfNull}, {"repeat", kRepeat}, {"scan", kScan},
 };
 
 const int kExpressionSize = 512;
-const int kLongNameSize = 64;
-
-bool isQuoted(const std::string& text, size_t minimum)
-{
-    return text.size() >= minimum && text.front() == '"' && text.back() == '"';
-}
-
-void dequote(std::string& text) { text = text.substr(1, text.size() - 2); }
-
-// White space skipped from the next raw character; `ended` when the input ended in it.
-int nextNonSpace(MacroInput* mi, bool& ended) { return skipMacroSpace(mi, readRawMacroChar(mi), &ended); }
 
 // A value as the directives put it into a text: a text as it stands, any other formatted.
 std::string valueText(const ExprValue& value)
@@ -246,6 +219,8 @@ int evaluateCondition(MacroInput* mi, const char* expression, const char* direct
     truth = value.integer != 0;
     return 0;
 }
+
+}   // namespace
 
 int directiveIf(MacroInput* mi, MacroDefinition* def, MacroConditions* cond, const MacroNotedCondition* noted)
 {
@@ -497,249 +472,12 @@ int directiveScan(MacroInput* mi, int active)
     }
 }
 
-// --- $$repeat ---
-
-// The loop body up to the matching $$endrepeat (nested loops stay whole).
-int collectRepeatBody(MacroInput* mi, CharBuffer* body)
-{
-    int nesting = 0;
-    for (;;) {
-        int c = readRawMacroChar(mi);
-        if (c <= 0) {
-            reportMacroError(mi, "Missing $$endrepeat after $$repeat");
-            return -1;
-        }
-        bool stored;
-        if (c != '$') {
-            stored = appendCharBufferChar(body, (char)c);
-        } else {
-            int next = readRawMacroChar(mi);
-            if (next <= 0) {
-                reportMacroError(mi, "Missing $$endrepeat after $$repeat");
-                return -1;
-            }
-            if (next != '$') {
-                char pair[2] = {'$', (char)next};
-                stored = appendCharBufferBytes(body, pair, 2);
-            } else {
-                char word[kLongNameSize];
-                int n = 0;
-                int letter;
-                for (;;) {
-                    letter = readRawMacroChar(mi);
-                    if (letter <= 0 || letter >= 128 || !isalpha(letter) || n >= kLongNameSize - 1)
-                        break;
-                    word[n++] = (char)letter;
-                    word[n] = '\0';
-                    if (_stricmp(word, "endrepeat") == 0) {
-                        letter = 0;
-                        break;
-                    }
-                }
-                word[n] = '\0';
-                if (letter > 0)
-                    mi->pushback = letter;
-                if (_stricmp(word, "endrepeat") == 0 && --nesting < 0)
-                    return 0;
-                if (_stricmp(word, "repeat") == 0)
-                    nesting++;
-                stored = appendCharBufferBytes(body, "$$", 2) && appendCharBufferBytes(body, word, n);
-            }
-        }
-        if (!stored) {
-            reportMacroError(mi, "Out of memory in $$repeat.");
-            return -1;
-        }
-    }
-}
-
-// The next piece of `text` from `pos`: the text up to the next match of the pattern, or
-// the rest. An empty match counts only between two characters, so the split always
-// moves on. Returns false after the last piece.
-bool nextPiece(Regex& regex, const std::string& text, size_t& pos, bool& done, std::string& piece)
-{
-    if (done)
-        return false;
-    size_t from = pos;
-    RegexMatch match;
-    for (;;) {
-        if (from > text.size() || !regex.searchFrom(text.c_str(), (int)from, match)) {
-            piece.assign(text, pos, std::string::npos);
-            done = true;
-            return true;
-        }
-        size_t start = match.start[0], end = match.end[0];
-        if (start == end && (start == pos || start >= text.size())) {
-            from = start + 1;   // an empty match here would not advance
-            continue;
-        }
-        piece.assign(text, pos, start - pos);
-        pos = end;
-        return true;
-    }
-}
-
-int expandRepeat(MacroInput* mi, const std::string& sourceText, const char* variable, const std::string& pattern,
-                 const std::string& separator, CharBuffer* body, int inQuotes)
-{
-    if (ensureMacroOutput(mi) < 0)
-        return -1;
-    if (mi->depth == 0) {
-        mi->outputLength = 0;
-        mi->output[0] = '\0';
-        mi->outputPos = mi->output;
-    }
-    MacroDefinition loop;
-    memset(&loop, 0, sizeof loop);
-    copyBounded(loop.name, "$$repeat", kMacroNameSize);
-    loop.kind = kMacroLoopKind;
-    loop.argCount = 1;
-    char variableName[kLongNameSize];
-    copyBounded(variableName, variable, kLongNameSize);
-    loop.argNames[0] = variableName;
-    loop.body = getCharBufferText(body);
-    char* arguments[1] = {nullptr};
-    ExpansionFrame& frame = mi->frames[mi->depth++];
-    frame.definition = &loop;
-    frame.arguments = arguments;
-    frame.argumentScans = nullptr;
-    frame.position = loop.body;
-
-    std::string text = sourceText;
-    if (isQuoted(text, 2))
-        dequote(text);
-    int result = 0;
-    Regex regex;
-    if (!regex.compile(pattern.c_str())) {
-        reportMacroError(mi, "Error in $$repeat pattern: %s", pattern.c_str());
-        result = -1;
-    }
-    size_t pos = 0;
-    bool done = false, first = true;
-    std::string piece;
-    while (result == 0 && nextPiece(regex, text, pos, done, piece)) {
-        if (!first && appendMacroOutput(mi, separator.data(), (int)separator.size()) < 0) {
-            result = -1;
-            break;
-        }
-        first = false;
-        arguments[0] = &piece[0];
-        mi->frames[mi->depth - 1].position = loop.body;
-        result = expandMacro(mi, &loop, arguments, inQuotes);
-    }
-    mi->depth--;
-    if (mi->output) {
-        mi->output[mi->outputLength] = '\0';
-        mi->outputPos = mi->output;
-    }
-    return result;
-}
-
-}   // namespace
-
 int lookupInlineDirective(const char* name)
 {
     return lookupMacroKeyword(name, kInlineDirectives, (int)(sizeof kInlineDirectives / sizeof kInlineDirectives[0]));
 }
 
 bool inlineDirectiveTakesCondition(int id) { return id == kIf || id == kElseIf; }
-
-int runInlineDirective(MacroInput* mi, int id, MacroDefinition* def, MacroConditions* cond, int* inQuotes,
-                       const MacroNotedCondition* noted)
-{
-    int active = cond->active[cond->level];
-    switch (id) {
-    case kElse: return directiveElse(mi, def, cond);
-    case kElseIf: return directiveElseIf(mi, def, cond, noted);
-    case kEndIf: return directiveEndIf(mi, def, cond);
-    case kError: return directiveError(mi, def, active);
-    case kExp: return directiveExp(mi, active);
-    case kIf: return directiveIf(mi, def, cond, noted);
-    case kIfDef: return directiveIfDefined(mi, def, cond, true);
-    case kIfNull: return directiveIfDefined(mi, def, cond, false);
-    case kRepeat: return runMacroRepeat(mi, *inQuotes, active);
-    case kScan: return directiveScan(mi, active);
-    case kEval: return directiveEval(mi, active);
-    default: return -1;
-    }
-}
-
-int runMacroRepeat(MacroInput* mi, int inQuotes, int active)
-{
-    if (mi->depth >= kMaxMacroDepth) {
-        reportMacroError(mi, "Too many levels of macro nesting while expanding $$repeat (called from %s)",
-                         innermostMacroName(mi));
-        return -1;
-    }
-    bool ended;
-    if (nextNonSpace(mi, ended) != '(') {
-        if (!ended)
-            reportMacroError(mi, "Missing ( after $$repeat.");
-        return -1;
-    }
-    std::string source;
-    int c = nextNonSpace(mi, ended);
-    if (ended)
-        return -1;
-    if (c == '$') {
-        char name[kLongNameSize];
-        if (readRawMacroChar(mi) != '(' || readMacroName(mi, name, sizeof name) < 0 || nextNonSpace(mi, ended) != ')') {
-            if (!ended)
-                reportMacroError(mi, "$$repeat requires string or $(varname) reference as first argument.");
-            return -1;
-        }
-        if (nextNonSpace(mi, ended) != ',') {
-            if (!ended)
-                reportMacroError(mi, "Comma missing after first argument of $$repeat.");
-            return -1;
-        }
-        bool found;
-        const char* value = lookupMacroName(mi, name, &found);
-        if (!found) {
-            reportMacroError(mi, "The argument for $$repeat %s is not defined.", name);
-            return -1;
-        }
-        source = value ? value : "";
-    } else if (c == '"') {
-        mi->pushback = c;
-        if (readQuotedDefineString(mi, source, ",") < 0) {
-            reportMacroError(mi, "Unable to get string value for $$repeat");
-            return -1;
-        }
-    } else {
-        reportMacroError(mi, "$$repeat requires a variable reference $(varname) or string as the first argument.");
-        return -1;
-    }
-    char variable[kLongNameSize];
-    int n = readMacroName(mi, variable, sizeof variable);
-    if (n < 0)
-        return -1;
-    if (nextNonSpace(mi, ended) != ',') {
-        if (!ended)
-            reportMacroError(mi, "Unable to get argument for $$repeat.");
-        return -1;
-    }
-    std::string pattern, separator;
-    c = readQuotedDefineString(mi, pattern, ",)");
-    if (c < 0) {
-        reportMacroError(mi, "Unable to get pattern for $$repeat");
-        return -1;
-    }
-    if (c == ',' && readQuotedDefineString(mi, separator, ")") < 0) {
-        reportMacroError(mi, "Unable to get separator for $$repeat");
-        return -1;
-    }
-    CharBuffer* body = newCharBuffer(nullptr);
-    if (!body) {
-        reportMacroError(mi, "Out of memory in $$repeat.");
-        return -1;
-    }
-    int result = collectRepeatBody(mi, body);
-    if (result == 0 && active)
-        result = expandRepeat(mi, source, variable, pattern, separator, body, inQuotes);
-    freeCharBuffer(body);
-    return result;
-}
 
 namespace {
 
@@ -903,3 +641,10 @@ int evaluateMacroExpression(MacroInput* mi, const char* text, ExprValue* value)
     evaluatingTable = previousTable;
     return r;
 }
+
+bool isQuoted(const std::string& text, size_t minimum)
+{
+    return text.size() >= minimum && text.front() == '"' && text.back() == '"';
+}
+
+void dequote(std::string& text) { text = text.substr(1, text.size() - 2); }

@@ -1,18 +1,43 @@
 // The directives that the expansion engine recognises inside a macro body (and inside a
-// define or argument expanded like one): the conditionals $$if, $$elseif, $$else,
-// $$endif, $$ifdef and $$ifnull, the loop $$repeat ... $$endrepeat (also in the main
-// text), the regular-expression scan $$scan, the expression directives $$exp and $$eval
-// and $$error. Each returns 0, or -1 after its error was shown, which fails the
-// expansion.
+// define or argument expanded like one) and runs through runInlineDirective
+// (model/macroexpand.h): the conditionals $$if, $$elseif, $$else, $$endif, $$ifdef and
+// $$ifnull, the regular-expression scan $$scan, the expression directives $$exp and
+// $$eval and $$error; the loop $$repeat, which expands its body, is the engine's own.
+// Each returns 0, or -1 after its error was shown, which fails the expansion.
 #pragma once
 #include <string>
 
 #include "lang/exprvalue.h"
-#include "model/macroexpand.h"
+#include "model/macrostate.h"
+
+const int kMaxMacroConditionLevel = 10;
+
+// The conditional state of one expansion: level 0 is always active; levels 1 to 10 each
+// have an active flag and a taken flag (a branch of that conditional was selected).
+struct MacroConditions {
+    int level;
+    char active[kMaxMacroConditionLevel + 1];
+    char taken[kMaxMacroConditionLevel + 1];
+};
 
 // The MacroInput whose expression is being evaluated; its names are what the lookup
 // callback supplies.
 extern MacroInput* evaluatingMacroInput;
+
+// The inline directives' ids.
+enum InlineDirective {
+    kElse = 0,
+    kElseIf = 1,
+    kEndIf = 2,
+    kError = 3,
+    kExp = 4,
+    kIf = 5,
+    kIfDef = 6,
+    kIfNull = 7,
+    kRepeat = 8,
+    kScan = 9,
+    kEval = 10,
+};
 
 // The id of an inline directive name (without regard to case), or -1.
 int lookupInlineDirective(const char* name);
@@ -28,16 +53,19 @@ struct MacroNotedCondition {
 // Whether the inline directive `id` reads a condition after its name.
 bool inlineDirectiveTakesCondition(int id);
 
-// Runs the inline directive `id` inside the expansion of `def` with its conditional
-// state and in-quotes flag. With a noted condition the '(' after the name is the pushed
-// back character and the innermost frame reads the body the note was made of: the
-// condition is taken from the note instead of being read.
-int runInlineDirective(MacroInput* mi, int id, MacroDefinition* def, MacroConditions* cond, int* inQuotes,
-                       const MacroNotedCondition* noted = nullptr);
-
-// $$repeat(source, name, "pattern"[, "separator"]) body $$endrepeat; "$$repeat" has been
-// read. Expands the body once for each piece of the source split by the pattern.
-int runMacroRepeat(MacroInput* mi, int inQuotes, int active);
+// The inline directives but $$repeat, run inside the expansion of `def`. The conditionals
+// change its conditional state (taking a noted condition instead of reading it); the
+// others act only when `active`.
+int directiveIf(MacroInput* mi, MacroDefinition* def, MacroConditions* cond, const MacroNotedCondition* noted);
+int directiveElseIf(MacroInput* mi, MacroDefinition* def, MacroConditions* cond, const MacroNotedCondition* noted);
+int directiveElse(MacroInput* mi, MacroDefinition* def, MacroConditions* cond);
+int directiveEndIf(MacroInput* mi, MacroDefinition* def, MacroConditions* cond);
+// $$ifdef(name) and $$ifnull(name).
+int directiveIfDefined(MacroInput* mi, MacroDefinition* def, MacroConditions* cond, bool wantDefined);
+int directiveError(MacroInput* mi, MacroDefinition* def, int active);
+int directiveExp(MacroInput* mi, int active);
+int directiveEval(MacroInput* mi, int active);
+int directiveScan(MacroInput* mi, int active);
 
 // --- Readers shared with $$argtype ---
 
@@ -66,3 +94,8 @@ void substituteDefines(MacroInput* mi, std::string& text);
 // Evaluates an expression in the game system's symbol table (else the fallback table)
 // with the macro names visible. 0, or -1 with the expression error state set.
 int evaluateMacroExpression(MacroInput* mi, const char* text, ExprValue* value);
+
+// Whether the text, at least `minimum` characters long, is in double quotes.
+bool isQuoted(const std::string& text, size_t minimum);
+// Takes the quotes off a quoted text.
+void dequote(std::string& text);

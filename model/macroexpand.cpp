@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "lang/regex.h"
+#include "model/charbuffer.h"
+#include "model/macroargtype.h"
+#include "model/macrodefine.h"
 #include "model/macrodirectives.h"
 #include "resources/resource.h"
 #include "services/strutil.h"
@@ -23,15 +27,6 @@ const int kMaxArgumentNesting = 10;
 bool isQuotedText(const char* text, size_t length) { return length >= 2 && text[0] == '"' && text[length - 1] == '"'; }
 
 bool isReferenceNameChar(int c) { return c == '_' || isMacroWordChar(c); }
-
-int searchArguments(const ExpansionFrame& frame, const char* name)
-{
-    const MacroDefinition* def = frame.definition;
-    for (int i = 0; i < def->argCount; i++)
-        if (def->argNames[i] && macroNamesEqual(def->argNames[i], name))
-            return i;
-    return -1;
-}
 
 // Replaces the $(name) references of a call argument by what they stand for, and scans
 // the result again while references were replaced.
@@ -108,28 +103,6 @@ int appendPlainExpansion(MacroInput* mi, const char* text, int length)
     return 0;
 }
 
-// The rest of a reference, "name)" with blanks allowed before the name, in the text from
-// `p` (to `end`, or to a zero where `end` is null): the name, of which the first size - 1
-// characters are kept, and the character after the ')'; null when the text does not hold
-// it whole.
-const unsigned char* scanWholeReference(const unsigned char* p, const unsigned char* end, char* name, int size)
-{
-    auto at = [end](const unsigned char* q) { return end && q >= end ? 0 : (int)*q; };
-    const unsigned char* q = p;
-    while (isMacroSpace(at(q)))
-        q++;
-    int n = 0;
-    while (isMacroNameChar(at(q))) {
-        if (n < size - 1)
-            name[n++] = (char)*q;
-        q++;
-    }
-    if (n == 0 || at(q) != ')')
-        return nullptr;
-    name[n] = '\0';
-    return q + 1;
-}
-
 // The rest of a reference when the text at hand (the innermost frame's, else the
 // source's span) holds it whole: it is taken and true returned. Otherwise nothing is
 // taken, and the reference is read character by character with the messages that go
@@ -156,155 +129,12 @@ bool takeWholeReference(MacroInput* mi, char* name, int size)
     return true;
 }
 
-// A reference of a body as an expansion reads it: the '$' at `start`, the text after the
-// ')' at `end`, the argument it names (-1: a define) and the name.
-struct ReferenceSite {
-    int start;
-    int end;
-    int argument;
-    char name[kMacroNameSize];
-};
-
-// A directive or call "$$name" of a body as an expansion reads it: the first '$' at
-// `start`, the character after the name at `after` (pushed back once the name is read),
-// the inline directive's id (-1 for another directive or a call) and the name; for a
-// condition that follows at once and reads whole, its expression and where it ends.
-struct DirectiveSite {
-    int start;
-    int after;
-    int id;
-    char name[kMacroNameSize];
-    int conditionEnd;   // -1 for none
-    std::string expression;
-};
-
 // What the expansion of a reference does once the name and what it stands for are known.
 // `scan` is scanMacroText of the value when known, else -1.
 int expandNamedReference(MacroInput* mi, const char* macroName, const char* name, const char* value, bool found,
                          bool literal, int active, int inQuotes, int scan);
 
 }   // namespace
-
-class MacroBodyNotes {
-public:
-    std::vector<ReferenceSite> sites;
-    std::vector<DirectiveSite> directives;
-    // For each position of the body: where the run of plain text from there ends (the
-    // next '$' or the end), the number of quotes before it that open or close when read
-    // within a run (not after a backslash, never the first character), and the site that
-    // starts there (a reference: its index + 1; a directive: -(index + 1); none: 0).
-    std::vector<unsigned short> runEnds;
-    std::vector<unsigned short> quotesBefore;
-    std::vector<short> siteAt;
-
-    const ReferenceSite* find(int start) const
-    {
-        int at = siteAt[start];
-        return at > 0 ? &sites[at - 1] : nullptr;
-    }
-    const DirectiveSite* findDirective(int start) const
-    {
-        int at = siteAt[start];
-        return at < 0 ? &directives[-at - 1] : nullptr;
-    }
-};
-
-namespace {
-
-// Notes the directive whose "$$" starts at `p`, as readMacroName and the expansion would
-// read it; nothing where that reading ends in an error.
-void noteDirective(MacroBodyNotes* notes, const char* body, const char* p)
-{
-    const char* q = p + 2;
-    while (isMacroSpace((unsigned char)*q))
-        q++;
-    if (!*q)
-        return;
-    DirectiveSite site;
-    int n = 0;
-    for (; isMacroNameChar((unsigned char)*q); q++)
-        if (n < kMacroNameSize - 1)
-            site.name[n++] = *q;
-    if (n == 0)
-        return;
-    site.name[n] = '\0';
-    site.start = (int)(p - body);
-    site.after = (int)(q - body);
-    site.id = lookupInlineDirective(site.name);
-    site.conditionEnd = -1;
-    if (*q == '(' && inlineDirectiveTakesCondition(site.id)) {
-        if (const char* end = scanMacroExpression(q + 1, site.expression))
-            site.conditionEnd = (int)(end - body);
-    }
-    notes->directives.push_back(std::move(site));
-}
-
-}   // namespace
-
-void noteMacroBody(MacroDefinition* def)
-{
-    if (!def->body || !*def->body || def->kind == kMacroLoopKind)
-        return;
-    const char* body = def->body;
-    size_t length = strlen(body);
-    if (length >= 65535)
-        return;
-    auto* notes = new (std::nothrow) MacroBodyNotes;
-    if (!notes)
-        return;
-    try {
-        for (const char* p = body; *p; p++) {
-            if (p[0] == '$' && p[1] == '$')
-                noteDirective(notes, body, p);
-            if (p[0] != '$' || p[1] != '(')
-                continue;
-            // The same reading as an expansion's, with the same room for the name; a name
-            // too long for a define or an argument is left to that reading.
-            char name[128];
-            const unsigned char* after = scanWholeReference(reinterpret_cast<const unsigned char*>(p + 2), nullptr,
-                                                            name, sizeof name);
-            if (!after || strlen(name) >= (size_t)kMacroNameSize)
-                continue;
-            ReferenceSite site;
-            site.start = (int)(p - body);
-            site.end = (int)(reinterpret_cast<const char*>(after) - body);
-            site.argument = -1;
-            for (int i = 0; i < def->argCount && site.argument < 0; i++)
-                if (def->argNames[i] && macroNamesEqual(def->argNames[i], name))
-                    site.argument = i;
-            copyBounded(site.name, name, kMacroNameSize);
-            notes->sites.push_back(site);
-        }
-        notes->runEnds.resize(length + 1);
-        notes->quotesBefore.resize(length + 1);
-        notes->siteAt.assign(length + 1, 0);
-        for (size_t i = 0; i < notes->sites.size(); i++)
-            notes->siteAt[notes->sites[i].start] = (short)(i + 1);
-        for (size_t i = 0; i < notes->directives.size(); i++)
-            notes->siteAt[notes->directives[i].start] = (short)-(int)(i + 1);
-        unsigned short end = (unsigned short)length;
-        for (size_t i = length; i-- > 0;) {
-            if (body[i] == '$')
-                end = (unsigned short)i;
-            notes->runEnds[i] = end;
-        }
-        notes->runEnds[length] = (unsigned short)length;
-        unsigned short quotes = 0;
-        for (size_t i = 0; i < length; i++) {
-            notes->quotesBefore[i] = quotes;
-            if (body[i] == '"' && i > 0 && body[i - 1] != '\\')
-                quotes++;
-        }
-        notes->quotesBefore[length] = quotes;
-    } catch (const std::bad_alloc&) {
-        delete notes;
-        return;
-    }
-    freeMacroBodyNotes(def->bodyNotes);
-    def->bodyNotes = notes;
-}
-
-void freeMacroBodyNotes(MacroBodyNotes* notes) { delete notes; }
 
 int ensureMacroOutput(MacroInput* mi)
 {
@@ -320,64 +150,6 @@ int ensureMacroOutput(MacroInput* mi)
     mi->output[0] = '\0';
     mi->outputPos = mi->output;
     return 0;
-}
-
-int growMacroOutput(MacroInput* mi, const char* text, int length)
-{
-    if (length <= 0)
-        return 0;
-    if ((long long)mi->outputLength + length >= mi->outputCapacity) {
-        long long capacity = (long long)mi->outputCapacity + mi->outputLength + length + 256;
-        if (capacity > kMaxMacroOutput) {
-            showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
-            return -1;
-        }
-        size_t handedOut = mi->outputPos ? mi->outputPos - mi->output : 0;
-        char* grown = static_cast<char*>(realloc(mi->output, (size_t)capacity));
-        if (!grown) {
-            showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
-            return -1;
-        }
-        mi->output = grown;
-        mi->outputPos = grown + handedOut;
-        mi->outputCapacity = (int)capacity;
-    }
-    copyMacroChars(mi->output + mi->outputLength, text, length);
-    mi->outputLength += length;
-    mi->output[mi->outputLength] = '\0';
-    return 0;
-}
-
-const char* lookupMacroName(MacroInput* mi, const char* name, bool* found, bool* literal)
-{
-    if (literal)
-        *literal = false;
-    if (mi->depth > 0) {
-        int index = mi->depth - 1;
-        const ExpansionFrame* frame = &mi->frames[index];
-        int arg = searchArguments(*frame, name);
-        if (arg >= 0) {
-            *found = true;
-            if (literal)
-                *literal = frame->definition->argTypes[arg] == kArgLiteral;
-            return frame->arguments ? frame->arguments[arg] : nullptr;
-        }
-        // Inside a loop the arguments of the enclosing loops and macro are visible too.
-        while (frame->definition->kind == kMacroLoopKind && index > 0) {
-            frame = &mi->frames[--index];
-            arg = searchArguments(*frame, name);
-            if (arg >= 0) {
-                *found = true;
-                return frame->arguments ? frame->arguments[arg] : nullptr;
-            }
-        }
-    }
-    if (MacroDefine* define = findDefine(mi, name)) {
-        *found = true;
-        return define->text;
-    }
-    *found = false;
-    return nullptr;
 }
 
 int expandMacro(MacroInput* mi, MacroDefinition* def, char** arguments, int inQuotes, const int* argumentScans)
@@ -856,4 +628,283 @@ int callMacro(MacroInput* mi, const char* name, int c, int active)
         scans[i] = scanMacroText(argv[i], args.length(i));
     }
     return def->argCount > 0 ? expandMacro(mi, def, argv, 0, scans) : expandMacro(mi, def, nullptr, 0);
+}
+
+int handleMacroDirective(MacroInput* mi, const char* word, int active)
+{
+    char wordBuffer[kMacroNameSize];
+    int c;
+    if (!word) {
+        bool ended;
+        c = skipMacroSpace(mi, readRawMacroChar(mi), &ended);
+        if (ended || c <= 0)
+            return -1;
+        c = readMacroWord(mi, c, wordBuffer, ended);
+        if (ended)
+            return -1;
+        word = wordBuffer;
+    } else {
+        c = mi->pushback ? mi->pushback : ' ';
+        mi->pushback = 0;
+    }
+    if (macroNamesEqual(word, "macro")) {
+        if (mi->depth > 0) {
+            reportMacroError(mi, "%s may not be nested inside a macro", word);
+            return -1;
+        }
+        return defineMacro(mi, c);
+    }
+    if (macroNamesEqual(word, "include"))
+        return includeFile(mi, c, active);
+    if (macroNamesEqual(word, "define"))
+        return readDefine(mi, c, active);
+    if (macroNamesEqual(word, "repeat")) {
+        if (c > 0)
+            mi->pushback = c;
+        return runMacroRepeat(mi, 0, active);
+    }
+    if (macroNamesEqual(word, "argtype"))
+        return declareArgType(mi);
+    return callMacro(mi, word, c, active);
+}
+
+int runInlineDirective(MacroInput* mi, int id, MacroDefinition* def, MacroConditions* cond, int* inQuotes,
+                       const MacroNotedCondition* noted)
+{
+    int active = cond->active[cond->level];
+    switch (id) {
+    case kElse: return directiveElse(mi, def, cond);
+    case kElseIf: return directiveElseIf(mi, def, cond, noted);
+    case kEndIf: return directiveEndIf(mi, def, cond);
+    case kError: return directiveError(mi, def, active);
+    case kExp: return directiveExp(mi, active);
+    case kIf: return directiveIf(mi, def, cond, noted);
+    case kIfDef: return directiveIfDefined(mi, def, cond, true);
+    case kIfNull: return directiveIfDefined(mi, def, cond, false);
+    case kRepeat: return runMacroRepeat(mi, *inQuotes, active);
+    case kScan: return directiveScan(mi, active);
+    case kEval: return directiveEval(mi, active);
+    default: return -1;
+    }
+}
+
+namespace {
+
+const int kLongNameSize = 64;
+
+// --- $$repeat ---
+
+// The loop body up to the matching $$endrepeat (nested loops stay whole).
+int collectRepeatBody(MacroInput* mi, CharBuffer* body)
+{
+    int nesting = 0;
+    for (;;) {
+        int c = readRawMacroChar(mi);
+        if (c <= 0) {
+            reportMacroError(mi, "Missing $$endrepeat after $$repeat");
+            return -1;
+        }
+        bool stored;
+        if (c != '$') {
+            stored = appendCharBufferChar(body, (char)c);
+        } else {
+            int next = readRawMacroChar(mi);
+            if (next <= 0) {
+                reportMacroError(mi, "Missing $$endrepeat after $$repeat");
+                return -1;
+            }
+            if (next != '$') {
+                char pair[2] = {'$', (char)next};
+                stored = appendCharBufferBytes(body, pair, 2);
+            } else {
+                char word[kLongNameSize];
+                int n = 0;
+                int letter;
+                for (;;) {
+                    letter = readRawMacroChar(mi);
+                    if (letter <= 0 || letter >= 128 || !isalpha(letter) || n >= kLongNameSize - 1)
+                        break;
+                    word[n++] = (char)letter;
+                    word[n] = '\0';
+                    if (_stricmp(word, "endrepeat") == 0) {
+                        letter = 0;
+                        break;
+                    }
+                }
+                word[n] = '\0';
+                if (letter > 0)
+                    mi->pushback = letter;
+                if (_stricmp(word, "endrepeat") == 0 && --nesting < 0)
+                    return 0;
+                if (_stricmp(word, "repeat") == 0)
+                    nesting++;
+                stored = appendCharBufferBytes(body, "$$", 2) && appendCharBufferBytes(body, word, n);
+            }
+        }
+        if (!stored) {
+            reportMacroError(mi, "Out of memory in $$repeat.");
+            return -1;
+        }
+    }
+}
+
+// The next piece of `text` from `pos`: the text up to the next match of the pattern, or
+// the rest. An empty match counts only between two characters, so the split always
+// moves on. Returns false after the last piece.
+bool nextPiece(Regex& regex, const std::string& text, size_t& pos, bool& done, std::string& piece)
+{
+    if (done)
+        return false;
+    size_t from = pos;
+    RegexMatch match;
+    for (;;) {
+        if (from > text.size() || !regex.searchFrom(text.c_str(), (int)from, match)) {
+            piece.assign(text, pos, std::string::npos);
+            done = true;
+            return true;
+        }
+        size_t start = match.start[0], end = match.end[0];
+        if (start == end && (start == pos || start >= text.size())) {
+            from = start + 1;   // an empty match here would not advance
+            continue;
+        }
+        piece.assign(text, pos, start - pos);
+        pos = end;
+        return true;
+    }
+}
+
+int expandRepeat(MacroInput* mi, const std::string& sourceText, const char* variable, const std::string& pattern,
+                 const std::string& separator, CharBuffer* body, int inQuotes)
+{
+    if (ensureMacroOutput(mi) < 0)
+        return -1;
+    if (mi->depth == 0) {
+        mi->outputLength = 0;
+        mi->output[0] = '\0';
+        mi->outputPos = mi->output;
+    }
+    MacroDefinition loop;
+    memset(&loop, 0, sizeof loop);
+    copyBounded(loop.name, "$$repeat", kMacroNameSize);
+    loop.kind = kMacroLoopKind;
+    loop.argCount = 1;
+    char variableName[kLongNameSize];
+    copyBounded(variableName, variable, kLongNameSize);
+    loop.argNames[0] = variableName;
+    loop.body = getCharBufferText(body);
+    char* arguments[1] = {nullptr};
+    ExpansionFrame& frame = mi->frames[mi->depth++];
+    frame.definition = &loop;
+    frame.arguments = arguments;
+    frame.argumentScans = nullptr;
+    frame.position = loop.body;
+
+    std::string text = sourceText;
+    if (isQuoted(text, 2))
+        dequote(text);
+    int result = 0;
+    Regex regex;
+    if (!regex.compile(pattern.c_str())) {
+        reportMacroError(mi, "Error in $$repeat pattern: %s", pattern.c_str());
+        result = -1;
+    }
+    size_t pos = 0;
+    bool done = false, first = true;
+    std::string piece;
+    while (result == 0 && nextPiece(regex, text, pos, done, piece)) {
+        if (!first && appendMacroOutput(mi, separator.data(), (int)separator.size()) < 0) {
+            result = -1;
+            break;
+        }
+        first = false;
+        arguments[0] = &piece[0];
+        mi->frames[mi->depth - 1].position = loop.body;
+        result = expandMacro(mi, &loop, arguments, inQuotes);
+    }
+    mi->depth--;
+    if (mi->output) {
+        mi->output[mi->outputLength] = '\0';
+        mi->outputPos = mi->output;
+    }
+    return result;
+}
+
+}   // namespace
+
+int runMacroRepeat(MacroInput* mi, int inQuotes, int active)
+{
+    if (mi->depth >= kMaxMacroDepth) {
+        reportMacroError(mi, "Too many levels of macro nesting while expanding $$repeat (called from %s)",
+                         innermostMacroName(mi));
+        return -1;
+    }
+    bool ended;
+    if (nextNonSpace(mi, ended) != '(') {
+        if (!ended)
+            reportMacroError(mi, "Missing ( after $$repeat.");
+        return -1;
+    }
+    std::string source;
+    int c = nextNonSpace(mi, ended);
+    if (ended)
+        return -1;
+    if (c == '$') {
+        char name[kLongNameSize];
+        if (readRawMacroChar(mi) != '(' || readMacroName(mi, name, sizeof name) < 0 || nextNonSpace(mi, ended) != ')') {
+            if (!ended)
+                reportMacroError(mi, "$$repeat requires string or $(varname) reference as first argument.");
+            return -1;
+        }
+        if (nextNonSpace(mi, ended) != ',') {
+            if (!ended)
+                reportMacroError(mi, "Comma missing after first argument of $$repeat.");
+            return -1;
+        }
+        bool found;
+        const char* value = lookupMacroName(mi, name, &found);
+        if (!found) {
+            reportMacroError(mi, "The argument for $$repeat %s is not defined.", name);
+            return -1;
+        }
+        source = value ? value : "";
+    } else if (c == '"') {
+        mi->pushback = c;
+        if (readQuotedDefineString(mi, source, ",") < 0) {
+            reportMacroError(mi, "Unable to get string value for $$repeat");
+            return -1;
+        }
+    } else {
+        reportMacroError(mi, "$$repeat requires a variable reference $(varname) or string as the first argument.");
+        return -1;
+    }
+    char variable[kLongNameSize];
+    int n = readMacroName(mi, variable, sizeof variable);
+    if (n < 0)
+        return -1;
+    if (nextNonSpace(mi, ended) != ',') {
+        if (!ended)
+            reportMacroError(mi, "Unable to get argument for $$repeat.");
+        return -1;
+    }
+    std::string pattern, separator;
+    c = readQuotedDefineString(mi, pattern, ",)");
+    if (c < 0) {
+        reportMacroError(mi, "Unable to get pattern for $$repeat");
+        return -1;
+    }
+    if (c == ',' && readQuotedDefineString(mi, separator, ")") < 0) {
+        reportMacroError(mi, "Unable to get separator for $$repeat");
+        return -1;
+    }
+    CharBuffer* body = newCharBuffer(nullptr);
+    if (!body) {
+        reportMacroError(mi, "Out of memory in $$repeat.");
+        return -1;
+    }
+    int result = collectRepeatBody(mi, body);
+    if (result == 0 && active)
+        result = expandRepeat(mi, source, variable, pattern, separator, body, inQuotes);
+    freeCharBuffer(body);
+    return result;
 }

@@ -136,18 +136,6 @@ bool handleCommonHookMessage(HWND panel, UINT msg, WPARAM wParam, LPARAM lParam)
 
 // --- Wrappers ---
 
-bool fileExists(const char* path, int)
-{
-    if (!path || !*path)
-        return false;
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA(path, &data);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(search);
-    return true;
-}
-
 long getOpenFileSize(HFILE file)
 {
     LONG position = _llseek(file, 0, FILE_CURRENT);

@@ -12,8 +12,6 @@
 
 #include <string>
 
-// Whether a file or directory matches the path or pattern.
-bool fileExists(const char* path, int unused = 0);
 // The file's size; the position is kept. -1 when the position cannot be read.
 long getOpenFileSize(HFILE file);
 HFILE openFileHandle(const char* path, int mode);

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "services/settings.h"
 #include "services/strutil.h"
 
 std::string programDirectory;
@@ -33,17 +32,6 @@ void initProgramDirectory()
         programDirectory.resize(kMaxDirectory);
 }
 
-void loadSourceDirectory()
-{
-    sourceDirectory = programDirectory;
-    char text[setting::sourceDirectory.size];
-    HKEY key = openSettingsKey();
-    readSettingString(key, setting::sourceDirectory.section, setting::sourceDirectory.name, programDirectory.c_str(),
-                      text, sizeof text);
-    closeSettingsKey(key);
-    sourceDirectory = text;
-}
-
 void joinPath(const char* directory, const char* name, std::string& out)
 {
     std::string dir = directory ? directory : "";
@@ -66,6 +54,18 @@ std::string joinPath(const std::string& directory, const std::string& name)
 bool pathExists(const std::string& path)
 {
     return !path.empty() && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool fileExists(const char* path, int)
+{
+    if (!path || !*path)
+        return false;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(path, &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    return true;
 }
 
 bool findDataFile(const char* name, std::string& path, std::string* directory)

@@ -10,13 +10,12 @@
 // characters). Set first thing at start-up by initProgramDirectory.
 extern std::string programDirectory;
 // The root of the user's data (at most 259 characters): the setting "Source
-// Directory" of the main section, by default the program directory.
+// Directory" of the main section, by default the program directory (loaded by
+// loadSourceDirectory, services/settings.h).
 extern std::string sourceDirectory;
 
 // Sets programDirectory from the running module's path.
 void initProgramDirectory();
-// Sets sourceDirectory to the program directory, then to the stored setting.
-void loadSourceDirectory();
 
 // out = the name alone when the directory is empty, else the directory and the name
 // joined by one '\' (none added when the directory already ends in '\').
@@ -25,6 +24,10 @@ std::string joinPath(const std::string& directory, const std::string& name);
 
 // Whether a file or directory of that path exists.
 bool pathExists(const std::string& path);
+// Whether a file or directory matches the path or pattern. Unlike pathExists it takes
+// wildcards, and a path ending in a separator (a drive's root among them) matches
+// nothing.
+bool fileExists(const char* path, int unused = 0);
 
 // Looks for the name in the source directory, then in the program directory. True
 // when found; `path` then holds the full path and `directory` (when given) the

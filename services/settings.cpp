@@ -328,3 +328,14 @@ int writeSetting(HKEY key, const TextSetting& s, const char* text)
 {
     return writeSettingString(key, s.section, s.name, text);
 }
+
+void loadSourceDirectory()
+{
+    sourceDirectory = programDirectory;
+    char text[setting::sourceDirectory.size];
+    HKEY key = openSettingsKey();
+    readSettingString(key, setting::sourceDirectory.section, setting::sourceDirectory.name, programDirectory.c_str(),
+                      text, sizeof text);
+    closeSettingsKey(key);
+    sourceDirectory = text;
+}

@@ -60,6 +60,10 @@ int deleteSetting(HKEY key, const char* section, const char* name);
 // changes by other programs count too). The ini form reads every time.
 long readWatchedSettingInt(const char* section, const char* name, long defaultValue);
 
+// Sets sourceDirectory (services/paths.h) to the program directory, then to the stored
+// setting "Source Directory".
+void loadSourceDirectory();
+
 // The settings store's registry write error is the one place that uses the platform's
 // own message box. Tests set this hook to see it instead.
 using SettingsMessageBoxHook = int (*)(HWND owner, const char* text, const char* title, UINT flags);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include "services/fileservices.h"
 #include "services/messages.h"
 #include "services/paths.h"
 

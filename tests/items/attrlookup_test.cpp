@@ -244,6 +244,22 @@ TEST(ItemAttributes, OptionStringsByKind)
     odd->kind = OPT_TEXT;
 }
 
+TEST(ItemOptionLookups, DisplayTextOfAnAdjustment)
+{
+    TestSheet ts;
+    SheetList* list = ts.addList("Gear");
+    Item* ring = ts.addItem(list, "Ring", "ring");
+    ring->totalCost = 12;
+    OptionLeaf* adj = TestSheet::addOption(ring, OPT_ADJ, "Bonus", "+2", "str+x;c;v;@v@;xx");
+    std::string text;
+    getOptionDisplayText(ring, adj, text);
+    EXPECT_EQ(text, "str+" + std::string("+2") + ";12;ring;" + valueText(ring->levelResult) + ";xx");
+    OptionLeaf* plain = TestSheet::addOption(ring, OPT_TEXT, "Note", "v", nullptr);
+    setText(plain->exp, "x and v");
+    getOptionDisplayText(ring, plain, text);
+    EXPECT_EQ(text, "x and v");   // only adjustments are completed
+}
+
 TEST(ItemAttributes, OptionsByNameNumberAndInheritance)
 {
     Armoury a;

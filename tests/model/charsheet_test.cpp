@@ -10,7 +10,6 @@
 #include "lang/symtab.h"
 #include "lang/valuetext.h"
 #include "model/datafileentry.h"
-#include "model/datasheetload.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
 #include "model/keywords.h"

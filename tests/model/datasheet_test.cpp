@@ -7,6 +7,7 @@
 #include "datasheetenv.h"
 #include "model/charsheetfile.h"
 #include "model/keywords.h"
+#include "model/sheetdefines.h"
 #include "services/appstate.h"
 #include "support/dialogseam.h"
 

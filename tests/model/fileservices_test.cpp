@@ -15,6 +15,7 @@
 #include "resources/resource.h"
 #include "services/appstate.h"
 #include "services/fileservices.h"
+#include "services/paths.h"
 #include "services/shellfolders.h"
 #include "support/dialogseam.h"
 

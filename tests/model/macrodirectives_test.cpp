@@ -6,6 +6,7 @@
 #include "lang/exprapi.h"
 #include "lang/symtab.h"
 #include "model/gamesystem.h"
+#include "model/macroargtype.h"
 #include "model/macrodirectives.h"
 #include "services/appstate.h"
 #include "tests/model/macrotesting.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lang/symtab.h"
+#include "model/macrodefine.h"
 #include "model/macroexpand.h"
 #include "services/appstate.h"
 #include "tests/model/macrotesting.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/datasheetfile.h"
+#include "model/datasheetload.h"
 #include "model/gamesystem.h"
 #include "model/macroinput.h"
 #include "model/sheet.h"

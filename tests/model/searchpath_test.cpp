@@ -8,6 +8,7 @@
 #include "model/filetestutil.h"
 #include "model/gamesystem.h"
 #include "model/searchpath.h"
+#include "services/settings.h"
 #include "services/stringclasses.h"
 
 namespace {
