@@ -13,18 +13,6 @@ constexpr DWORD kProgressHelpContext = 235;
 bool progressPaused = false;
 int progressDefaultButton = -1;
 
-// The button becomes the dialog's default push button, the previous one a plain one.
-void makeDefaultButton(HWND dlg, int id)
-{
-    if (id == progressDefaultButton)
-        return;
-    if (progressDefaultButton != -1)
-        SendDlgItemMessageA(dlg, progressDefaultButton, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-    SendMessageA(dlg, DM_SETDEFID, id, 0);
-    SendDlgItemMessageA(dlg, id, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-    progressDefaultButton = id;
-}
-
 // Enables one of Pause and Continue and gives it the focus and the default.
 void showPauseState(HWND dlg)
 {
@@ -32,7 +20,7 @@ void showPauseState(HWND dlg)
     int off = progressPaused ? IDC_PROGRESS_PAUSE : IDC_PROGRESS_CONTINUE;
     EnableWindow(GetDlgItem(dlg, on), TRUE);
     SetFocus(GetDlgItem(dlg, on));
-    makeDefaultButton(dlg, on);
+    setDefaultButton(dlg, &progressDefaultButton, on);
     EnableWindow(GetDlgItem(dlg, off), FALSE);
 }
 

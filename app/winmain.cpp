@@ -1,9 +1,11 @@
 // Entry point of Runewright.exe.
 #include <windows.h>
 
+#include "app/spin.h"
 #include "app/wiring.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
+#include "services/basedialog.h"
 
 namespace {
 
@@ -11,6 +13,7 @@ LRESULT CALLBACK startFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 {
     switch (msg) {
     case WM_CREATE: appState.commdlgHelpMessage = RegisterWindowMessageA("commdlg_help"); return 0;
+    case kMsgEndModelessDialog: destroyEndedDialog(reinterpret_cast<HWND>(lParam)); return 0;
     case WM_DESTROY:
         appState.frameWindow = nullptr;
         PostQuitMessage(0);
@@ -34,12 +37,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     wc.hIcon = LoadIconA(nullptr, (LPCSTR)IDI_APPLICATION);
     wc.hbrBackground = (HBRUSH)(COLOR_APPWORKSPACE + 1);
     wc.lpszClassName = className;
-    if (!RegisterClassA(&wc)) {
+    if (!RegisterClassA(&wc) || !registerSpinControlClass()) {
         char text[128];
         wsprintfA(text, "Error registering classes: error code %ld", (long)GetLastError());
         MessageBoxA(nullptr, text, "Runewright", MB_OK | MB_ICONHAND);
         return 1;
     }
+    // The frame's start-up and exit will own these once the frame exists.
+    loadSpinBitmaps();
     appState.frameWindow = CreateWindowA(className, "Runewright", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                                          CW_USEDEFAULT, 800, 600, nullptr, nullptr, instance, nullptr);
     if (!appState.frameWindow)
@@ -49,8 +54,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
 
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        // The current modeless dialog gets its keyboard handling (Tab, Enter, Escape).
+        if (appState.currentModelessDialog && IsDialogMessageA(appState.currentModelessDialog, &msg))
+            continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+    freeSpinBitmaps();
     return (int)msg.wParam;
 }

@@ -70,3 +70,16 @@
 #define IDC_PROGRESS_TEXT 100
 #define IDC_PROGRESS_PAUSE 101
 #define IDC_PROGRESS_CONTINUE 102
+
+// TestBaseDialog: a template only the tests open, for the dialog base class and the
+// control classes (Help is IDC_HELP_BUTTON).
+#define IDC_TESTDLG_NAME 1001
+#define IDC_TESTDLG_FLAG 1002
+#define IDC_TESTDLG_LIST 1003
+#define IDC_TESTDLG_CENTRE 1004
+
+// TestPageOne, TestPageTwo: property pages only the tests and tests/manual open, for the
+// property sheet and the single-page dialog.
+#define IDC_TESTPAGE_NAME 1101     // TestPageOne: a text
+#define IDC_TESTPAGE_FLAG 1102     // TestPageOne: a check box
+#define IDC_TESTPAGE_NUMBER 1103   // TestPageTwo: a number from 0 to 99

@@ -6,7 +6,6 @@
 
 #include "resources/resource.h"
 #include "services/appstate.h"
-#include "services/messages.h"
 
 namespace {
 const COLORREF kDarkGrey = RGB(128, 128, 128);
@@ -121,6 +120,23 @@ void copyWindowText(HWND window, std::string& out)
     out.resize(n > 0 ? n : 0);
 }
 
+int getDlgItemString(HWND dlg, int id, std::string& out)
+{
+    copyWindowText(GetDlgItem(dlg, id), out);
+    return (int)out.size();
+}
+
+void setDefaultButton(HWND dlg, int* currentId, int newId)
+{
+    if (newId == *currentId)
+        return;
+    if (*currentId != -1)
+        SendDlgItemMessageA(dlg, *currentId, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    SendMessageA(dlg, DM_SETDEFID, newId, 0);
+    SendDlgItemMessageA(dlg, newId, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    *currentId = newId;
+}
+
 BOOL getDlgItemTextCopy(char** text, HWND dlg, int id)
 {
     std::string s;
@@ -135,38 +151,6 @@ BOOL getDlgItemTextCopy(char** text, HWND dlg, int id)
     free(*text);
     *text = copy;
     return TRUE;
-}
-
-int setDlgItemTextFromGlobal(HWND dlg, int id, HGLOBAL mem, int limit)
-{
-    if (limit > 0)
-        SendDlgItemMessageA(dlg, id, EM_LIMITTEXT, limit, 0);
-    if (mem) {
-        const char* p = static_cast<const char*>(GlobalLock(mem));
-        SetDlgItemTextA(dlg, id, p ? p : "");
-        GlobalUnlock(mem);
-    } else {
-        SetDlgItemTextA(dlg, id, "");
-    }
-    return 1;
-}
-
-int getDlgItemTextGlobal(HWND dlg, int id, HGLOBAL* mem)
-{
-    std::string s;
-    copyWindowText(GetDlgItem(dlg, id), s);
-    HGLOBAL copy = nullptr;
-    if (!s.empty()) {
-        copy = stringToGlobalMemory(s);
-        if (!copy) {
-            showOutOfMemory();
-            return 0;
-        }
-    }
-    if (*mem)
-        GlobalFree(*mem);
-    *mem = copy;
-    return 1;
 }
 
 int ensureGlobalArrayRoom(HGLOBAL* mem, int index, int add)

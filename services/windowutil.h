@@ -23,15 +23,14 @@ void screenToClientRect(HWND window, RECT* rect);
 void showDlgControl(HWND dlg, int id, BOOL on);
 // The window's whole text.
 void copyWindowText(HWND window, std::string& out);
+// The dialog control's whole text into out; the number of characters.
+int getDlgItemString(HWND dlg, int id, std::string& out);
+// Makes the button newId the dialog's default push button and the one *currentId names
+// (unless -1) a plain one, then stores newId in *currentId; nothing when they are equal.
+void setDefaultButton(HWND dlg, int* currentId, int newId);
 // Replaces *text (malloc'ed) with a copy of the control's text, null when empty;
 // false when out of memory, the old text kept.
 BOOL getDlgItemTextCopy(char** text, HWND dlg, int id);
-// Sets the control's text from global memory (may be null); a positive limit becomes
-// the edit limit. Returns 1.
-int setDlgItemTextFromGlobal(HWND dlg, int id, HGLOBAL mem, int limit);
-// Replaces *mem with new movable memory holding the control's text (null when empty).
-// 0 with "Insufficient memory." when memory runs out, else 1.
-int getDlgItemTextGlobal(HWND dlg, int id, HGLOBAL* mem);
 // Grows (or allocates) an array of 4-byte slots by `add` zeroed slots when `index` is
 // not below its slot count. 0 on failure.
 int ensureGlobalArrayRoom(HGLOBAL* mem, int index, int add);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "services/appstate.h"
+#include "services/dialogtext.h"
 #include "services/windowutil.h"
 #include "support/dialogseam.h"
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+#include <prsht.h>
+
 #include "services/modaldialog.h"
 
 namespace {
@@ -63,7 +66,82 @@ SeamObserver observer;
 
 }   // namespace
 
-void installDialogObserver() { setModalDialogObserver(&observer); }
+namespace {
+
+// Property sheets run their own modal loop, not runModalDialog, so they are found by
+// watching the thread's new top-level windows: a timer set as each is created fires
+// once the sheet's loop waits for input, and looks whether it is a property sheet.
+const UINT_PTR kSheetUpTimer = 0x5EE7;      // a new top-level window to look at
+const UINT_PTR kSheetCheckTimer = 0x5EE8;   // a sheet whose actions are done
+HHOOK sheetWatchHook = nullptr;
+
+// A top-level dialog of the common controls with a tab control.
+bool isPropertySheet(HWND w)
+{
+    if (!IsWindow(w) || (GetWindowLongA(w, GWL_STYLE) & WS_CHILD) ||
+        !FindWindowExA(w, nullptr, WC_TABCONTROLA, nullptr))
+        return false;
+    // Read in the other character set the procedure is a handle, not its address.
+    HMODULE comctl = GetModuleHandleA("comctl32.dll");
+    for (LONG_PTR proc : {GetWindowLongPtrA(w, DWLP_DLGPROC), GetWindowLongPtrW(w, DWLP_DLGPROC)}) {
+        HMODULE module = nullptr;
+        if (proc &&
+            GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                               reinterpret_cast<LPCSTR>(proc), &module))
+            return module && module == comctl;
+    }
+    return false;
+}
+
+void cancelSheet(HWND sheet) { PropSheet_PressButton(sheet, PSBTN_CANCEL); }
+
+// Clicks the middle of the tab; false when there is no such tab.
+bool clickTab(HWND tabControl, int index)
+{
+    RECT r;
+    if (!tabControl || !TabCtrl_GetItemRect(tabControl, index, &r))
+        return false;
+    LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageA(tabControl, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(tabControl, WM_LBUTTONUP, 0, at);
+    return true;
+}
+
+void CALLBACK sheetTimerProc(HWND w, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(w, id);
+    if (!isPropertySheet(w))
+        return;
+    if (activeSeam) {
+        if (id == kSheetUpTimer)
+            activeSeam->sheetStarted(w);
+        else
+            activeSeam->sheetStillOpen(w);
+        return;
+    }
+    if (id == kSheetUpTimer)
+        ADD_FAILURE() << "unexpected property sheet \"" << windowText(w) << "\" (no DialogSeam)";
+    cancelSheet(w);
+}
+
+LRESULT CALLBACK sheetWatchProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND) {
+        const auto* create = reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
+        if (!(create->lpcs->style & WS_CHILD))
+            SetTimer(reinterpret_cast<HWND>(wParam), kSheetUpTimer, 0, sheetTimerProc);
+    }
+    return CallNextHookEx(sheetWatchHook, code, wParam, lParam);
+}
+
+}   // namespace
+
+void installDialogObserver()
+{
+    setModalDialogObserver(&observer);
+    if (!sheetWatchHook)
+        sheetWatchHook = SetWindowsHookExA(WH_CBT, sheetWatchProc, nullptr, GetCurrentThreadId());
+}
 
 DialogExpectation& DialogExpectation::setText(int id, const std::string& text)
 {
@@ -101,6 +179,12 @@ DialogExpectation& DialogExpectation::key(int vk)
     return *this;
 }
 
+DialogExpectation& DialogExpectation::selectTab(int index)
+{
+    actions.push_back({Action::Tab, 0, "", index, nullptr});
+    return *this;
+}
+
 DialogSeam::DialogSeam() : previous_(activeSeam) { activeSeam = this; }
 
 DialogSeam::~DialogSeam()
@@ -124,6 +208,88 @@ DialogExpectation& DialogSeam::expectMessage(const std::string& textPart)
     expected_.back().templateName = kMessageTemplate;
     expected_.back().messageText = textPart;
     return expected_.back();
+}
+
+DialogExpectation& DialogSeam::expectPropertySheet(const std::string& caption)
+{
+    expected_.emplace_back();
+    expected_.back().templateName = "property sheet \"" + caption + "\"";
+    expected_.back().propertySheet = true;
+    expected_.back().sheetCaption = caption;
+    return expected_.back();
+}
+
+void DialogSeam::sheetStarted(HWND sheet)
+{
+    std::string caption = windowText(sheet);
+    bool matches = !expected_.empty() && expected_.front().propertySheet &&
+                   (expected_.front().sheetCaption.empty() || expected_.front().sheetCaption == caption);
+    if (!matches) {
+        ADD_FAILURE() << "unexpected property sheet \"" << caption << "\""
+                      << (expected_.empty() ? std::string(" (none expected)")
+                                            : " (expected " + expected_.front().templateName + ")");
+        cancelSheet(sheet);
+        return;
+    }
+    DialogExpectation e = std::move(expected_.front());
+    expected_.erase(expected_.begin());
+
+    for (const auto& a : e.actions) {
+        if (!IsWindow(sheet))
+            break;
+        HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+        HWND ctl = a.id ? GetDlgItem(page, a.id) : nullptr;
+        switch (a.kind) {
+        case DialogExpectation::Action::Text:
+            SetWindowTextA(ctl, a.text.c_str());
+            SendMessageA(page, WM_COMMAND, MAKEWPARAM(a.id, EN_CHANGE), (LPARAM)ctl);
+            break;
+        case DialogExpectation::Action::Check:
+            SendMessageA(ctl, BM_SETCHECK, a.value ? BST_CHECKED : BST_UNCHECKED, 0);
+            SendMessageA(page, WM_COMMAND, MAKEWPARAM(a.id, BN_CLICKED), (LPARAM)ctl);
+            break;
+        case DialogExpectation::Action::Combo:
+            SendMessageA(ctl, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)a.text.c_str());
+            SendMessageA(page, WM_COMMAND, MAKEWPARAM(a.id, CBN_SELCHANGE), (LPARAM)ctl);
+            break;
+        case DialogExpectation::Action::List:
+            SendMessageA(ctl, LB_SETCURSEL, a.value, 0);
+            SendMessageA(page, WM_COMMAND, MAKEWPARAM(a.id, LBN_SELCHANGE), (LPARAM)ctl);
+            break;
+        case DialogExpectation::Action::Inspect: a.fn(sheet); break;
+        case DialogExpectation::Action::Press: {
+            // The sheet's own buttons first; any other id is a button of the page.
+            HWND own = GetDlgItem(sheet, a.id);
+            HWND target = own ? sheet : page;
+            HWND button = own ? own : ctl;
+            if (button && !IsWindowEnabled(button))
+                ADD_FAILURE() << "button " << a.id << " is disabled in property sheet \"" << caption << "\"";
+            SendMessageA(target, WM_COMMAND, MAKEWPARAM(a.id, BN_CLICKED), (LPARAM)button);
+            break;
+        }
+        case DialogExpectation::Action::Key: {
+            HWND focus = GetFocus();
+            MSG m = {focus ? focus : sheet, WM_KEYDOWN, (WPARAM)a.value, 0, 0, {0, 0}};
+            if (!PropSheet_IsDialogMessage(sheet, &m)) {
+                TranslateMessage(&m);
+                DispatchMessageA(&m);
+            }
+            break;
+        }
+        case DialogExpectation::Action::Tab:
+            if (!clickTab(PropSheet_GetTabControl(sheet), a.value))
+                ADD_FAILURE() << "property sheet \"" << caption << "\" has no tab " << a.value;
+            break;
+        }
+    }
+    if (IsWindow(sheet))
+        SetTimer(sheet, kSheetCheckTimer, 0, sheetTimerProc);
+}
+
+void DialogSeam::sheetStillOpen(HWND sheet)
+{
+    ADD_FAILURE() << "property sheet \"" << windowText(sheet) << "\" is still open after its actions";
+    cancelSheet(sheet);
 }
 
 void DialogSeam::started(HWND dlg, const char* templateName)
@@ -175,6 +341,10 @@ void DialogSeam::started(HWND dlg, const char* templateName)
             if (ctl && !IsWindowEnabled(ctl))
                 ADD_FAILURE() << "button " << a.id << " is disabled in " << describe(dlg, templateName);
             SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(a.id, BN_CLICKED), (LPARAM)ctl);
+            break;
+        case DialogExpectation::Action::Tab:
+            if (!clickTab(FindWindowExA(dlg, nullptr, WC_TABCONTROLA, nullptr), a.value))
+                ADD_FAILURE() << describe(dlg, templateName) << " has no tab " << a.value;
             break;
         case DialogExpectation::Action::Key: {
             HWND focus = GetFocus();

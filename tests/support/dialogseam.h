@@ -12,6 +12,14 @@
 // actions are applied to its controls and the last one ends it as a user would. A dialog
 // nobody expected fails the test with its text and is cancelled, so nothing blocks.
 // Expectations left over when the seam is destroyed fail the test too.
+//
+// Property sheets (PropertySheetA) are answered the same way:
+//
+//     seam.expectPropertySheet("Caption").setText(101, "abc").selectTab(1).press(IDOK);
+//
+// where the control actions act on the sheet's current page, selectTab clicks a tab,
+// and press clicks the sheet's own button of that id (IDOK, IDCANCEL, IDHELP) or else
+// the page's.
 #pragma once
 #include <windows.h>
 
@@ -34,11 +42,13 @@ public:
     DialogExpectation& press(int buttonId);
     // Sends a key to the dialog's focused control (VK code), as the user would type it.
     DialogExpectation& key(int vk);
+    // Property sheets: clicks the tab of that index, as the user would.
+    DialogExpectation& selectTab(int index);
 
 private:
     friend class DialogSeam;
     struct Action {
-        enum Kind { Text, Check, Combo, List, Inspect, Press, Key } kind;
+        enum Kind { Text, Check, Combo, List, Inspect, Press, Key, Tab } kind;
         int id = 0;
         std::string text;
         int value = 0;
@@ -47,6 +57,8 @@ private:
     std::string templateName;   // empty: any template
     std::string messageText;    // for message boxes: the text must contain this
     std::vector<Action> actions;
+    bool propertySheet = false;   // a property sheet, matched by its caption
+    std::string sheetCaption;     // empty: any caption
 };
 
 // What a message box showed.
@@ -66,6 +78,8 @@ public:
     DialogExpectation& expect(const std::string& templateName);
     // A message box ("ShowMessageDlg") whose text contains this text.
     DialogExpectation& expectMessage(const std::string& textPart);
+    // A property sheet with this caption ("" for any).
+    DialogExpectation& expectPropertySheet(const std::string& caption);
 
     // The message boxes shown so far, in order.
     const std::vector<SeenMessage>& messages() const { return seen_; }
@@ -77,6 +91,10 @@ public:
     // Internal: called from the modal-dialog observer.
     void started(HWND dlg, const char* templateName);
     void stillOpen(HWND dlg, const char* templateName);
+    // Internal: called once a property sheet is up, and when one is still open after
+    // its actions.
+    void sheetStarted(HWND sheet);
+    void sheetStillOpen(HWND sheet);
 
 private:
     std::vector<DialogExpectation> expected_;
