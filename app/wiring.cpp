@@ -22,7 +22,7 @@ namespace {
 static_assert(sizeof(ServiceHooks) == 1 * sizeof(void (*)()));
 static_assert(sizeof(LangHooks) == 1 * sizeof(void (*)()));
 static_assert(sizeof(ModelHooks) == 11 * sizeof(void (*)()));
-static_assert(sizeof(ItemHooks) == 1 * sizeof(void (*)()));
+static_assert(sizeof(ItemHooks) == 2 * sizeof(void (*)()));
 
 SymbolTable* sheetSymbols(Sheet* sheet) { return sheet->symbols; }
 
@@ -56,6 +56,7 @@ void wireProgram()
     setCharsheetDataSheetLoader(loadListedDataSheet);
 
     itemHooks.scriptItemId = getScriptItemId;
+    itemHooks.runScriptText = executeScriptText;
 }
 
 std::vector<WiredHook> wiredHooks()
@@ -78,5 +79,6 @@ std::vector<WiredHook> wiredHooks()
         {"model: showReadProgressLogo", modelHooks.showReadProgressLogo != nullptr},
         {"model: charsheet data sheet loader", loader != nullptr},
         {"items: scriptItemId", itemHooks.scriptItemId != nullptr},
+        {"items: runScriptText", itemHooks.runScriptText != nullptr},
     };
 }

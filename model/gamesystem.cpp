@@ -102,8 +102,8 @@ void freeGameSystem(GameSystem* gs)
     gs->defines = nullptr;
     freeRuleMap(gs->rules);
     gs->rules = nullptr;
-    delete gs->ruleSets;
-    gs->ruleSets = nullptr;
+    delete gs->pendingRuleDefaults;
+    gs->pendingRuleDefaults = nullptr;
     delete gs->dynamicOptions;
     gs->dynamicOptions = nullptr;
     for (auto text :

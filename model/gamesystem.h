@@ -18,7 +18,7 @@ struct SortKeyCache;
 class ItemDataMap;
 class DynamicOptionSets;
 class RuleTable;
-class RuleSetList;
+struct RuleDefaults;
 struct ScriptMenuEntry;
 struct GamePreference;
 
@@ -108,7 +108,7 @@ struct GameSystem {
     Sheet sheet;                              // the sheet its expressions are evaluated in
     HACCEL accelerators;                      // shortcut keys of the script menus; destroyed with it
     RuleTable* rules;                         // owned
-    RuleSetList* ruleSets;                    // owned
+    RuleDefaults* pendingRuleDefaults;        // owned, null when empty (items/rulesfile.h)
     DynamicOptionSets* dynamicOptions;        // owned, or null
     char* searchPath;                         // owned: `SearchPath` of the description file
     char* helpFile;                           // owned: help file of the description file

@@ -71,6 +71,11 @@
 #define IDC_PROGRESS_PAUSE 101
 #define IDC_PROGRESS_CONTINUE 102
 
+// listSummaryDlg: a list's items counted by category (OK is IDOK, Help IDC_HELP_BUTTON).
+#define IDC_LISTSUMMARY_ROWS 101     // one row per category, then the items in none
+#define IDC_LISTSUMMARY_COUNTS 102   // "%d items in %d categories"
+#define IDC_LISTSUMMARY_LISTS 103    // the lists the summary can show
+
 // TestBaseDialog: a template only the tests open, for the dialog base class and the
 // control classes (Help is IDC_HELP_BUTTON).
 #define IDC_TESTDLG_NAME 1001

@@ -23,10 +23,8 @@ namespace {
 int destroyed = 0;   // objects of the classes below deleted
 
 struct TestRule : Rule {
+    TestRule() : Rule("Rules\\Ashfall", "", "r", "1", "r") {}
     ~TestRule() override { destroyed++; }
-};
-struct TestRuleSets : RuleSetList {
-    ~TestRuleSets() override { destroyed++; }
 };
 struct TestIndex : KeywordIndex {
     std::vector<Item*> removed;
@@ -178,7 +176,7 @@ TEST(GameSystems, FreeGameSystemFreesEverythingItOwns)
     sortItems(&cat->items, 0, 0, cat);   // keeps its sort keys with the category
     ASSERT_NE(cat->sortKeys, nullptr);
     cat->rules = new RuleTable();
-    cat->rules->set("one", new TestRule());
+    cat->rules->add("one", new TestRule());
     cat->keywordIndex = new TestIndex();
     cat->itemData = new TestItemData();
     gs->categories = cat;
@@ -213,16 +211,16 @@ TEST(GameSystems, FreeGameSystemFreesEverythingItOwns)
     gs->preferenceSheet = own("Heroic");
     gs->defines = newDefineValue(DEFINE_VAR, "Gravity", "1", 3);
     gs->rules = new RuleTable();
-    gs->rules->set("a", new TestRule());
-    gs->rules->set("b", new TestRule());
-    gs->ruleSets = new TestRuleSets();
+    gs->rules->add("a", new TestRule());
+    gs->rules->add("b", new TestRule());
+    gs->pendingRuleDefaults = new RuleDefaults{{"Later=Low=true"}};
     gs->dynamicOptions = new TestOptionSets();
     gs->searchPath = own("Ashfall");
     gs->extensions = new std::vector<ExtensionPair>{{"ash", "Ashfall"}};
 
     freeGameSystems();
     EXPECT_EQ(gameSystems, nullptr);
-    EXPECT_EQ(destroyed, 7);
+    EXPECT_EQ(destroyed, 6);
     EXPECT_EQ(CopyAcceleratorTableA(accelerators, nullptr, 0), 0);
     EXPECT_EQ(heapBlocksInUse(), before);
 }
