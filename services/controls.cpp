@@ -355,3 +355,36 @@ void redrawListBoxEntry(HWND listBox, int index)
     if (SendMessageA(listBox, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r)) != LB_ERR)
         InvalidateRect(listBox, &r, FALSE);
 }
+
+namespace {
+
+bool isMultiSelect(HWND listBox)
+{
+    return (GetWindowLongA(listBox, GWL_STYLE) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
+}
+
+}   // namespace
+
+int getListCurrent(HWND listBox)
+{
+    if (!isMultiSelect(listBox))
+        return (int)SendMessageA(listBox, LB_GETCURSEL, 0, 0);
+    if (SendMessageA(listBox, LB_GETCOUNT, 0, 0) <= 0)
+        return -1;
+    int caret = (int)SendMessageA(listBox, LB_GETCARETINDEX, 0, 0);
+    if (SendMessageA(listBox, LB_GETSELCOUNT, 0, 0) > 0 && caret < 0) {
+        int first = -1;
+        SendMessageA(listBox, LB_GETSELITEMS, 1, reinterpret_cast<LPARAM>(&first));
+        return first;
+    }
+    return caret;
+}
+
+LRESULT setListCurrent(HWND listBox, int index)
+{
+    if (!isMultiSelect(listBox))
+        return SendMessageA(listBox, LB_SETCURSEL, index, 0);
+    SendMessageA(listBox, LB_SETSEL, FALSE, -1);
+    SendMessageA(listBox, LB_SETCARETINDEX, index, FALSE);
+    return SendMessageA(listBox, LB_SETSEL, TRUE, index);
+}

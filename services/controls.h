@@ -145,3 +145,11 @@ int findListBoxText(HWND listBox, const char* text);
 void moveListBoxEntry(HWND source, HWND target);
 // Repaints the entry without erasing.
 void redrawListBoxEntry(HWND listBox, int index);
+// The current entry: a single-select list box's selection; in a multi-select one the
+// caret entry when entries are selected (the first selected one when there is no
+// caret), else the caret entry. -1 for an empty list or none.
+int getListCurrent(HWND listBox);
+// Makes the entry current and visible: a single-select list box selects it; a
+// multi-select one clears every selection, puts the caret on it and selects it. The
+// list box's answer to the selection.
+LRESULT setListCurrent(HWND listBox, int index);
