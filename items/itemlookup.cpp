@@ -12,6 +12,7 @@
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
 #include "model/keywords.h"
+#include "model/listblocks.h"
 #include "model/sheet.h"
 #include "services/messages.h"
 #include "services/strutil.h"
@@ -85,23 +86,6 @@ SheetDialog* findDialog(Sheet* sheet, const char* name)
         if (lstrcmpiA(sheet->dialogs[i].title, name) == 0)
             return &sheet->dialogs[i];
     return nullptr;
-}
-
-// The text part of the selected "text;value" pair of a combo box field.
-bool comboSelectedText(const DlgItem* field, std::string& out)
-{
-    if (!field->comboValues || field->comboSelection < 0)
-        return false;
-    const char* pos = field->comboValues;
-    for (int i = 0; i < field->comboSelection * 2; ++i) {
-        pos = strchr(pos, ';');
-        if (!pos)
-            return false;
-        ++pos;
-    }
-    const char* end = strchr(pos, ';');
-    out.assign(pos, end ? (size_t)(end - pos) : strlen(pos));
-    return true;
 }
 
 }   // namespace
@@ -301,7 +285,7 @@ int getDlgItemValue(Sheet* sheet, const char* dialogName, const char* fieldName,
     case KW_combobox: {
         *found = true;
         std::string text;
-        return comboSelectedText(field, text) ? setHeapText(value, text) : 1;
+        return comboTextAt(field->comboValues, field->comboSelection, text) ? setHeapText(value, text) : 1;
     }
     case KW_picture: {
         *found = true;

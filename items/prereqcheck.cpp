@@ -19,6 +19,7 @@
 #include "model/itemdata.h"
 #include "model/itemfind.h"
 #include "model/keywords.h"
+#include "model/listblocks.h"
 #include "resource.h"
 #include "services/messages.h"
 #include "services/settings.h"
@@ -87,23 +88,6 @@ Item* termItems(const Prereq* term, SheetList* list, Item* item)
 }
 
 const SheetList* termList(const Prereq* term, const SheetList* list) { return term->list ? term->list : list; }
-
-// The text part of the pair at the index of a combo box's "text;value;..." entries.
-bool comboTextAt(const char* entries, int index, std::string& out)
-{
-    if (!entries || index < 0)
-        return false;
-    const char* pos = entries;
-    for (int i = 0; i < index * 2; ++i) {
-        pos = strchr(pos, ';');
-        if (!pos)
-            return false;
-        ++pos;
-    }
-    const char* end = strchr(pos, ';');
-    out.assign(pos, end ? (size_t)(end - pos) : strlen(pos));
-    return true;
-}
 
 int dialogFieldSatisfied(const Prereq* term)
 {

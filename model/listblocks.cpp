@@ -791,13 +791,14 @@ int readSheetTextLimited(Sheet* sheet, char* dest, int capacity)
     return r;
 }
 
-bool comboValueAt(const char* values, int index, std::string& out)
+namespace {
+
+// Element `wanted` (from 0) of the ';'-separated texts.
+bool comboElementAt(const char* values, int wanted, std::string& out)
 {
     out.clear();
-    if (!values || index < 0)
+    if (!values || wanted < 0)
         return false;
-    // Element 2 * index + 1 of the ';'-separated texts.
-    int wanted = 2 * index + 1;
     const char* p = values;
     for (int element = 0; element < wanted; element++) {
         p = strchr(p, ';');
@@ -808,6 +809,18 @@ bool comboValueAt(const char* values, int index, std::string& out)
     const char* end = strchr(p, ';');
     out.assign(p, end ? (size_t)(end - p) : strlen(p));
     return true;
+}
+
+}   // namespace
+
+bool comboValueAt(const char* values, int index, std::string& out)
+{
+    return comboElementAt(values, index < 0 ? -1 : 2 * index + 1, out);
+}
+
+bool comboTextAt(const char* values, int index, std::string& out)
+{
+    return comboElementAt(values, index < 0 ? -1 : 2 * index, out);
 }
 
 // Lists --------------------------------------------------------------------------------

@@ -52,3 +52,5 @@ extern ListVariableBinder listVariableBinder;
 // The value part of the pair at `index` (from 0) of a combo box's values text ("text;
 // value;text;value..."). False when the text has fewer pairs.
 bool comboValueAt(const char* values, int index, std::string& out);
+// The text part of that pair; false in the same cases.
+bool comboTextAt(const char* values, int index, std::string& out);

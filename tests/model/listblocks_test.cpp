@@ -433,3 +433,18 @@ TEST(SheetDialogBlock, ComboValueAt)
     EXPECT_FALSE(comboValueAt("Calm;1", -1, out));
     EXPECT_FALSE(comboValueAt(nullptr, 0, out));
 }
+
+TEST(SheetDialogBlock, ComboTextAt)
+{
+    std::string out;
+    EXPECT_TRUE(comboTextAt("Calm;1;Fierce;2", 0, out));
+    EXPECT_EQ(out, "Calm");
+    EXPECT_TRUE(comboTextAt("Calm;1;Fierce;2", 1, out));
+    EXPECT_EQ(out, "Fierce");
+    EXPECT_TRUE(comboTextAt("Calm;1;Fierce", 1, out));
+    EXPECT_EQ(out, "Fierce");
+    EXPECT_FALSE(comboTextAt("Calm;1", 1, out));
+    EXPECT_EQ(out, "");
+    EXPECT_FALSE(comboTextAt("Calm;1", -1, out));
+    EXPECT_FALSE(comboTextAt(nullptr, 0, out));
+}
