@@ -88,3 +88,24 @@
 #define IDC_TESTPAGE_NAME 1101     // TestPageOne: a text
 #define IDC_TESTPAGE_FLAG 1102     // TestPageOne: a check box
 #define IDC_TESTPAGE_NUMBER 1103   // TestPageTwo: a number from 0 to 99
+
+// tipWindow: the Tips window (Close is IDCANCEL, Help IDC_HELP_BUTTON).
+#define IDC_TIP_TEXT 100
+#define IDC_TIP_SHOW_AT_STARTUP 101
+#define IDC_TIP_HELP_CONTENTS 102
+#define IDC_TIP_TUTORIAL 103
+// Tip texts (resource type "TIP"), one per kind of window.
+#define IDT_TIP_NOTES 1
+#define IDT_TIP_GENERAL 2   // no window active: the general context
+#define IDT_TIP_LIST 3
+#define IDT_TIP_SHEET_DIALOG 4   // a format: "%s" takes the sheet's list names
+#define IDT_TIP_SHEET_INFO 5
+#define IDT_TIP_DIALOG_EDITOR 6
+#define IDT_TIP_DATASHEET_SUBLISTS 7
+#define IDT_TIP_PRINT_TEMPLATE 8
+#define IDT_TIP_DATASHEET_CATEGORIES 9
+
+// Help menu.
+#define IDM_HELP_CONTENTS 1290
+#define IDM_HELP_GAME_SYSTEM_CONTENTS 1296
+#define IDM_HELP_TUTORIAL 1297

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "filetestutil.h"
 #include "model/charsheetfile.h"
 #include "model/gamesystem.h"
 #include "model/opensheets.h"
 #include "model/sheet.h"
 #include "model/tokenfile.h"
+#include "support/filetestutil.h"
 
 // The settings sandbox (source directory = a fresh temp folder) and, afterwards, no
 // game system left over.

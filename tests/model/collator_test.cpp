@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "filetestutil.h"
 #include "services/collator.h"
 #include "services/settings.h"
+#include "support/filetestutil.h"
 
 namespace {
 

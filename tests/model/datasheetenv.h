@@ -6,7 +6,6 @@
 #include <string>
 
 #include "datasheettesting.h"
-#include "filetestutil.h"
 #include "model/datafileentry.h"
 #include "model/datasheetfile.h"
 #include "model/datasheetload.h"
@@ -15,6 +14,7 @@
 #include "model/itemfind.h"
 #include "model/keywordindex.h"
 #include "services/settings.h"
+#include "support/filetestutil.h"
 
 class DataSheetEnv {
 public:

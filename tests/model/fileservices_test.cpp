@@ -10,7 +10,6 @@
 #include <set>
 #include <string>
 
-#include "model/filetestutil.h"
 #include "model/searchpath.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
@@ -18,6 +17,7 @@
 #include "services/paths.h"
 #include "services/shellfolders.h"
 #include "support/dialogseam.h"
+#include "support/filetestutil.h"
 
 namespace {
 

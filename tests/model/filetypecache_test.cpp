@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "model/filetestutil.h"
 #include "model/filetypecache.h"
 #include "model/gamesystem.h"
 #include "model/itemfind.h"
 #include "model/searchpath.h"
 #include "support/dialogseam.h"
+#include "support/filetestutil.h"
 
 namespace {
 

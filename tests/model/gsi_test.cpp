@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "model/filetestutil.h"
 #include "model/gamesystem.h"
 #include "model/gamesysteminfo.h"
 #include "model/itemfind.h"
 #include "model/searchpath.h"
+#include "support/filetestutil.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "filetestutil.h"
 #include "lang/symtab.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
@@ -14,6 +13,7 @@
 #include "modeltesting.h"
 #include "services/messages.h"
 #include "support/dialogseam.h"
+#include "support/filetestutil.h"
 
 namespace {
 

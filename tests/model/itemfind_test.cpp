@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "filetestutil.h"
 #include "lang/symtab.h"
 #include "model/gamesystem.h"
 #include "model/itemcopy.h"
@@ -16,6 +15,7 @@
 #include "services/random.h"
 #include "services/settings.h"
 #include "support/dialogseam.h"
+#include "support/filetestutil.h"
 
 namespace {
 

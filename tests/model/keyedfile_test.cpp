@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "model/filetestutil.h"
 #include "model/gamesystem.h"
 #include "model/itemfind.h"
 #include "model/keyedfile.h"
 #include "model/searchpath.h"
 #include "model/sheet.h"
+#include "support/filetestutil.h"
 
 namespace {
 

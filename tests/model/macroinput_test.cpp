@@ -10,7 +10,7 @@
 #include "model/macroargtype.h"
 #include "model/macroexpand.h"
 #include "model/macroinput.h"
-#include "tests/model/filetestutil.h"
+#include "support/filetestutil.h"
 #include "tests/model/macrotesting.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "model/sheet.h"
 #include "model/tokenfile.h"
 #include "support/dialogseam.h"
+#include "support/filetestutil.h"
 #include "tests/model/datasheetenv.h"
-#include "tests/model/filetestutil.h"
 
 namespace {
 

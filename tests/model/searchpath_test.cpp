@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "model/filetestutil.h"
 #include "model/gamesystem.h"
 #include "model/searchpath.h"
 #include "services/settings.h"
 #include "services/stringclasses.h"
+#include "support/filetestutil.h"
 
 namespace {
 

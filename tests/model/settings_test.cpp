@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "model/filetestutil.h"
 #include "model/searchpath.h"
 #include "services/settings.h"
+#include "support/filetestutil.h"
 #include "support/registrytree.h"
 
 namespace {

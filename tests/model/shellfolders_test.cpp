@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "model/filetestutil.h"
 #include "model/searchpath.h"
 #include "services/shellfolders.h"
 #include "support/dialogseam.h"
+#include "support/filetestutil.h"
 
 namespace {
 

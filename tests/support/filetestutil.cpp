@@ -1,4 +1,4 @@
-#include "model/filetestutil.h"
+#include "support/filetestutil.h"
 
 #include <cstdio>
 #include <cstdlib>
