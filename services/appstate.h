@@ -30,6 +30,21 @@ struct AppPreferences {
     int setDlgBGColor = 0;            // "setDlgBGColor"
     COLORREF dlgBGColor = 12632256;   // "DlgBGColor" (light grey while setDlgBGColor is off)
     int shortFileNames = 0;           // "Short File Names"
+    // Not yet read at start-up: set by the preferences dialog's OK.
+    int showNamesOnly = 0;              // "ShowNamesOnly"
+    int checkReq = 1;                   // "CheckReq"
+    int disallowIfNotSatisfied = 0;     // "DisallowIfNotSatisfied"
+    int noBadValueDlg = 0;              // "NoBadValueDlg"
+    int askForFilters = 1;              // "AskForFilters"
+    int showButtonBar = 1;              // "showButtonBar"
+    int showStatusBar = 1;              // "showStatusBar"
+    int showRules = 1;                  // "ShowRules"
+    int confirmMultipleDeletions = 1;   // "ConfirmMultipleDeletions"
+    int binary = 1;                     // main "binary"
+    int editAddedOptions = 1;           // main "editAddedOptions"
+    int measure = 0;                    // main "Measure": 0 metric, 1 English
+    int textZoomOn = 0;                 // main "TextZoom" other than 100
+    double textZoomFactor = 1.0;        // main "TextZoom" / 100
 };
 extern AppPreferences appPreferences;
 
