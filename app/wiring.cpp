@@ -12,6 +12,7 @@
 #include "model/hooks.h"
 #include "model/sheet.h"
 #include "script/itemstack.h"
+#include "script/scriptfile.h"
 #include "script/scriptrun.h"
 #include "script/subroutine.h"
 #include "services/hooks.h"
@@ -54,6 +55,7 @@ void wireProgram()
     modelHooks.showReadProgress = showDataSheetDialog;
     modelHooks.showReadProgressLogo = showDataSheetLogo;
     setCharsheetDataSheetLoader(loadListedDataSheet);
+    scriptHeaderReader = readScriptFileKind;
 
     itemHooks.scriptItemId = getScriptItemId;
     itemHooks.runScriptText = executeScriptText;
@@ -78,6 +80,7 @@ std::vector<WiredHook> wiredHooks()
         {"model: showReadProgress", modelHooks.showReadProgress != nullptr},
         {"model: showReadProgressLogo", modelHooks.showReadProgressLogo != nullptr},
         {"model: charsheet data sheet loader", loader != nullptr},
+        {"model: scriptHeaderReader", scriptHeaderReader != nullptr},
         {"items: scriptItemId", itemHooks.scriptItemId != nullptr},
         {"items: runScriptText", itemHooks.runScriptText != nullptr},
     };

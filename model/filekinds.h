@@ -31,10 +31,10 @@ struct FileInfo {
     char gameSystem[24] = "";
     char secondGameSystem[24] = "";   // destination game system of a conversion script
     std::string sheetType;
-    std::string extra;
-    int level = 0;   // `level`, 0 when absent
-    int number = 0;
-    int version = -1;   // `version`, -1 when absent
+    std::string extra;   // destination sheet type of a conversion script
+    int level = 0;       // `level`, 0 when absent
+    int number = 0;      // destination conversion level of a conversion script
+    int version = -1;    // `version`, -1 when absent
 };
 
 // The header readers of other file formats that identification asks; each is installed

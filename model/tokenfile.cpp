@@ -388,9 +388,10 @@ int readTextToken(Sheet* c, Sink& sink)
         for (;;) {
             copyPlainChars(c, sink, isPlainQuotedChar);
             ch = sheetChar(c);
-            if (ch == -5 || ch == -1)
+            if (ch == -5)
                 break;
-            if (ch == -2) {
+            // A string still open at the end of the file means the file was cut short.
+            if (ch == -2 || ch == -1) {
                 sink.finish();
                 showMessage("Unterminated string on line %d of %s", startLine, c->name);
                 return -8;

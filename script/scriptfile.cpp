@@ -129,11 +129,11 @@ const char* readScriptHeader(const char* path, HGLOBAL* block, char* buffer, int
             if (!pos)
                 return nullptr;
             copyName(info->gameSystem, sizeof info->gameSystem, source.c_str());
-            copyName(info->gameSystem2, sizeof info->gameSystem2, destination.c_str());
+            copyName(info->secondGameSystem, sizeof info->secondGameSystem, destination.c_str());
             break;
         }
         case CMD_SHEETTYPES:
-            pos = readTwoWords(pos, buffer, capacity, info->sheetType, info->sheetType2, "Game system string expected");
+            pos = readTwoWords(pos, buffer, capacity, info->sheetType, info->extra, "Game system string expected");
             if (!pos)
                 return nullptr;
             break;
@@ -141,7 +141,7 @@ const char* readScriptHeader(const char* path, HGLOBAL* block, char* buffer, int
             for (int i = 0; i < 2 && pos; i++) {
                 pos = readToken(pos, buffer, capacity, &code);
                 if (pos)
-                    (i == 0 ? info->level : info->level2) = atoi(buffer);
+                    (i == 0 ? info->level : info->number) = atoi(buffer);
             }
             if (!pos)
                 return nullptr;
@@ -198,4 +198,18 @@ int identifyScriptFile(const char* path, FileInfo** info)
     if (!isScriptRunning())
         releaseScriptBuffers();
     return result;
+}
+
+bool readScriptFileKind(const char* path, char* gameSystem, int capacity, FileInfo** info)
+{
+    FileInfo* read = nullptr;
+    if (!identifyScriptFile(path, &read))
+        return false;
+    if (gameSystem && capacity > 0)
+        copyName(gameSystem, capacity, read->gameSystem);
+    if (info)
+        *info = read;
+    else
+        delete read;
+    return true;
 }

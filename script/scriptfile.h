@@ -7,22 +7,13 @@
 
 #include <string>
 
+#include "model/filekinds.h"
+
 struct ScriptMenuNode;
 
-// The header summary of a sheet-like file. A script header fills: description (its
-// title), gameSystem and gameSystem2 (source and destination game system), sheetType
-// and sheetType2 (source and destination sheet type), level and level2 (the two
-// conversion levels).
-struct FileInfo {
-    std::string description;
-    char gameSystem[24] = "";
-    char gameSystem2[24] = "";
-    std::string sheetType;
-    std::string sheetType2;
-    int level = 0;
-    int level2 = 0;
-    int version = 0;
-};
+// A script header fills the shared FileInfo: description (its title), gameSystem and
+// secondGameSystem (source and destination game system), sheetType and extra (source and
+// destination sheet type), level and number (the two conversion levels).
 
 // The file's text followed by a NUL in a new movable block (GMEM_MOVEABLE), or null after
 // a message: "Conversion script %s doesn't exist", "Can't open script file %s", "Read
@@ -44,3 +35,7 @@ const char* readScriptHeader(const char* path, HGLOBAL* block, char* buffer, int
 // 1 when the file has a valid script header; with `info`, a new copy of its FileInfo
 // that the caller deletes.
 int identifyScriptFile(const char* path, FileInfo** info);
+
+// The script reader of file identification (ScriptHeaderReader): identifyScriptFile, with
+// the source game system also copied into `gameSystem` (capacity characters, or null).
+bool readScriptFileKind(const char* path, char* gameSystem, int capacity, FileInfo** info);

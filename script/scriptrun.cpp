@@ -495,13 +495,13 @@ int runConvertScript(Sheet* source, Sheet* destination, const char* scriptFile, 
         const char* start = readScriptHeader(path, &scriptRun.scriptText, tokens.get(), ScriptBuffer::capacity, &info,
                                              nullptr);
         if (start && (lstrcmpiA(source->gameSystemName, info.gameSystem) != 0 ||
-                      lstrcmpiA(destination->gameSystemName, info.gameSystem2) != 0)) {
+                      lstrcmpiA(destination->gameSystemName, info.secondGameSystem) != 0)) {
             reportScriptError(
                 "You have attempted to convert this %s character sheet to %s using a %s to %s "
                 "conversion script.\r\n\r\nMake sure you select a destination template that uses "
                 "the %s game system, or select another conversion script.",
-                source->gameSystemName, destination->gameSystemName, info.gameSystem, info.gameSystem2,
-                info.gameSystem2);
+                source->gameSystemName, destination->gameSystemName, info.gameSystem, info.secondGameSystem,
+                info.secondGameSystem);
             start = nullptr;
         }
         if (start) {

@@ -8,8 +8,12 @@
 #include "items/hooks.h"
 #include "items/selectitemwindow.h"
 #include "lang/hooks.h"
+#include "model/filekinds.h"
+#include "model/filetypecache.h"
+#include "model/gamesystem.h"
 #include "model/hooks.h"
 #include "services/hooks.h"
+#include "support/filetestutil.h"
 
 TEST(Wiring, EveryHookIsSet)
 {
@@ -48,4 +52,38 @@ TEST(Wiring, ServicesReachTheSelectItemWindow)
     selectItemWindow = &window;
     EXPECT_EQ(serviceHooks.selectItemWindow(), window.hwnd);
     selectItemWindow = nullptr;
+}
+
+TEST(Wiring, ScriptFilesAreIdentifiedAndCached)
+{
+    wireProgram();
+    std::string path = fixturePath("scripts", "convert.cnv");
+    char gameSystem[24] = "";
+    FileInfo* info = nullptr;
+    EXPECT_EQ(identifyFile(path.c_str(), gameSystem, sizeof gameSystem, &info, nullptr), KIND_SCRIPT);
+    EXPECT_STREQ(gameSystem, "Alpha");
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->gameSystem, "Alpha");
+    EXPECT_STREQ(info->secondGameSystem, "Beta");
+    delete info;
+
+    freeFileTypeCache();
+    freeGameSystems();
+    {
+        SettingsSandbox sandbox;
+        sandbox.folder().write("convert.cnv", readWholeFile(path));
+        HWND box = CreateWindowA("LISTBOX", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, GetModuleHandleA(nullptr),
+                                 nullptr);
+        fillFileTypeList(box, 0, "Alpha", "Beta", "*.cnv", KIND_SCRIPT);
+        ASSERT_EQ(SendMessageA(box, LB_GETCOUNT, 0, 0), 1);
+        char name[MAX_PATH] = "";
+        SendMessageA(box, LB_GETTEXT, 0, (LPARAM)name);
+        EXPECT_STREQ(name, "convert.cnv");
+        const FileInfo* cached = getFileTypeListInfo(box, 0, 0);
+        ASSERT_NE(cached, nullptr);
+        EXPECT_STREQ(cached->gameSystem, "Alpha");
+        DestroyWindow(box);
+    }
+    freeFileTypeCache();
+    freeGameSystems();
 }

@@ -458,6 +458,8 @@ TEST(CharsheetFile, ReaderErrors)
          {"Expression error: ", "Unable to set list item 'Bad' for list 'A'"}},
         // A string the token layer reports stops the read: the sheet is not taken half-read.
         {head + "description \"never closed\r\nlist A var TA 0 end end", {"Unterminated string on line 2 of hero.chr"}},
+        // Cut short inside a string: the end of the file does not close it.
+        {head + "description \"cut he", {"Unterminated string on line 2 of hero.chr"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);

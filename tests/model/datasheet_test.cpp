@@ -200,6 +200,27 @@ TEST(DataSheetRead, AFailedSheetLeavesNothingAndItsIdIsNotReused)
     EXPECT_GT(next, id);
 }
 
+// A file cut short inside a quoted string is an error, not a shorter string: nothing of
+// it is kept, and the whole file reads.
+TEST(DataSheetRead, AFileCutInsideAStringFailsAndLeavesNothing)
+{
+    DataSheetEnv env;
+    ASSERT_EQ(env.loadText(sheetOf(firstSheet), "first.cds"), 1);
+    std::string before = describeGameSystem(reach());
+    std::string whole = sheetOf(secondSheet);
+    std::string cut = whole.substr(0, whole.find("\"Etched") + 4);
+    {
+        DialogSeam seam;
+        seam.expectMessage("Unterminated string on line 18 of cut.cds").press(IDOK);
+        seam.expectMessage("Read error on data sheet cut.cds").press(IDOK);
+        EXPECT_EQ(env.loadText(cut, "cut.cds"), 0);
+        EXPECT_EQ(seam.messages().size(), 2u);
+    }
+    EXPECT_EQ(describeGameSystem(reach()), before);
+    EXPECT_EQ(env.loadText(whole, "whole.cds"), 1);
+    EXPECT_NE(describeGameSystem(reach()), before);
+}
+
 TEST(DataSheetRead, ReaderErrors)
 {
     const struct {

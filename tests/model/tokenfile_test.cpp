@@ -470,7 +470,6 @@ TEST(TokenLayer, TextReadingRules)
         {"escapes", "\"\\n\\r\\\\\\\"\\q\"", {"\n\r\\\"q"}},
         {"carriage return alone keeps the next character", "a\rb", {"a", "b"}},
         {"empty quoted string", "\"\" x", {"", "x"}},
-        {"quoted string ends at end of file", "\"open", {"open"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -485,14 +484,26 @@ TEST(TokenLayer, TextReadingRules)
     }
 }
 
+// A string ends at its closing quote only: a line end or the end of the file (a file cut
+// short) before it is reported with the line the string began on.
 TEST(TokenLayer, UnterminatedStringIsReportedWithItsLine)
 {
-    Context c("first\r\n\"never closed\r\nsecond");
-    char word[64];
-    ASSERT_EQ(readSheetWord(c.get(), word, sizeof word), 0);
-    DialogSeam seam;
-    seam.expectMessage("Unterminated string on line 2 of test.chr").press(IDOK);
-    EXPECT_EQ(readSheetWord(c.get(), word, sizeof word), -8);
+    const char* cases[] = {
+        "first\r\n\"never closed\r\nsecond",
+        "first\r\n\"cut short",
+        "first\r\n\"cut after a continuation \\\r\n",
+        "first\r\n\"cut after a backslash \\",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        Context c(text);
+        char word[64];
+        ASSERT_EQ(readSheetWord(c.get(), word, sizeof word), 0);
+        DialogSeam seam;
+        seam.expectMessage("Unterminated string on line 2 of test.chr").press(IDOK);
+        EXPECT_EQ(readSheetWord(c.get(), word, sizeof word), -8);
+        EXPECT_EQ(seam.messages().size(), 1u);
+    }
 }
 
 TEST(TokenLayer, LongWordsAreCutAndTheRestFollows)

@@ -53,11 +53,11 @@ TEST(ScriptFiles, HeaderFieldsAndTheFirstStatement)
     EXPECT_EQ(line, 12);   // the line of that statement
     EXPECT_EQ(info.description, "Header Test");
     EXPECT_STREQ(info.gameSystem, "Alpha");
-    EXPECT_STREQ(info.gameSystem2, "Beta");
+    EXPECT_STREQ(info.secondGameSystem, "Beta");
     EXPECT_EQ(info.sheetType, "Character");
-    EXPECT_EQ(info.sheetType2, "Hero Sheet");
+    EXPECT_EQ(info.extra, "Hero Sheet");
     EXPECT_EQ(info.level, 3);
-    EXPECT_EQ(info.level2, 0);   // "seven" reads as 0
+    EXPECT_EQ(info.number, 0);   // "seven" reads as 0
 
     FileInfo only;
     EXPECT_EQ(header(fixturePath("titleonly.scp"), only), "");
@@ -115,7 +115,7 @@ TEST(ScriptFiles, Identify)
     FileInfo* info = nullptr;
     EXPECT_EQ(identifyScriptFile(fixturePath("header.scp").c_str(), &info), 1);
     ASSERT_NE(info, nullptr);
-    EXPECT_STREQ(info->gameSystem2, "Beta");
+    EXPECT_STREQ(info->secondGameSystem, "Beta");
     delete info;
     EXPECT_EQ(identifyScriptFile(fixturePath("titleonly.scp").c_str(), nullptr), 1);
     EXPECT_FALSE(isScriptRunning());
