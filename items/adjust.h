@@ -8,7 +8,7 @@
 // sheet; without one the adding part is applied inverted ('+' and '-' subtract what
 // they added, '*' and '/' exchange, '=' sets the variable to 0).
 //
-// The category bonuses of a list (items/categorybonus.h) reach the items already on it
+// The category bonuses of a list (model/categorybonus.h) reach the items already on it
 // and those added to it later.
 #pragma once
 #include "model/categorybonus.h"

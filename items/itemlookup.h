@@ -2,7 +2,7 @@
 // ask about items, their options and dialog fields: whether an item has an option whose
 // value compares in a given way, the n-th item of a list, the value or display text of
 // an item's option, what a dialog field holds. (The dice themselves: rollDice in
-// tools/dicespec.h.)
+// lang/dicespec.h.)
 //
 // Names compare without regard to case; an option is found by its name or its alias.
 #pragma once

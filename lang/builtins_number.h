@@ -3,7 +3,7 @@
 // sqrt, log, log10, abs, isnumber, min, max, qindex, qlookup, rolldice and eval.
 //
 // Random numbers come from the program's one generator (services/random.h);
-// rolldice of a specification text rolls through the die roller (tools/dicespec.h)
+// rolldice of a specification text rolls through the die roller (lang/dicespec.h)
 // without recording the dice anywhere.
 #pragma once
 #include "lang/builtins.h"

@@ -1,4 +1,4 @@
-// The built-ins' item, option and dialog-field lookups (lang/itemlookup.h); they live
+// The built-ins' item, option and dialog-field lookups (items/itemlookup.h); they live
 // with the item tests for the sheet fixture.
 #include <gtest/gtest.h>
 
