@@ -17,12 +17,14 @@
 #include <string>
 
 #include "app/wiring.h"
+#include "bench/benchclock.h"
 #include "items/itemindex.h"
 #include "items/itemvalue.h"
 #include "items/recalc.h"
 #include "lang/symtab.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
+#include "model/ownedtext.h"
 #include "model/sheet.h"
 #include "services/appstate.h"
 #include "services/random.h"
@@ -34,28 +36,10 @@ constexpr int kLists = 12;
 constexpr int kSublistSize = 50;
 constexpr int kCluster = 10;
 
-double now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return (double)counter.QuadPart / (double)frequency.QuadPart;
-}
-
-void setText(char*& slot, const std::string& text)
-{
-    free(slot);
-    slot = _strdup(text.c_str());
-}
-
 Item* appendItem(Sheet* sheet, SheetList* list, Item* parent, const std::string& name, int kind)
 {
     Item* item = newItem(kind);
-    setText(item->name, name);
+    replaceText(item->name, name.c_str());
     item->sheet = sheet;
     item->row = -1;
     Item** chain;
@@ -77,10 +61,10 @@ OptionLeaf* addOption(Item* item, int kind, const char* name, const std::string&
 {
     OptionLeaf* option = newOptionLeaf();
     option->kind = kind;
-    setText(option->name, name);
-    setText(option->value, value);
+    replaceText(option->name, name);
+    replaceText(option->value, value.c_str());
     if (exp)
-        setText(option->exp, exp);
+        replaceText(option->exp, exp);
     option->next = item->options;
     item->options = option;
     return option;
@@ -120,15 +104,15 @@ Generated generateSheet(int count)
                 sublist = appendItem(sheet, list, nullptr, "Group " + std::to_string(k), ITEM_SUBLIST);
             Item* item = appendItem(sheet, list, sublist, "Item " + std::to_string(k), ITEM_ORDINARY);
             int cluster = k / kCluster;
-            setText(item->varName, "v" + std::to_string(k));
-            setText(item->level, std::to_string(1 + k % 5));
+            replaceText(item->varName, ("v" + std::to_string(k)).c_str());
+            replaceText(item->level, std::to_string(1 + k % 5).c_str());
             item->levelValue = 1 + k % 5;   // as insertion records it
-            setText(item->formula, "x*2+g" + std::to_string(cluster));
+            replaceText(item->formula, ("x*2+g" + std::to_string(cluster)).c_str());
             if (k % 4 == 0)
-                setText(item->adj, "g" + std::to_string(cluster + 1) + "+x");
+                replaceText(item->adj, ("g" + std::to_string(cluster + 1) + "+x").c_str());
             if (k % 3 == 0)
-                setText(item->checkExp, "x<100");
-            setText(item->cat, k % 2 ? "Skill;Odd" : "Skill");
+                replaceText(item->checkExp, "x<100");
+            replaceText(item->cat, k % 2 ? "Skill;Odd" : "Skill");
             if (k % 3 == 0)
                 addOption(item, OPT_ADD, "Bonus", "+1");
             else if (k % 3 == 1)
@@ -139,28 +123,28 @@ Generated generateSheet(int count)
     SheetList* list = &sheet->lists[0];
     Item* group = appendItem(sheet, list, nullptr, "Pivot group", ITEM_SUBLIST);
     Item* pivot = appendItem(sheet, list, group, "Pivot", ITEM_ORDINARY);
-    setText(pivot->varName, "pivot");
-    setText(pivot->level, "5");
-    setText(pivot->formula, "x*3");
-    setText(pivot->checkExp, "x<1000");
-    setText(pivot->adj, "pp+x");
+    replaceText(pivot->varName, "pivot");
+    replaceText(pivot->level, "5");
+    replaceText(pivot->formula, "x*3");
+    replaceText(pivot->checkExp, "x<1000");
+    replaceText(pivot->adj, "pp+x");
     addOption(pivot, OPT_ADJ, "Echo", "2", "pp+x");
     for (int d = 0; d < 5; d++) {
         Item* dependent = appendItem(sheet, list, group, "Dependent " + std::to_string(d), ITEM_ORDINARY);
-        setText(dependent->varName, "dep" + std::to_string(d));
-        setText(dependent->level, "1");
-        setText(dependent->formula, "x*2+pp");
+        replaceText(dependent->varName, ("dep" + std::to_string(d)).c_str());
+        replaceText(dependent->level, "1");
+        replaceText(dependent->formula, "x*2+pp");
     }
     Item* based = appendItem(sheet, list, group, "Based", ITEM_ORDINARY);
     based->flags2 |= ITEM2_DEFBASED;
-    setText(based->defaultValue, "1;pivot");
-    setText(based->level, "pivot+1");
-    setText(based->defFormula, "x*4");
+    replaceText(based->defaultValue, "1;pivot");
+    replaceText(based->level, "pivot+1");
+    replaceText(based->defFormula, "x*4");
     Item* computed = appendItem(sheet, list, group, "Computed", ITEM_ORDINARY);
     computed->cost = 10;
     OptionLeaf* target = addOption(computed, OPT_ADD, "Extra", "?!@v@");
-    setText(target->itemRef, "pivot");
-    setText(computed->level, "1");
+    replaceText(target->itemRef, "pivot");
+    replaceText(computed->level, "1");
     g.pivot = pivot;
     g.pivotList = list;
     return g;
@@ -178,26 +162,26 @@ constexpr int kRounds = 5;
 Figures measure(int count)
 {
     Generated g = generateSheet(count);
-    double start = now();
+    double start = benchSeconds();
     recalcCharsheet(g.sheet);   // binds every variable
-    double bind = now() - start;
+    double bind = benchSeconds() - start;
     recalcCharsheet(g.sheet);   // levels found once, as on a sheet in use
 
     const int recalcs = count <= 2000 ? 20 : 3;
     double recalcRounds[kRounds];
     for (double& round : recalcRounds) {
-        start = now();
+        start = benchSeconds();
         for (int i = 0; i < recalcs; i++)
             recalcCharsheet(g.sheet);
-        round = (now() - start) / recalcs;
+        round = (benchSeconds() - start) / recalcs;
     }
     const int changes = 2000;
     double changeRounds[kRounds];
     for (double& round : changeRounds) {
-        start = now();
+        start = benchSeconds();
         for (int i = 0; i < changes; i++)
             setItemValue(g.sheet, g.pivotList, g.pivot, i % 2 ? "5" : "6", 1, 1);
-        round = (now() - start) / changes;
+        round = (benchSeconds() - start) / changes;
     }
     Figures f{*std::min_element(changeRounds, changeRounds + kRounds),
               *std::min_element(recalcRounds, recalcRounds + kRounds)};

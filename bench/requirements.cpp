@@ -14,11 +14,13 @@
 #include <string>
 
 #include "app/wiring.h"
+#include "bench/benchclock.h"
 #include "items/itemindex.h"
 #include "items/prereqcheck.h"
 #include "lang/symtab.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
+#include "model/ownedtext.h"
 #include "model/sheet.h"
 #include "services/appstate.h"
 
@@ -27,29 +29,11 @@ namespace {
 constexpr int kLists = 12;
 constexpr int kSublistSize = 50;
 
-double now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return (double)counter.QuadPart / (double)frequency.QuadPart;
-}
-
-void setText(char*& slot, const std::string& text)
-{
-    free(slot);
-    slot = _strdup(text.c_str());
-}
-
 // Appends to the chain through its last link, kept by the caller.
 Item* appendItem(Sheet* sheet, SheetList* list, Item* parent, Item**& tail, const std::string& name, int kind)
 {
     Item* item = newItem(kind);
-    setText(item->name, name);
+    replaceText(item->name, name.c_str());
     item->sheet = sheet;
     item->row = -1;
     item->parent = parent;
@@ -91,12 +75,13 @@ Sheet* generateSheet(int count)
                 // One in three NOT terms names an item its list holds, so that its branch fails
                 // and the other branch decides.
                 std::string banned = k % 10 == 1 ? "Item " + std::to_string(own) : "Banned " + std::to_string(k);
-                setText(item->prereq, "Item " + std::to_string(own) + ";!" + banned + "|List" +
-                                          std::to_string((l + 1) % kLists) + ":Item " + std::to_string(next) + ">=2");
+                std::string prereq = "Item " + std::to_string(own) + ";!" + banned + "|List" +
+                                     std::to_string((l + 1) % kLists) + ":Item " + std::to_string(next) + ">=2";
+                replaceText(item->prereq, prereq.c_str());
             }
         }
     }
-    setText(sheet->lists[0].checkExp, "limit>50");
+    replaceText(sheet->lists[0].checkExp, "limit>50");
     return sheet;
 }
 
@@ -111,10 +96,10 @@ double measure(int count)
     double rounds[kRounds];
     int unsatisfied = 0;
     for (double& round : rounds) {
-        double start = now();
+        double start = benchSeconds();
         for (int i = 0; i < sweeps; i++)
             collectUnsatisfiedItems(sheet);
-        round = (now() - start) / sweeps;
+        round = (benchSeconds() - start) / sweeps;
         unsatisfied = 0;
         for (UnsatisfiedEntry* e = unsatisfiedItems; e; e = e->next)
             ++unsatisfied;
