@@ -286,9 +286,6 @@ bool Rule::finishTest(Sheet* sheet, Item* item, Item* previous, bool accepted)
 // ----------------------------------------------------------------------------------
 // The rule types
 
-const char* ExpressionRule::typeName() const { return "Expression"; }
-bool ExpressionRule::test(Sheet* sheet, Item* item, Item* previous) { return Rule::test(sheet, item, previous); }
-
 const char* RequirementRule::typeName() const { return "Requirement"; }
 
 bool RequirementRule::test(Sheet* sheet, Item* item, Item* previous)
@@ -301,18 +298,33 @@ bool RequirementRule::test(Sheet* sheet, Item* item, Item* previous)
     return checkItemPrereqs(sheet, list, item, 1, 0, item->prereq ? item->prereq : "", nullptr) != 0;
 }
 
+namespace {
+
+// Whether the item passes every entry of a rule's value list: a plain entry refuses the
+// items it names, a "!" entry the items it does not name.
+template <class Names>
+bool acceptedByEntries(const std::string& value, Names names)
+{
+    ValueListScanner entries(value);
+    std::string entry;
+    bool negated = false;
+    while (entries.next(entry, &negated))
+        if (names(entry) != negated)
+            return false;
+    return true;
+}
+
+}   // namespace
+
 const char* SuppressCategoryRule::typeName() const { return "Suppress Category"; }
 
 bool SuppressCategoryRule::test(Sheet* sheet, Item* item, Item* previous)
 {
     if (notApplicable(item, previous))
         return true;
-    bool accepted = true;
-    ValueListScanner entries(value);
-    std::string pattern;
-    bool negated = false;
-    while (accepted && entries.next(pattern, &negated))
-        accepted = itemMatchesCategories(item, pattern.c_str()) == negated;
+    bool accepted = acceptedByEntries(value, [&](const std::string& pattern) {
+        return itemMatchesCategories(item, pattern.c_str());
+    });
     return finishTest(sheet, item, previous, accepted);
 }
 
@@ -322,14 +334,9 @@ bool SuppressItemRule::test(Sheet* sheet, Item* item, Item* previous)
 {
     if (notApplicable(item, previous))
         return true;
-    bool accepted = true;
-    ValueListScanner entries(value);
-    std::string entry;
-    bool negated = false;
-    while (accepted && entries.next(entry, &negated)) {
-        bool named = sameText(item->name, entry.c_str()) || (item->original && sameText(item->original, entry.c_str()));
-        accepted = named == negated;
-    }
+    bool accepted = acceptedByEntries(value, [&](const std::string& entry) {
+        return sameText(item->name, entry.c_str()) || (item->original && sameText(item->original, entry.c_str()));
+    });
     return finishTest(sheet, item, previous, accepted);
 }
 
@@ -339,14 +346,9 @@ bool SuppressItemPrefixRule::test(Sheet* sheet, Item* item, Item* previous)
 {
     if (notApplicable(item, previous))
         return true;
-    bool accepted = true;
-    ValueListScanner entries(value);
-    std::string entry;
-    bool negated = false;
-    while (accepted && entries.next(entry, &negated)) {
-        bool named = beginsWith(item->name, entry) || (item->original && beginsWith(item->original, entry));
-        accepted = named == negated;
-    }
+    bool accepted = acceptedByEntries(value, [&](const std::string& entry) {
+        return beginsWith(item->name, entry) || (item->original && beginsWith(item->original, entry));
+    });
     return finishTest(sheet, item, previous, accepted);
 }
 

@@ -38,8 +38,6 @@ private:
 class ExpressionRule : public Rule {
 public:
     using Rule::Rule;
-    const char* typeName() const override;
-    bool test(Sheet* sheet, Item* item, Item* previous) override;
 };
 
 // "Requirement": the value names (the leading part of) a list of the sheet; the item is
