@@ -81,11 +81,8 @@ const StoredPreference kStoredAfterDelay[] = {
 
 std::string itemText(HWND dlg, int id)
 {
-    HWND item = GetDlgItem(dlg, id);
-    int length = GetWindowTextLengthA(item);
-    std::string text(length + 1, '\0');
-    GetWindowTextA(item, &text[0], length + 1);
-    text.resize(strlen(text.c_str()));
+    std::string text;
+    copyWindowText(GetDlgItem(dlg, id), text);
     return text;
 }
 

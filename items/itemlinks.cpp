@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "model/keywords.h"
 #include "services/appstate.h"
 
 namespace {
@@ -59,7 +60,7 @@ SheetList* findListByPrefix(Sheet* sheet, const char* text)
             return &sheet->lists[i];
     for (int d = 0; d < sheet->dialogCount && d < maxSheetDialogs; d++)
         for (DlgItem* field = sheet->dialogs[d].items; field; field = field->next)
-            if (field->kind == 13 && field->list && beginsWithNoCase(field->list->name, text))
+            if (field->kind == KW_list && field->list && beginsWithNoCase(field->list->name, text))
                 return field->list;
     return nullptr;
 }

@@ -18,6 +18,7 @@
 #include "lang/symtab.h"
 #include "model/itemcopy.h"
 #include "model/itemfind.h"
+#include "model/keywords.h"
 #include "resources/resource.h"
 #include "services/messages.h"
 #include "services/strutil.h"
@@ -644,7 +645,7 @@ int deleteAutomaticItems(Sheet* sheet, Item* source, int action)
     }
     for (int d = 0; d < sheet->dialogCount; d++)
         for (DlgItem* field = sheet->dialogs[d].items; field; field = field->next)
-            if (field->kind == 13 && field->list &&
+            if (field->kind == KW_list && field->list &&
                 !walkAutomatic(sheet, field->list, field->list->items, source, action))
                 return 0;
     return 1;

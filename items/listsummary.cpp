@@ -11,6 +11,7 @@
 #include "items/itemlinks.h"
 #include "items/prereqcheck.h"
 #include "lang/symtab.h"
+#include "model/keywords.h"
 #include "services/messages.h"
 #include "services/numformat.h"
 
@@ -198,7 +199,7 @@ std::vector<SummaryListChoice> summaryListChoices(Sheet* sheet)
         choices.push_back({sheet->lists[i].name, &sheet->lists[i]});
     for (int d = 0; d < sheet->dialogCount && d < maxSheetDialogs; d++)
         for (DlgItem* field = sheet->dialogs[d].items; field; field = field->next)
-            if (field->kind == 13 && field->list)
+            if (field->kind == KW_list && field->list)
                 choices.push_back({field->list->name, field->list});
     return choices;
 }

@@ -12,6 +12,7 @@
 #include "lang/exprerror.h"
 #include "lang/valuetext.h"
 #include "model/item.h"
+#include "model/keywords.h"
 #include "model/sheet.h"
 #include "services/messages.h"
 #include "services/strutil.h"
@@ -75,10 +76,7 @@ DlgItem* findDialogField(Sheet* sheet, const std::string& prefix, const std::str
         if (_strnicmp(dialog->title, prefix.c_str(), prefix.size()) != 0)
             continue;
         *dialogOut = dialog;
-        for (DlgItem* field = dialog->items; field; field = field->next)
-            if (field->name && lstrcmpiA(field->name, name.c_str()) == 0)
-                return field;
-        return nullptr;
+        return findDlgItemByName(dialog, name.c_str());
     }
     return nullptr;
 }

@@ -74,7 +74,7 @@ void recalcCharsheet(Sheet* sheet)
         recalcList(sheet, &sheet->lists[i]);
     for (int d = 0; d < sheet->dialogCount && d < maxSheetDialogs; d++)
         for (DlgItem* field = sheet->dialogs[d].items; field; field = field->next)
-            if (field->kind == 13 && field->list)
+            if (field->kind == KW_list && field->list)
                 recalcList(sheet, field->list);
 }
 

@@ -1,13 +1,12 @@
 #include "services/basedialog.h"
 
+#include "resources/resource.h"
 #include "services/appstate.h"
 #include "services/help.h"
 #include "services/modaldialog.h"
 #include "services/windowutil.h"
 
 namespace {
-
-constexpr int kHelpButtonId = 99;   // the templates' "&Help" button; F1 posts it too
 
 BaseDialog* boundDialog(HWND window) { return reinterpret_cast<BaseDialog*>(GetWindowLongPtrA(window, DWLP_USER)); }
 
@@ -199,7 +198,7 @@ INT_PTR CALLBACK baseDialogProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
     case WM_NOTIFY: return dialog->onNotify(wParam, lParam);
     case WM_COMMAND: {
         int id = LOWORD(wParam);
-        if (id == kHelpButtonId) {
+        if (id == IDC_HELP_BUTTON) {   // the templates' "&Help" button; F1 posts it too
             if (dialog->helpId_ > 0) {
                 callWinHelp(appState.frameWindow, appState.mainHelpFile.c_str(), HELP_CONTEXT,
                             static_cast<ULONG_PTR>(dialog->helpId_));

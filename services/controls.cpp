@@ -3,6 +3,7 @@
 #include <new>
 
 #include "services/messages.h"
+#include "services/windowutil.h"
 
 // ---- WindowSubclass ----
 
@@ -293,13 +294,12 @@ void AutoCompleteEdit::complete()
         suppressNext_ = false;
         return;
     }
-    int typedLength = GetWindowTextLengthA(window());
-    std::string typed(typedLength + 1, '\0');
-    typedLength = GetWindowTextA(window(), &typed[0], typedLength + 1);
-    typed.resize(typedLength > 0 ? typedLength : 0);
+    std::string typed;
+    copyWindowText(window(), typed);
     // Every entry begins with an empty text; an edit emptied by its dialog stays empty.
     if (typed.empty())
         return;
+    int typedLength = static_cast<int>(typed.size());
     int index = list_.findString(typed.c_str(), -1);
     if (index < 0)
         return;
