@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/folderchooser.h"
+#include "app/frame.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
 #include "services/collator.h"
@@ -147,16 +148,6 @@ void initDialog(HWND dlg, PreferencesData* data)
     EnableWindow(GetDlgItem(dlg, IDC_PREFS_ARTICLES), ignoring != 0);
 }
 
-// Every MDI child repaints in the dialog background as it is now.
-void repaintMdiChildren()
-{
-    HWND client = appState.frameWindow ? FindWindowExA(appState.frameWindow, nullptr, "MDICLIENT", nullptr) : nullptr;
-    if (!client)
-        return;
-    for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        SendMessageA(child, kMsgDialogBackgroundChanged, 0, 0);
-}
-
 void applyDialogBackground(HKEY key, const PreferencesData* data)
 {
     if (appPreferences.setDlgBGColor == data->openingUseColor && data->workingColor == data->openingColor)
@@ -164,11 +155,11 @@ void applyDialogBackground(HKEY key, const PreferencesData* data)
     if (appState.dialogBrush) {
         DeleteObject(appState.dialogBrush);
         appState.dialogBrush = nullptr;
-        repaintMdiChildren();
+        broadcastToChildren(kMsgDialogBackgroundChanged);
     }
     appPreferences.dlgBGColor = appPreferences.setDlgBGColor ? data->workingColor : kLightGrey;
     appState.dialogBrush = CreateSolidBrush(appPreferences.dlgBGColor);
-    repaintMdiChildren();
+    broadcastToChildren(kMsgDialogBackgroundChanged);
     writeSetting(key, setting::dlgBGColor, (long)appPreferences.dlgBGColor);
     writeSetting(key, setting::setDlgBGColor, appPreferences.setDlgBGColor);
 }

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include "services/appmessages.h"
+
 // Runs the dialog over the owner; IDOK, IDCANCEL, or -1 when it cannot be created.
 INT_PTR editPreferences(HWND owner);
 INT_PTR CALLBACK preferencesDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -20,7 +22,3 @@ int chooseEditorFile(HWND owner, const char* title, char* path, int capacity);
 // Production code leaves it null.
 using ColorDialogHook = BOOL (*)(CHOOSECOLORA* choice);
 extern ColorDialogHook colorDialogHook;
-
-// The message that asks a window below the MDI client to repaint in the new dialog
-// background.
-constexpr UINT kMsgDialogBackgroundChanged = 21508;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "app/frame.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
 #include "services/help.h"
@@ -35,11 +36,6 @@ void showCurrentText()
 {
     if (tips.window)
         SetDlgItemTextA(tips.window, IDC_TIP_TEXT, tips.text ? tips.text->c_str() : kMissingTip);
-}
-
-HWND mdiClient()
-{
-    return appState.frameWindow ? FindWindowExA(appState.frameWindow, nullptr, "MDICLIENT", nullptr) : nullptr;
 }
 
 void placeWindow(HWND dlg)
@@ -94,9 +90,7 @@ void showHelp(HWND dlg)
 
 void showHelpContents()
 {
-    HWND client = mdiClient();
-    HWND child = client ? (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0) : nullptr;
-    if (child)
+    if (HWND child = activeMdiChild())
         SendMessageA(child, WM_COMMAND, IDM_HELP_GAME_SYSTEM_CONTENTS, 0);
     else if (appState.frameWindow)
         SendMessageA(appState.frameWindow, WM_COMMAND, IDM_HELP_CONTENTS, 0);
@@ -195,7 +189,7 @@ void setTipText(const char* text, int helpContext)
 void showTipWindow()
 {
     if (!tips.window) {
-        HWND parent = mdiClient();
+        HWND parent = appState.mdiClient;
         if (!parent)
             parent = appState.frameWindow;
         tips.window = CreateDialogParamA(appInstance(), "tipWindow", parent, tipWindowDlgProc, 0);

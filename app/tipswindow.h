@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-// Posted to the frame window to have it destroy the Tips window (destroyTipWindow).
-constexpr UINT kMsgDestroyTipWindow = 21510;
+#include "services/appmessages.h"
+
 // The help context that means the contents of the main help file.
 constexpr int kHelpContentsContext = -1;
 

@@ -134,15 +134,21 @@ int loadDataSheetByName(Sheet* sheet, GameSystem* gs, const char* name, int reco
         showMessageId(MB_ICONEXCLAMATION, IDS_CANT_OPEN_CHARSHEET, path);
         return 0;
     }
+    int result = readOpenDataSheet(file, findFileName(path), path);
+    CloseHandle(file);
+    return result;
+}
+
+int readOpenDataSheet(HANDLE file, const char* name, const char* path)
+{
     auto* context = static_cast<Sheet*>(calloc(1, sizeof(Sheet)));
     if (!context) {
-        CloseHandle(file);
         showOutOfMemory();
         return 0;
     }
     context->io.handle = file;
     context->kind = FILE_DATASHEET;
-    copyBounded(context->name, findFileName(path), sizeof context->name);
+    copyBounded(context->name, name, sizeof context->name);
     copyBounded(context->path, path, sizeof context->path);
     int id = 0, level = 0;
     int result = readDataSheetFile(context, &gameSystems, &id, 1, 1, &level);
@@ -152,7 +158,6 @@ int loadDataSheetByName(Sheet* sheet, GameSystem* gs, const char* name, int reco
     context->defines = nullptr;
     freeSheetContents(context);
     free(context);
-    CloseHandle(file);
     return result;
 }
 

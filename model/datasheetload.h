@@ -27,5 +27,9 @@ DataFileEntry* findLoadedDataSheet(const char* name, GameSystem** gameSystem);
 int loadDataSheetByName(Sheet* sheet, GameSystem* gs, const char* name, int record);
 // The same with `record`: what a character sheet's `datafile` block asks for.
 int loadListedDataSheet(Sheet* sheet, GameSystem* gs, const char* name);
+// Reads the data sheet of the open file (named `name`, at `path`) together with the data
+// sheets it lists and records it as loaded in its game system. The file stays open.
+// 1 when it was read and recorded, else 0 after a message.
+int readOpenDataSheet(HANDLE file, const char* name, const char* path);
 // Forgets the names reported as not found (exit, tests).
 void clearNotFoundDataSheets();

@@ -267,3 +267,30 @@ DlgItem* findDlgItemByName(SheetDialog* dialog, const char* name)
             return field;
     return nullptr;
 }
+
+void setSheetModified(Sheet* sheet, int modified, int changeKind)
+{
+    if (!sheet)
+        return;
+    bool recordedByUndo = changeKind == 2 || (changeKind >= 4 && changeKind <= 8);
+    if (!recordedByUndo && sheet->undoStack)
+        sheet->undoStack->clear(sheet);
+    if (modified & 1)
+        sheet->flags |= SHEET_CHANGED;
+    else
+        sheet->flags &= ~static_cast<DWORD>(SHEET_CHANGED);
+}
+
+void markSheetModified(Sheet* sheet, int modified) { setSheetModified(sheet, modified, 1); }
+
+bool fieldValueChanged(const DlgItem* field) { return field && (field->flags & DLGITEM_CHANGED); }
+
+void setFieldValueChanged(DlgItem* field, bool changed)
+{
+    if (!field)
+        return;
+    if (changed)
+        field->flags |= DLGITEM_CHANGED;
+    else
+        field->flags &= ~static_cast<DWORD>(DLGITEM_CHANGED);
+}

@@ -206,6 +206,7 @@ struct SheetDialog {
 
 // DlgItem::flags.
 enum : DWORD {
+    DLGITEM_CHANGED = 1u << 0,   // typed into since it got the focus, not yet committed
     DLGITEM_FORCECONST = 1u << 2,
     DLGITEM_SORT = 1u << 4,
     DLGITEM_NOBORDER = 1u << 7,
@@ -344,3 +345,15 @@ void formatCreationStamp(char* out, const struct tm* local);
 DlgItem* findDlgItemByVarName(Sheet* sheet, const char* name);
 // The first field of the dialog of that name, of any kind.
 DlgItem* findDlgItemByName(SheetDialog* dialog, const char* name);
+
+// Records that the sheet changed (modified bit 0 set) or was saved (clear). Change kinds
+// 2 and 4 to 8 are the edits the undo stack records and keep it; any other kind empties
+// it, since its entries no longer match the sheet. Nothing happens for a null sheet.
+void setSheetModified(Sheet* sheet, int modified, int changeKind);
+// setSheetModified with change kind 1 (a change the undo stack does not record).
+void markSheetModified(Sheet* sheet, int modified);
+// Whether the field has been typed into since it got the focus and the value is not yet
+// committed (DLGITEM_CHANGED); false for null.
+bool fieldValueChanged(const DlgItem* field);
+// Sets or clears the field's DLGITEM_CHANGED flag (nothing for null).
+void setFieldValueChanged(DlgItem* field, bool changed);

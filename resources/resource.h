@@ -7,6 +7,9 @@
 #define IDS_INTERNAL_ERROR 28       // internal inconsistency report
 #define IDS_NO_MEMORY 33            // "Insufficient memory."
 #define IDS_NO_DIALOGS 32           // a character sheet file without dialogs
+#define IDI_APP 1                   // the application's and the frame's icon
+#define IDS_APP_TITLE 45            // "Runewright", the frame's title
+#define IDS_HELP_FILE 46            // "Runewright.hlp", the main help file
 #define IDS_SETTINGS_FILE 47        // "Runewright.ini", the settings file beside the program
 #define IDS_CLASS_NAME 48           // frame window class and main settings section
 // Macro preprocessor.
@@ -105,10 +108,85 @@
 #define IDT_TIP_PRINT_TEMPLATE 8
 #define IDT_TIP_DATASHEET_CATEGORIES 9
 
-// Help menu.
+// Menu commands. The frame's menu KTX and its accelerator tables use these; the string
+// table holds each command's status-bar help text under the same number.
+#define IDM_FILE_NEW 1041
+#define IDM_FILE_OPEN 1042
+#define IDM_FILE_SAVE 1043
+#define IDM_FILE_EXIT 1045
+#define IDM_FILE_CLOSE 1048
+#define IDM_LOAD_DATASHEET 1050
+#define IDM_PRINT_TEMPLATE 1056
+#define IDM_PRINT_PREVIEW_TEMPLATE 1057
+#define IDM_UNLOAD_ALL_DATASHEETS 1059
+#define IDM_RECENT_FILES 1061
+#define IDM_RECENT_FILE_FIRST 1062   // to 1069, one per recent file
+#define IDM_RECENT_FILE_LAST 1069
+#define IDM_UPDATE_SHEETS 1072
+#define IDM_RELOAD_ALL_DATASHEETS 1073
+#define IDM_SAVE_ALL 1076
+#define IDM_PRINT_AUXILIARY 1079
+#define IDM_UNDO 1080
+#define IDM_CUT 1081
+#define IDM_COPY 1082
+#define IDM_PASTE 1083
+#define IDM_CLEAR 1084
+#define IDM_SELECT_ITEM 1101
+#define IDM_CHECK_REQUIREMENTS 1109
+#define IDM_ADD_ONE 1115
+#define IDM_SUBTRACT_ONE 1116
+#define IDM_MOVE_UP 1118
+#define IDM_MOVE_DOWN 1119
 #define IDM_HELP_CONTENTS 1290
+#define IDM_HELP 1292
+#define IDM_HELP_GAME_SYSTEM 1293
 #define IDM_HELP_GAME_SYSTEM_CONTENTS 1296
 #define IDM_HELP_TUTORIAL 1297
+#define IDM_HELP_KEYWORD 1298
+#define IDM_ONLINE_SUPPORT 1299
+#define IDM_NAME_FINDER 1300
+#define IDM_DIE_ROLLER 1302
+#define IDM_PREFERENCES 1303
+#define IDM_SHOW_TIPS 1305
+#define IDM_FILTER_SHEETS 1306
+#define IDM_GAME_SYSTEM_PREFERENCES 1307
+#define IDM_SELECTION_RULES 1310
+#define IDM_SHOW_SHORTCUTS 1312
+#define IDM_BUTTON_BAR 1313
+#define IDM_STATUS_BAR 1314
+#define IDM_PICTURE_LIBRARY 1315
+#define IDM_MODIFY_DIALOG_FIELDS 1413
+#define IDM_CASCADE 1570
+#define IDM_ARRANGE_ICONS 1572
+#define IDM_CLOSE_ALL 1573
+#define IDM_DEBUGGER 1578
+#define IDM_CHECK_UPDATES 2200
+#define IDM_SUPPLEMENT_CONTENTS 3200
+#define IDM_FIRST_MDI_CHILD 15000   // the MDI client's window list starts here
+// Shared status-bar texts.
+#define IDS_STATUS_DEFAULT 59         // "Press F1 for help."
+#define IDS_STATUS_DATA_DIALOG 1700   // every dialog entry of a sheet's Data menu
+#define IDS_STATUS_DATA_LIST 1800     // every list entry
+#define IDS_STATUS_LIST_FORMAT 2000   // every list display format
+#define IDS_STATUS_SCRIPT 10000       // every script menu entry
+#define IDS_STATUS_WINDOW 15000       // every entry of the window list
+#define IDS_UPDATES_PAGE 520          // web page of Check for Updates
+#define IDS_ONLINE_SUPPORT_PAGE 515   // web page of Online Support
+#define IDS_WEB_PAGE_NOT_FOUND 274    // "The web page cannot be found." and where to look instead
+
+// LoadDataSheetDlg: the Load Data Sheet dialog (Close is IDCANCEL, Help IDC_HELP_BUTTON).
+#define IDC_LOADDS_FILES 101           // data sheet files not loaded
+#define IDC_LOADDS_LOADED 102          // loaded data sheets
+#define IDC_LOADDS_LOAD_NOW 103        // "&Load Now >>"
+#define IDC_LOADDS_UNLOAD_NOW 104      // "<< &Unload Now"
+#define IDC_LOADDS_ALWAYS 105          // the always-loaded list
+#define IDC_LOADDS_REMOVE 106          // "&Remove"
+#define IDC_LOADDS_FILE_ALWAYS 107     // "Load Al&ways" under the files
+#define IDC_LOADDS_LOADED_ALWAYS 108   // "Load Alwa&ys" under the loaded ones
+#define IDC_LOADDS_GAME_SYSTEM 109     // "&Game System:" combo box
+#define IDC_LOADDS_FILE_DESC 110       // description of the selected file
+#define IDC_LOADDS_LOADED_DESC 111     // description of the selected loaded data sheet
+#define IDS_CANT_OPEN_DATASHEET 264    // "Cannot open data sheet '%s'."
 
 // PreferencesDlg: the Preferences dialog (Help is IDC_HELP_BUTTON).
 #define IDC_PREFS_SHOW_CATEGORIES 101
@@ -137,3 +215,40 @@
 #define IDC_PREFS_ZOOM 125
 #define IDC_PREFS_IGNORE_ARTICLES 126
 #define IDC_PREFS_ARTICLES 127
+
+// Commands of the dialog editor's and the print-template editor's button bars.
+#define IDM_PT_CURSOR_TOOL 1120
+#define IDM_PT_RECTANGLE 1121
+#define IDM_PT_ROUNDED_RECTANGLE 1122
+#define IDM_PT_ELLIPSE 1123
+#define IDM_PT_LINE 1124
+#define IDM_PT_HORIZONTAL_LINE 1125
+#define IDM_PT_VERTICAL_LINE 1126
+#define IDM_PT_TEXT_LABEL 1127
+#define IDM_PT_TEXT_EXPANDED 1128
+#define IDM_PT_PICTURE 1129
+#define IDM_PT_BITMAP_FILE 1130
+#define IDM_PT_POLYGON 1131
+#define IDM_ALIGN_LEFT 1370
+#define IDM_ALIGN_RIGHT 1371
+#define IDM_ALIGN_TOP 1372
+#define IDM_ALIGN_BOTTOM 1373
+#define IDM_CENTER_VERTICALLY 1374
+#define IDM_CENTER_HORIZONTALLY 1375
+#define IDM_SIZE_SHORTEST 1377
+#define IDM_SIZE_TALLEST 1378
+#define IDM_SIZE_NARROWEST 1379
+#define IDM_SIZE_WIDEST 1380
+#define IDM_DISTRIBUTE_HORIZONTALLY 1381
+#define IDM_DISTRIBUTE_VERTICALLY 1382
+#define IDM_FIELD_TEXT 1400
+#define IDM_FIELD_EDIT_TEXT 1401
+#define IDM_FIELD_EDIT_VARIABLE 1402
+#define IDM_FIELD_FORMULA_REFERENCE 1403
+#define IDM_FIELD_DROPDOWN_LIST 1404
+#define IDM_FIELD_GROUP_BOX 1405
+#define IDM_FIELD_CHECKBOX 1406
+#define IDM_FIELD_PICTURE 1407
+#define IDM_FIELD_LIST_BOX 1408
+#define IDM_FIELD_BUTTON 1409
+#define IDM_FIELD_BITMAP 1410

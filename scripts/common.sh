@@ -56,6 +56,16 @@ use_display_prefix() {
   ensure_wine_prefix
 }
 
+# Points the program at our sample game system, once: a user's own choices in the
+# prefix are kept.
+use_sample_game_system() {
+  local key='HKCU\Software\Brightmoor Software\Runewright'
+  if ! wine reg query "$key\wright\Source Directory" >/dev/null 2>&1; then
+    wine reg add "$key\wright\Source Directory" /ve /d "$(winepath -w "$ROOT/samples")" /f >/dev/null 2>&1
+    wine reg add "$key\Data Sheets\datasheet0" /ve /d 'Glasswater\glasswater.cds' /f >/dev/null 2>&1
+  fi
+}
+
 set_wine_display() { # null | x11
   local drv="$1"
   if [ "$drv" = null ]; then

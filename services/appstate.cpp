@@ -29,4 +29,6 @@ HCURSOR setWaitCursor(int on)
     return SetCursor(systemCursor((LPCSTR)IDC_ARROW));
 }
 
+int waitCursorCount() { return busyCount; }
+
 HINSTANCE appInstance() { return GetModuleHandleA(nullptr); }

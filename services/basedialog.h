@@ -15,11 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "services/appmessages.h"
 #include "services/resizelayout.h"
-
-// Posted to the frame window by a modeless dialog that ends itself; lParam is the
-// dialog's window. The frame answers it with destroyEndedDialog.
-constexpr UINT kMsgEndModelessDialog = 21524;
 
 class BaseDialog {
 public:

@@ -134,3 +134,64 @@ void makeSourceRelativePath(const char* path, std::string& out)
     else if (isSeparator(out[n]))
         out.erase(0, n + 1);
 }
+
+namespace {
+
+// The index of the last separator of the path, ':' included; never 0, so that a path
+// that begins with a separator is not split there. npos when there is none.
+size_t lastPartSeparator(const std::string& path)
+{
+    for (size_t i = path.size(); i > 1; i--) {
+        char c = path[i - 1];
+        if (isSeparator(c) || c == ':')
+            return i - 1;
+    }
+    return std::string::npos;
+}
+
+int copyPart(const std::string& part, char* out, int capacity)
+{
+    if (static_cast<int>(part.size()) >= capacity) {
+        if (out && capacity > 0)
+            *out = '\0';
+        return -1;
+    }
+    memcpy(out, part.c_str(), part.size() + 1);
+    return 0;
+}
+
+}   // namespace
+
+int getDirectoryPart(const char* path, char* out, int capacity)
+{
+    std::string text = path ? path : "";
+    size_t at = lastPartSeparator(text);
+    if (at == std::string::npos) {
+        if (out && capacity > 0)
+            *out = '\0';
+        return -1;
+    }
+    return copyPart(text.substr(0, text[at] == ':' ? at + 1 : at), out, capacity);
+}
+
+void getFileNameString(const char* path, std::string& out)
+{
+    std::string text = path ? path : "";
+    size_t at = lastPartSeparator(text);
+    out = at == std::string::npos ? text : text.substr(at + 1);
+}
+
+int getFileNamePart(const char* path, char* out, int capacity)
+{
+    std::string name;
+    getFileNameString(path, name);
+    return copyPart(name, out, capacity);
+}
+
+int untitledCounter = 0;
+
+void makeUntitledName(std::string& out)
+{
+    out = untitledCounter <= 0 ? std::string("Untitled") : "Untitled " + std::to_string(untitledCounter);
+    untitledCounter++;
+}

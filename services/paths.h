@@ -46,3 +46,26 @@ inline char* findFileName(char* path) { return const_cast<char*>(findFileName(st
 // The path relative to the source directory when it lies below it (the empty text
 // for the source directory itself), else the path unchanged.
 void makeSourceRelativePath(const char* path, std::string& out);
+
+// Path splitting as window titles and dropped files need it. Here a separator is '\',
+// '/' or ':', and the first character of a path is never taken as one, so "\name" has
+// no directory part and the whole text as its name. A null path counts as empty.
+//
+// The directory part: the text before the last separator, or up to and including it
+// when it is ':' ("C:name" and "C:\name" both give "C:"). Returns 0 with it in `out`;
+// -1 when there is no separator or the part does not fit in `capacity` characters with
+// the terminator, `out` then holding the empty text (when capacity allows).
+int getDirectoryPart(const char* path, char* out, int capacity);
+// The name part: the text after the last separator, or the whole path when there is
+// none (empty for an empty path). Returns 0, or -1 with the empty text when the name
+// does not fit in `capacity` characters with the terminator.
+int getFileNamePart(const char* path, char* out, int capacity);
+// The same name part without a length limit.
+void getFileNameString(const char* path, std::string& out);
+
+// How many untitled names have been given out; program-wide, never reset. Only
+// makeUntitledName changes it.
+extern int untitledCounter;
+// The title of a new window that has no file yet: "Untitled" for the first, then
+// "Untitled 1", "Untitled 2"... Each call takes the next number.
+void makeUntitledName(std::string& out);

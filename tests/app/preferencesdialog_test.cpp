@@ -78,6 +78,7 @@ protected:
                                     &ccs);
         CreateWindowA("PrefsTestWindow", "Sheet", WS_CHILD, 0, 0, 50, 50, client, nullptr, appInstance(), nullptr);
         appState.frameWindow = frame;
+        appState.mdiClient = client;
         // The sandbox's folder is the source directory, so OK is accepted unless a test
         // says otherwise.
         sandbox.reinit();
@@ -90,6 +91,7 @@ protected:
         appPreferences = savedPrefs;
         appState.dialogBrush = savedBrush;
         appState.frameWindow = savedFrame;
+        appState.mdiClient = nullptr;
         winHelpHook = savedHelpHook;
         colorDialogHook = savedColorHook;
         folderBrowserHook = nullptr;

@@ -68,6 +68,7 @@ protected:
                                appInstance(), &ccs);
         ASSERT_NE(client, nullptr);
         appState.frameWindow = frame;
+        appState.mdiClient = client;
         appState.mainHelpFile = "C:\\help\\runewright.hlp";
         seenCommands.clear();
         setTipContext(IDT_TIP_GENERAL, kHelpContentsContext);
@@ -77,6 +78,7 @@ protected:
         destroyTipWindow();
         freeTipText();
         appState.frameWindow = savedFrame;
+        appState.mdiClient = nullptr;
         appState.mainHelpFile = savedHelpFile;
         winHelpHook = savedHelpHook;
         DestroyWindow(frame);

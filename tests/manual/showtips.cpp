@@ -55,8 +55,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     RECT client;
     GetClientRect(appState.frameWindow, &client);
     CLIENTCREATESTRUCT ccs = {};
-    CreateWindowA("MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, client.right, client.bottom,
-                  appState.frameWindow, nullptr, instance, &ccs);
+    appState.mdiClient = CreateWindowA("MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                                       client.right, client.bottom, appState.frameWindow, nullptr, instance, &ccs);
     ShowWindow(appState.frameWindow, show);
     UpdateWindow(appState.frameWindow);
 

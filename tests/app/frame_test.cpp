@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/frame.h"
+#include "app/framebars.h"
+#include "app/startup.h"
+#include "app/throttle.h"
+#include "app/tipswindow.h"
+#include "model/datasheetload.h"
+#include "model/gamesystem.h"
+#include "model/sheet.h"
+#include "resources/resource.h"
+#include "services/appstate.h"
+#include "services/help.h"
+#include "services/paths.h"
+#include "services/settings.h"
+#include "support/dialogseam.h"
+#include "support/filetestutil.h"
+#include "support/windowdriver.h"
+
+namespace {
+
+struct HelpCall {
+    UINT command;
+    std::string data;   // the keyword of HELP_PARTIALKEY
+};
+std::vector<HelpCall> helpCalls;
+
+BOOL recordHelp(HWND, const char*, UINT command, ULONG_PTR data)
+{
+    helpCalls.push_back({command, command == HELP_PARTIALKEY ? std::string((const char*)data) : std::string()});
+    return TRUE;
+}
+
+std::string samplesPath()
+{
+    const char* root = getenv("RW_SOURCE_DIR");
+    return joinPath(root ? root : ".", "samples");
+}
+
+void writeSetting(const char* section, const char* name, const char* value)
+{
+    HKEY key = openSettingsKey();
+    writeSettingString(key, section, name, value);
+    closeSettingsKey(key);
+}
+
+std::string readSetting(const char* section, const char* name)
+{
+    char buffer[300] = "";
+    HKEY key = openSettingsKey();
+    readSettingString(key, section, name, "", buffer, sizeof buffer);
+    closeSettingsKey(key);
+    return buffer;
+}
+
+std::string windowText(HWND window)
+{
+    char text[300] = "";
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+RECT childRect(HWND child)
+{
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, GetParent(child), (POINT*)&r, 2);
+    return r;
+}
+
+// A document window that answers the close question as the test says.
+int childAnswer = 1;
+int childQuestions = 0;
+LRESULT CALLBACK testChildProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_QUERYENDSESSION) {
+        childQuestions++;
+        return childAnswer;
+    }
+    return DefMDIChildProcA(window, msg, wParam, lParam);
+}
+
+HWND openTestChild()
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = testChildProc;
+    wc.hInstance = appInstance();
+    wc.lpszClassName = "FrameTestChild";
+    RegisterClassA(&wc);
+    MDICREATESTRUCTA mcs = {};
+    mcs.szClass = "FrameTestChild";
+    mcs.szTitle = "Test document";
+    mcs.hOwner = appInstance();
+    mcs.x = mcs.y = mcs.cx = mcs.cy = CW_USEDEFAULT;
+    mcs.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;   // the client lets its children choose every style
+    return (HWND)SendMessageA(appState.mdiClient, WM_MDICREATE, 0, (LPARAM)&mcs);
+}
+
+// The running program, started as WinMain starts it, against the sample game system in
+// a settings store of the test's own.
+class Frame : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedPrefs = appPreferences;
+        savedHelpHook = winHelpHook;
+        winHelpHook = recordHelp;
+        helpCalls.clear();
+        childAnswer = 1;
+        childQuestions = 0;
+        writeSetting("wright", "Source Directory", samplesPath().c_str());
+        writeSetting("Data Sheets", "datasheet0", "Glasswater\\glasswater.cds");
+        writeSetting("Preferences", "showTipWindow", "0");
+        writeSetting("wright", "screenPos", "10 20 700 500");
+    }
+    void TearDown() override
+    {
+        if (appState.frameWindow && IsWindow(appState.frameWindow))
+            DestroyWindow(appState.frameWindow);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        pumpMessages();
+        appPreferences = savedPrefs;
+        winHelpHook = savedHelpHook;
+    }
+
+    HWND start()
+    {
+        HWND frame = startApplication(appInstance(), "", SW_SHOWNORMAL);
+        pumpMessages();
+        return frame;
+    }
+
+    // Whether the frame quit: its window is gone and the quit message was posted.
+    bool quit()
+    {
+        MSG msg;
+        return !IsWindow(frame_) && PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    }
+
+    SettingsSandbox sandbox;
+    AppPreferences savedPrefs;
+    WinHelpHook savedHelpHook = nullptr;
+    HWND frame_ = nullptr;
+};
+
+TEST_F(Frame, StartsWithItsMenuBarsAndTheRememberedDataSheets)
+{
+    frame_ = start();
+    ASSERT_NE(frame_, nullptr);
+    EXPECT_EQ(appState.frameWindow, frame_);
+    EXPECT_EQ(windowText(frame_), "Runewright");
+    char className[32] = "";
+    GetClassNameA(frame_, className, sizeof className);
+    EXPECT_STREQ(className, "wright");
+
+    HMENU menu = GetMenu(frame_);
+    ASSERT_NE(menu, nullptr);
+    const char* popups[] = {"&File", "&Edit", "&Utilities", "&Window", "&Help", "Updates"};
+    ASSERT_EQ(GetMenuItemCount(menu), 6);
+    for (int i = 0; i < 6; i++) {
+        char text[64] = "";
+        GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+        EXPECT_STREQ(text, popups[i]);
+    }
+
+    ASSERT_NE(appState.mdiClient, nullptr);
+    ASSERT_NE(mainButtonBarWindow(), nullptr);
+    ASSERT_NE(statusBarWindow(), nullptr);
+    // The bar on top, the status bar at the bottom and the documents between them.
+    RECT client, bar, status, mdi;
+    GetClientRect(frame_, &client);
+    bar = childRect(mainButtonBarWindow());
+    status = childRect(statusBarWindow());
+    mdi = childRect(appState.mdiClient);
+    EXPECT_EQ(bar.top, 0);
+    EXPECT_EQ(mdi.top, bar.bottom);
+    EXPECT_EQ(mdi.bottom, status.top);
+    EXPECT_EQ(status.bottom, client.bottom);
+    EXPECT_EQ(windowText(statusBarWindow()), "Press F1 for help.");
+
+    GameSystem* gs = nullptr;
+    EXPECT_NE(findLoadedDataSheet("glasswater.cds", &gs), nullptr);
+    ASSERT_NE(gs, nullptr);
+    EXPECT_STREQ(gs->name, "Glasswater");
+    EXPECT_TRUE(appState.startupFinished);
+    EXPECT_EQ(appState.currentAccelerators, frameResources.frameAccel);
+}
+
+TEST_F(Frame, AMissingRememberedDataSheetIsReportedAndStartUpGoesOn)
+{
+    writeSetting("Data Sheets", "datasheet0", "Glasswater\\gone.cds");
+    writeSetting("Data Sheets", "datasheet1", "Glasswater\\glasswater.cds");
+    DialogSeam seam;
+    seam.expectMessage("Cannot open data sheet").press(IDOK);
+    frame_ = start();
+    ASSERT_NE(frame_, nullptr);
+    GameSystem* gs = nullptr;
+    EXPECT_NE(findLoadedDataSheet("glasswater.cds", &gs), nullptr);
+}
+
+TEST_F(Frame, ClosingSavesTheFrameSettingsAndQuits)
+{
+    frame_ = start();
+    MoveWindow(frame_, 30, 40, 640, 480, TRUE);
+    SendMessageA(frame_, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(quit());
+    EXPECT_EQ(appState.frameWindow, nullptr);
+    EXPECT_EQ(readSetting("wright", "screenPos"), "30 40 640 480");
+    GameSystem* gs = nullptr;
+    EXPECT_EQ(findLoadedDataSheet("glasswater.cds", &gs), nullptr) << "game systems are freed with the frame";
+}
+
+TEST_F(Frame, ShutdownAsksEveryDocumentAndARefusalKeepsEverything)
+{
+    frame_ = start();
+    HWND agreeing = openTestChild();
+    HWND refusing = openTestChild();
+    ASSERT_TRUE(agreeing && refusing);
+
+    childAnswer = 0;   // both refuse: the user pressed Cancel
+    SendMessageA(frame_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(childQuestions, 2);
+    EXPECT_TRUE(IsWindow(frame_));
+    EXPECT_TRUE(IsWindow(agreeing) && IsWindow(refusing));
+
+    childAnswer = 1;   // Yes or No: the document is saved or dropped, and closes
+    SendMessageA(frame_, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(agreeing) || IsWindow(refusing));
+    EXPECT_TRUE(quit());
+}
+
+TEST_F(Frame, ABusyFieldRefusesToCloseWithoutAMessage)
+{
+    frame_ = start();
+    DlgItem field = {};
+    char script[] = "x = 1";
+    field.script = script;
+    setFieldValueChanged(&field, true);
+    setFocusedField(&field);
+    SendMessageA(frame_, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(frame_));
+    clearFocusedField();
+    SendMessageA(frame_, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(quit());
+}
+
+TEST_F(Frame, MenuShowsWhichCommandsCanRunWithoutADocument)
+{
+    frame_ = start();
+    HMENU menu = GetMenu(frame_);
+    SendMessageA(frame_, WM_INITMENU, (WPARAM)menu, 0);
+    auto state = [&](UINT id) { return GetMenuState(menu, id, MF_BYCOMMAND); };
+    for (UINT id : {IDM_FILE_NEW, IDM_FILE_OPEN, IDM_UNDO, IDM_PASTE, IDM_DIE_ROLLER, IDM_DEBUGGER}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(state(id) & MF_GRAYED);
+    }
+    for (UINT id : {IDM_LOAD_DATASHEET, IDM_RELOAD_ALL_DATASHEETS, IDM_PREFERENCES, IDM_SHOW_TIPS, IDM_FILE_EXIT,
+                    IDM_CLOSE_ALL, IDM_HELP_CONTENTS}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(state(id) & MF_GRAYED);
+    }
+}
+
+TEST_F(Frame, CommandsReachTheirHandlers)
+{
+    frame_ = start();
+    // Button bar and status bar switch off and on; the documents take the room.
+    int mdiTop = childRect(appState.mdiClient).top;
+    SendMessageA(frame_, WM_COMMAND, IDM_BUTTON_BAR, 0);
+    EXPECT_EQ(mainButtonBarWindow(), nullptr);
+    EXPECT_EQ(childRect(appState.mdiClient).top, mdiTop - 30);
+    SendMessageA(frame_, WM_COMMAND, IDM_BUTTON_BAR, 0);
+    EXPECT_NE(mainButtonBarWindow(), nullptr);
+    SendMessageA(frame_, WM_COMMAND, IDM_STATUS_BAR, 0);
+    EXPECT_EQ(statusBarWindow(), nullptr);
+
+    // Help commands with no document go to the main help file.
+    SendMessageA(frame_, WM_COMMAND, IDM_HELP_CONTENTS, 0);
+    SendMessageA(frame_, WM_COMMAND, IDM_HELP_GAME_SYSTEM, 0);
+    ATOM atom = GlobalAddAtomA("Fireball");
+    SendMessageA(frame_, WM_COMMAND, IDM_HELP_KEYWORD, atom);
+    GlobalDeleteAtom(atom);
+    ASSERT_EQ(helpCalls.size(), 3u);
+    EXPECT_EQ(helpCalls[0].command, (UINT)HELP_CONTENTS);
+    EXPECT_EQ(helpCalls[1].command, (UINT)HELP_CONTENTS);
+    EXPECT_EQ(helpCalls[2].command, (UINT)HELP_PARTIALKEY);
+    EXPECT_EQ(helpCalls[2].data, "Fireball");
+
+    // The tips window opens and the frame destroys it on request.
+    SendMessageA(frame_, WM_COMMAND, IDM_SHOW_TIPS, 0);
+    EXPECT_NE(tipWindow(), nullptr);
+    SendMessageA(frame_, kMsgDestroyTipWindow, 0, 0);
+    EXPECT_EQ(tipWindow(), nullptr);
+
+    // Preferences: the bars follow what the dialog stored.
+    DialogSeam seam;
+    seam.expect("PreferencesDlg").check(IDC_PREFS_STATUS_BAR, true).press(IDOK);
+    SendMessageA(frame_, WM_COMMAND, IDM_PREFERENCES, 0);
+    EXPECT_NE(statusBarWindow(), nullptr);
+
+    seam.expect("LoadDataSheetDlg").press(IDCANCEL);
+    SendMessageA(frame_, WM_COMMAND, IDM_LOAD_DATASHEET, 0);
+    EXPECT_EQ(seam.pending(), 0u);
+}
+
+TEST_F(Frame, CommandsGoToTheActiveDocumentFirst)
+{
+    frame_ = start();
+    HWND child = openTestChild();
+    ASSERT_NE(child, nullptr);
+    SendMessageA(frame_, WM_COMMAND, IDM_HELP_GAME_SYSTEM, 0);
+    EXPECT_TRUE(helpCalls.empty()) << "the document answers help for its own game system";
+    SendMessageA(frame_, WM_COMMAND, IDM_FILE_CLOSE, 0);
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_EQ(childQuestions, 1);
+}
+
+TEST_F(Frame, AcceleratorsAndUnavailableCommands)
+{
+    frame_ = start();
+    MSG key = {frame_, WM_KEYDOWN, VK_F1, 0};
+    EXPECT_TRUE(translateFrameMessage(&key));
+    pumpMessages();
+    ASSERT_EQ(helpCalls.size(), 1u) << "F1 with no document shows the help contents";
+    EXPECT_EQ(helpCalls[0].command, (UINT)HELP_CONTENTS);
+
+    // A command whose tool is missing does nothing, also from its key.
+    EXPECT_EQ(SendMessageA(frame_, WM_COMMAND, IDM_FILE_NEW, 0), 0);
+    EXPECT_TRUE(IsWindow(frame_));
+}
+
+TEST_F(Frame, StatusBarShowsTheHelpOfTheMenuItemUnderThePointer)
+{
+    frame_ = start();
+    HWND status = statusBarWindow();
+    ASSERT_NE(status, nullptr);
+    struct Row {
+        UINT id;
+        const char* text;
+    } rows[] = {
+        {IDM_FILE_EXIT, "Exit the application."},  {10003, "Run the indicated script."},
+        {15002, "Bring indicated window to top."}, {1703, "Open the indicated dialog."},
+        {1811, "Open the indicated list."},        {2005, "Redisplay list in new format."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        SendMessageA(frame_, WM_MENUSELECT, MAKEWPARAM(row.id, MF_STRING), (LPARAM)GetMenu(frame_));
+        EXPECT_EQ(windowText(status), row.text);
+    }
+    SendMessageA(frame_, WM_MENUSELECT, MAKEWPARAM(0, MF_POPUP), (LPARAM)GetMenu(frame_));
+    EXPECT_EQ(windowText(status), "Press F1 for help.");
+}
+
+TEST_F(Frame, UnloadAllLoadsTheRememberedDataSheetsAgain)
+{
+    frame_ = start();
+    GameSystem* before = nullptr;
+    ASSERT_NE(findLoadedDataSheet("glasswater.cds", &before), nullptr);
+    SendMessageA(frame_, WM_COMMAND, IDM_UNLOAD_ALL_DATASHEETS, 0);
+    GameSystem* after = nullptr;
+    EXPECT_NE(findLoadedDataSheet("glasswater.cds", &after), nullptr);
+    ASSERT_NE(after, nullptr);
+    EXPECT_STREQ(after->name, "Glasswater");
+}
+
+TEST(FrameStatusText, MapsMenuIdsToTheirHelpTexts)
+{
+    struct Row {
+        UINT id, text;
+    } rows[] = {{1699, 1699},   {1700, 1700},   {1711, 1700},   {1712, 1712},  {1800, 1800},
+                {1811, 1800},   {1812, 1812},   {1999, 1999},   {2000, 2000},  {9999, 2000},
+                {10000, 10000}, {14999, 10000}, {15000, 15000}, {40000, 15000}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(statusTextForMenuId(row.id), row.text);
+    }
+}
+
+}   // namespace
