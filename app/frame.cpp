@@ -6,7 +6,9 @@
 #include "app/appsettings.h"
 #include "app/framebars.h"
 #include "app/loaddatasheetdialog.h"
+#include "app/openfile.h"
 #include "app/preferencesdialog.h"
+#include "app/recentfiles.h"
 #include "app/spin.h"
 #include "app/startup.h"
 #include "app/statusbar.h"
@@ -25,6 +27,7 @@
 #include "services/fileservices.h"
 #include "services/help.h"
 #include "services/numformat.h"
+#include "services/paths.h"
 #include "services/webpage.h"
 
 FrameResources frameResources;
@@ -49,6 +52,8 @@ LRESULT CALLBACK mdiClientBackgroundProc(HWND client, UINT msg, WPARAM wParam, L
 bool hasActiveChild(HWND) { return activeMdiChild() != nullptr; }
 
 void exitCommand(HWND frame) { SendMessageA(frame, WM_CLOSE, 0, 0); }
+void openCommand(HWND frame) { openFileCommand(frame); }
+void recentFilesCommand(HWND frame) { showRecentFilesPopup(frame); }
 
 void closeCommand(HWND)
 {
@@ -106,6 +111,8 @@ void arrangeIconsCommand(HWND) { SendMessageA(appState.mdiClient, WM_MDIICONARRA
 void closeAllCommand(HWND) { closeAllChildren(); }
 
 const Command kFrameCommands[] = {
+    {IDM_FILE_OPEN, openCommand, nullptr, nullptr},
+    {IDM_RECENT_FILES, recentFilesCommand, nullptr, nullptr},
     {IDM_FILE_EXIT, exitCommand, nullptr, nullptr},
     {IDM_FILE_CLOSE, closeCommand, hasActiveChild, nullptr},
     {IDM_LOAD_DATASHEET, loadDataSheetCommand, nullptr, nullptr},
@@ -130,8 +137,6 @@ const Command kFrameCommands[] = {
 // grey while no child window is active, which may handle some of them itself.
 const UINT kUnavailableCommands[] = {
     IDM_FILE_NEW,
-    IDM_FILE_OPEN,
-    IDM_RECENT_FILES,
     IDM_UPDATE_SHEETS,
     IDM_PRINT_AUXILIARY,
     IDM_HELP_GAME_SYSTEM_CONTENTS,
@@ -162,6 +167,7 @@ bool listed(const UINT (&ids)[N], UINT id)
 
 void initFrameMenu(HMENU menu, HWND frame)
 {
+    updateRecentFilesMenu(frame, menu);
     updateMenuCommands(menu, frameCommands(), frame);
     for (UINT id : kUnavailableCommands)
         EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
@@ -191,6 +197,10 @@ LRESULT frameCommand(HWND frame, WPARAM wParam, LPARAM lParam)
     }
     if (id == IDM_SELECTION_RULES && child)
         return SendMessageA(child, WM_COMMAND, wParam, lParam);
+    if (id >= IDM_RECENT_FILE_FIRST && id <= IDM_RECENT_FILE_LAST) {
+        openRecentFile(frame, (int)(id - IDM_RECENT_FILE_FIRST));
+        return 0;
+    }
     if (id == IDM_HELP_KEYWORD) {
         helpOnKeyword(frame, lParam);
         return 0;
@@ -232,6 +242,7 @@ LRESULT frameMenuSelect(HWND frame, WPARAM wParam, LPARAM lParam)
 
 bool createFrameContents(HWND frame)
 {
+    DragAcceptFiles(frame, TRUE);
     appState.commdlgHelpMessage = RegisterWindowMessageA("commdlg_help");
     CLIENTCREATESTRUCT ccs = {};
     ccs.hWindowMenu = GetSubMenu(GetMenu(frame), kFrameWindowMenuIndex);
@@ -260,11 +271,13 @@ bool createFrameContents(HWND frame)
 
 void destroyFrame(HWND frame)
 {
+    DragAcceptFiles(frame, FALSE);
     RECT rect;
     GetWindowRect(frame, &rect);
     saveFrameSettings(rect, appState.frameMaximized != 0);
     freeIntlSeparators();
 
+    saveRecentFiles();
     destroyFrameBars();
     if (frameResources.dottedPen)
         DeleteObject(frameResources.dottedPen);
@@ -322,6 +335,23 @@ int frameHelpCommand(HWND window, UINT id, LPARAM lParam)
         return 1;
     default: return 0;
     }
+}
+
+int openDroppedFiles(HWND frame, HDROP drop)
+{
+    UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; i++) {
+        char path[260] = "";
+        // A name that does not fit is skipped rather than opened cut short.
+        UINT length = DragQueryFileA(drop, i, nullptr, 0);
+        if (length == 0 || length >= sizeof path)
+            continue;
+        DragQueryFileA(drop, i, path, sizeof path);
+        std::string file = path;
+        openFileByType(frame, file, findFileName(path), nullptr, false);
+    }
+    DragFinish(drop);
+    return 0;
 }
 
 BOOL CALLBACK closeEnumProc(HWND window, LPARAM)
@@ -406,6 +436,7 @@ LRESULT CALLBACK frameWndProc(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam
         return 0;
     case WM_MENUSELECT: return frameMenuSelect(frame, wParam, lParam);
     case WM_COMMAND: hideToolTip(); return frameCommand(frame, wParam, lParam);
+    case WM_DROPFILES: return openDroppedFiles(frame, (HDROP)wParam);
     case kMsgDestroyTipWindow: destroyTipWindow(); return 0;
     case kMsgCloseSelectItem:
         if (HWND window = selectItemWindowHandle())

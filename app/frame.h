@@ -4,6 +4,7 @@
 // active MDI child.
 #pragma once
 #include <windows.h>
+#include <shellapi.h>
 
 #include <span>
 
@@ -42,6 +43,10 @@ UINT statusTextForMenuId(UINT id);
 // The fallback of child windows for the help and utility commands they do not handle
 // themselves; 1 when it handled the command, else 0.
 int frameHelpCommand(HWND window, UINT id, LPARAM lParam);
+
+// Opens each dropped file by its kind, in order; a file that fails is reported and the
+// next one follows. Returns 0.
+int openDroppedFiles(HWND frame, HDROP drop);
 
 // Close All: every MDI child is restored and asked whether it may close
 // (WM_QUERYENDSESSION), and destroyed when it agrees. A child that refuses stays.

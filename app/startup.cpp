@@ -10,9 +10,13 @@
 
 #include "app/appsettings.h"
 #include "app/buttonbar.h"
+#include "app/charsheetwindow.h"
 #include "app/frame.h"
 #include "app/helphook.h"
+#include "app/openfile.h"
 #include "app/readdatasheetdialog.h"
+#include "app/recentfiles.h"
+#include "app/sheetdialogwindow.h"
 #include "app/spin.h"
 #include "app/statusbar.h"
 #include "app/tipswindow.h"
@@ -95,7 +99,8 @@ bool registerWindowClasses()
     // A class already there counts as registered: a test starts the program many times
     // in one process.
     auto registered = [](bool done) { return done || GetLastError() == ERROR_CLASS_ALREADY_EXISTS; };
-    bool ok = registered(registerFrameClass(mainSettingsSection)) && registered(registerButtonBarClass()) &&
+    bool ok = registered(registerFrameClass(mainSettingsSection)) && registered(registerCharsheetWindowClass()) &&
+              registered(registerDlgWindowClass()) && registered(registerButtonBarClass()) &&
               registered(registerToolTipClass()) && registered(registerStatusBarClass()) &&
               registered(registerSpinControlClass());
     if (!ok)
@@ -170,6 +175,7 @@ HWND startApplication(HINSTANCE instance, const char* commandLine, int show)
     ShowWindow(frame, appState.startMaximized ? SW_SHOWMAXIMIZED : show);
     UpdateWindow(frame);
 
+    loadRecentFiles();
     if (!installHelpHook())
         showMessage("Unable to install help hook");
     loadAccelerators();
@@ -180,8 +186,7 @@ HWND startApplication(HINSTANCE instance, const char* commandLine, int show)
 
     std::string path = commandLinePath(commandLine);
     if (!path.empty())
-        showMessageBox(frame, "Can't Open File", MB_OK | MB_ICONEXCLAMATION, "The file %s cannot be opened.",
-                       path.c_str());
+        openFileByType(frame, path, findFileName(path.c_str()), nullptr, false);
     resetStatusContext();
     if (appPreferences.showTipWindow)
         showTipWindow();

@@ -172,6 +172,9 @@
 #define IDS_STATUS_WINDOW 15000       // every entry of the window list
 #define IDS_UPDATES_PAGE 520          // web page of Check for Updates
 #define IDS_ONLINE_SUPPORT_PAGE 515   // web page of Online Support
+#define IDS_OPEN_TITLE 36             // "Open", the File Open dialog's title
+#define IDS_OPEN_FILTER 157           // File Open: every kind the program opens, as one filter entry
+#define IDS_OPEN_FILTER_KINDS 158     // File Open: then one entry per kind ("Text File" forces text)
 #define IDS_WEB_PAGE_NOT_FOUND 274    // "The web page cannot be found." and where to look instead
 
 // LoadDataSheetDlg: the Load Data Sheet dialog (Close is IDCANCEL, Help IDC_HELP_BUTTON).
@@ -252,3 +255,15 @@
 #define IDM_FIELD_LIST_BOX 1408
 #define IDM_FIELD_BUTTON 1409
 #define IDM_FIELD_BITMAP 1410
+
+// Character-sheet and sheet dialog windows.
+#define IDS_SAVE_CHANGES 25        // "File '%s' has been changed.\n\nSave Changes?"
+#define IDS_DIALOG_MENU_HELP 272   // status text while a sheet dialog's menu is open
+
+// ASSOCIATEDFILES: a sheet's associated files (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_ASSOC_LIST 100
+#define IDC_ASSOC_ADD 101
+#define IDC_ASSOC_REMOVE 102
+#define IDC_ASSOC_PRINT 103
+#define IDC_ASSOC_OPEN 105
+#define IDC_ASSOC_CHANGE 106

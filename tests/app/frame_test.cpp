@@ -255,12 +255,12 @@ TEST_F(Frame, MenuShowsWhichCommandsCanRunWithoutADocument)
     HMENU menu = GetMenu(frame_);
     SendMessageA(frame_, WM_INITMENU, (WPARAM)menu, 0);
     auto state = [&](UINT id) { return GetMenuState(menu, id, MF_BYCOMMAND); };
-    for (UINT id : {IDM_FILE_NEW, IDM_FILE_OPEN, IDM_UNDO, IDM_PASTE, IDM_DIE_ROLLER, IDM_DEBUGGER}) {
+    for (UINT id : {IDM_FILE_NEW, IDM_UNDO, IDM_PASTE, IDM_DIE_ROLLER, IDM_DEBUGGER}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(state(id) & MF_GRAYED);
     }
-    for (UINT id : {IDM_LOAD_DATASHEET, IDM_RELOAD_ALL_DATASHEETS, IDM_PREFERENCES, IDM_SHOW_TIPS, IDM_FILE_EXIT,
-                    IDM_CLOSE_ALL, IDM_HELP_CONTENTS}) {
+    for (UINT id : {IDM_FILE_OPEN, IDM_LOAD_DATASHEET, IDM_RELOAD_ALL_DATASHEETS, IDM_PREFERENCES, IDM_SHOW_TIPS,
+                    IDM_FILE_EXIT, IDM_CLOSE_ALL, IDM_HELP_CONTENTS}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(state(id) & MF_GRAYED);
     }
@@ -354,6 +354,26 @@ TEST_F(Frame, StatusBarShowsTheHelpOfTheMenuItemUnderThePointer)
     }
     SendMessageA(frame_, WM_MENUSELECT, MAKEWPARAM(0, MF_POPUP), (LPARAM)GetMenu(frame_));
     EXPECT_EQ(windowText(status), "Press F1 for help.");
+}
+
+TEST_F(Frame, RecentFilesAreReadAtStartUpShownInTheFileMenuAndOpened)
+{
+    std::string gone = samplesPath() + "\\gone.chr";
+    writeSetting("Recent Files", "File0", gone.c_str());
+    frame_ = start();
+    HMENU menu = GetMenu(frame_);
+    SendMessageA(frame_, WM_INITMENU, (WPARAM)menu, 0);
+    EXPECT_NE(GetMenuState(menu, IDM_RECENT_FILE_FIRST, MF_BYCOMMAND), (UINT)-1);
+    EXPECT_EQ(GetMenuState(menu, IDM_RECENT_FILES, MF_BYCOMMAND), (UINT)-1);
+
+    DialogSeam seam;
+    seam.expectMessage("The file 'gone.chr' does not exist.").press(IDOK);
+    SendMessageA(frame_, WM_COMMAND, IDM_RECENT_FILE_FIRST, 0);
+    EXPECT_EQ(seam.pending(), 0u);
+
+    SendMessageA(frame_, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(quit());
+    EXPECT_EQ(readSetting("Recent Files", "File0"), gone) << "written back at exit";
 }
 
 TEST_F(Frame, UnloadAllLoadsTheRememberedDataSheetsAgain)
