@@ -10,13 +10,11 @@
 
 #include "app/appsettings.h"
 #include "app/buttonbar.h"
-#include "app/charsheetwindow.h"
 #include "app/frame.h"
 #include "app/helphook.h"
 #include "app/openfile.h"
 #include "app/readdatasheetdialog.h"
 #include "app/recentfiles.h"
-#include "app/sheetdialogwindow.h"
 #include "app/spin.h"
 #include "app/statusbar.h"
 #include "app/tipswindow.h"
@@ -99,8 +97,7 @@ bool registerWindowClasses()
     // A class already there counts as registered: a test starts the program many times
     // in one process.
     auto registered = [](bool done) { return done || GetLastError() == ERROR_CLASS_ALREADY_EXISTS; };
-    bool ok = registered(registerFrameClass(mainSettingsSection)) && registered(registerCharsheetWindowClass()) &&
-              registered(registerDlgWindowClass()) && registered(registerButtonBarClass()) &&
+    bool ok = registered(registerFrameClass(mainSettingsSection)) && registered(registerButtonBarClass()) &&
               registered(registerToolTipClass()) && registered(registerStatusBarClass()) &&
               registered(registerSpinControlClass());
     if (!ok)
