@@ -96,47 +96,34 @@ void applyTexts(HWND dialog, LogoWindow* w)
         }
 }
 
-HPALETTE makePalette(HBITMAP image)
+// Draws the logo over the place of its control.
+void drawLogo(HDC dc, HWND dialog, LogoWindow* w)
 {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, image);
-    RGBQUAD colours[256];
-    UINT n = GetDIBColorTable(dc, 0, 256, colours);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    if (!n)
-        return nullptr;
-    std::vector<BYTE> block(sizeof(LOGPALETTE) + n * sizeof(PALETTEENTRY));
-    auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
-    lp->palVersion = 0x300;
-    lp->palNumEntries = (WORD)n;
-    for (UINT i = 0; i < n; i++)
-        lp->palPalEntry[i] = {colours[i].rgbRed, colours[i].rgbGreen, colours[i].rgbBlue, 0};
-    return CreatePalette(lp);
+    HWND control = GetDlgItem(dialog, IDC_DATASHEET_LOGO);
+    if (!w || !w->picture || !w->picture->bytes || !control)
+        return;
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    HPALETTE oldPalette = w->palette ? SelectPalette(dc, w->palette, FALSE) : nullptr;
+    if (w->palette)
+        RealizePalette(dc);
+    drawPicture(dc, w->picture, r.left, r.top, r.right - r.left, r.bottom - r.top, false, true, true);
+    if (oldPalette)
+        SelectPalette(dc, oldPalette, FALSE);
 }
 
 void paintLogo(HWND dialog, LogoWindow* w)
 {
+    // The logo control paints its blank background first, so that the picture drawn
+    // over its place is not painted over by it afterwards.
+    if (HWND control = GetDlgItem(dialog, IDC_DATASHEET_LOGO)) {
+        InvalidateRect(control, nullptr, TRUE);
+        UpdateWindow(control);
+    }
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(dialog, &ps);
-    HWND control = GetDlgItem(dialog, IDC_DATASHEET_LOGO);
-    if (w && w->picture && w->picture->image && control) {
-        RECT r;
-        GetWindowRect(control, &r);
-        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-        HPALETTE oldPalette = w->palette ? SelectPalette(dc, w->palette, FALSE) : nullptr;
-        if (w->palette)
-            RealizePalette(dc);
-        HDC mem = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(mem, w->picture->image);
-        SetStretchBltMode(dc, COLORONCOLOR);
-        StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, mem, 0, 0, w->picture->width,
-                   w->picture->height, SRCCOPY);
-        SelectObject(mem, old);
-        DeleteDC(mem);
-        if (oldPalette)
-            SelectPalette(dc, oldPalette, FALSE);
-    }
+    drawLogo(dc, dialog, w);
     EndPaint(dialog, &ps);
 }
 
@@ -157,8 +144,8 @@ INT_PTR CALLBACK readDataSheetDlgProc(HWND dialog, UINT message, WPARAM wParam, 
             if (w->palette)
                 DeleteObject(w->palette);
             w->palette = nullptr;
-            if (w->picture && w->picture->image && w->picture->bitDepth <= 8) {
-                w->palette = makePalette(w->picture->image);
+            if (w->picture && w->picture->bytes && w->picture->bitDepth <= 8) {
+                w->palette = createPicturePalette(w->picture);
                 if (w->palette) {
                     HDC dc = GetDC(dialog);
                     HPALETTE old = SelectPalette(dc, w->palette, FALSE);
@@ -177,8 +164,14 @@ INT_PTR CALLBACK readDataSheetDlgProc(HWND dialog, UINT message, WPARAM wParam, 
         }
         return TRUE;
     case WM_PAINT:
-        if (w && w->picture && w->picture->image) {
+        if (w && w->picture && w->picture->bytes) {
             paintLogo(dialog, w);
+            return TRUE;
+        }
+        break;
+    case WM_PRINTCLIENT:
+        if (w && w->picture && w->picture->bytes) {
+            drawLogo((HDC)wParam, dialog, w);
             return TRUE;
         }
         break;
@@ -298,21 +291,17 @@ void showDataSheetLogo(HWND dialog, const GameSystem* gs, const char* logoName, 
     char path[260];
     if (!findOnSearchPathBuf(gs, logoName, path, sizeof path))
         return;
-    // Bitmap files are read by the platform; other formats are not shown.
-    auto image = (HBITMAP)LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
-    if (!image)
+    // Decoded before anything is laid out: a picture that cannot be shown changes nothing.
+    PictureData read{};
+    if (!readPictureFile(path, &read) || !decodePicture(&read)) {
+        freePicture(&read);
         return;
+    }
     freePicture(logo);
+    *logo = read;
     // The layout measures the copyright text: the control must hold this read's.
     if (LogoWindow* w = logoWindow(dialog))
         applyTexts(dialog, w);
-    DIBSECTION info{};
-    GetObjectA(image, sizeof info, &info);
-    logo->image = image;
-    logo->decoded = 1;
-    logo->width = info.dsBm.bmWidth;
-    logo->height = info.dsBm.bmHeight;
-    logo->bitDepth = info.dsBm.bmBitsPixel;
     SendMessageA(dialog, WM_DATASHEET_LOGO, 0, reinterpret_cast<LPARAM>(logo));
 
     RECT client, window;
@@ -321,7 +310,7 @@ void showDataSheetLogo(HWND dialog, const GameSystem* gs, const char* logoName, 
     int frameX = (window.right - window.left) - client.right;
     int frameY = (window.bottom - window.top) - client.bottom;
     int screenW = GetSystemMetrics(SM_CXFULLSCREEN), screenH = GetSystemMetrics(SM_CYFULLSCREEN);
-    int width = logo->width, height = logo->height;
+    int width = logo->width, height = logo->height < 0 ? -logo->height : logo->height;
     if (width < client.right)
         width = client.right;
     if (width > screenW - frameX)

@@ -20,6 +20,7 @@
 #include "services/lists.h"
 #include "services/messages.h"
 #include "services/numformat.h"
+#include "services/picture.h"
 
 ListVariableBinder listVariableBinder = nullptr;
 
@@ -258,6 +259,15 @@ int readPicture(Sheet* sheet, DlgItem* field)
     memcpy(copy, bytes.data(), (size_t)count);
     field->picture.bytes = copy;
     field->picture.byteCount = count;
+    // Checked now, so that no damaged picture is ever drawn or copied.
+    int error = 0;
+    if (!readPictureInfo(&field->picture, &error)) {
+        char reason[160];
+        showMessage("The picture %s cannot be read: %s", field->name ? field->name : "",
+                    getPictureErrorText(error, reason, sizeof reason));
+        freePicture(&field->picture);
+        return failed;
+    }
     return 0;
 }
 
@@ -276,13 +286,12 @@ int readEditVar(Sheet* sheet, DlgItem* field)
         case KW_checkmsg: r = readSheetText(sheet, &field->checkMsg); break;
         case KW_noborder: field->flags |= DLGITEM_NOBORDER; break;
         case KW_forceconst: {
-            // The value becomes its result now, once.
+            // The value becomes its result now, once. A value that does not evaluate
+            // fails the field silently: the dialog reader's own message reports it.
             field->flags |= DLGITEM_FORCECONST;
             ExprValue result{};
-            if (parseExp(sheet->symbols, field->value ? field->value : "", &result) != 0) {
-                showExpressionError(field->value ? field->value : "");
+            if (parseExp(sheet->symbols, field->value ? field->value : "", &result) != 0)
                 return failed;
-            }
             std::string text;
             formatValueString(result, text);
             freeValue(result);

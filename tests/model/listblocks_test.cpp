@@ -12,6 +12,7 @@
 #include "model/keywords.h"
 #include "model/listblocks.h"
 #include "services/numformat.h"
+#include "services/picture.h"
 #include "support/dialogseam.h"
 
 namespace {
@@ -178,8 +179,12 @@ TEST(SheetDialogBlock, EveryKeywordAndFieldKind)
 
     const DlgItem* picture = fieldAt(main, 7);
     EXPECT_STREQ(picture->name, "Crest");
-    ASSERT_EQ(picture->picture.byteCount, 6);
-    EXPECT_EQ(std::string((const char*)picture->picture.bytes, 6), "BMabcd");
+    ASSERT_EQ(picture->picture.byteCount, 48);   // a 2 x 1 DIB of 24 bits, identified when read
+    EXPECT_EQ(picture->picture.kind, PICTURE_BMP);
+    EXPECT_EQ(picture->picture.width, 2);
+    EXPECT_EQ(picture->picture.height, 1);
+    EXPECT_EQ(picture->picture.bitDepth, 24);
+    EXPECT_EQ(picture->picture.bytes[40], 0x10);
 
     const DlgItem* light = fieldAt(main, 8);
     EXPECT_STREQ(light->script, "lit = 1");
@@ -383,6 +388,8 @@ TEST(SheetDialogBlock, ReaderErrors)
         {"dialog D 10 10 cost 5 end end", {"Unexpected keyword: 15", std::string(bad) + " (cost)"}},
         {"dialog D 10 10 formula \"(1 +\" 1 1 1 1 left Broken end end",
          {"Can't define Broken: ", std::string(bad) + " (formula)"}},
+        // A forceconst value that does not evaluate: the dialog's message alone.
+        {"dialog D 10 10 editvar \"(1 +\" 1 1 1 1 forceconst Broken end end", {std::string(bad) + " (editvar)"}},
         {"dialog D 10 10 begin text X 1 1 1 1 left cost end end end",
          {"Unexpected keyword reading dialog item: 15", std::string(bad) + " (begin)"}},
         {"dialog D 10 10 text X 1 1 1 1 middle end end", {std::string(bad) + " (text)"}},
@@ -393,6 +400,10 @@ TEST(SheetDialogBlock, ReaderErrors)
         {"dialog D 10 10 dispbm x 1 1 1 1 V 500 a.bmp end end", {std::string(bad) + " (dispbm)"}},
         {"dialog D 10 10 picture P 1 1 1 1 -5 end end", {std::string(bad) + " (picture)"}},
         {"dialog D 10 10 picture P 1 1 1 1 2000000000 \"BM\" end end", {std::string(bad) + " (picture)"}},
+        // Bytes that are no picture are refused with the reason, not kept to be drawn.
+        {"dialog D 10 10 picture P 1 1 1 1 6 \"BMabcd\" end end",
+         {"The picture P cannot be read: The image format is unsupported or the image is corrupt (code: -15).",
+          std::string(bad) + " (picture)"}},
         {"dialog D 10 10 list F 1 1 1 1 text end end", {std::string(bad) + " (list)"}},
     };
     for (const Case& c : cases) {
