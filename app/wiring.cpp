@@ -11,6 +11,7 @@
 #include "model/datasheetload.h"
 #include "model/hooks.h"
 #include "model/sheet.h"
+#include "output/filterfile.h"
 #include "script/itemstack.h"
 #include "script/scriptfile.h"
 #include "script/scriptrun.h"
@@ -56,6 +57,7 @@ void wireProgram()
     modelHooks.showReadProgressLogo = showDataSheetLogo;
     setCharsheetDataSheetLoader(loadListedDataSheet);
     scriptHeaderReader = readScriptFileKind;
+    filterHeaderReader = readFilterHeader;
 
     itemHooks.scriptItemId = getScriptItemId;
     itemHooks.runScriptText = executeScriptText;
@@ -81,6 +83,7 @@ std::vector<WiredHook> wiredHooks()
         {"model: showReadProgressLogo", modelHooks.showReadProgressLogo != nullptr},
         {"model: charsheet data sheet loader", loader != nullptr},
         {"model: scriptHeaderReader", scriptHeaderReader != nullptr},
+        {"model: filterHeaderReader", filterHeaderReader != nullptr},
         {"items: scriptItemId", itemHooks.scriptItemId != nullptr},
         {"items: runScriptText", itemHooks.runScriptText != nullptr},
     };

@@ -119,13 +119,6 @@ struct SheetIO {
     int pushback;
 };
 
-// Sheet::pageInfo: margins and the text layout of the page (`pageinfo`).
-struct PageInfo {
-    short leftMargin, rightMargin, topMargin, bottomMargin;   // `lm` `rm` `tm` `bm`
-    short tabWidth;                                           // `tabwidth`
-    TextProperties text;
-};
-
 // SheetList::flags.
 enum : DWORD {
     LIST_OPEN = 1u << 0,   // window open (`open`)

@@ -87,3 +87,27 @@ TEST(Wiring, ScriptFilesAreIdentifiedAndCached)
     freeFileTypeCache();
     freeGameSystems();
 }
+
+TEST(Wiring, FiltersAreListedByTheirGameSystem)
+{
+    wireProgram();
+    freeFileTypeCache();
+    freeGameSystems();
+    {
+        SettingsSandbox sandbox;
+        sandbox.folder().write("crew.flt", "@gamesystem Glasswater\r\n@description Crew card\r\nName\r\n");
+        sandbox.folder().write("other.flt", "@gamesystem Emberfall\r\nName\r\n");
+        sandbox.folder().write("plain.flt", "@margins 1in 1in 1in 1in\r\nName\r\n");
+        HWND box = CreateWindowA("LISTBOX", "", WS_POPUP | LBS_SORT, 0, 0, 100, 100, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+        fillFileTypeList(box, 0, "Glasswater", nullptr, "*.flt", KIND_FILTER);
+        ASSERT_EQ(SendMessageA(box, LB_GETCOUNT, 0, 0), 1);
+        char name[MAX_PATH] = "";
+        SendMessageA(box, LB_GETTEXT, 0, (LPARAM)name);
+        EXPECT_STREQ(name, "crew.flt");
+        EXPECT_EQ(getFileTypeListDescription(box, 0, 0), "Crew card");
+        DestroyWindow(box);
+    }
+    freeFileTypeCache();
+    freeGameSystems();
+}
