@@ -581,6 +581,7 @@ int readCharsheetFile(Sheet* sheet) { return readCharsheet(sheet, 0, 1); }
 
 int readCharsheet(Sheet* sheet, int dataSheetId, int loadDataSheets)
 {
+    ReadMessageScope messageScope;
     // The screen's pixels per inch, taken once.
     screenPixelsPerInchX();
     screenPixelsPerInchY();

@@ -659,18 +659,37 @@ void dispatchWaitingMessages()
     }
 }
 
+namespace {
+
+void realPause(DWORD ms, bool untilInput)
+{
+    if (untilInput)
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_ALLINPUT);
+    else
+        Sleep(ms);
+}
+
+DWORD realNow() { return GetTickCount(); }
+
+const CopyrightClock realClock{realNow, realPause};
+const CopyrightClock* copyrightClock = &realClock;
+
+}   // namespace
+
+void setCopyrightClock(const CopyrightClock* clock) { copyrightClock = clock ? clock : &realClock; }
+
 bool waitForCopyright(DWORD startTick, int delayMs)
 {
     for (;;) {
-        DWORD elapsed = GetTickCount() - startTick;
+        DWORD elapsed = copyrightClock->now() - startTick;
         if (delayMs <= 0 || elapsed >= (DWORD)delayMs)
             return false;
         DWORD remaining = (DWORD)delayMs - elapsed;
         if (!appState.startupFinished) {
-            Sleep(remaining);
+            copyrightClock->pause(remaining, false);
             continue;
         }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, remaining, QS_ALLINPUT);
+        copyrightClock->pause(remaining, true);
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             switch (msg.message) {
@@ -691,6 +710,7 @@ bool waitForCopyright(DWORD startTick, int delayMs)
 
 int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMode, int* level)
 {
+    ReadMessageScope messageScope;
     // Keep the outer read's preprocessor, flag and fallback owner aside.
     MacroInputKeeper keeper;
     saveMacroInput(&dataSheetMacroInput, &keeper);
@@ -754,7 +774,7 @@ int readDataSheet(Sheet* sheet, GameSystem** list, int* dataSheetId, int loadMod
             }
             showBusyCursor(1);
             busy = true;
-            st.startTick = GetTickCount();
+            st.startTick = copyrightClock->now();
             st.outermost = dataSheetReadDepth == 1 && appState.startupFinished;
             if (st.outermost)
                 dispatchWaitingMessages();
@@ -849,11 +869,11 @@ int readPageInfo(Sheet* sheet)
         case KW_tabwidth: shortField = &page.tabWidth; break;
         case KW_columns: shortField = &text.columns; break;
         case KW_columnSpacing: shortField = &text.columnSpacing; break;
-        case KW_charstyle: shortField = &text.charStyle; break;
-        case KW_pointsize: shortField = &text.pointSize; break;
+        case KW_charstyle: shortField = &text.style; break;
+        case KW_pointsize: shortField = &text.fontSize; break;
         case KW_firstindent: shortField = &text.firstIndent; break;
         case KW_lineheight: shortField = &text.lineHeight; break;
-        case KW_just: shortField = &text.justification; break;
+        case KW_just: shortField = &text.alignment; break;
         case KW_deftab: shortField = &text.defaultTab; break;
         default: break;
         }
@@ -864,7 +884,7 @@ int readPageInfo(Sheet* sheet)
             r = readSheetWord(sheet, text.faceName, sizeof text.faceName);
         } else if (kw == KW_pitch || kw == KW_charset) {
             if (!(r = readSheetShort(sheet, &n)))
-                (kw == KW_pitch ? text.pitch : text.charset) = (unsigned char)n;
+                (kw == KW_pitch ? text.pitchAndFamily : text.charSet) = (unsigned char)n;
         } else if (kw == KW_textcolor) {
             if (!(r = readSheetLong(sheet, &l)))
                 text.textColor = (COLORREF)l;
@@ -1276,7 +1296,7 @@ int writePageInfo(Sheet* sheet)
         {KW_tabwidth, page.tabWidth},
         {KW_columns, text.columns},
         {KW_columnSpacing, text.columnSpacing},
-        {KW_charstyle, text.charStyle},
+        {KW_charstyle, text.style},
     };
     if ((r = writeSheetKeyword(sheet, KW_pageinfo)))
         return r;
@@ -1285,13 +1305,13 @@ int writePageInfo(Sheet* sheet)
             return r;
     if ((r = writeKeywordString(sheet, KW_facename, text.faceName)))
         return r;
-    if ((r = writeKeywordShort(sheet, KW_pointsize, text.pointSize)) ||
-        (r = writeKeywordShort(sheet, KW_pitch, text.pitch)) ||
-        (r = writeKeywordShort(sheet, KW_charset, text.charset)) ||
+    if ((r = writeKeywordShort(sheet, KW_pointsize, text.fontSize)) ||
+        (r = writeKeywordShort(sheet, KW_pitch, text.pitchAndFamily)) ||
+        (r = writeKeywordShort(sheet, KW_charset, text.charSet)) ||
         (r = writeKeywordLongValue(sheet, KW_textcolor, (long)text.textColor)) ||
         (r = writeKeywordShort(sheet, KW_firstindent, text.firstIndent)) ||
         (r = writeKeywordShort(sheet, KW_lineheight, text.lineHeight)) ||
-        (r = writeKeywordShort(sheet, KW_just, text.justification)) ||
+        (r = writeKeywordShort(sheet, KW_just, text.alignment)) ||
         (r = writeKeywordShort(sheet, KW_deftab, text.defaultTab)) ||
         (r = writeKeywordShort(sheet, KW_tabs, text.tabs ? text.tabCount : 0)))
         return r;

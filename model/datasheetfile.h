@@ -27,10 +27,21 @@ extern int copyrightDelay;
 // Nesting of data sheet reads (a data sheet loads the data sheets it lists first).
 extern int dataSheetReadDepth;
 
-// Waits until `delayMs` have passed since `startTick`. After start-up waiting messages are
-// dispatched meanwhile and a key press or a mouse button press or release ends the wait
-// (returning true); before, no input is handled. Never spins.
+// Waits until `delayMs` have passed since `startTick` (a tick of the copyright clock).
+// After start-up waiting messages are dispatched meanwhile and a key press or a mouse
+// button press or release ends the wait (returning true); before, no input is handled.
+// Never spins: each pause lasts the whole time remaining or until input arrives.
 bool waitForCopyright(DWORD startTick, int delayMs);
+
+// The clock of the copyright wait: its millisecond tick, and a pause of at most `ms`
+// that, when `untilInput`, ends as soon as the thread has input or messages waiting.
+// The real clock (GetTickCount, Sleep, MsgWaitForMultipleObjects) unless replaced.
+struct CopyrightClock {
+    DWORD (*now)();
+    void (*pause)(DWORD ms, bool untilInput);
+};
+// Replaces the clock; null puts the real one back.
+void setCopyrightClock(const CopyrightClock* clock);
 // Dispatches the thread's waiting window messages.
 void dispatchWaitingMessages();
 

@@ -12,6 +12,7 @@
 #include "model/searchpath.h"
 #include "model/sheetdefines.h"
 #include "services/messages.h"
+#include "services/strutil.h"
 
 namespace {
 
@@ -117,6 +118,8 @@ int readDefinitions(DefFileReader& reader)
         reader.line = line;
         if (!*p)
             return 1;
+        if (readMessagesExhausted())
+            return 0;
         if (*p == ';') {
             reader.position = p + 1;   // a stray semicolon
             continue;
@@ -135,7 +138,7 @@ int readDefinitions(DefFileReader& reader)
             const char* close = scanTo(p, ")");
             if (!close) {
                 reportDefinitionError(&reader, "Missing values for function definition: %s",
-                                      trimmed(p, endOfText(p)).c_str());
+                                      quotedExcerpt(trimmed(p, endOfText(p))).c_str());
                 reader.position = endOfText(p);
                 continue;
             }
@@ -144,13 +147,14 @@ int readDefinitions(DefFileReader& reader)
             while (*p && isBlank(*p))
                 p++;
             if (*p != '{') {
-                reportDefinitionError(&reader, "Missing function body for %s. Expected {.", name.c_str());
+                reportDefinitionError(&reader, "Missing function body for %s. Expected {.",
+                                      quotedExcerpt(name).c_str());
                 reader.position = p;
                 continue;
             }
             const char* bodyEnd = scanTo(p + 1, "}");
             if (!bodyEnd) {
-                reportDefinitionError(&reader, "Missing } on function body for %s.", name.c_str());
+                reportDefinitionError(&reader, "Missing } on function body for %s.", quotedExcerpt(name).c_str());
                 reader.position = endOfText(p);
                 continue;
             }
@@ -162,7 +166,7 @@ int readDefinitions(DefFileReader& reader)
             const char* e = d && *d == '=' ? scanTo(d + 1, ";") : d;
             if (!d || !e) {
                 reportDefinitionError(&reader, "Missing semicolon after array definition: %s.",
-                                      trimmed(p, d ? d : endOfText(p)).c_str());
+                                      quotedExcerpt(trimmed(p, d ? d : endOfText(p))).c_str());
                 reader.position = endOfText(p);
                 continue;
             }
@@ -188,7 +192,8 @@ int readDefinitions(DefFileReader& reader)
             } else if (*d == '=') {
                 const char* e = scanTo(d + 1, ";");
                 if (!e) {
-                    reportDefinitionError(&reader, "Missing semicolon after variable definition %s.", name.c_str());
+                    reportDefinitionError(&reader, "Missing semicolon after variable definition %s.",
+                                          quotedExcerpt(name).c_str());
                     value = d + 1;
                     p = endOfText(d);
                 } else {
@@ -198,7 +203,8 @@ int readDefinitions(DefFileReader& reader)
             } else {
                 const char* e = scanTo(d + 1, "}");
                 if (!e) {
-                    reportDefinitionError(&reader, "Closing } missing after variable definition %s.", name.c_str());
+                    reportDefinitionError(&reader, "Closing } missing after variable definition %s.",
+                                          quotedExcerpt(name).c_str());
                     value = d;
                     p = endOfText(d);
                 } else {
@@ -208,7 +214,7 @@ int readDefinitions(DefFileReader& reader)
             }
         } else {
             showMessageBox(nullptr, boxTitle, MB_ICONEXCLAMATION, "%s %d:Unrecognized definition type: %s.",
-                           reader.fileName, reader.line, word.c_str());
+                           reader.fileName, reader.line, quotedExcerpt(word).c_str());
             return 0;
         }
         reader.position = p;
@@ -229,7 +235,7 @@ int readDefinitions(DefFileReader& reader)
         if (created && !entered->variable) {
             char error[256];
             getExprErrorText(error, sizeof error);
-            reportDefinitionError(&reader, "Error defining %s: %s", name.c_str(), error);
+            reportDefinitionError(&reader, "Error defining %s: %s", quotedExcerpt(name).c_str(), error);
         }
     }
 }
@@ -263,6 +269,7 @@ int readDefinitionFile(Sheet* sheet, SymbolTable* table, const char* fileName)
     reader.fileName = fileName;
     reader.table = table;
     reader.sheet = sheet;
+    ReadMessageScope messageScope;
     reader.text = loadWholeFile(sheet, fileName);
     if (!reader.text)
         return 0;

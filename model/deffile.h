@@ -18,7 +18,9 @@
 // Errors show the box "Definition File Error" with the file name as the sheet names it,
 // the line of the definition and the message. A faulty definition is skipped and the
 // read goes on; a missing or unreadable file, an unknown definition word and a lack of
-// memory end it with 0, and the sheet's reading fails.
+// memory end it with 0, and the sheet's reading fails. Text quoted from the file is cut
+// to quoteLimit characters; a file with more faults than readMessageLimit stops after
+// the last message (services/messages.h).
 #pragma once
 #include <cstdarg>
 

@@ -647,6 +647,9 @@ int readSheetWord(Sheet* context, char* buffer, int capacity)
 {
     if (capacity <= 0)
         return -1;
+    // A read that has given its last message goes no further.
+    if (readMessagesExhausted())
+        return -8;
     if (!isBinarySheet(context)) {
         FixedSink sink{buffer, capacity};
         return readTextToken(context, sink);
@@ -665,6 +668,8 @@ int readSheetKeyword(Sheet* context, char* buffer, int capacity)
 {
     if (capacity <= 0)
         return -1;
+    if (readMessagesExhausted())
+        return -8;
     if (!isBinarySheet(context)) {
         int r = readSheetWord(context, buffer, capacity);
         if (r)

@@ -10,7 +10,8 @@
 //   -1 end of file while reading, or a write error     -2 fewer bytes written than asked
 //   -3 keyword identifier not in the table (writing)    -4 string too long for binary
 //   -6 word not in the keyword table                    -7 out of memory
-//   -8 already reported, or no file object
+//   -8 already reported, no file object, or the read has given its last message
+//      (ReadMessageScope, services/messages.h): the word and keyword readers stop it
 // Character codes of readSheetChar: -1 end of input, -2 end of line, -5 an unescaped
 // double quote.
 //

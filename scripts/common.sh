@@ -66,13 +66,27 @@ use_sample_game_system() {
   fi
 }
 
+# The display driver the prefix's saved registry names: null, or x11 when none is set.
+# Read from the file, since any wine command would start a session under the old driver.
+wine_display_of_prefix() {
+  awk '/^\[/ { inDrivers = index($0, "[Software\\\\Wine\\\\Drivers]") == 1 }
+       inDrivers && /^"Graphics"="null"$/ { found = 1 }
+       END { print (found ? "null" : "x11") }' "$WINEPREFIX/user.reg" 2>/dev/null || echo x11
+}
+
+# Call before start_wineserver. Wine picks the driver when its session starts, and the
+# session that the switch itself starts keeps the old driver: while it is up no window can
+# be made. So after a switch the session is waited out before anything else runs.
 set_wine_display() { # null | x11
   local drv="$1"
+  if [ "$(wine_display_of_prefix)" = "$drv" ]; then return 0; fi
+  say "switching Wine's display driver to $drv"
   if [ "$drv" = null ]; then
     wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
   else
     wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
   fi
+  wineserver -w
 }
 
 # Keep one wineserver alive for the whole run so each process starts fast.

@@ -11,8 +11,13 @@
 #include "services/windowutil.h"
 
 int messagesSuppressed = 0;
+bool readMessagesStopped = false;
 
 namespace {
+
+// The read scope in force (0: none) and the messages it has shown.
+int readScopeDepth = 0;
+int readMessageCount = 0;
 
 const int kShortText = 256;
 
@@ -216,10 +221,36 @@ int runMessageDlg(HWND owner, const char* text, const char* title, UINT flags)
     return runMessageDlgHelp(owner, text, title, flags, 0);
 }
 
+ReadMessageScope::ReadMessageScope()
+    : savedDepth_(readScopeDepth), savedCount_(readMessageCount), savedStopped_(readMessagesStopped)
+{
+    readScopeDepth++;
+    readMessageCount = 0;
+    readMessagesStopped = false;
+}
+
+ReadMessageScope::~ReadMessageScope()
+{
+    readScopeDepth = savedDepth_;
+    readMessageCount = savedCount_;
+    readMessagesStopped = savedStopped_;
+}
+
 int runMessageDlgHelp(HWND owner, const char* text, const char* title, UINT flags, DWORD helpContext)
 {
     if (messagesSuppressed)
         return -1;
+    if (readScopeDepth > 0) {
+        if (readMessageCount > readMessageLimit)
+            return -1;
+        if (readMessageCount++ == readMessageLimit) {
+            readMessagesStopped = true;
+            MessageDlgRequest last{MB_OK | MB_ICONEXCLAMATION,
+                                   "More errors followed; the rest of the file was not read.", title ? title : "", 0};
+            runModalDialog(owner, "ShowMessageDlg", showMessageDlgProc, (LPARAM)&last);
+            return -1;
+        }
+    }
     MessageDlgRequest req{flags, text ? text : "", title ? title : "", helpContext};
     return (int)runModalDialog(owner, "ShowMessageDlg", showMessageDlgProc, (LPARAM)&req);
 }

@@ -40,6 +40,30 @@ int runMessageDlg(HWND owner, const char* text, const char* title, UINT flags);
 int runMessageDlgHelp(HWND owner, const char* text, const char* title, UINT flags, DWORD helpContext);
 INT_PTR CALLBACK showMessageDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// Bounds the messages of one file read, so that a damaged file cannot raise a box per bad
+// token. While a scope lives, the first readMessageLimit messages show as usual; the
+// next one is replaced by "More errors followed; the rest of the file was not read."
+// and every later one shows nothing (result -1). From then on readMessagesExhausted
+// is true, and the token layer fails the read. A nested read (a data sheet that loads
+// the data sheets it lists) counts for itself; the outer read's count comes back after.
+constexpr int readMessageLimit = 5;
+class ReadMessageScope {
+public:
+    ReadMessageScope();
+    ~ReadMessageScope();
+    ReadMessageScope(const ReadMessageScope&) = delete;
+    ReadMessageScope& operator=(const ReadMessageScope&) = delete;
+
+private:
+    int savedDepth_;
+    int savedCount_;
+    bool savedStopped_;
+};
+// True once the read in progress has given its last message. (The token readers ask
+// for every word, hence the inline flag.)
+extern bool readMessagesStopped;
+inline bool readMessagesExhausted() { return readMessagesStopped; }
+
 // The program-wide reports.
 int showOutOfMemory();                                     // "Insufficient memory."
 int showInternalError(const char* sourceFile, int line);   // internal inconsistency

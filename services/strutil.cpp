@@ -317,3 +317,10 @@ bool loadStringInto(UINT id, std::string& out)
     out = text;
     return true;
 }
+
+std::string quotedExcerpt(const std::string& text)
+{
+    if (text.size() <= quoteLimit)
+        return text;
+    return text.substr(0, quoteLimit) + "...";
+}

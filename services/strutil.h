@@ -11,6 +11,11 @@
 #include <windows.h>
 #include <string>
 
+// Text a message quotes from a file: the first quoteLimit characters and "..." when it
+// is longer, so that a huge token cannot make a box that takes seconds to lay out.
+constexpr size_t quoteLimit = 200;
+std::string quotedExcerpt(const std::string& text);
+
 // Removes leading, then trailing white space (space, tab, CR, LF, VT, FF).
 void trimString(std::string& text);
 // Cuts trailing white space in place; returns the first character that is not white

@@ -7,6 +7,9 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -236,23 +239,60 @@ void writeWhereProbe(const TempDir& dir)
               "@move /y \"%~dp0where.tmp\" \"%~dp0where.txt\" > nul\r\n");
 }
 
-// The directory the probe recorded, waiting for it for a while; empty when it never ran.
-std::string waitForWhere(const TempDir& dir)
+// The processes this one started that are running now.
+std::vector<DWORD> childProcesses()
 {
-    std::string path = dir.file("where.txt");
-    for (int i = 0; i < 300; ++i) {
-        if (FILE* f = fopen(path.c_str(), "rb")) {
-            char line[MAX_PATH + 8] = "";
-            fgets(line, sizeof line, f);
-            fclose(f);
-            std::string s = line;
-            while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == '\\'))
-                s.pop_back();
-            return s;
+    std::vector<DWORD> children;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return children;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ParentProcessID == GetCurrentProcessId())
+            children.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return children;
+}
+
+// Notes the children running before a launch, so that the wait afterwards is for the
+// processes the launch started, for as long as they take: a loaded machine makes the
+// probe slow, never missing.
+class LaunchWatch {
+public:
+    LaunchWatch() : before_(childProcesses()) {}
+    // Waits until every process started since has ended.
+    void waitForStarted() const
+    {
+        for (DWORD pid : childProcesses()) {
+            if (std::find(before_.begin(), before_.end(), pid) != before_.end())
+                continue;
+            if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid)) {
+                WaitForSingleObject(process, INFINITE);
+                CloseHandle(process);
+            }
         }
-        Sleep(50);
     }
-    return "";
+
+private:
+    std::vector<DWORD> before_;
+};
+
+// The directory the probe recorded, once the processes of the launch have ended; empty
+// when it never ran.
+std::string waitForWhere(const TempDir& dir, const LaunchWatch& launch)
+{
+    launch.waitForStarted();
+    FILE* f = fopen(dir.file("where.txt").c_str(), "rb");
+    if (!f)
+        return "";
+    char line[MAX_PATH + 8] = "";
+    fgets(line, sizeof line, f);
+    fclose(f);
+    std::string s = line;
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == '\\'))
+        s.pop_back();
+    return s;
 }
 
 std::string withoutTrailingSlash(std::string s)
@@ -460,10 +500,11 @@ TEST(HelperLibrary, CharsheetOpensInTheSourceDirectory)
     PrivateUserRegistry registry;
     registry.setSourceDirectory(dir.path());
     PlatformBoxAnswer boxes;
+    LaunchWatch launch;
     // A relative path is found in the source directory, where the file is opened.
     EXPECT_GE(launchCharsheet("probe.bat"), 32);
     EXPECT_TRUE(boxes.seen().empty()) << boxes.describe();
-    std::string where = waitForWhere(dir);
+    std::string where = waitForWhere(dir, launch);
     EXPECT_EQ(lstrcmpiA(where.c_str(), withoutTrailingSlash(dir.path()).c_str()), 0) << "ran in \"" << where << "\"";
 }
 
@@ -482,9 +523,10 @@ TEST(HelperLibrary, CharsheetWithoutUsableSourceDirectoryOpensInTheCurrentDirect
         if (!setting.empty())
             registry.setSourceDirectory(setting);
         PlatformBoxAnswer boxes;
+        LaunchWatch launch;
         EXPECT_GE(launchCharsheet(dir.file("probe.bat").c_str()), 32);
         EXPECT_TRUE(boxes.seen().empty()) << boxes.describe();
-        std::string where = waitForWhere(dir);
+        std::string where = waitForWhere(dir, launch);
         EXPECT_EQ(lstrcmpiA(where.c_str(), withoutTrailingSlash(current).c_str()), 0) << "ran in \"" << where << "\"";
     }
 }

@@ -10,6 +10,7 @@
 #include "model/keywords.h"
 #include "services/messages.h"
 #include "services/random.h"
+#include "support/datasheetwriter.h"
 
 namespace {
 
@@ -53,39 +54,17 @@ void checkMutant(DataSheetEnv& env, const std::string& mutant, const std::string
     }
 }
 
-// The binary form of the good sheet, read from its text.
+// The binary form of the good sheet, read from its text and written by the program's
+// writer (which has no strings, dynopt or idata blocks).
 std::string binaryOf(const std::string& text)
 {
     DataSheetEnv env;
     MemoryContext c(text);
     int id = 0, level = 0;
     EXPECT_EQ(readDataSheet(c.get(), &gameSystems, &id, 0, &level), 1);
-    GameSystem* gs = gameSystems;
+    c.get()->level = level;
     MemoryContext out({}, true);
-    Sheet* s = out.get();
-    s->flags |= SHEET_BINARY;
-    writeSheetLong(s, (long)binaryMagic);
-    writeSheetString(s, "Data Sheet file v. 1");
-    writeSheetKeyword(s, KW_gamesystem);
-    writeSheetString(s, gs->name);
-    writeKeywordShort(s, KW_level, 2);
-    writeKeywordShort(s, KW_realsize, 8);
-    s->defines = c.get()->defines;
-    writeDefines(s);
-    s->defines = nullptr;
-    for (const Category* cat = gs->categories; cat; cat = cat->next) {
-        writeSheetKeyword(s, KW_cat);
-        writeSheetString(s, cat->name);
-        for (const Item* i = cat->items; i; i = i->next)
-            writeItem(s, i);
-        writeSheetKeyword(s, KW_end);
-    }
-    writeSheetKeyword(s, KW_options);
-    for (const OptionDef* d = gs->optionDefs; d; d = d->next)
-        writeOptionDef(s, d);
-    writeSheetKeyword(s, KW_end);
-    writeSheetKeyword(s, KW_end);
-    flushSheetWriteBuffer(s);
+    EXPECT_EQ(writeThroughProgramWriter(c.get(), gameSystems, out.get()), 0);
     freeDefineValueList(c.get()->defines);
     c.get()->defines = nullptr;
     freeSheetContents(c.get());

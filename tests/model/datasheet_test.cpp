@@ -448,34 +448,129 @@ TEST(DataSheetDefines, TheSharedWriterReadsBackInBothForms)
 }
 
 namespace {
-void CALLBACK pressKey(HWND, UINT, UINT_PTR, DWORD)
+
+// A copyright clock that moves only when the wait pauses, recording each pause. A pause
+// may have a message arrive part way through it, as input would.
+struct FakeCopyrightClock {
+    struct Pause {
+        DWORD ms;
+        bool untilInput;
+        bool operator==(const Pause&) const = default;
+    };
+    static inline DWORD tick = 0;
+    static inline std::vector<Pause> pauses;
+    static inline UINT arriving = 0;        // the message posted during the next pause; 0 none
+    static inline DWORD arrivesAfter = 0;   // how far into that pause it arrives
+
+    static DWORD now() { return tick; }
+    static void pause(DWORD ms, bool untilInput)
+    {
+        pauses.push_back({ms, untilInput});
+        if (arriving && arrivesAfter < ms) {
+            tick += arrivesAfter;
+            PostThreadMessageA(GetCurrentThreadId(), arriving, 0, 0);
+            arriving = 0;
+            if (untilInput)
+                return;
+            tick += ms - arrivesAfter;
+            return;
+        }
+        tick += ms;
+    }
+    DWORD paused() const
+    {
+        DWORD sum = 0;
+        for (const Pause& p : pauses)
+            sum += p.ms;
+        return sum;
+    }
+
+    FakeCopyrightClock()
+    {
+        tick = 10000;
+        pauses.clear();
+        arriving = 0;
+        static const CopyrightClock clock{now, pause};
+        setCopyrightClock(&clock);
+    }
+    ~FakeCopyrightClock() { setCopyrightClock(nullptr); }
+};
+
+// Sets appState.startupFinished for the test's length.
+struct StartupFinished {
+    BOOL saved = appState.startupFinished;
+    explicit StartupFinished(BOOL on) { appState.startupFinished = on; }
+    ~StartupFinished() { appState.startupFinished = saved; }
+};
+
+// Removes the thread's waiting messages of that kind; true when there was one.
+bool takeMessage(UINT msg)
 {
-    PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_SPACE, 0);
+    MSG m;
+    bool found = false;
+    while (PeekMessageA(&m, nullptr, msg, msg, PM_REMOVE))
+        found = true;
+    return found;
 }
+
+using Pause = FakeCopyrightClock::Pause;
+
 }   // namespace
 
-TEST(CopyrightWait, EndsOnAKeyAndDoesNotSpin)
+TEST(CopyrightWait, PausesOnceForTheTimeStillToWait)
 {
-    BOOL savedStartup = appState.startupFinished;
-    appState.startupFinished = TRUE;
-    FILETIME created, exited, kernel0, user0, kernel1, user1;
-    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel0, &user0);
-    DWORD start = GetTickCount();
-    EXPECT_FALSE(waitForCopyright(start, 300));
-    DWORD elapsed = GetTickCount() - start;
-    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel1, &user1);
-    EXPECT_GE(elapsed, 290u);
-    auto ticks = [](FILETIME t) { return ((ULONGLONG)t.dwHighDateTime << 32) | t.dwLowDateTime; };
-    ULONGLONG busy = (ticks(kernel1) - ticks(kernel0)) + (ticks(user1) - ticks(user0));
-    EXPECT_LT(busy, 1000000u);   // under 100 ms of processor time in 300 ms
+    StartupFinished started(TRUE);
+    struct Case {
+        DWORD alreadyPassed;
+        int delay;
+        std::vector<Pause> pauses;
+    } cases[] = {
+        {0, 300, {{300, true}}},
+        {100, 300, {{200, true}}},
+        {300, 300, {}},   // the time is up already
+        {500, 300, {}},
+        {0, 0, {}},   // no delay set
+        {0, -5, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.alreadyPassed << " of " << c.delay);
+        FakeCopyrightClock clock;
+        DWORD start = clock.tick - c.alreadyPassed;
+        EXPECT_FALSE(waitForCopyright(start, c.delay));
+        EXPECT_EQ(clock.pauses, c.pauses);
+    }
+}
 
-    // A key press arriving during the wait ends it.
-    UINT_PTR timer = SetTimer(nullptr, 0, 50, pressKey);
-    start = GetTickCount();
-    EXPECT_TRUE(waitForCopyright(start, 5000));
-    EXPECT_LT(GetTickCount() - start, 2000u);
-    KillTimer(nullptr, timer);
-    appState.startupFinished = savedStartup;
+TEST(CopyrightWait, AKeyOrMouseButtonEndsItOtherMessagesAreDispatched)
+{
+    StartupFinished started(TRUE);
+    for (UINT input : {WM_KEYDOWN, WM_SYSKEYDOWN, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP}) {
+        SCOPED_TRACE(input);
+        FakeCopyrightClock clock;
+        clock.arriving = input;
+        clock.arrivesAfter = 50;
+        EXPECT_TRUE(waitForCopyright(clock.tick, 5000));
+        EXPECT_EQ(clock.pauses, (std::vector<Pause>{{5000, true}}));
+        EXPECT_FALSE(takeMessage(input)) << "the input that ended the wait is taken";
+    }
+    // Anything else is handled and the wait goes on for the rest of the time.
+    FakeCopyrightClock clock;
+    clock.arriving = WM_USER + 7;
+    clock.arrivesAfter = 50;
+    EXPECT_FALSE(waitForCopyright(clock.tick, 300));
+    EXPECT_EQ(clock.pauses, (std::vector<Pause>{{300, true}, {250, true}}));
+    EXPECT_FALSE(takeMessage(WM_USER + 7));
+}
+
+TEST(CopyrightWait, BeforeStartUpInputIsLeftWaiting)
+{
+    StartupFinished starting(FALSE);
+    FakeCopyrightClock clock;
+    clock.arriving = WM_KEYDOWN;
+    clock.arrivesAfter = 50;
+    EXPECT_FALSE(waitForCopyright(clock.tick, 300));
+    EXPECT_EQ(clock.pauses, (std::vector<Pause>{{300, false}}));
+    EXPECT_TRUE(takeMessage(WM_KEYDOWN));
 }
 
 TEST(CopyrightWait, OnlyTheFirstSheetOfAGameSystemWaitsByDefault)
@@ -484,12 +579,14 @@ TEST(CopyrightWait, OnlyTheFirstSheetOfAGameSystemWaitsByDefault)
     HKEY key = openSettingsKey();
     deleteSetting(key, mainSettingsSection, "CopyrightDelay");
     closeSettingsKey(key);
-    DWORD start = GetTickCount();
-    ASSERT_EQ(env.loadText(sheetOf(""), "a.cds"), 1);
-    EXPECT_GE(GetTickCount() - start, 1400u);
-    start = GetTickCount();
+    {
+        FakeCopyrightClock clock;
+        ASSERT_EQ(env.loadText(sheetOf(""), "a.cds"), 1);
+        EXPECT_EQ(clock.paused(), 1500u);
+    }
+    FakeCopyrightClock clock;
     ASSERT_EQ(env.loadText(sheetOf(""), "b.cds"), 1);
-    EXPECT_LT(GetTickCount() - start, 700u);
+    EXPECT_EQ(clock.paused(), 0u);
 }
 
 TEST(DataSheetFiles, ACharacterSheetsListsBecomeCategories)

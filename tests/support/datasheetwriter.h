@@ -1,7 +1,9 @@
-// The binary form of everything one data sheet gave its own game system, every section
-// included: the program's data sheet writer saves what the editor holds and has no
-// idata, strings or dynopt blocks, while the sample test and the data-sheets benchmark
-// need whole data sheets written from what was read.
+// Data sheets written from what a read put into a game system. Where the program's data
+// sheet writer covers what a test needs (header, page layout, defines, categories and
+// their items, option definitions), writeThroughProgramWriter hands the data to it in
+// the form the data sheet editor holds. The program's writer has no idata, strings or
+// dynopt blocks, so the sample test and the data-sheets benchmark, which need whole data
+// sheets, use writeWholeBinaryDataSheet.
 #pragma once
 #include <windows.h>
 
@@ -9,10 +11,12 @@
 
 #include "lang/symtab.h"
 #include "lang/valuetext.h"
+#include "model/charsheetfile.h"
 #include "model/datasheetfile.h"
 #include "model/dynoptions.h"
 #include "model/gamesystem.h"
 #include "model/item.h"
+#include "model/itemcopy.h"
 #include "model/itemdata.h"
 #include "model/keywords.h"
 #include "model/tokenfile.h"
@@ -134,4 +138,44 @@ inline int writeWholeBinaryDataSheet(Sheet* header, const GameSystem* gs, Sheet*
     if (!r)
         r = datasheetwriter::writeSections(header, gs, out);
     return r ? r : flushSheetWriteBuffer(out);
+}
+
+// Writes to `out` (its form as set; the handle or file object ready) through
+// writeDataSheet: the header fields, page layout, listed data sheets and defines of
+// `header` and the categories and option definitions of `gs`. The categories lend their
+// items to sublists of list 0 for the length of the write; `out` is left as it was.
+// 0, or the writer's error.
+inline int writeThroughProgramWriter(Sheet* header, GameSystem* gs, Sheet* out)
+{
+    snprintf(out->gameSystemName, sizeof out->gameSystemName, "%s", gs->name);
+    out->gameSystem = gs;
+    out->title = header->title;
+    out->level = header->level;
+    out->copyright = header->copyright;
+    out->pageInfo = header->pageInfo;
+    out->dataFiles = header->dataFiles;
+    out->defines = header->defines;
+    memcpy(out->logo, header->logo, sizeof out->logo);
+    memcpy(out->help, header->help, sizeof out->help);
+    Item** tail = &out->lists[0].items;
+    for (Category* c = gs->categories; c; c = c->next) {
+        Item* category = newItem(ITEM_SUBLIST);
+        category->name = _strdup(c->name);
+        category->flags1 |= (DWORD)(c->sort & 15) << ITEM_SORT_SHIFT;
+        category->firstChild = c->items;
+        *tail = category;
+        tail = &category->next;
+    }
+    int r = writeDataSheet(out);
+    for (Item* category = out->lists[0].items; category; category = category->next)
+        category->firstChild = nullptr;
+    freeItemList(out->lists[0].items);
+    out->lists[0].items = nullptr;
+    out->gameSystem = nullptr;
+    out->title = nullptr;
+    out->copyright = nullptr;
+    out->pageInfo = PageInfo{};
+    out->dataFiles = nullptr;
+    out->defines = nullptr;
+    return r;
 }
