@@ -6,6 +6,7 @@
 #include "app/appsettings.h"
 #include "app/framebars.h"
 #include "app/loaddatasheetdialog.h"
+#include "app/newfiledialog.h"
 #include "app/openfile.h"
 #include "app/preferencesdialog.h"
 #include "app/recentfiles.h"
@@ -52,6 +53,7 @@ LRESULT CALLBACK mdiClientBackgroundProc(HWND client, UINT msg, WPARAM wParam, L
 bool hasActiveChild(HWND) { return activeMdiChild() != nullptr; }
 
 void exitCommand(HWND frame) { SendMessageA(frame, WM_CLOSE, 0, 0); }
+void newCommand(HWND frame) { newFileCommand(frame, {}); }
 void openCommand(HWND frame) { openFileCommand(frame); }
 void recentFilesCommand(HWND frame) { showRecentFilesPopup(frame); }
 
@@ -111,6 +113,7 @@ void arrangeIconsCommand(HWND) { SendMessageA(appState.mdiClient, WM_MDIICONARRA
 void closeAllCommand(HWND) { closeAllChildren(); }
 
 const Command kFrameCommands[] = {
+    {IDM_FILE_NEW, newCommand, nullptr, nullptr},
     {IDM_FILE_OPEN, openCommand, nullptr, nullptr},
     {IDM_RECENT_FILES, recentFilesCommand, nullptr, nullptr},
     {IDM_FILE_EXIT, exitCommand, nullptr, nullptr},
@@ -136,7 +139,6 @@ const Command kFrameCommands[] = {
 // Commands of the frame's menu whose dialog or window this program does not have yet:
 // grey while no child window is active, which may handle some of them itself.
 const UINT kUnavailableCommands[] = {
-    IDM_FILE_NEW,
     IDM_UPDATE_SHEETS,
     IDM_PRINT_AUXILIARY,
     IDM_HELP_GAME_SYSTEM_CONTENTS,
@@ -271,6 +273,13 @@ bool createFrameContents(HWND frame)
 
 void destroyFrame(HWND frame)
 {
+    // Documents still open (the frame destroyed without Close All) go first: they use
+    // the game systems, pictures and fonts freed below.
+    if (appState.mdiClient) {
+        while (HWND child = GetWindow(appState.mdiClient, GW_CHILD))
+            if (!DestroyWindow(child))
+                break;
+    }
     DragAcceptFiles(frame, FALSE);
     RECT rect;
     GetWindowRect(frame, &rect);

@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/charsheetwindow.h"
 #include "app/recentfiles.h"
 #include "model/filekinds.h"
+#include "model/sheet.h"
 #include "resources/resource.h"
+#include "script/scriptrun.h"
 #include "services/appmessages.h"
 #include "services/appstate.h"
 #include "services/fileservices.h"
@@ -112,6 +115,71 @@ int openUnknown(HWND owner, const std::string& path, const char* name)
     return openAsText(path, name);
 }
 
+// A character sheet or template in its window, with the windows it remembers as open.
+int openSheetFile(HWND owner, const std::string& path, const char* name, int kind, HWND* window)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        showMessageId(MB_ICONEXCLAMATION, IDS_CANT_OPEN_CHARSHEET, name);
+        return 0;
+    }
+    if (appState.frameWindow)
+        SendMessageA(appState.frameWindow, kMsgCloseSelectItem, 0, 0);
+    HWND sheetWindow = createCharsheetWindow(file, name, path.c_str(), false, kind);
+    CloseHandle(file);
+    if (!sheetWindow)
+        return 0;
+    if (Sheet* sheet = getWindowSheet(sheetWindow)) {
+        openSheetWindows(sheet);
+        markSheetModified(sheet, 0);
+    }
+    BringWindowToTop(sheetWindow);
+    if (window)
+        *window = sheetWindow;
+    return 1;
+}
+
+// The character-sheet window whose sheet is the file at the path, or null.
+struct SheetSearch {
+    const char* path;
+    HWND found;
+};
+
+BOOL CALLBACK findCharsheetEnumProc(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<SheetSearch*>(param);
+    char className[128] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (lstrcmpiA(className, kCharsheetClassName) != 0)
+        return TRUE;
+    Sheet* sheet = getWindowSheet(window);
+    if (!sheet || lstrcmpiA(sheet->path, search->path) != 0)
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND findCharsheetWindow(const char* path)
+{
+    if (!path)
+        return nullptr;
+    // Sheets keep the full path they were opened by; a path spelt otherwise (relative,
+    // with slashes) still names the same file.
+    char full[MAX_PATH];
+    DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
+    SheetSearch search = {n > 0 && n < sizeof full ? full : path, nullptr};
+    if (appState.mdiClient)
+        EnumChildWindows(appState.mdiClient, findCharsheetEnumProc, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void activateSheetWindow(HWND window)
+{
+    SendMessageA(appState.mdiClient, WM_MDIRESTORE, (WPARAM)window, 0);
+    SendMessageA(appState.mdiClient, WM_MDIACTIVATE, (WPARAM)window, 0);
+}
+
 }   // namespace
 
 std::string getFilterDescription(const char* filter, int index)
@@ -152,7 +220,7 @@ int openFileByType(HWND owner, std::string& path, const char* fileName, HWND* wi
     case KIND_SCRIPT:
     case KIND_DATASHEET_LIST: result = openAsText(path, name); break;
     case KIND_CHARSHEET:
-    case KIND_TEMPLATE:
+    case KIND_TEMPLATE: result = openSheetFile(owner, path, name, kind, window); break;
     case KIND_PRINT_TEMPLATE:
     case KIND_MACRO_DATASHEET:
     case KIND_DATASHEET:
@@ -166,12 +234,62 @@ int openFileByType(HWND owner, std::string& path, const char* fileName, HWND* wi
     return result;
 }
 
-int askActivateOpenSheet(HWND owner, const char* path) { return 0; }
+int askActivateOpenSheet(HWND owner, const char* path)
+{
+    HWND window = findCharsheetWindow(path);
+    if (!window)
+        return 0;
+    int answer = showMessageBoxHelp(
+        owner, "Character Sheet Already Open", MB_YESNO | MB_ICONQUESTION | MB_HELP, 138,
+        "This file is already open:\r\n\r\n   %s\r\n\r\nDo you wish to activate the open copy?", path);
+    if (answer != IDYES)
+        return 0;
+    HWND active = appState.mdiClient ? (HWND)SendMessageA(appState.mdiClient, WM_MDIGETACTIVE, 0, 0) : nullptr;
+    if (!active || getWindowSheet(active) != getWindowSheet(window))
+        activateSheetWindow(window);
+    return 1;
+}
 
 int activateOrOpenFile(HWND owner, const char* path, HWND* window)
 {
+    if (HWND open = findCharsheetWindow(path)) {
+        activateSheetWindow(open);
+        if (window)
+            *window = open;
+        return 1;
+    }
     std::string copy = path ? path : "";
     return openFileByType(owner, copy, findFileName(copy.c_str()), window, false);
+}
+
+HWND createSheetFromTemplate(HWND frame, const std::string& templatePath, int kind, bool remember)
+{
+    std::string path = joinPath(sourceDirectory, templatePath);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        showMessageId(MB_ICONEXCLAMATION, IDS_CANT_OPEN_CHARSHEET, templatePath.c_str());
+        return nullptr;
+    }
+    if (remember) {
+        HKEY key = openSettingsKey();
+        writeSetting(key, setting::defTemplate, templatePath.c_str());
+        closeSettingsKey(key);
+    }
+    std::string title;
+    makeUntitledName(title);
+    if (frame)
+        SendMessageA(frame, kMsgCloseSelectItem, 0, 0);
+    HWND window = createCharsheetWindow(file, title.c_str(), path.c_str(), true, kind);
+    CloseHandle(file);
+    if (window && kind == KIND_CHARSHEET) {
+        if (Sheet* sheet = getWindowSheet(window)) {
+            openSheetWindows(sheet);
+            if (sheet->chargenScript[0] && (sheet->flags & SHEET_RUNCHARGEN))
+                runCharsheetScript(sheet, sheet->chargenScript, 1);
+        }
+    }
+    return window;
 }
 
 void openRecentFile(HWND frame, int index)

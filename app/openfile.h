@@ -23,6 +23,11 @@ int askActivateOpenSheet(HWND owner, const char* path);
 // kind. 1 when a window shows it afterwards.
 int activateOrOpenFile(HWND owner, const char* path, HWND* window);
 
+// A new untitled character sheet (or template) from the template, a path relative to the
+// source directory, in its window with its remembered windows; with `remember` the
+// template is stored as the next File New's default. The window, or null after a message.
+HWND createSheetFromTemplate(HWND frame, const std::string& templatePath, int kind, bool remember);
+
 // Opens entry `index` of the recent-file list (nothing beyond its end).
 void openRecentFile(HWND frame, int index);
 

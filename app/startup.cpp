@@ -10,11 +10,13 @@
 
 #include "app/appsettings.h"
 #include "app/buttonbar.h"
+#include "app/charsheetwindow.h"
 #include "app/frame.h"
 #include "app/helphook.h"
 #include "app/openfile.h"
 #include "app/readdatasheetdialog.h"
 #include "app/recentfiles.h"
+#include "app/sheetdialogwindow.h"
 #include "app/spin.h"
 #include "app/statusbar.h"
 #include "app/tipswindow.h"
@@ -26,6 +28,7 @@
 #include "model/gamesysteminfo.h"
 #include "model/itemdata.h"
 #include "model/keyedfile.h"
+#include "model/skinpicture.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
 #include "services/fileservices.h"
@@ -97,7 +100,8 @@ bool registerWindowClasses()
     // A class already there counts as registered: a test starts the program many times
     // in one process.
     auto registered = [](bool done) { return done || GetLastError() == ERROR_CLASS_ALREADY_EXISTS; };
-    bool ok = registered(registerFrameClass(mainSettingsSection)) && registered(registerButtonBarClass()) &&
+    bool ok = registered(registerFrameClass(mainSettingsSection)) && registered(registerCharsheetWindowClass()) &&
+              registered(registerDlgWindowClass()) && registered(registerButtonBarClass()) &&
               registered(registerToolTipClass()) && registered(registerStatusBarClass()) &&
               registered(registerSpinControlClass());
     if (!ok)
@@ -129,6 +133,7 @@ void freeStartupResources()
     freeGameSystems();
     clearItemDataAtoms();
     closeTextSectionFiles();
+    freeAllSkinPictures();
     freeFileTypeCache();
     destroyKeptDataSheetDialog();
     if (richEditLibrary)

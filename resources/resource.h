@@ -267,3 +267,12 @@
 #define IDC_ASSOC_PRINT 103
 #define IDC_ASSOC_OPEN 105
 #define IDC_ASSOC_CHANGE 106
+
+// newFileDlg: the New File dialog (OK, Cancel, Help IDC_HELP_BUTTON). The file-type radio
+// buttons are 100 + the new-file kind: 101 to 106 and 109.
+#define IDC_NEWFILE_KIND_FIRST 101
+#define IDC_NEWFILE_KIND_LAST 109
+#define IDC_NEWFILE_TEMPLATES 120
+#define IDC_NEWFILE_DESCRIPTION 121
+#define IDC_NEWFILE_GAME_SYSTEM 122
+#define IDC_NEWFILE_GAME_SYSTEM_LABEL 124

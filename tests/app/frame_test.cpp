@@ -5,6 +5,8 @@
 
 #include "app/frame.h"
 #include "app/framebars.h"
+#include "app/newfiledialog.h"
+#include "app/recentfiles.h"
 #include "app/startup.h"
 #include "app/throttle.h"
 #include "app/tipswindow.h"
@@ -255,7 +257,7 @@ TEST_F(Frame, MenuShowsWhichCommandsCanRunWithoutADocument)
     HMENU menu = GetMenu(frame_);
     SendMessageA(frame_, WM_INITMENU, (WPARAM)menu, 0);
     auto state = [&](UINT id) { return GetMenuState(menu, id, MF_BYCOMMAND); };
-    for (UINT id : {IDM_FILE_NEW, IDM_UNDO, IDM_PASTE, IDM_DIE_ROLLER, IDM_DEBUGGER}) {
+    for (UINT id : {IDM_UPDATE_SHEETS, IDM_UNDO, IDM_PASTE, IDM_DIE_ROLLER, IDM_DEBUGGER}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(state(id) & MF_GRAYED);
     }
@@ -330,7 +332,7 @@ TEST_F(Frame, AcceleratorsAndUnavailableCommands)
     EXPECT_EQ(helpCalls[0].command, (UINT)HELP_CONTENTS);
 
     // A command whose tool is missing does nothing, also from its key.
-    EXPECT_EQ(SendMessageA(frame_, WM_COMMAND, IDM_FILE_NEW, 0), 0);
+    EXPECT_EQ(SendMessageA(frame_, WM_COMMAND, IDM_DIE_ROLLER, 0), 0);
     EXPECT_TRUE(IsWindow(frame_));
 }
 
@@ -374,6 +376,62 @@ TEST_F(Frame, RecentFilesAreReadAtStartUpShownInTheFileMenuAndOpened)
     SendMessageA(frame_, WM_CLOSE, 0, 0);
     EXPECT_TRUE(quit());
     EXPECT_EQ(readSetting("Recent Files", "File0"), gone) << "written back at exit";
+}
+
+// The character-sheet windows below the MDI client.
+std::vector<HWND> sheetWindows()
+{
+    std::vector<HWND> found;
+    for (HWND w = GetWindow(appState.mdiClient, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        char name[64] = "";
+        GetClassNameA(w, name, sizeof name);
+        if (lstrcmpiA(name, "MdiCharsheetChild") == 0)
+            found.push_back(w);
+    }
+    return found;
+}
+
+TEST_F(Frame, TheCommandLinesSheetOpensInItsWindowAndASecondOpenAsksFirst)
+{
+    std::string path = samplesPath() + "\\Glasswater\\oskar-reedmarsh.chr";
+    frame_ = startApplication(appInstance(), ("\"" + path + "\"").c_str(), SW_SHOWNORMAL);
+    pumpMessages();
+    ASSERT_EQ(sheetWindows().size(), 1u);
+    HWND first = sheetWindows()[0];
+    EXPECT_EQ(windowText(first), "oskar-reedmarsh.chr");
+    EXPECT_EQ(activeMdiChild(), first);
+
+    // From the recent list: the open copy is offered; No opens a second window.
+    addRecentFile(path);
+    DialogSeam seam;
+    seam.expectMessage("This file is already open").press(IDNO);
+    SendMessageA(frame_, WM_COMMAND, IDM_RECENT_FILE_FIRST, 0);
+    pumpMessages();
+    EXPECT_EQ(sheetWindows().size(), 2u);
+    ASSERT_EQ(seam.messages().size(), 1u);
+    EXPECT_EQ(seam.messages()[0].title, "Character Sheet Already Open");
+
+    // Yes activates an open copy instead of opening a third.
+    seam.expectMessage("This file is already open").press(IDYES);
+    SendMessageA(frame_, WM_COMMAND, IDM_RECENT_FILE_FIRST, 0);
+    pumpMessages();
+    EXPECT_EQ(sheetWindows().size(), 2u);
+
+    SendMessageA(frame_, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(quit()) << "unchanged sheets close without a question";
+}
+
+TEST_F(Frame, FileNewMakesAnUntitledSheetFromTheTemplate)
+{
+    frame_ = start();
+    DialogSeam seam;
+    seam.expect("newFileDlg").selectCombo(IDC_NEWFILE_GAME_SYSTEM, "Glasswater").press(IDOK);
+    SendMessageA(frame_, WM_COMMAND, IDM_FILE_NEW, 0);
+    pumpMessages();
+    ASSERT_EQ(sheetWindows().size(), 1u);
+    HWND window = sheetWindows()[0];
+    EXPECT_EQ(windowText(window).rfind("Untitled", 0), 0u) << windowText(window);
+    EXPECT_EQ(readSetting("wright", "defTemplate"), "Glasswater\\crew.cst");
 }
 
 TEST_F(Frame, UnloadAllLoadsTheRememberedDataSheetsAgain)

@@ -43,6 +43,8 @@ class OpenFile : public testing::Test {
 protected:
     void SetUp() override
     {
+        // File Open makes the chosen file's folder current; later tests need theirs.
+        GetCurrentDirectoryA(sizeof savedDirectory, savedDirectory);
         savedHook = fileDialogHook;
         fileDialogHook = answerFileDialog;
         chosenFile.clear();
@@ -53,10 +55,12 @@ protected:
     {
         fileDialogHook = savedHook;
         saveRecentFiles();
+        SetCurrentDirectoryA(savedDirectory);
     }
     SettingsSandbox sandbox;
     TempFolder folder;
     FileDialogHook savedHook = nullptr;
+    char savedDirectory[MAX_PATH] = "";
 };
 
 TEST(FilterDescription, NamesTheEntryCountedFromOne)

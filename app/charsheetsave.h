@@ -1,0 +1,19 @@
+// Saving a character sheet from its window: the save prompt on closing, Save and Save
+// As. A sheet is written into a temporary file beside its target first; only a complete
+// file replaces the target (keeping a ".bak" backup when backups are on), so a failed
+// save never touches the file on disk and leaves the sheet marked changed.
+#pragma once
+#include <windows.h>
+
+struct Sheet;
+
+// Saves the sheet (askName forces the Save As dialog, as does an untitled sheet). A
+// successful save empties the undo stack and clears the changed and untitled marks;
+// path and title change only when the file was written. 1 when saved, else 0 (after a
+// message, or silently when the user cancelled the dialog).
+int saveCharsheet(HWND window, Sheet* sheet, bool askName);
+
+// Before the window closes: a changed sheet asks "File '%s' has been changed.\n\nSave
+// Changes?" (Yes/No/Cancel). 1 when closing may go on (saved, not changed, or No); 2
+// when the user cancelled or the save failed.
+int querySaveCharsheet(HWND window);

@@ -1,0 +1,35 @@
+// Sheet dialog windows: dialogs 1 to 11 of a sheet each open in an MDI child of class
+// KTXDlgClass; dialog 0 lives in the character-sheet window. Both hand their messages to
+// one common handler, sheetDlgWndProc, which colours and paints the window (background
+// colour, skin), routes the controls' notifications, reports which field has the focus,
+// runs field scripts through the throttled request 21512 and keeps the accelerator
+// table and modeless window of the main loop in step with the focus.
+#pragma once
+#include <windows.h>
+
+#include "model/sheet.h"
+
+inline constexpr const char* kDlgClassName = "KTXDlgClass";
+
+// Registers KTXDlgClass; false when it cannot be registered.
+bool registerDlgWindowClass();
+
+// Opens dialog n of the sheet in its own window, or restores and activates the window it
+// has. Dialog 0 has none of its own ("Error -- no window for main dialog!"). Non-zero
+// when the dialog has a window afterwards.
+int openDlgWindow(Sheet* sheet, int n);
+
+LRESULT CALLBACK dlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+// The common handler of the character-sheet window and the dialog windows.
+LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The field of a control of the dialog: from the control's user data when it is one of
+// the dialog's fields showing this control, else by searching the fields, else by the
+// control id - 20000. Null for a null control.
+DlgItem* findDlgItemByWindow(SheetDialog* dialog, HWND control);
+
+// Runs a field's script, unless it has none, an empty one, or it is running already.
+void runDlgItemScript(Sheet* sheet, DlgItem* item);
+
+// The control of the dialog that last had the focus (null when none).
+HWND dlgFocusedControl(const SheetDialog* dialog);
