@@ -20,8 +20,8 @@
 #include "script/scriptrun.h"
 #include "services/appmessages.h"
 #include "services/appstate.h"
-#include "services/help.h"
 #include "services/controls.h"
+#include "services/help.h"
 #include "services/messages.h"
 
 namespace {

@@ -48,6 +48,12 @@ ensure_wine_prefix() {
     wineserver -w
     touch "$WINEPREFIX/.runewright-ready"
   fi
+  # A crash prints its backtrace and ends the program: Wine's crash dialog would wait,
+  # unseen under the null display, until the test's time ran out.
+  if [ ! -f "$WINEPREFIX/.runewright-no-crash-dialog" ]; then
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    touch "$WINEPREFIX/.runewright-no-crash-dialog"
+  fi
 }
 
 # Switches to the prefix that draws on an X display (made once).
@@ -92,6 +98,33 @@ set_wine_display() { # null | x11
 # Keep one wineserver alive for the whole run so each process starts fast.
 start_wineserver() {
   wineserver -p 60 >/dev/null 2>&1 || true
+  keep_wine_desktop
+}
+
+# Whether the prefix's desktop process (explorer.exe /desktop) is running.
+wine_desktop_running() {
+  local p
+  for p in /proc/[0-9]*; do
+    case "$( { tr '\0' ' ' <"$p/cmdline"; } 2>/dev/null)" in
+    *explorer.exe\ /desktop*) { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && return 0 ;;
+    esac
+  done
+  return 1
+}
+
+# The desktop process is started by the first program that makes a window, and keeps
+# that program's standard output and error open: under ctest the test whose pipe it holds
+# never ends. So a program with neither is started first and kept for the run: it starts
+# the desktop when none is there, and keeps the one there from ending while idle.
+keep_wine_desktop() {
+  wine notepad </dev/null >/dev/null 2>&1 &
+  WINE_DESKTOP_KEEPER=$!
+  trap 'kill $WINE_DESKTOP_KEEPER 2>/dev/null || true' EXIT
+  local i
+  for i in $(seq 1 100); do
+    if wine_desktop_running; then return 0; fi
+    sleep 0.1
+  done
 }
 
 configure_build() { # build-dir build-type [cmake-option...]
