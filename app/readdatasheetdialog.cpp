@@ -56,9 +56,13 @@ void hideNow(HWND dialog)
     // Shown without activation, the window is hidden without ShowWindow's activation
     // work too (a fifth of a millisecond a read under Wine); were it active after all,
     // ShowWindow passes activation on.
-    if (GetActiveWindow() == dialog)
+    if (GetActiveWindow() == dialog) {
         ShowWindow(dialog, SW_HIDE);
-    else
+        // Wine passes activation on through the foreground window, which another
+        // program may hold; then it is handed to the owner here.
+        if (GetActiveWindow() == dialog)
+            SetActiveWindow(GetWindow(dialog, GW_OWNER));
+    } else
         SetWindowPos(dialog, nullptr, 0, 0, 0, 0,
                      SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
 }

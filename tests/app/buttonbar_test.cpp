@@ -516,8 +516,10 @@ TEST_F(BarTipTest, APressRemovesTheTip)
 TEST_F(BarTipTest, TheRealTimerShowsTheTipAfterASecond)
 {
     moveTo(centreOf(entryFor(bar, IDM_DIE_ROLLER)));
+    // The wait is long, so that a loaded machine makes the tip late, never missing; only
+    // the lower bound says anything about the timer.
     DWORD start = GetTickCount();
-    while (!barToolTipWindow() && GetTickCount() - start < 3000) {
+    while (!barToolTipWindow() && GetTickCount() - start < 30000) {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageA(&msg);

@@ -42,24 +42,28 @@ TEST(ItemDataStrings, MoreThanSixteenBitsOfTextsKeepTheirOwnIndexes)
 {
     // Past 65,535 texts a 16-bit index would wrap onto earlier texts and collide with
     // "none"; every index must give back its own text.
-    std::vector<int> indexes;
-    for (int i = 0; i < 70000; i++)
-        indexes.push_back(internItemDataString(("atom-" + std::to_string(i)).c_str()));
-    std::string text;
-    for (int i : {0, 65534, 65535, 65536, 69999}) {
-        SCOPED_TRACE(i);
-        ASSERT_TRUE(getItemDataString(indexes[i], text));
-        EXPECT_EQ(text, "atom-" + std::to_string(i));
+    {
+        std::vector<int> indexes;
+        for (int i = 0; i < 70000; i++)
+            indexes.push_back(internItemDataString(("atom-" + std::to_string(i)).c_str()));
+        std::string text;
+        for (int i : {0, 65534, 65535, 65536, 69999}) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(getItemDataString(indexes[i], text));
+            EXPECT_EQ(text, "atom-" + std::to_string(i));
+        }
+        ItemDataMap map;
+        ItemDataTable* table = map.getTable("Big");
+        table->addEntry(1, nullptr)->addPair("atom-3", "atom-69999");
+        table->addEntry(1, nullptr)->addPair("atom-3", "atom-65535");
+        std::string value;
+        EXPECT_TRUE(table->lookupValue("atom-3", "atom-65535", "atom-3", value));
+        EXPECT_EQ(value, "atom-65535");
+        EXPECT_TRUE(table->entryAt(0)->getValue("atom-3", value));
+        EXPECT_EQ(value, "atom-69999");
     }
-    ItemDataMap map;
-    ItemDataTable* table = map.getTable("Big");
-    table->addEntry(1, nullptr)->addPair("atom-3", "atom-69999");
-    table->addEntry(1, nullptr)->addPair("atom-3", "atom-65535");
-    std::string value;
-    EXPECT_TRUE(table->lookupValue("atom-3", "atom-65535", "atom-3", value));
-    EXPECT_EQ(value, "atom-65535");
-    EXPECT_TRUE(table->entryAt(0)->getValue("atom-3", value));
-    EXPECT_EQ(value, "atom-69999");
+    // Kept, the 70,000 texts would slow every later test that walks the heap.
+    clearItemDataAtoms();
 }
 
 TEST(ItemDataStrings, LookupsDoNotGrowTheTable)
