@@ -17,6 +17,7 @@
 #include "script/statementcache.h"
 #include "script/subroutine.h"
 #include "services/numformat.h"
+#include "services/stackguard.h"
 
 namespace {
 
@@ -638,6 +639,11 @@ const char* executeStatement(SymbolTable* table, Sheet* source, Sheet* destinati
                              int capacity, int code)
 {
     traceScriptLine(scriptPosition.file, scriptPosition.line);
+    NestingScope nesting;
+    if (nesting.deepEnoughToCheck() && stackSpaceLow()) {
+        reportScriptError("Statements nested too deeply");
+        return nullptr;
+    }
     if (scriptRun.userCanceled) {
         reportScriptError("User canceled.");
         return nullptr;

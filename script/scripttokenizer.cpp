@@ -7,6 +7,7 @@
 #include "model/keywords.h"
 #include "script/scriptrun.h"
 #include "script/statementcache.h"
+#include "services/stackguard.h"
 #include "services/strutil.h"
 
 ScriptPosition scriptPosition{};
@@ -700,6 +701,11 @@ const char* skipSubmenu(const char* pos, char* buffer, int capacity)
 
 const char* skipStatement(const char* pos, int code, char* buffer, int capacity)
 {
+    NestingScope nesting;
+    if (nesting.deepEnoughToCheck() && stackSpaceLow()) {
+        reportScriptError("Statements nested too deeply");
+        return nullptr;
+    }
     ScriptPosition saved = scriptPosition;
     switch (code) {
     case CMD_ADD:

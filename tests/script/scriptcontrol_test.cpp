@@ -99,6 +99,24 @@ struct ErrorCase {
     std::vector<Expect> values;   // what the script changed before the failing statement
 };
 
+// Statements nested deeper than the stack holds end the run with an error, whether they
+// run or are skipped.
+TEST(ScriptControl, NestingTooDeepForTheStackEndsTheRun)
+{
+    for (const char* opening : {"if (1) ", "if (0) x = 1; else "}) {
+        SCOPED_TRACE(opening);
+        std::string text = "y = 1; ";
+        for (int i = 0; i < 100000; i++)
+            text += opening;
+        ScriptSheet sheet;
+        DialogSeam seam;
+        seam.expectMessage("Statements nested too deeply").press(IDOK);
+        EXPECT_EQ(runText(sheet, text.c_str()), 0);
+        ASSERT_EQ(seam.messages().size(), 1u);
+        checkValues(sheet, {{"y", "1"}});
+    }
+}
+
 TEST(ScriptControl, ErrorsStopAtTheFailingStatementAndKeepEarlierChanges)
 {
     const ErrorCase cases[] = {

@@ -361,6 +361,21 @@ TEST(ScriptSkip, Errors)
     EXPECT_EQ(skipFirst("if (0) sub endif NEXT"), "NEXT");
 }
 
+// Nesting from a file never overflows the stack: past what the stack holds, the skip
+// stops with an error.
+TEST(ScriptSkip, NestingTooDeepForTheStackIsAnError)
+{
+    PositionReset reset;
+    std::string text;
+    for (int i = 0; i < 100000; i++)
+        text += "switch (x) 1 ~ ";
+    DialogSeam seam;
+    seam.expectMessage("Statements nested too deeply").press(IDOK);
+    EXPECT_EQ(skipFirst(text.c_str()), "<error>");
+    ASSERT_EQ(seam.messages().size(), 1u);
+    EXPECT_EQ(seam.messages()[0].text, "Statements nested too deeply");
+}
+
 TEST(ScriptSkip, BranchEnds)
 {
     PositionReset reset;
