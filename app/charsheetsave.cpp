@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/charsheetwindow.h"
+#include "app/noteswindow.h"
 #include "app/recentfiles.h"
 #include "lang/symtab.h"
 #include "lang/valuetext.h"
@@ -14,6 +15,8 @@
 #include "model/filevalues.h"
 #include "model/gamesysteminfo.h"
 #include "model/sheet.h"
+#include "output/filtercharsheet.h"
+#include "output/filterfile.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
 #include "services/fileservices.h"
@@ -44,9 +47,10 @@ std::string proposedFileName(Sheet* sheet, const char* extension)
     return joinPath(directory, name + "." + extension);
 }
 
-// The Save As dialog: the chosen path, and whether the template entry was chosen.
-// False when cancelled or after its message.
-bool askSavePath(HWND window, Sheet* sheet, std::string& path, bool& asTemplate)
+// The Save As dialog: the chosen path, and whether the template entry or an entry
+// beyond it (saving through a filter) was chosen. False when cancelled or after its
+// message.
+bool askSavePath(HWND window, Sheet* sheet, std::string& path, bool& asTemplate, bool& filtered)
 {
     std::vector<std::string> entries;
     const char* description = sheet->defaultExtension[0] ? findExtensionDescription(sheet->defaultExtension) : nullptr;
@@ -54,7 +58,8 @@ bool askSavePath(HWND window, Sheet* sheet, std::string& path, bool& asTemplate)
         entries.push_back(description);
         entries.push_back(std::string("*.") + sheet->defaultExtension);
     }
-    for (const char* part : {"Character Sheet", "*.chr", "Character Template", "*.cst"})
+    for (const char* part : {"Character Sheet", "*.chr", "Character Template", "*.cst", "Filtered Text", "*.txt",
+                             "Filtered HTML", "*.htm", "Filtered RTF", "*.rtf"})
         entries.push_back(part);
     int templateEntry = description ? 3 : 2;
     std::string filter;
@@ -108,39 +113,53 @@ bool askSavePath(HWND window, Sheet* sheet, std::string& path, bool& asTemplate)
     }
     path = file;
     asTemplate = (int)ofn.nFilterIndex == templateEntry;
+    filtered = (int)ofn.nFilterIndex > templateEntry;
     return true;
 }
 
-// A new file beside the target, made exclusively so that no other writer shares it.
-HANDLE createTempFile(const std::string& drive, const std::string& dir, std::string& tempPath)
+// A name "zq" + six characters beside the target that no file has yet: the X's of the
+// pattern are replaced by the process number and, when that name is taken, by a letter.
+// None in a folder that does not exist.
+bool makeTempName(const std::string& drive, const std::string& dir, std::string& tempPath)
 {
-    for (int attempt = 0; attempt < 1000; attempt++) {
+    std::string folder = drive + dir;
+    DWORD attributes = GetFileAttributesA(folder.empty() ? "." : folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    unsigned id = (unsigned)GetCurrentProcessId() % 100000u;
+    for (char letter = 'a'; letter <= 'z'; letter++) {
         char name[MAX_PATH];
-        snprintf(name, sizeof name, "%s%szq%06u", drive.c_str(), dir.c_str(),
-                 (unsigned)((GetTickCount() + (DWORD)attempt * 7919u) % 1000000u));
-        HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
+        snprintf(name, sizeof name, "%s%szq%c%05u", drive.c_str(), dir.c_str(), letter, id);
+        if (GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES) {
             tempPath = name;
-            return file;
+            return true;
         }
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-            break;
     }
-    return INVALID_HANDLE_VALUE;
+    return false;
 }
 
-// Writes the sheet to the target through a temporary file. The sheet takes the
-// target's path and title only once the target holds the new file.
+// Writes the sheet to the target through a temporary file, which replaces the target
+// only once it is complete. The sheet takes the target's path and title before the
+// write, so that a failed Save As leaves it named as chosen.
 int writeSheetTo(HWND window, Sheet* sheet, const std::string& target)
 {
     char drive[_MAX_DRIVE], dir[_MAX_DIR], name[_MAX_FNAME], ext[_MAX_EXT];
     _splitpath(target.c_str(), drive, dir, name, ext);
     std::string tempPath;
-    HANDLE file = createTempFile(drive, dir, tempPath);
-    if (file == INVALID_HANDLE_VALUE) {
+    if (!makeTempName(drive, dir, tempPath)) {
         showMessage("Unable to create temporary file");
         return 0;
     }
+    HANDLE file = CreateFileA(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const char* title = findFileName(target.c_str());
+        showMessageId(MB_ICONEXCLAMATION, IDS_CANT_CREATE_CHARSHEET, title ? title : target.c_str());
+        return 0;
+    }
+    copyBounded(sheet->path, target.c_str(), sizeof sheet->path);
+    const char* title = findFileName(target.c_str());
+    copyBounded(sheet->name, title ? title : target.c_str(), sizeof sheet->name);
+    retitleSheetWindows(sheet);
     showBusyCursor(1);
     chooseCharsheetForm(sheet);
     sheet->io.handle = file;
@@ -156,12 +175,47 @@ int writeSheetTo(HWND window, Sheet* sheet, const std::string& target)
         DeleteFileA(tempPath.c_str());
         return 0;
     }
-    copyBounded(sheet->path, target.c_str(), sizeof sheet->path);
-    const char* title = findFileName(target.c_str());
-    copyBounded(sheet->name, title ? title : target.c_str(), sizeof sheet->name);
-    retitleSheetWindows(sheet);
     refreshFileValues(window, sheet->path, sheet);
     return 1;
+}
+
+// Writes the sheet's filtered text to the chosen file; the sheet keeps its path, title
+// and modified mark. The file is created only once the filter has produced its text,
+// so a filter that fails or is cancelled leaves an existing file as it was. 1 when
+// written, else 0 (after a message, or silently when no filter was run).
+int exportThroughFilter(HWND window, Sheet* sheet, const std::string& target)
+{
+    PrintFilter filter{};
+    HGLOBAL output = filterCharsheet(window, sheet, &filter, 1, nullptr);
+    if (!output) {
+        freeTextProperties(&filter.pageSetup.text);
+        return 0;
+    }
+    const char* title = findFileName(target.c_str());
+    if (!title)
+        title = target.c_str();
+    int result = 1;
+    HANDLE file = CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        showMessageId(MB_ICONEXCLAMATION, IDS_CANT_CREATE_CHARSHEET, title);
+        result = 0;
+    } else if (const char* text = static_cast<const char*>(GlobalLock(output))) {
+        DWORD length = (DWORD)strnlen(text, GlobalSize(output));
+        DWORD written = 0;
+        if (!WriteFile(file, text, length, &written, nullptr) || written < length) {
+            showMessageId(MB_ICONEXCLAMATION, IDS_WRITE_ERROR, title);
+            result = 0;
+        }
+        GlobalUnlock(output);
+    } else {
+        showMessage("Error locking filtered text");
+        result = 0;
+    }
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    GlobalFree(output);
+    freeTextProperties(&filter.pageSetup.text);
+    return result;
 }
 
 }   // namespace
@@ -175,21 +229,26 @@ int saveCharsheet(HWND window, Sheet* sheet, bool askName)
     SetFocus(nullptr);
     if (focus && IsWindow(focus))
         SetFocus(focus);
+    if (sheet->notesWindow)
+        keepNotesText(sheet);
 
     std::string target = sheet->path;
     int kind = sheet->kind;
     if (askName || (sheet->flags & SHEET_UNTITLED)) {
-        bool asTemplate = false;
-        if (!askSavePath(window, sheet, target, asTemplate))
+        bool asTemplate = false, filtered = false;
+        if (!askSavePath(window, sheet, target, asTemplate, filtered))
             return 0;
+        // Exporting leaves the sheet itself unsaved: a close prompt answered this way
+        // must not drop the sheet's changes.
+        if (filtered) {
+            exportThroughFilter(window, sheet, target);
+            return 0;
+        }
         kind = asTemplate ? FILE_TEMPLATE : FILE_CHARSHEET;
     }
-    int savedKind = sheet->kind;
     sheet->kind = kind;
-    if (!writeSheetTo(window, sheet, target)) {
-        sheet->kind = savedKind;
+    if (!writeSheetTo(window, sheet, target))
         return 0;
-    }
     markSheetModified(sheet, 0);
     sheet->flags &= ~SHEET_UNTITLED;
     return 1;

@@ -7,10 +7,14 @@
 
 struct Sheet;
 
-// Saves the sheet (askName forces the Save As dialog, as does an untitled sheet). A
-// successful save empties the undo stack and clears the changed and untitled marks;
-// path and title change only when the file was written. 1 when saved, else 0 (after a
-// message, or silently when the user cancelled the dialog).
+// Saves the sheet (askName forces the Save As dialog, as does an untitled sheet), with
+// the notes window's text. A successful save empties the undo stack and clears the
+// changed and untitled marks. The sheet takes the chosen path and title once the
+// temporary file exists, and keeps them when the write then fails; the file on disk is
+// untouched then. 1 when saved, else 0 (after a message, or silently when the user
+// cancelled the dialog). Choosing a filtered file type writes the sheet's filtered text
+// to that file instead and leaves the sheet as it was (path, title and changed mark):
+// 0 then, since the sheet itself was not saved.
 int saveCharsheet(HWND window, Sheet* sheet, bool askName);
 
 // Before the window closes: a changed sheet asks "File '%s' has been changed.\n\nSave

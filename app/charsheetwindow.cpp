@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/charsheetsave.h"
+#include "app/listwindow.h"
 #include "app/sheetdialogcontrols.h"
 #include "app/sheetdialogwindow.h"
 #include "app/throttle.h"
@@ -265,6 +266,9 @@ void openSheetWindows(Sheet* sheet)
     for (int i = 1; i < sheet->dialogCount && i < maxSheetDialogs; i++)
         if (sheet->dialogs[i].flags & DIALOG_OPEN)
             openDlgWindow(sheet, i);
+    for (int i = 0; i < sheet->listCount && i < maxSheetLists; i++)
+        if (sheet->lists[i].flags & LIST_OPEN)
+            openListWindow(sheet, i);
     if (sheet->window && appState.mdiClient)
         SendMessageA(appState.mdiClient, WM_MDIACTIVATE, (WPARAM)sheet->window, 0);
 }

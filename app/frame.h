@@ -13,6 +13,8 @@
 // What the frame loads once and frees when it is destroyed.
 struct FrameResources {
     HMENU frameMenu = nullptr;       // KTX, the frame's menu while no child is active
+    HMENU sheetMenu = nullptr;       // KTXChar, shared by every window of a character sheet
+    HMENU listFormats = nullptr;     // the List Format submenu of KTXChar's Tools popup
     HACCEL frameAccel = nullptr;     // KTXACCEL, current at start-up
     HACCEL editAccel = nullptr;      // KTXEDITACCEL, while a sheet's edit field has the focus
     HACCEL listAccel = nullptr;      // LISTACCEL, list windows and editors in edit mode

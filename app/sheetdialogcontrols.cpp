@@ -14,12 +14,31 @@
 #include "lang/valuetext.h"
 #include "model/keywords.h"
 #include "model/skinpicture.h"
+#include "output/filterrun.h"
 #include "services/appstate.h"
 #include "services/messages.h"
 #include "services/paths.h"
 #include "services/windowutil.h"
 
 namespace {
+
+// A text field's text: one holding '%' shows what the filter language makes of its
+// fields; when that fails (after the filter's message) the text shows as written.
+std::string expandedFieldText(Sheet* sheet, DlgItem* item)
+{
+    std::string text = item->value ? item->value : "";
+    if (text.find('%') == std::string::npos)
+        return text;
+    HGLOBAL block = filterText(sheet, text.c_str(), 1, 1);
+    if (!block)
+        return text;
+    if (const char* expanded = static_cast<const char*>(GlobalLock(block))) {
+        text = expanded;
+        GlobalUnlock(block);
+    }
+    GlobalFree(block);
+    return text;
+}
 
 std::map<const SheetDialog*, DlgWindowData>& windowDataMap()
 {
@@ -450,7 +469,7 @@ int createDlgItemControl(HWND window, Sheet* sheet, SheetDialog* dialog, int n, 
     case KW_formula:
     case KW_text:
         style |= (item->flags & DLGITEM_TRANSPARENT) ? SS_OWNERDRAW : staticAlignment(item);
-        text = item->kind == KW_formula ? formatDlgItemValue(sheet, item) : (item->value ? item->value : "");
+        text = item->kind == KW_formula ? formatDlgItemValue(sheet, item) : expandedFieldText(sheet, item);
         break;
     case KW_checkbox:
         className = "button";

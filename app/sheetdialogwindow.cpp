@@ -6,16 +6,23 @@
 
 #include "app/charsheetwindow.h"
 #include "app/commandtable.h"
+#include "app/dialogfieldvalues.h"
 #include "app/frame.h"
+#include "app/listformat.h"
+#include "app/recentfiles.h"
+#include "app/sheetcommands.h"
 #include "app/sheetdialogcontrols.h"
 #include "app/statusbar.h"
 #include "app/throttle.h"
 #include "app/tipswindow.h"
+#include "app/undo.h"
+#include "app/windowmenu.h"
 #include "lang/symtab.h"
 #include "lang/valuetext.h"
 #include "model/item.h"
 #include "model/keywords.h"
 #include "model/skinpicture.h"
+#include "model/undostack.h"
 #include "resources/resource.h"
 #include "script/scriptrun.h"
 #include "services/appmessages.h"
@@ -23,6 +30,7 @@
 #include "services/controls.h"
 #include "services/help.h"
 #include "services/messages.h"
+#include "services/numformat.h"
 
 namespace {
 
@@ -160,10 +168,12 @@ void activateDialogWindow(HWND window, SheetDialog* dialog, bool activated)
     if (activated) {
         appState.currentModelessDialog = dialogHasInputField(dialog) ? window : nullptr;
         makeCurrentAccelerators(frameResources.frameAccel);
+        installSheetMenu(dialog->sheet);
         showListNamesTip(dialog->sheet);
     } else {
         if (appState.currentModelessDialog == window)
             appState.currentModelessDialog = nullptr;
+        restoreFrameMenu();
         appState.gameSystemAccelerators = nullptr;
         makeCurrentAccelerators(frameResources.frameAccel);
         resetStatusContext();
@@ -218,6 +228,7 @@ LRESULT controlNotification(HWND window, Sheet* sheet, SheetDialog* dialog, WPAR
     case KW_edittext:
     case KW_editvar:
         if (code == EN_SETFOCUS) {
+            noteEditFieldFocus(control);
             restoreEditSelection(item);
             setFocusedControl(dialog, control);
             makeCurrentAccelerators(frameResources.editAccel);
@@ -225,8 +236,16 @@ LRESULT controlNotification(HWND window, Sheet* sheet, SheetDialog* dialog, WPAR
         } else if (code == EN_KILLFOCUS) {
             if (DlgItemWindowData* data = dlgItemWindowData(item))
                 SendMessageA(control, EM_GETSEL, (WPARAM)&data->selStart, (LPARAM)&data->selEnd);
-            if (appState.applicationActive)
+            // Focus moving to another program commits nothing: the value is taken once
+            // the focus moves inside this one.
+            if (appState.applicationActive) {
+                int rejected = 0;
+                bool changed = false;
+                commitEditValue(sheet, item, control, &rejected, &changed);
+                if (changed && !rejected)
+                    postThrottled(window, kMsgRunDlgItemScript, 0, (LPARAM)item);
                 clearFocusedField();
+            }
         } else if (code == EN_CHANGE) {
             setFieldValueChanged(item, true);
         }
@@ -235,11 +254,22 @@ LRESULT controlNotification(HWND window, Sheet* sheet, SheetDialog* dialog, WPAR
         if (code == CBN_SETFOCUS) {
             makeCurrentAccelerators(frameResources.frameAccel);
             setFocusedControl(dialog, control);
+        } else if (code == CBN_SELCHANGE) {
+            int entry = (int)SendMessageA(control, CB_GETCURSEL, 0, 0);
+            if (entry >= 0)
+                selectComboIndex(sheet, item, entry);
+            markSheetModified(sheet, 1);
+            if (item->script && *item->script)
+                postThrottled(window, kMsgRunDlgItemScript, 0, (LPARAM)item);
         }
         break;
     case KW_checkbox:
-        if (code == BN_CLICKED)
+        if (code == BN_CLICKED) {
             setFocusedControl(dialog, control);
+            checkboxClicked(sheet, item);
+            if (item->script && *item->script)
+                postThrottled(window, kMsgRunDlgItemScript, 0, (LPARAM)item);
+        }
         break;
     case KW_list:
         if (code == LBN_SETFOCUS) {
@@ -294,7 +324,118 @@ void sendToEditField(HWND window, UINT msg)
         SendMessageA(field->window, msg, 0, 0);
 }
 
-void undoTyping(HWND window) { sendToEditField(window, EM_UNDO); }
+DlgItem* focusedEditVariable(HWND window)
+{
+    DlgItem* field = focusedEditField(window);
+    return field && field->kind == KW_editvar ? field : nullptr;
+}
+
+bool editVariableFocused(HWND window) { return focusedEditVariable(window) != nullptr; }
+bool always(HWND) { return true; }
+
+bool undoEnabled(HWND window) { return typingUndoable(window) || canUndo(getWindowSheet(window)); }
+
+// Typing not yet committed is the field's own to undo; otherwise the sheet's last change.
+void undoCommand(HWND window)
+{
+    if (typingUndoable(window))
+        sendToEditField(window, EM_UNDO);
+    else
+        undoLastChange(getWindowSheet(window));
+}
+
+// Pushes a field's undo action unless the change was refused; the caller's action is
+// gone either way.
+bool keepFieldUndo(Sheet* sheet, HWND window, UndoAction* undo, int kind, bool refused, int wasModified)
+{
+    if (!refused && pushUndo(sheet, kind, window, undo, wasModified))
+        return true;
+    undo->discard();
+    delete undo;
+    return false;
+}
+
+bool differsFromDefault(const DlgItem* field)
+{
+    return field->defaultValue && lstrcmpiA(field->defaultValue, field->value ? field->value : "") != 0;
+}
+
+void resetField(HWND window)
+{
+    Sheet* sheet = getWindowSheet(window);
+    DlgItem* field = focusedEditVariable(window);
+    if (!sheet || !field || !differsFromDefault(field))
+        return;
+    auto* undo = new DlgItemTextUndo(sheet, field);
+    int wasModified = (sheet->flags & SHEET_CHANGED) ? 1 : 0;
+    int rejected = 0;
+    resetDlgItem(sheet, field, field->window, &rejected);
+    restoreEditSelection(field);
+    keepFieldUndo(sheet, window, undo, UNDO_FIELD_VALUE, rejected != 0, wasModified);
+    if (!rejected)
+        postThrottled(window, kMsgRunDlgItemScript, 0, (LPARAM)field);
+}
+
+void commitFocusedEdit(HWND window, Sheet* sheet, SheetDialog* dialog);
+
+void resetAllFields(HWND window)
+{
+    SheetDialog* dialog = nullptr;
+    Sheet* sheet = getWindowDialog(window, &dialog);
+    if (!sheet || !dialog)
+        return;
+    commitFocusedEdit(window, sheet, dialog);
+    int wasModified = (sheet->flags & SHEET_CHANGED) ? 1 : 0;
+    auto* group = new UndoGroup;
+    for (DlgItem* item = dialog->items; item; item = item->next) {
+        if (item->kind != KW_editvar || !differsFromDefault(item))
+            continue;
+        auto* undo = new DlgItemTextUndo(sheet, item);
+        int rejected = 0;
+        resetDlgItem(sheet, item, item->window, &rejected);
+        if (rejected) {
+            undo->discard();
+            delete undo;
+            continue;
+        }
+        group->add(undo);
+        postThrottled(window, kMsgRunDlgItemScript, 0, (LPARAM)item);
+    }
+    if (group->count() == 0 || !pushUndo(sheet, UNDO_FIELD_GROUP, window, group, wasModified))
+        delete group;
+    restoreEditSelection(focusedEditField(window));
+}
+
+// Add 1 and Subtract 1 (five times that with Shift) on the typed value.
+void stepFieldValue(HWND window, int step)
+{
+    Sheet* sheet = getWindowSheet(window);
+    DlgItem* field = focusedEditVariable(window);
+    if (!sheet || !field)
+        return;
+    char typed[128] = "";
+    GetWindowTextA(field->window, typed, sizeof typed);
+    std::string value;
+    if (!extractDlgValue(sheet, field, typed, value))
+        return;
+    if (GetKeyState(VK_SHIFT) < 0)
+        step *= 5;
+    char number[kNumberTextSize];
+    formatNumber(number, parseFractionNumber(value.c_str()) + step);
+    auto* undo = new DlgItemTextUndo(sheet, field);
+    int wasModified = (sheet->flags & SHEET_CHANGED) ? 1 : 0;
+    int rejected = 0;
+    int taken = setDlgItemValue(sheet, field, number, true, false, &rejected);
+    keepFieldUndo(sheet, window, undo, UNDO_FIELD_VALUE, !taken || rejected, wasModified);
+    SendMessageA(field->window, EM_SETSEL, 0, -1);
+    if (!rejected) {
+        postThrottled(window, kMsgRunDlgItemScript, 0, (LPARAM)field);
+        setSheetModified(sheet, 1, UNDO_FIELD_VALUE);
+    }
+}
+
+void addOne(HWND window) { stepFieldValue(window, 1); }
+void subtractOne(HWND window) { stepFieldValue(window, -1); }
 void cutEditText(HWND window) { sendToEditField(window, WM_CUT); }
 void copyEditText(HWND window) { sendToEditField(window, WM_COPY); }
 void pasteEditText(HWND window) { sendToEditField(window, WM_PASTE); }
@@ -316,21 +457,99 @@ void clearEditText(HWND window)
 
 // The Edit commands that the focused edit field carries out itself.
 const Command fieldEditCommands[] = {
-    {IDM_UNDO, undoTyping, typingUndoable, nullptr},          {IDM_CUT, cutEditText, editSelectionNotEmpty, nullptr},
-    {IDM_COPY, copyEditText, editSelectionNotEmpty, nullptr}, {IDM_PASTE, pasteEditText, textToPaste, nullptr},
+    {IDM_UNDO, undoCommand, undoEnabled, nullptr},
+    {IDM_CUT, cutEditText, editSelectionNotEmpty, nullptr},
+    {IDM_COPY, copyEditText, editSelectionNotEmpty, nullptr},
+    {IDM_PASTE, pasteEditText, textToPaste, nullptr},
     {IDM_CLEAR, clearEditText, editFieldFocused, nullptr},
+    {IDM_RESET_FIELD, resetField, editVariableFocused, nullptr},
+    {IDM_RESET_ALL_FIELDS, resetAllFields, always, nullptr},
+    {IDM_ADD_ONE, addOne, editVariableFocused, nullptr},
+    {IDM_SUBTRACT_ONE, subtractOne, editVariableFocused, nullptr},
 };
+
+// Commits the typed value of the focused edit field before another command acts on the
+// sheet; its script runs at once, as the command may depend on it.
+void commitFocusedEdit(HWND window, Sheet* sheet, SheetDialog* dialog)
+{
+    DlgItem* item = focusedEditField(window);
+    if (!item || item->dialog != dialog)
+        return;
+    int rejected = 0;
+    bool changed = false;
+    commitEditValue(sheet, item, item->window, &rejected, &changed);
+    if (changed && !rejected && item->script && *item->script)
+        runDlgItemScript(sheet, item);
+}
+
+// Enter commits the focused field and selects its text; Escape shows its stored value.
+void enterKey(HWND window, Sheet* sheet)
+{
+    DlgItem* item = focusedEditField(window);
+    if (!item)
+        return;
+    int rejected = 0;
+    bool changed = false;
+    commitEditValue(sheet, item, item->window, &rejected, &changed);
+    SendMessageA(item->window, EM_SETSEL, 0, -1);
+    if (changed && !rejected)
+        postThrottled(window, kMsgRunDlgItemScript, 0, (LPARAM)item);
+}
+
+void escapeKey(HWND window, Sheet* sheet)
+{
+    DlgItem* item = focusedEditField(window);
+    if (!item || (item->flags & DLGITEM_MULTILINE))
+        return;
+    revertEditText(sheet, item, item->window);
+    restoreEditSelection(item);
+}
 
 LRESULT commandMessage(HWND window, Sheet* sheet, SheetDialog* dialog, WPARAM wParam, LPARAM lParam)
 {
     UINT id = LOWORD(wParam);
     if (id >= (UINT)kDlgItemFirstId && lParam)
         return controlNotification(window, sheet, dialog, wParam, lParam);
-    if (runCommand(fieldEditCommands, window, id))
+    if (id == IDOK) {
+        enterKey(window, sheet);
         return 0;
-    if (frameHelpCommand(window, id, lParam))
+    }
+    if (id == IDCANCEL) {
+        escapeKey(window, sheet);
         return 0;
-    return DefMDIChildProcA(window, WM_COMMAND, wParam, lParam);
+    }
+    if (findCommand(fieldEditCommands, id)) {
+        runCommand(fieldEditCommands, window, id);
+        return 0;
+    }
+    commitFocusedEdit(window, sheet, dialog);
+    return charsheetProcCommand(sheet, window, WM_COMMAND, wParam, lParam);
+}
+
+// The list commands of the sheet menu, which act only on a focused list field.
+const UINT kListFieldCommands[] = {IDM_SELECT_ALL,         IDM_SEARCH,
+                                   IDM_SEARCH_AGAIN,       IDM_SORT,
+                                   IDM_SELECT_ITEM,        IDM_INSERT_SUBLIST,
+                                   IDM_MODIFY_ITEM,        IDM_OPEN_CLOSE_SUBLIST,
+                                   IDM_SELECT_FROM_MASTER, IDM_SHOW_REQUIREMENTS,
+                                   IDM_LIST_SUMMARY,       IDM_EDIT_PROPERTIES,
+                                   IDM_DELETE_ITEM,        IDM_ITEM_NOTES,
+                                   IDM_ITEM_INFO};
+
+// The sheet menu is shared by all of a sheet's windows, so every state another window
+// may have set is set again here.
+void enableDialogMenu(HWND window, HMENU menu, Sheet* sheet)
+{
+    updateSheetMenu(menu, sheet, window);
+    updateMenuCommands(menu, fieldEditCommands, window);
+    updateRecentFilesMenu(window, menu);
+    EnableMenuItem(menu, IDM_DEBUGGER, MF_BYCOMMAND | (isScriptRunning() ? MF_GRAYED : MF_ENABLED));
+    EnableMenuItem(menu, IDM_HELP_GAME_SYSTEM, MF_BYCOMMAND | (sheet->help[0] ? MF_ENABLED : MF_GRAYED));
+    fillListFormatMenu(frameResources.listFormats, 0, nullptr);
+    // List fields do not take the list commands from the menu yet, so they stay grey
+    // whatever has the focus.
+    for (UINT id : kListFieldCommands)
+        EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
 }
 
 }   // namespace
@@ -591,6 +810,7 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefMDIChildProcA(window, msg, wParam, lParam);
     }
     case WM_COMMAND: return commandMessage(window, sheet, dialog, wParam, lParam);
+    case WM_INITMENU: enableDialogMenu(window, (HMENU)wParam, sheet); return 0;
     case WM_INITMENUPOPUP:
         if (!HIWORD(lParam))
             updateMenuCommands((HMENU)wParam, fieldEditCommands, window);

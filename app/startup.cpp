@@ -13,7 +13,11 @@
 #include "app/charsheetwindow.h"
 #include "app/frame.h"
 #include "app/helphook.h"
+#include "app/listformat.h"
+#include "app/listwindow.h"
+#include "app/noteswindow.h"
 #include "app/openfile.h"
+#include "app/picturecontrol.h"
 #include "app/readdatasheetdialog.h"
 #include "app/recentfiles.h"
 #include "app/sheetdialogwindow.h"
@@ -21,15 +25,18 @@
 #include "app/statusbar.h"
 #include "app/tipswindow.h"
 #include "app/tooltip.h"
+#include "app/windowmenu.h"
 #include "items/rulesfile.h"
 #include "model/datasheetloading.h"
 #include "model/filetypecache.h"
+#include "model/gameprefs.h"
 #include "model/gamesystem.h"
 #include "model/gamesysteminfo.h"
 #include "model/itemdata.h"
 #include "model/keyedfile.h"
 #include "model/skinpicture.h"
 #include "resources/resource.h"
+#include "script/scriptmenus.h"
 #include "services/appstate.h"
 #include "services/fileservices.h"
 #include "services/messages.h"
@@ -101,9 +108,10 @@ bool registerWindowClasses()
     // in one process.
     auto registered = [](bool done) { return done || GetLastError() == ERROR_CLASS_ALREADY_EXISTS; };
     bool ok = registered(registerFrameClass(mainSettingsSection)) && registered(registerCharsheetWindowClass()) &&
-              registered(registerDlgWindowClass()) && registered(registerButtonBarClass()) &&
+              registered(registerDlgWindowClass()) && registered(registerNotesWindowClass()) &&
+              registered(registerPictureWindowClass()) && registered(registerButtonBarClass()) &&
               registered(registerToolTipClass()) && registered(registerStatusBarClass()) &&
-              registered(registerSpinControlClass());
+              registered(registerSpinControlClass()) && registered(registerListWindowClass());
     if (!ok)
         showMessage("Error registering classes: error code %ld", (long)GetLastError());
     return ok;
@@ -112,6 +120,8 @@ bool registerWindowClasses()
 void loadStartupFiles()
 {
     loadGameSystemInfoFiles();
+    loadScriptMenus();
+    loadGameSystemPrefs();
     loadAllRules();
     loadRememberedDataSheets();
 }
@@ -123,6 +133,8 @@ void unloadAllDataSheets()
     closeTextSectionFiles();
     HeapCompact(GetProcessHeap(), 0);
     loadGameSystemInfoFiles();
+    loadScriptMenus();
+    loadGameSystemPrefs();
     loadAllRules();
     freeFileTypeCache();
     loadRememberedDataSheets();
@@ -130,12 +142,14 @@ void unloadAllDataSheets()
 
 void freeStartupResources()
 {
+    freeListResources();
     freeGameSystems();
     clearItemDataAtoms();
     closeTextSectionFiles();
     freeAllSkinPictures();
     freeFileTypeCache();
     destroyKeptDataSheetDialog();
+    freeSheetMenu();
     if (richEditLibrary)
         FreeLibrary(richEditLibrary);
     richEditLibrary = nullptr;
@@ -160,6 +174,7 @@ HWND startApplication(HINSTANCE instance, const char* commandLine, int show)
         richEditLibrary = LoadLibraryA("riched32.dll");
 
     frameResources.frameMenu = LoadMenuA(instance, "KTX");
+    loadSheetMenu();
     FramePosition rect = readSettings();
 
     frameResources.interfaceFont = createInterfaceFont();
@@ -181,6 +196,7 @@ HWND startApplication(HINSTANCE instance, const char* commandLine, int show)
     if (!installHelpHook())
         showMessage("Unable to install help hook");
     loadAccelerators();
+    loadListResources();
     signal(SIGFPE, resetFloatingPoint);
 
     loadStartupFiles();

@@ -1,17 +1,27 @@
 #include "app/wiring.h"
 
 #include "app/readdatasheetdialog.h"
+#include "items/attrlookup.h"
+#include "items/builtins_item.h"
+#include "items/builtins_list.h"
 #include "items/hooks.h"
 #include "items/itemcost.h"
 #include "items/itemindex.h"
 #include "items/recalc.h"
 #include "items/selectitemwindow.h"
+#include "lang/builtins.h"
+#include "lang/exprcompiler.h"
 #include "lang/hooks.h"
+#include "model/builtins_sheet.h"
 #include "model/charsheetfile.h"
 #include "model/datasheetload.h"
+#include "model/gameprefs.h"
 #include "model/hooks.h"
 #include "model/sheet.h"
 #include "output/filterfile.h"
+#include "output/filterrun.h"
+#include "output/sheetlookup.h"
+#include "output/systemvars.h"
 #include "script/itemstack.h"
 #include "script/scriptfile.h"
 #include "script/scriptrun.h"
@@ -59,14 +69,31 @@ void wireProgram()
     scriptHeaderReader = readScriptFileKind;
     filterHeaderReader = readFilterHeader;
 
+    // The printing side of item texts and the "@name" values of expressions.
+    setItemLineFormatter(formatItemLineText);
+    setItemPlaceholderFiller(fillItemPlaceholders);
+    setBlankSheetProbe(blankSheetMode);
+    setItemFieldReader(readItemFieldText);
+    setSystemVariableSource(getSystemVariable);
+
     itemHooks.scriptItemId = getScriptItemId;
     itemHooks.runScriptText = executeScriptText;
+    setConfigParameterReader(getConfigParam);
+
+    registerSheetBuiltins();
+    registerItemBuiltins();
+    registerListBuiltins();
 }
 
 std::vector<WiredHook> wiredHooks()
 {
     DataSheetLoader loader = setCharsheetDataSheetLoader(nullptr);
     setCharsheetDataSheetLoader(loader);
+    ItemFieldReader fieldReader = setItemFieldReader(nullptr);
+    setItemFieldReader(fieldReader);
+    bool everyBuiltin = true;
+    for (int id = 0; id < kBuiltinCount; id++)
+        everyBuiltin = everyBuiltin && isBuiltinBuilt(id);
     return {
         {"services: selectItemWindow", serviceHooks.selectItemWindow != nullptr},
         {"lang: sheetSymbols", langHooks.sheetSymbols != nullptr},
@@ -82,9 +109,11 @@ std::vector<WiredHook> wiredHooks()
         {"model: showReadProgress", modelHooks.showReadProgress != nullptr},
         {"model: showReadProgressLogo", modelHooks.showReadProgressLogo != nullptr},
         {"model: charsheet data sheet loader", loader != nullptr},
+        {"items: item field reader", fieldReader != nullptr},
         {"model: scriptHeaderReader", scriptHeaderReader != nullptr},
         {"model: filterHeaderReader", filterHeaderReader != nullptr},
         {"items: scriptItemId", itemHooks.scriptItemId != nullptr},
         {"items: runScriptText", itemHooks.runScriptText != nullptr},
+        {"lang: built-ins of the sheet and item layers", everyBuiltin},
     };
 }

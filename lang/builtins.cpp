@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lang/builtins_array.h"
 #include "lang/builtins_map.h"
 #include "lang/builtins_number.h"
 #include "lang/builtins_text.h"
@@ -182,7 +183,8 @@ int builtinConcat(SymbolTable*, ExprValue* args, int count, ExprValue& result)
     return 0;
 }
 
-// The built-ins of this build by number; the others are not built yet.
+// The built-ins by number: those of this layer from the start, the others once the
+// layers above have installed theirs.
 struct FunctionTable {
     BuiltinFunction functions[kBuiltinCount] = {};
     FunctionTable()
@@ -191,11 +193,12 @@ struct FunctionTable {
         registerNumberBuiltins(functions);
         registerTextBuiltins(functions);
         registerMapBuiltins(functions);
+        registerArrayBuiltins(functions);
     }
 };
-const FunctionTable& functionTable()
+FunctionTable& functionTable()
 {
-    static const FunctionTable table;
+    static FunctionTable table;
     return table;
 }
 
@@ -258,6 +261,12 @@ const BuiltinRow* findBuiltinById(int id)
 }
 
 bool isBuiltinBuilt(int id) { return id >= 0 && id < kBuiltinCount && functionTable().functions[id] != nullptr; }
+
+void installBuiltin(int id, BuiltinFunction function)
+{
+    if (id >= 0 && id < kBuiltinCount)
+        functionTable().functions[id] = function;
+}
 
 int callBuiltin(int callClass, int id, SymbolTable* table, ExprValue* args, int count, ExprValue& result)
 {

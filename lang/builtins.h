@@ -35,6 +35,10 @@ using BuiltinFunction = int (*)(SymbolTable* table, ExprValue* args, int count, 
 
 // True when built-in `id` exists in this build.
 bool isBuiltinBuilt(int id);
+// Installs the function of built-in `id` from a layer above the expression language:
+// the built-ins that need sheets or items are handed over by wireProgram. Numbers
+// outside 0 to 90 are ignored.
+void installBuiltin(int id, BuiltinFunction function);
 
 // Runs built-in `id` called with opcode `callClass` on its arguments. Fails with -26
 // ("Internal error") for a number the class does not know, and with -26 for a

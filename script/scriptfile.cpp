@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/scriptmenu.h"
 #include "model/searchpath.h"
 #include "script/debughooks.h"
+#include "script/scriptmenus.h"
 #include "script/scriptrun.h"
 #include "script/scripttokenizer.h"
 #include "services/messages.h"
@@ -149,11 +151,13 @@ const char* readScriptHeader(const char* path, HGLOBAL* block, char* buffer, int
         case CMD_MENUITEM:
         case CMD_SUBMENU:
             if (menuTree) {
-                // The script-menu reader that builds the tree is not part of this build.
-                reportScriptError("Script menu definitions cannot be read yet (%s).", path);
-                return nullptr;
+                ScriptMenuNode** tail = menuTree;
+                while (*tail)
+                    tail = &(*tail)->next;
+                pos = parseMenuStatement(pos, code, buffer, capacity, tail);
+            } else {
+                pos = skipStatement(pos, code, buffer, capacity);
             }
-            pos = skipStatement(pos, code, buffer, capacity);
             if (!pos)
                 return nullptr;
             break;

@@ -208,6 +208,14 @@ TEST_F(SheetWindow, ActivationNamesTheListsInTheTipAndSetsTheModelessWindow)
     EXPECT_EQ(controlText(tipWindow(), IDC_TIP_TEXT).rfind("To change other information", 0), 0u);
 }
 
+TEST_F(SheetWindow, ATextFieldWithPercentSignsShowsItsFieldsFilled)
+{
+    HWND window = openFixture("fieldtext.chr");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(controlText(window, 20000), "Lamp is 3.");
+    EXPECT_EQ(controlText(window, 20001), "Plain 100 percent");
+}
+
 TEST_F(SheetWindow, EveryFieldKindBecomesItsControlWithTheFilesIdsTextsAndStyles)
 {
     HWND window = openFixture("allfields.chr");

@@ -5,13 +5,22 @@
 #include <string>
 
 #include "app/wiring.h"
+#include "items/attrlookup.h"
 #include "items/hooks.h"
+#include "items/itemcost.h"
 #include "items/selectitemwindow.h"
+#include "lang/builtins.h"
+#include "lang/exprapi.h"
 #include "lang/hooks.h"
+#include "model/charsheettesting.h"
 #include "model/filekinds.h"
 #include "model/filetypecache.h"
+#include "model/gameprefs.h"
 #include "model/gamesystem.h"
 #include "model/hooks.h"
+#include "model/itemcopy.h"
+#include "model/itemfind.h"
+#include "output/filterrun.h"
 #include "services/hooks.h"
 #include "support/filetestutil.h"
 
@@ -110,4 +119,76 @@ TEST(Wiring, FiltersAreListedByTheirGameSystem)
     }
     freeFileTypeCache();
     freeGameSystems();
+}
+
+TEST(Wiring, EveryBuiltinIsInstalled)
+{
+    wireProgram();
+    std::string missing;
+    for (int id = 0; id < kBuiltinCount; id++)
+        if (!isBuiltinBuilt(id))
+            missing += std::string(findBuiltinById(id)->name) + ";";
+    EXPECT_EQ(missing, "");
+}
+
+TEST(Wiring, ItemLookupsReadTheSheetsConfigurationParameters)
+{
+    wireProgram();
+    freeGameSystems();
+    {
+        SettingsSandbox sandbox;
+        Sheet sheet{};
+        sheet.gameSystem = findGameSystem("Glasswater", &gameSystems);
+        auto* printInherited = static_cast<GamePreference*>(calloc(1, sizeof(GamePreference)));
+        printInherited->name = _strdup("PrintInheritedOptions");
+        printInherited->current = _strdup("1");
+        sheet.gameSystem->preferences = printInherited;
+        Item* parent = newItem(ITEM_SUBLIST);
+        parent->flags1 |= ITEM_INHERITOPTS;
+        parent->options = newOptionLeaf();
+        parent->options->name = _strdup("Passed");
+        parent->options->value = _strdup("on");
+        Item* child = newItem(ITEM_ORDINARY);
+        child->parent = parent;
+        child->options = newOptionLeaf();
+        child->options->name = _strdup("Own");
+        child->options->value = _strdup("on");
+        pushItemLookup(&sheet, nullptr);
+        EXPECT_EQ(countShownOptions(child), 2);
+        EXPECT_EQ(setConfigParam(&sheet, "PrintInheritedOptions", "0"), 1);
+        EXPECT_EQ(countShownOptions(child), 1);
+        popItemLookup();
+        freeItem(child, 0);
+        freeItem(parent, 0);
+    }
+    freeGameSystems();
+}
+
+TEST(Wiring, ItemTextsAndSystemVariablesReachTheOutputLookups)
+{
+    wireProgram();
+    CharsheetSandbox box;
+    SheetHolder sheet(readSheetBytes(readWholeFile(fixturePath("filters", "crew.chr")), "crew.chr"));
+    ASSERT_TRUE(sheet);
+    ExprValue value{};
+    ASSERT_EQ(parseExp(sheet->symbols, "@sheettype", &value), 0);
+    EXPECT_STREQ(value.text, "River crew");
+
+    Item* b = sheet->lists[0].items->next;
+    ASSERT_STREQ(b->name, "b");
+    ASSERT_EQ(getItemAttribute(b, nullptr, findItemAttributeId("item"), "item", &value), 1);
+    EXPECT_STREQ(value.text, "b\t2");
+    b->adj = strdup("Strength + x * c");
+    ASSERT_EQ(getItemAttribute(b, nullptr, findItemAttributeId("adj"), "adj", &value), 1);
+    EXPECT_STREQ(value.text, "Strength + 2 * 2");
+    setBlankSheetMode(1);
+    ASSERT_EQ(getItemAttribute(b, nullptr, findItemAttributeId("blankcharsheet"), "blankcharsheet", &value), 1);
+    EXPECT_EQ(value.integer, 1);
+    setBlankSheetMode(0);
+
+    Item* rope = sheet->lists[1].items->next->firstChild;
+    ASSERT_STREQ(rope->name, "Rope");
+    std::string text;
+    ASSERT_EQ(getItemCostAttributeText(rope, "nancestors", text), 1);
+    EXPECT_EQ(text, "1");
 }

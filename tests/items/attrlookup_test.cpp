@@ -124,7 +124,8 @@ TEST(ItemAttributes, AtNamesInExpressions)
         {a.sword, "@prereq", "0"},
         {a.sword, "@filename", ""},
         {a.sword, "@optname", "0"},   // no current option: no attribute and no option
-        {a.sword, "@item", "0"},      // no line formatter installed
+        // The program's line formatter: the name and the cost.
+        {a.sword, "@item", "Longsword\t15"},
         {a.sword, "@indent", "1"},
         {a.sword, "@selectionindex", "0"},      // not shown in a list window
         {a.sword, "@checkrequirements", "1"},   // the preference's default

@@ -1,0 +1,185 @@
+#include "app/sheetcommands.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/associatedfilesdialog.h"
+#include "app/charsheetsave.h"
+#include "app/frame.h"
+#include "app/listwindow.h"
+#include "app/loaddatasheetdialog.h"
+#include "app/noteswindow.h"
+#include "app/sheetdialogwindow.h"
+#include "app/windowpacking.h"
+#include "items/recalc.h"
+#include "model/gamesystem.h"
+#include "model/sheet.h"
+#include "output/filtercopy.h"
+#include "output/setfiltersdialog.h"
+#include "resources/resource.h"
+#include "script/scriptmenus.h"
+#include "script/sheetscript.h"
+#include "services/appstate.h"
+#include "services/messages.h"
+
+namespace {
+
+// Commands of the sheet menu whose dialogs, windows or output belong to parts of the
+// program that are not there yet, with the name the user knows them by.
+struct UnavailableCommand {
+    UINT id;
+    const char* name;
+};
+const UnavailableCommand kUnavailable[] = {
+    {IDM_PRINT_FILTER, "Print Through Filter"},
+    {IDM_PRINT_TEMPLATE, "Print Through Template"},
+    {IDM_PRINT_PREVIEW_FILTER, "Print Preview Through Filter"},
+    {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
+    {IDM_PAGE_SETUP, "Page Setup"},
+    {IDM_CONVERT, "Convert"},
+    {IDM_GENERATE_CHARACTER, "Generate Character"},
+    {IDM_CHECK_REQUIREMENTS, "Check Requirements"},
+    {IDM_BEGIN_ITEM_DRAG, "Dragging items"},
+    {IDM_HELP_GAME_SYSTEM_CONTENTS, "Game System Contents"},
+    {IDM_HELP_TUTORIAL, "Game System Tutorial"},
+    {IDM_NAME_FINDER, "Name Finder"},
+    {IDM_GAME_SYSTEM_PREFERENCES, "Game System Preferences"},
+    {IDM_SELECTION_RULES, "Selection Rules"},
+    {IDM_DETAILS, "Details"},
+    {IDM_PICTURE_LIBRARY, "Picture Library"},
+    {IDM_CHARSHEET_INFO, "Character Sheet Info"},
+    {IDM_DEFINES, "Defines"},
+    {IDM_DATA_MENU, "Data Menu"},
+    {IDM_SUPPLEMENT_CONTENTS, "Supplement Contents"},
+    {IDM_SELECT_ITEM, "Select Item"},
+    {IDM_SELECT_FROM_MASTER, "Select from Master List"},
+    {IDM_INSERT_SUBLIST, "Insert Sublist"},
+    {IDM_MODIFY_ITEM, "Modify"},
+    {IDM_DELETE_ITEM, "Delete Item"},
+    {IDM_ITEM_NOTES, "Item Notes"},
+    {IDM_MOVE_UP, "Move Up"},
+    {IDM_MOVE_DOWN, "Move Down"},
+    {IDM_ADD_ONE, "Add 1"},
+    {IDM_SUBTRACT_ONE, "Subtract 1"},
+    {IDM_SORT, "Sort"},
+    {IDM_SHOW_REQUIREMENTS, "Show Requirements"},
+    {IDM_ITEM_INFO, "Item Info"},
+    {IDM_SEARCH, "Search"},
+    {IDM_SEARCH_AGAIN, "Search Again"},
+    {IDM_SELECT_ALL, "Select All"},
+};
+
+const UnavailableCommand* findUnavailable(UINT id)
+{
+    auto it = std::find_if(std::begin(kUnavailable), std::end(kUnavailable),
+                           [id](const UnavailableCommand& c) { return c.id == id; });
+    return it == std::end(kUnavailable) ? nullptr : it;
+}
+
+void reportUnavailable(const char* name) { showMessage("%s is not available yet.", name); }
+
+void sendToFocus(UINT msg)
+{
+    if (HWND focus = GetFocus())
+        SendMessageA(focus, msg, 0, 0);
+}
+
+void activate(HWND window)
+{
+    if (window && appState.mdiClient)
+        SendMessageA(appState.mdiClient, WM_MDIACTIVATE, (WPARAM)window, 0);
+}
+
+void openAllWindows(Sheet* sheet, HWND window)
+{
+    for (int i = 0; i < sheet->dialogCount && i < maxSheetDialogs; i++) {
+        if (i == 0)
+            activate(sheet->window);
+        else
+            openDlgWindow(sheet, i);
+    }
+    for (int i = 0; i < sheet->listCount && i < maxSheetLists; i++)
+        openListWindow(sheet, i);
+    openNotesWindow(window);
+    activate(window);
+}
+
+// The ranges of the Data menu and the script menu: 1 when the id was one of them.
+bool runRangeCommand(Sheet* sheet, UINT id)
+{
+    UINT listEnd = (IDM_DATA_LIST_FIRST + (UINT)sheet->listCount) % 65536;
+    UINT dialogEnd = (IDM_DATA_DIALOG_FIRST + (UINT)sheet->dialogCount) % 65536;
+    int scripts = sheet->gameSystem ? sheet->gameSystem->scriptMenuCount : 0;
+    UINT scriptEnd = (IDM_SCRIPT_MENU_FIRST + (UINT)std::max(scripts, 0)) % 65536;
+    if (id >= IDM_DATA_LIST_FIRST && id < listEnd) {
+        openListWindow(sheet, (int)(id - IDM_DATA_LIST_FIRST));
+        return true;
+    }
+    if (id >= IDM_DATA_DIALOG_FIRST && id < dialogEnd) {
+        int n = (int)(id - IDM_DATA_DIALOG_FIRST);
+        if (n == 0)
+            activate(sheet->window);
+        else
+            openDlgWindow(sheet, n);
+        return true;
+    }
+    if (id >= IDM_SCRIPT_MENU_FIRST && id < scriptEnd) {
+        runScriptMenuCommand(sheet, (int)id);
+        return true;
+    }
+    return false;
+}
+
+}   // namespace
+
+LRESULT charsheetProcCommand(Sheet* sheet, HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    UINT id = LOWORD(wParam);
+    if (!sheet)
+        return DefMDIChildProcA(window, msg, wParam, lParam);
+    switch (id) {
+    case IDM_FILE_SAVE: saveCharsheet(window, sheet, (sheet->flags & SHEET_UNTITLED) != 0); return 0;
+    case IDM_SAVE_AS: saveCharsheet(window, sheet, true); return 0;
+    case IDM_LOAD_DATASHEET: showLoadDataSheetDlg(); return 0;
+    case IDM_RELOAD_SHEET_SCRIPT: loadSheetScript(sheet); return 0;
+    case IDM_UNDO: sendToFocus(EM_UNDO); return 0;
+    case IDM_CUT: sendToFocus(WM_CUT); return 0;
+    case IDM_COPY: sendToFocus(WM_COPY); return 0;
+    case IDM_PASTE: sendToFocus(WM_PASTE); return 0;
+    case IDM_CLEAR: sendToFocus(WM_CLEAR); return 0;
+    case IDM_NOTES: openNotesWindow(window); return 0;
+    case IDM_RECALCULATE: recalcCharsheet(sheet); return 0;
+    case IDM_ASSOCIATED_FILES: editAssociatedFiles(window, sheet); return 0;
+    case IDM_SET_FILTERS: chooseFilters(window, sheet); return 0;
+    case IDM_FILTER_COPY: copyThroughFilter(window, sheet, nullptr); return 0;
+    case IDM_NOT_IMPLEMENTED: showMessage("Command not implemented"); return 0;
+    case IDM_OPEN_ALL: openAllWindows(sheet, window); return 0;
+    case IDM_PACK_WINDOWS:
+        packWindows(sheet);
+        SetFocus(window);
+        return 0;
+    case IDM_OVERLAP_WINDOWS: appPreferences.overlappingWindows = !appPreferences.overlappingWindows; return 0;
+    default: break;
+    }
+    if (const UnavailableCommand* unavailable = findUnavailable(id)) {
+        reportUnavailable(unavailable->name);
+        return 0;
+    }
+    if (runRangeCommand(sheet, id))
+        return 0;
+    if (frameHelpCommand(window, id, lParam))
+        return 0;
+    return DefMDIChildProcA(window, msg, wParam, lParam);
+}
+
+void updateSheetMenu(HMENU menu, Sheet* sheet, HWND)
+{
+    if (!menu || !sheet)
+        return;
+    for (const UnavailableCommand& command : kUnavailable)
+        EnableMenuItem(menu, command.id, MF_BYCOMMAND | MF_GRAYED);
+    EnableMenuItem(menu, IDM_RELOAD_SHEET_SCRIPT,
+                   MF_BYCOMMAND | (sheet->script && *sheet->script ? MF_ENABLED : MF_GRAYED));
+    CheckMenuItem(menu, IDM_OVERLAP_WINDOWS,
+                  MF_BYCOMMAND | (appPreferences.overlappingWindows ? MF_CHECKED : MF_UNCHECKED));
+}
