@@ -40,10 +40,15 @@
 #include "model/gamesysteminfo.h"
 #include "model/keyedfile.h"
 #include "model/sheet.h"
+#include "model/textproperties.h"
+#include "output/filterfile.h"
+#include "output/filterrun.h"
+#include "output/rtfdocument.h"
 #include "script/scriptfile.h"
 #include "script/scriptrun.h"
 #include "services/modaldialog.h"
 #include "services/paths.h"
+#include "services/picture.h"
 #include "services/random.h"
 #include "services/settings.h"
 
@@ -179,6 +184,78 @@ void readKeyedText(const std::string& path)
     }
 }
 
+// Rich text as the details HTML and the clipboard copy read it: RTF from global memory
+// into a document that is written as RTF, as HTML and taken as text; then the same bytes
+// as filter output with formatting-command lines.
+void readRichText(const std::string& path)
+{
+    std::string bytes = readFile(path);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+    if (!memory)
+        return;
+    char* p = static_cast<char*>(GlobalLock(memory));
+    memcpy(p, bytes.c_str(), bytes.size() + 1);
+    GlobalUnlock(memory);
+    {
+        RtfDocument doc;
+        GlobalMemoryInput input(memory);
+        doc.readRtf(input);
+        free(doc.writeRtf());
+        free(doc.writeHtml());
+        free(doc.takeText());
+    }
+    {
+        RtfDocument doc;
+        GlobalMemoryInput input(memory);
+        TextProperties style{};
+        strcpy(style.faceName, "Arial");
+        style.fontSize = 200;
+        doc.readFilterText(input, style);
+        free(doc.writeRtf());
+    }
+    GlobalFree(memory);
+}
+
+// A filter as printing reads and runs it, on the sample character; a loop the filter
+// asked for is cancelled as a user would (Escape).
+void readFilterFile(const std::string& path)
+{
+    Sheet* sheet = openSheetFile(nullptr, (workFolder + "\\oskar-reedmarsh.chr").c_str());
+    PrintFilter filter{};
+    if (loadFilter(sheet, path.c_str(), &filter)) {
+        UINT_PTR timer = SetTimer(nullptr, 0, kScriptPatienceMs, pressEscape);
+        if (HGLOBAL output = runFilter(sheet, &filter, 0))
+            GlobalFree(output);
+        KillTimer(nullptr, timer);
+        freeFilter(&filter);
+    }
+    freeTextProperties(&filter.pageSetup.text);
+    if (sheet)
+        freeSheet(sheet);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        ;
+}
+
+// A picture file as a picture field or a skin reads it, drawn shrunk and enlarged.
+void readPicture(const std::string& path)
+{
+    PictureData picture{};
+    if (readPictureFile(path.c_str(), &picture)) {
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 64, 64);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        drawPicture(dc, &picture, 0, 0, 16, 16, false, true, true);
+        drawPicture(dc, &picture, 0, 0, 64, 64, true, false, false);
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+    }
+    freePicture(&picture);
+}
+
 std::vector<Reader> readers()
 {
     return {
@@ -233,6 +310,26 @@ std::vector<Reader> readers()
          "fuzz.txt",
          {},
          readKeyedText},
+        {"rtf",
+         {"tests/fixtures/richtext/details.rtf", "tests/fixtures/richtext/fonts.rtf",
+          "tests/fixtures/richtext/skipped.rtf", "tests/fixtures/richtext/filteroutput.txt"},
+         "fuzz.rtf",
+         {},
+         readRichText},
+        {"filter",
+         {"samples/Glasswater/whole-character.flt", "tests/fixtures/filters/every-command.flt",
+          "tests/fixtures/filters/macros.flt", "tests/fixtures/filters/text-first.flt"},
+         "fuzz.flt",
+         {"samples/Glasswater/oskar-reedmarsh.chr", "samples/Glasswater/glasswater.cds",
+          "samples/Glasswater/glasswater-macros.inc", "samples/Glasswater/crew.cst"},
+         readFilterFile},
+        {"picture",
+         {"tests/fixtures/pictures/quad.gif", "tests/fixtures/pictures/quad.jpg", "tests/fixtures/pictures/quad.png",
+          "tests/fixtures/pictures/quad24.bmp", "tests/fixtures/pictures/quad8.bmp",
+          "tests/fixtures/pictures/quad32topdown.bmp"},
+         "fuzz.bmp",
+         {},
+         readPicture},
     };
 }
 

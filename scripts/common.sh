@@ -104,10 +104,8 @@ start_wineserver() {
 # Whether the prefix's desktop process (explorer.exe /desktop) is running.
 wine_desktop_running() {
   local p
-  for p in /proc/[0-9]*; do
-    case "$( { tr '\0' ' ' <"$p/cmdline"; } 2>/dev/null)" in
-    *explorer.exe\ /desktop*) { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && return 0 ;;
-    esac
+  for p in $(pgrep -f 'explorer.exe /desktop'); do
+    { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && return 0
   done
   return 1
 }
@@ -117,6 +115,7 @@ wine_desktop_running() {
 # never ends. So a program with neither is started first and kept for the run: it starts
 # the desktop when none is there, and keeps the one there from ending while idle.
 keep_wine_desktop() {
+  command -v pgrep >/dev/null || install_packages procps
   wine notepad </dev/null >/dev/null 2>&1 &
   WINE_DESKTOP_KEEPER=$!
   trap 'kill $WINE_DESKTOP_KEEPER 2>/dev/null || true' EXIT
