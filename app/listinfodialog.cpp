@@ -320,8 +320,15 @@ void bindListVariable(Sheet* sheet, SheetList* list)
     char name[64];
     const char* expression;
     if (const char* equals = strchr(list->changeExp, '=')) {
-        int length = std::min((int)(equals - list->changeExp), (int)sizeof name - 1);
-        memcpy(name, list->changeExp, length);
+        // Blanks around the name are not part of it: "Changed = Total" names Changed.
+        const char* start = list->changeExp;
+        const char* end = equals;
+        while (start < end && (*start == ' ' || *start == '\t'))
+            start++;
+        while (end > start && (end[-1] == ' ' || end[-1] == '\t'))
+            end--;
+        int length = std::min((int)(end - start), (int)sizeof name - 1);
+        memcpy(name, start, length);
         name[length] = 0;
         expression = equals + 1;
     } else {

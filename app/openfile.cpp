@@ -234,6 +234,12 @@ int openFileByType(HWND owner, std::string& path, const char* fileName, HWND* wi
     return result;
 }
 
+Sheet* findOpenSheet(const char* path)
+{
+    HWND window = findCharsheetWindow(path);
+    return window ? getWindowSheet(window) : nullptr;
+}
+
 int askActivateOpenSheet(HWND owner, const char* path)
 {
     HWND window = findCharsheetWindow(path);

@@ -6,6 +6,8 @@
 
 #include <string>
 
+struct Sheet;
+
 // File Open: the open-file dialog, then the chosen file opened by its kind (or its open
 // window activated when the user asks for that). 1 when a file was opened or activated.
 int openFileCommand(HWND frame);
@@ -16,6 +18,9 @@ int openFileCommand(HWND frame);
 // receives the window opened. Each failure is reported; 1 on success.
 int openFileByType(HWND owner, std::string& path, const char* fileName, HWND* window, bool forceText);
 
+// The sheet of the character-sheet window that shows the file at the path (however it is
+// spelt), or null.
+Sheet* findOpenSheet(const char* path);
 // When a character-sheet window already shows the path, asks whether to activate it and
 // does so on Yes (1); else 0.
 int askActivateOpenSheet(HWND owner, const char* path);

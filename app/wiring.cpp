@@ -1,5 +1,7 @@
 #include "app/wiring.h"
 
+#include "app/listinfodialog.h"
+#include "app/openfile.h"
 #include "app/readdatasheetdialog.h"
 #include "items/attrlookup.h"
 #include "items/builtins_item.h"
@@ -15,8 +17,10 @@
 #include "model/builtins_sheet.h"
 #include "model/charsheetfile.h"
 #include "model/datasheetload.h"
+#include "model/filevalues.h"
 #include "model/gameprefs.h"
 #include "model/hooks.h"
+#include "model/listblocks.h"
 #include "model/sheet.h"
 #include "output/filterfile.h"
 #include "output/filterrun.h"
@@ -75,6 +79,9 @@ void wireProgram()
     setBlankSheetProbe(blankSheetMode);
     setItemFieldReader(readItemFieldText);
     setSystemVariableSource(getSystemVariable);
+    // Lists' change expressions and the values of other open sheets.
+    listVariableBinder = bindListVariable;
+    setOpenWindowSheetFinder(findOpenSheet);
 
     itemHooks.scriptItemId = getScriptItemId;
     itemHooks.runScriptText = executeScriptText;
@@ -91,6 +98,8 @@ std::vector<WiredHook> wiredHooks()
     setCharsheetDataSheetLoader(loader);
     ItemFieldReader fieldReader = setItemFieldReader(nullptr);
     setItemFieldReader(fieldReader);
+    OpenWindowSheetFinder sheetFinder = setOpenWindowSheetFinder(nullptr);
+    setOpenWindowSheetFinder(sheetFinder);
     bool everyBuiltin = true;
     for (int id = 0; id < kBuiltinCount; id++)
         everyBuiltin = everyBuiltin && isBuiltinBuilt(id);
@@ -110,6 +119,8 @@ std::vector<WiredHook> wiredHooks()
         {"model: showReadProgressLogo", modelHooks.showReadProgressLogo != nullptr},
         {"model: charsheet data sheet loader", loader != nullptr},
         {"items: item field reader", fieldReader != nullptr},
+        {"model: list change variable binder", listVariableBinder != nullptr},
+        {"model: open window sheet finder", sheetFinder != nullptr},
         {"model: scriptHeaderReader", scriptHeaderReader != nullptr},
         {"model: filterHeaderReader", filterHeaderReader != nullptr},
         {"items: scriptItemId", itemHooks.scriptItemId != nullptr},

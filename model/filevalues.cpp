@@ -241,7 +241,12 @@ void freeFileValueCache()
     closeCachedSheets();
 }
 
-void setOpenWindowSheetFinder(OpenWindowSheetFinder finder) { windowSheetFinder = finder; }
+OpenWindowSheetFinder setOpenWindowSheetFinder(OpenWindowSheetFinder finder)
+{
+    OpenWindowSheetFinder previous = windowSheetFinder;
+    windowSheetFinder = finder;
+    return previous;
+}
 void setFileValueClock(TickSource clock) { tickSource = clock; }
 int cachedValueSheetCount() { return (int)sheetCache().size(); }
 int cachedValueFileCount() { return (int)valueCache().size(); }

@@ -28,9 +28,9 @@ void freeFileValueCache();
 void closeCachedSheets();
 
 // The sheet shown in a character-sheet window with that full path (ignoring case), or
-// null; installed by the window code, none until then.
+// null; installed by the window code, none until then. Returns the finder it replaces.
 using OpenWindowSheetFinder = Sheet* (*)(const char* fullPath);
-void setOpenWindowSheetFinder(OpenWindowSheetFinder finder);
+OpenWindowSheetFinder setOpenWindowSheetFinder(OpenWindowSheetFinder finder);
 // The millisecond clock the 30-second rule reads (GetTickCount unless replaced).
 using TickSource = DWORD (*)();
 void setFileValueClock(TickSource clock);

@@ -12,6 +12,7 @@
 #include "lang/builtins.h"
 #include "lang/exprapi.h"
 #include "lang/hooks.h"
+#include "lang/symtab.h"
 #include "model/charsheettesting.h"
 #include "model/filekinds.h"
 #include "model/filetypecache.h"
@@ -191,4 +192,16 @@ TEST(Wiring, ItemTextsAndSystemVariablesReachTheOutputLookups)
     std::string text;
     ASSERT_EQ(getItemCostAttributeText(rope, "nancestors", text), 1);
     EXPECT_EQ(text, "1");
+}
+
+TEST(Wiring, AListsChangeExpressionIsBoundAsItIsRead)
+{
+    wireProgram();
+    CharsheetSandbox box;
+    SheetHolder sheet(readSheetBytes(readWholeFile(fixturePath("charsheet", "lists.chr")), "lists.chr"));
+    ASSERT_TRUE(sheet);
+    const SheetList& gear = sheet->lists[0];
+    ASSERT_STREQ(gear.changeExp, "GearChanged = GearTotal");
+    EXPECT_NE(gear.changeVariable, nullptr);
+    EXPECT_NE(findVariable(sheet->symbols, "GearChanged"), nullptr);
 }
