@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/wiring.h"
+#include "bench/benchapp.h"
 #include "lang/symtab.h"
 #include "model/charsheetfile.h"
 #include "model/datafileentry.h"
@@ -314,20 +315,6 @@ double bestLoad(const std::vector<std::string>& names, Census* census)
     *census = takeCensus(benchSystem());
     return best;
 }
-
-// Every message the program would show is printed and answered at once, so that a
-// failure shows and nothing waits for a user.
-struct PrintingObserver : ModalDialogObserver {
-    void dialogStarted(HWND dlg, const char* templateName) override
-    {
-        char text[1024] = "";
-        GetDlgItemTextA(dlg, 100, text, sizeof text);
-        printf("message (%s): %s\n", templateName, text);
-        EndDialog(dlg, IDOK);
-    }
-    void dialogStillOpen(HWND dlg, const char*) override { EndDialog(dlg, IDCANCEL); }
-};
-PrintingObserver printingObserver;
 
 double mbps(size_t bytes, double seconds) { return seconds > 0 ? bytes / 1e6 / seconds : 0; }
 

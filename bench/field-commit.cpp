@@ -18,6 +18,7 @@
 #include "app/openfile.h"
 #include "app/startup.h"
 #include "app/wiring.h"
+#include "bench/benchapp.h"
 #include "bench/benchclock.h"
 #include "lang/exprapi.h"
 #include "lang/valuetext.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-const std::string benchKey = "Software\\Runewright Bench " + std::to_string(GetCurrentProcessId());
 constexpr int dialogCount = 12;
 constexpr int formulasPerDialog = 25;
 constexpr int rounds = 20;
@@ -60,26 +60,8 @@ std::string writeBenchSheet(const std::string& folder)
         text += "end\r\n";
     }
     text += "end\r\n";
-    std::string path = folder + "\\bench.chr";
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr);
-    CloseHandle(file);
-    return path;
+    return writeBenchFile(folder + "\\bench.chr", text);
 }
-
-// Every message the program would show is printed and answered at once.
-struct PrintingObserver : ModalDialogObserver {
-    void dialogStarted(HWND dlg, const char* templateName) override
-    {
-        char text[1024] = "";
-        GetDlgItemTextA(dlg, 100, text, sizeof text);
-        printf("message (%s): %s\n", templateName, text);
-        EndDialog(dlg, IDOK);
-    }
-    void dialogStillOpen(HWND dlg, const char*) override { EndDialog(dlg, IDCANCEL); }
-};
-PrintingObserver printingObserver;
 
 // The formula controls, each counting the texts set into it.
 struct Counted {
@@ -152,31 +134,11 @@ double directUpdate(Sheet* sheet, const std::vector<Formula>& formulas)
 
 int main()
 {
-    wireProgram();
-    setModalDialogObserver(&printingObserver);
-    setSettingsRegistryPath(benchKey.c_str());
-    initSettingsStore();
-    HKEY key = openSettingsKey();
-    writeSettingInt(key, "Preferences", "showTipWindow", 0);
-    closeSettingsKey(key);
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    std::string folder = std::string(temp) + "rw-field-commit-bench-" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    std::string path = writeBenchSheet(folder);
-    std::string gsi = "[Configuration]\r\nGameSystem=Benchland\r\nSearchPath=.\r\n";
-    HANDLE file = CreateFileA((folder + "\\Benchland.gsi").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                              nullptr);
-    DWORD written = 0;
-    WriteFile(file, gsi.data(), (DWORD)gsi.size(), &written, nullptr);
-    CloseHandle(file);
-    key = openSettingsKey();
-    writeSettingString(key, mainSettingsSection, "Source Directory", folder.c_str());
-    closeSettingsKey(key);
+    BenchApplication app("field-commit");
+    std::string path = writeBenchSheet(app.folder());
 
     int status = 0;
-    if (!startApplication(GetModuleHandleA(nullptr), "", SW_SHOWNORMAL)) {
-        printf("the program did not start\n");
+    if (!app.start()) {
         status = 1;
     } else {
         HWND window = nullptr;
@@ -219,10 +181,5 @@ int main()
         }
         DestroyWindow(appState.frameWindow);
     }
-    DeleteFileA(path.c_str());
-    DeleteFileA((folder + "\\bench.bak").c_str());
-    DeleteFileA((folder + "\\Benchland.gsi").c_str());
-    RemoveDirectoryA(folder.c_str());
-    deleteRegistryTree(HKEY_CURRENT_USER, benchKey.c_str());
     return status;
 }

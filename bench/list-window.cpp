@@ -15,6 +15,7 @@
 #include "app/openfile.h"
 #include "app/startup.h"
 #include "app/wiring.h"
+#include "bench/benchapp.h"
 #include "bench/benchclock.h"
 #include "model/item.h"
 #include "model/sheet.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-const std::string benchKey = "Software\\Runewright Bench " + std::to_string(GetCurrentProcessId());
 constexpr int itemCount = 5000;
 constexpr int rounds = 5;
 constexpr const char* rowFormat = "%0ln%16lc%21lb%26le%30ll%36ld%40lx|Nerve*2+1|%46lx|Nerve+3|%52lt%64lf";
@@ -47,25 +47,8 @@ std::string writeBenchSheet(const std::string& folder)
         text += line;
     }
     text += "end\r\ndialog Main 200 90\r\nloc 620 0\r\ntext \"Bench\" 5 5 100 10 left\r\nend\r\nend\r\n";
-    std::string path = folder + "\\bench.chr";
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr);
-    CloseHandle(file);
-    return path;
+    return writeBenchFile(folder + "\\bench.chr", text);
 }
-
-struct PrintingObserver : ModalDialogObserver {
-    void dialogStarted(HWND dlg, const char* templateName) override
-    {
-        char text[1024] = "";
-        GetDlgItemTextA(dlg, 100, text, sizeof text);
-        printf("message (%s): %s\n", templateName, text);
-        EndDialog(dlg, IDOK);
-    }
-    void dialogStillOpen(HWND dlg, const char*) override { EndDialog(dlg, IDCANCEL); }
-};
-PrintingObserver printingObserver;
 
 // Paints every row of the list box into a memory DC, one page at a time.
 void paintAllRows(HWND listBox)
@@ -151,27 +134,8 @@ std::vector<std::string> rowTexts(Sheet* sheet)
 
 int main()
 {
-    wireProgram();
-    setModalDialogObserver(&printingObserver);
-    setSettingsRegistryPath(benchKey.c_str());
-    initSettingsStore();
-    HKEY key = openSettingsKey();
-    writeSettingInt(key, "Preferences", "showTipWindow", 0);
-    closeSettingsKey(key);
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    std::string folder = std::string(temp) + "rw-list-window-bench-" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    std::string path = writeBenchSheet(folder);
-    std::string gsi = "[Configuration]\r\nGameSystem=Benchland\r\nSearchPath=.\r\n";
-    HANDLE file = CreateFileA((folder + "\\Benchland.gsi").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                              nullptr);
-    DWORD written = 0;
-    WriteFile(file, gsi.data(), (DWORD)gsi.size(), &written, nullptr);
-    CloseHandle(file);
-    key = openSettingsKey();
-    writeSettingString(key, mainSettingsSection, "Source Directory", folder.c_str());
-    closeSettingsKey(key);
+    BenchApplication app("list-window");
+    std::string path = writeBenchSheet(app.folder());
     WNDCLASSA wc = {};
     wc.lpfnWndProc = plainProc;
     wc.hInstance = GetModuleHandleA(nullptr);
@@ -180,8 +144,7 @@ int main()
 
     int status = 0;
     HWND sheetWindow = nullptr;
-    if (!startApplication(GetModuleHandleA(nullptr), "", SW_SHOWNORMAL)) {
-        printf("the program did not start\n");
+    if (!app.start()) {
         status = 1;
     } else if (openFileByType(appState.frameWindow, path, nullptr, &sheetWindow, false), !sheetWindow) {
         printf("the sheet did not open\n");
@@ -210,9 +173,5 @@ int main()
         }
         DestroyWindow(appState.frameWindow);
     }
-    DeleteFileA(path.c_str());
-    DeleteFileA((folder + "\\Benchland.gsi").c_str());
-    RemoveDirectoryA(folder.c_str());
-    deleteRegistryTree(HKEY_CURRENT_USER, benchKey.c_str());
     return status;
 }
