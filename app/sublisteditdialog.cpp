@@ -6,6 +6,7 @@
 #include "app/spin.h"
 #include "items/itemcost.h"
 #include "items/itemvalue.h"
+#include "items/numtext.h"
 #include "items/optionadjust.h"
 #include "items/optionstep.h"
 #include "items/valuecheck.h"
@@ -20,13 +21,6 @@ namespace {
 
 constexpr int kSublistHelp = 114;
 constexpr int kMaxSublistName = 256;
-
-std::string numberText(double value)
-{
-    char buffer[kNumberTextSize];
-    formatNumber(buffer, value);
-    return buffer;
-}
 
 class SublistEditDlg : public OptionItemDialog {
 public:

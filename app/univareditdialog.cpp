@@ -9,6 +9,7 @@
 #include "items/itemcost.h"
 #include "items/itemvalue.h"
 #include "items/listinsert.h"
+#include "items/numtext.h"
 #include "items/optionstep.h"
 #include "items/prereqcheck.h"
 #include "items/valuecheck.h"
@@ -58,13 +59,6 @@ void setLevelText(Item* item, const std::string& text)
     }
     free(item->level);
     item->level = copy;
-}
-
-std::string numberText(double value)
-{
-    char buffer[kNumberTextSize];
-    formatNumber(buffer, value);
-    return buffer;
 }
 
 class UnivarEditDlg : public OptionItemDialog {

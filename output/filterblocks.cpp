@@ -96,6 +96,29 @@ std::string argumentsAfterWord(const std::string& line)
 
 void traceLine() { traceScriptLine(filterRun.sourceName.c_str(), filterRun.statementCounter); }
 
+// Runs a block's body lines up to the line `closing` accepts: 1 there, 0 when a line
+// fails or the text ends first (after the message `missing`).
+template <typename Closing>
+int runBody(Closing closing, const char* missing)
+{
+    std::string line;
+    for (;;) {
+        int got = readFilterLine(line);
+        if (got < 0)
+            return 0;
+        if (got == 0) {
+            reportFilterError("%s", missing);
+            return 0;
+        }
+        if (closing(line)) {
+            traceLine();
+            return 1;
+        }
+        if (!runFilterLine(line))
+            return 0;
+    }
+}
+
 bool isClosing(const std::string& opening, const std::string& word)
 {
     if (sameWord(opening, "if"))
@@ -131,23 +154,9 @@ int runLoop(const std::string& condition, const std::string& step, const char* b
             return skipBlock(opening);
         }
         restoreFilterPosition(start);
-        std::string line;
-        for (;;) {
-            int got = readFilterLine(line);
-            if (got < 0)
-                return 0;
-            if (got == 0) {
-                reportFilterError("%s", missing);
-                return 0;
-            }
-            if (sameWord(filterCommandWord(line), closing)) {
-                traceLine();
-                saveFilterPosition(end);
-                break;
-            }
-            if (!runFilterLine(line))
-                return 0;
-        }
+        if (!runBody([&](const std::string& line) { return sameWord(filterCommandWord(line), closing); }, missing))
+            return 0;
+        saveFilterPosition(end);
         if (!step.empty() && !runFilterAssign(step))
             return 0;
     }
@@ -172,27 +181,7 @@ int walkItems(Item* first, const std::string& separator, const FilterPosition& s
             table->itemContext = item;
         restoreFilterPosition(start);
         int before = currentOutputLength();
-        std::string line;
-        for (;;) {
-            int got = readFilterLine(line);
-            if (got < 0) {
-                ok = 0;
-                break;
-            }
-            if (got == 0) {
-                reportFilterError("Never found @endforeach");
-                ok = 0;
-                break;
-            }
-            if (beginsWith(line, "@endfor")) {
-                traceLine();
-                break;
-            }
-            if (!runFilterLine(line)) {
-                ok = 0;
-                break;
-            }
-        }
+        ok = runBody([](const std::string& line) { return beginsWith(line, "@endfor"); }, "Never found @endforeach");
         if (!ok)
             break;
         if (filterRun.itemIndex < filterRun.itemTotal - 1 && currentOutputLength() > before &&
@@ -463,28 +452,9 @@ int runOptionsCommand(const std::string& rest)
         setItemTextContext(options[i], filterRun.useAliases);
         restoreFilterPosition(start);
         int before = currentOutputLength();
-        std::string line;
-        for (;;) {
-            int got = readFilterLine(line);
-            if (got < 0) {
-                ok = 0;
-                break;
-            }
-            if (got == 0) {
-                // Running off the end is a filter error like any other block's.
-                reportFilterError("Never found @endoptions");
-                ok = 0;
-                break;
-            }
-            if (beginsWith(line, "@endoptions")) {
-                traceLine();
-                break;
-            }
-            if (!runFilterLine(line)) {
-                ok = 0;
-                break;
-            }
-        }
+        // Running off the end is a filter error like any other block's.
+        ok = runBody([](const std::string& line) { return beginsWith(line, "@endoptions"); },
+                     "Never found @endoptions");
         if (ok && i + 1 < options.size() && currentOutputLength() > before &&
             !outputTranslated(separator.data(), separator.size()))
             ok = 0;
