@@ -3,6 +3,7 @@
 #include "app/listinfodialog.h"
 #include "app/openfile.h"
 #include "app/readdatasheetdialog.h"
+#include "items/adjust.h"
 #include "items/attrlookup.h"
 #include "items/builtins_item.h"
 #include "items/builtins_list.h"
@@ -61,7 +62,10 @@ void wireProgram()
     modelHooks.recomputeSheetLists = recomputeSheetLists;
     modelHooks.recalcSheet = recalcCharsheet;
     modelHooks.computeItemCosts = computeItemCosts;
-    modelHooks.sheetFreed = forgetItemIndexes;
+    modelHooks.sheetFreed = [](const Sheet* sheet) {
+        forgetItemIndexes(sheet);
+        forgetSheetPartialAdjustments(sheet);
+    };
     modelHooks.freeSubroutines = freeSubroutines;
     modelHooks.fileErrorShown = quietRunningScript;
     modelHooks.openReadProgress = openDataSheetDialog;

@@ -23,6 +23,7 @@ namespace {
 // A text whose add stopped part-way: which of its terms were applied, so that undoing
 // it inverts those alone. Kept until the text is undone for the item.
 struct PartialAdjustment {
+    const Sheet* sheet;
     const Item* item;
     std::string text;
     int x;
@@ -231,7 +232,7 @@ int applyAdjustmentText(Sheet* sheet, Item* item, int adding, const char* text, 
     }
     if (adding && !complete) {
         try {
-            partialAdjustments.push_back(PartialAdjustment{item, text, x, std::move(applied)});
+            partialAdjustments.push_back(PartialAdjustment{sheet, item, text, x, std::move(applied)});
         } catch (const std::bad_alloc&) {
             showOutOfMemory();
         }
@@ -243,6 +244,12 @@ void forgetPartialAdjustments(const Item* item)
 {
     for (auto it = partialAdjustments.begin(); it != partialAdjustments.end();)
         it = it->item == item ? partialAdjustments.erase(it) : it + 1;
+}
+
+void forgetSheetPartialAdjustments(const Sheet* sheet)
+{
+    for (auto it = partialAdjustments.begin(); it != partialAdjustments.end();)
+        it = it->sheet == sheet ? partialAdjustments.erase(it) : it + 1;
 }
 
 CategoryBonus* findCategoryBonus(SheetList* list, const char* name)

@@ -24,6 +24,9 @@ int applyAdjustmentText(Sheet* sheet, Item* item, int adding, const char* text, 
 // Forgets what is remembered about texts of this item that were applied only in part
 // (for code that frees an item without undoing its adjustments).
 void forgetPartialAdjustments(const Item* item);
+// The same for every item of a sheet being freed: an item later made at a freed item's
+// address must not inherit its record.
+void forgetSheetPartialAdjustments(const Sheet* sheet);
 
 // Adds the amount under a bonus name "list:pattern": to the list's bonus of that
 // pattern and to the matching items already on the list.

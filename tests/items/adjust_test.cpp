@@ -97,6 +97,30 @@ TEST_F(Adjustments, MessagesAndWhatFollowsThem)
     }
 }
 
+// A sheet being freed takes its items' records of partly applied texts with it: an item
+// made later at a freed item's address starts without one.
+TEST_F(Adjustments, AFreedSheetTakesItsPartialRecordsWithIt)
+{
+    t.define("a", "0");
+    auto applyPartly = [&] {
+        DialogSeam seam;
+        seam.expectMessage("Error in adjustment expression").press(IDOK);
+        applyAdjustmentText(t.sheet(), item, 1, "a+1;b+(", 0);
+    };
+    applyPartly();
+    Sheet other{};
+    forgetSheetPartialAdjustments(&other);
+    applyAdjustmentText(t.sheet(), item, 0, "a+1;b+(", 0);   // the record holds: b is not tried again
+    EXPECT_DOUBLE_EQ(t.adjustment("a"), 0);
+
+    applyPartly();
+    forgetSheetPartialAdjustments(t.sheet());
+    DialogSeam seam;
+    seam.expectMessage("Error in adjustment expression").press(IDOK);
+    applyAdjustmentText(t.sheet(), item, 0, "a+1;b+(", 0);   // no record: every term is tried
+    EXPECT_DOUBLE_EQ(t.adjustment("a"), 0);
+}
+
 TEST_F(Adjustments, RemovalInvertsOnlyTheTermsThatWereApplied)
 {
     t.define("a", "0");
