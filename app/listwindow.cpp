@@ -626,7 +626,7 @@ LRESULT CALLBACK listWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
         if ((HWND)lParam == window)
             installSheetMenu(sheet);
         else
-            restoreFrameMenu();
+            restoreFrameMenu((HWND)lParam);
         activate(sheet, (HWND)lParam == window);
         return 0;
     case kMsgRetitleSheetWindow: retitle(window, sheet, list); return 0;

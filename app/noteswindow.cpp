@@ -143,9 +143,9 @@ LRESULT notesCommand(HWND window, Sheet* sheet, WPARAM wParam, LPARAM lParam)
     }
 }
 
-void activateNotes(HWND window, bool activated)
+void activateNotes(HWND window, HWND activating)
 {
-    if (activated) {
+    if (activating == window) {
         installSheetMenu(getWindowSheet(window));
         appState.currentAccelerators = frameResources.editAccel ? frameResources.editAccel
                                                                 : appState.currentAccelerators;
@@ -153,7 +153,7 @@ void activateNotes(HWND window, bool activated)
         setTipContext(IDT_TIP_NOTES, kNotesHelpContext);
         SetFocus(notesEdit(window));
     } else {
-        restoreFrameMenu();
+        restoreFrameMenu(activating);
         resetStatusContext();
         appState.gameSystemAccelerators = nullptr;
         if (frameResources.frameAccel)
@@ -259,7 +259,7 @@ LRESULT CALLBACK notesWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_COMMAND: return notesCommand(window, sheet, wParam, lParam);
     case WM_INITMENU: initNotesMenu(window, sheet, (HMENU)wParam); return 0;
     case WM_MENUSELECT: showStatusHelp(IDS_STATUS_DEFAULT); break;
-    case WM_MDIACTIVATE: activateNotes(window, (HWND)lParam == window); return 0;
+    case WM_MDIACTIVATE: activateNotes(window, (HWND)lParam); return 0;
     case kMsgRetitleSheetWindow: {
         std::string caption = std::string("Notes: ") + sheet->name;
         SetWindowTextA(window, caption.c_str());

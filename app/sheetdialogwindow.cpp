@@ -163,9 +163,9 @@ void showListNamesTip(Sheet* sheet)
 }
 
 // Activation outside edit mode: the modeless window and accelerators follow the window.
-void activateDialogWindow(HWND window, SheetDialog* dialog, bool activated)
+void activateDialogWindow(HWND window, SheetDialog* dialog, HWND activating)
 {
-    if (activated) {
+    if (activating == window) {
         appState.currentModelessDialog = dialogHasInputField(dialog) ? window : nullptr;
         makeCurrentAccelerators(frameResources.frameAccel);
         installSheetMenu(dialog->sheet);
@@ -173,7 +173,7 @@ void activateDialogWindow(HWND window, SheetDialog* dialog, bool activated)
     } else {
         if (appState.currentModelessDialog == window)
             appState.currentModelessDialog = nullptr;
-        restoreFrameMenu();
+        restoreFrameMenu(activating);
         appState.gameSystemAccelerators = nullptr;
         makeCurrentAccelerators(frameResources.frameAccel);
         resetStatusContext();
@@ -818,7 +818,7 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_MDIACTIVATE:
         if (IsZoomed(window))
             ShowWindow(window, SW_SHOWNORMAL);
-        activateDialogWindow(window, dialog, (HWND)lParam == window);
+        activateDialogWindow(window, dialog, (HWND)lParam);
         return 0;
     case kMsgRunDlgItemScript:
         runDlgItemScript(sheet, reinterpret_cast<DlgItem*>(lParam));

@@ -1,14 +1,33 @@
 #include "app/windowmenu.h"
 
+#include "app/charsheetwindow.h"
 #include "app/frame.h"
 #include "app/listformat.h"
 #include "app/listinfodialog.h"
+#include "app/listwindow.h"
+#include "app/noteswindow.h"
+#include "app/sheetdialogwindow.h"
 #include "model/gamesystem.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
 
 namespace {
+
+// The sheet whose Data popup the sheet menu holds while the menu is on the frame.
+Sheet* menuSheet = nullptr;
+
+// Whether activating the window puts the sheet menu up itself.
+bool putsUpSheetMenu(HWND window)
+{
+    char name[32];
+    if (!window || !GetClassNameA(window, name, sizeof name))
+        return false;
+    for (const char* sheetClass : {kCharsheetClassName, kDlgClassName, kListClassName, kNotesClassName})
+        if (lstrcmpiA(name, sheetClass) == 0)
+            return true;
+    return false;
+}
 
 // Both menus are handed over together with their Window popup, so that the MDI client
 // keeps listing the windows in the menu being shown.
@@ -42,20 +61,33 @@ void freeSheetMenu()
         SetMenu(frame, frameResources.frameMenu);
     DestroyMenu(menu);
     frameResources.sheetMenu = nullptr;
+    menuSheet = nullptr;
     frameResources.listFormats = nullptr;
 }
 
 void installSheetMenu(Sheet* sheet)
 {
+    appState.gameSystemAccelerators = sheet && sheet->gameSystem ? sheet->gameSystem->accelerators : nullptr;
+    // Moving between the windows of one sheet leaves its menu as it is: swapping and
+    // refilling it at every activation cost more than the windows' own work. Changes to
+    // the sheet's lists refill the popup themselves.
+    HWND frame = appState.frameWindow;
+    if (sheet == menuSheet && frame && GetMenu(frame) == frameResources.sheetMenu)
+        return;
     // Refilled before it goes on the frame: a maximized child adds its system menu in
     // front of the popups there, which would move the Data popup.
     rebuildWindowMenu(sheet, frameResources.sheetMenu);
     setFrameMenu(frameResources.sheetMenu, kSheetWindowMenuIndex);
-    appState.gameSystemAccelerators = sheet && sheet->gameSystem ? sheet->gameSystem->accelerators : nullptr;
+    menuSheet = sheet;
 }
 
-void restoreFrameMenu()
+void restoreFrameMenu(HWND activating)
 {
-    setFrameMenu(frameResources.frameMenu, kFrameWindowMenuIndex);
     appState.gameSystemAccelerators = nullptr;
+    // The window being activated puts up the menu it needs; restoring first would only
+    // swap the menu bar twice.
+    if (putsUpSheetMenu(activating))
+        return;
+    setFrameMenu(frameResources.frameMenu, kFrameWindowMenuIndex);
+    menuSheet = nullptr;
 }

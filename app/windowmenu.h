@@ -20,6 +20,7 @@ void freeSheetMenu();
 // its Data popup with the sheet's dialogs, lists and script menus, and makes the shortcut
 // keys of the sheet's game system current (a sheet window being activated).
 void installSheetMenu(Sheet* sheet);
-// Gives the frame its own menu and window list back and drops the game system's shortcut
-// keys (a sheet window being deactivated).
-void restoreFrameMenu();
+// Drops the game system's shortcut keys and gives the frame its own menu and window list
+// back (a sheet window being deactivated), unless `activating`, the window that becomes
+// active instead, is a window of a sheet and so puts up its own menu.
+void restoreFrameMenu(HWND activating);

@@ -237,6 +237,46 @@ TEST_F(SheetMenu, TheDataPopupListsTheSheetsDialogsAndListsAndOpensThem)
     expectEntries();
 }
 
+TEST_F(SheetMenu, TheDataPopupFollowsTheSheetWhoseWindowIsActive)
+{
+    DialogSeam seam;   // unchanged sheets close without a question
+    ASSERT_NE(openCrew(), nullptr);
+    HWND crew = window;
+    Sheet* crewSheet = sheet;
+    choose(IDM_DATA_LIST_FIRST);
+    HWND stash = crewSheet->lists[0].window;
+    ASSERT_NE(stash, nullptr);
+    ASSERT_NE(openCopy("fieldcommit", "fields.chr"), nullptr);
+    HWND fields = window;
+    auto dataTexts = [&] {
+        std::vector<std::string> texts;
+        for (const Entry& entry : entries(GetSubMenu(shown(), 3)))
+            texts.push_back(entry.text);
+        return texts;
+    };
+    std::vector<std::string> fieldsEntries = dataTexts();
+    // Coming from another sheet's window, the popup is the crew's again, whichever of its
+    // windows is activated, and the other sheet's when it is active once more.
+    for (HWND activating : {stash, crew, fields, crew}) {
+        SendMessageA(appState.mdiClient, WM_MDIACTIVATE, (WPARAM)activating, 0);
+        pumpMessages();
+        EXPECT_EQ(shown(), frameResources.sheetMenu);
+        std::vector<std::string> texts = dataTexts();
+        if (activating == fields) {
+            EXPECT_EQ(texts, fieldsEntries);
+        } else {
+            ASSERT_EQ(texts.size(), 5u);
+            EXPECT_EQ(texts[2], "S&tash");
+        }
+    }
+    EXPECT_NE(fieldsEntries, dataTexts());
+    for (HWND closing : {fields, crew}) {
+        SendMessageA(closing, WM_CLOSE, 0, 0);
+        pumpMessages();
+    }
+    EXPECT_EQ(shown(), frameResources.frameMenu);
+}
+
 TEST_F(SheetMenu, TheGameSystemsShortcutKeysAreCurrentWhileItsSheetIsActive)
 {
     DialogSeam seam;   // unchanged sheets close without a question
