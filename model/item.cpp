@@ -148,6 +148,8 @@ namespace {
 // Result of the block readers below: 1 read; 0 failed, already reported; negative: a
 // token-layer error code not yet reported.
 constexpr int reported = 0;
+// Far deeper than any game system's data, and shallow enough for every recursive walk.
+constexpr int kMaxSublistDepth = 200;
 
 char* Item::*replacedText(int keyword)
 {
@@ -455,6 +457,13 @@ int readItemAttributes(Sheet* sheet, int* keyword, char* buffer, int capacity, I
         case KW_memlist: {
             if (item->kind != ITEM_SUBLIST)
                 return -6;
+            // Every walk over a list recurses into its sublists; a file nesting them
+            // without end would overflow the stack of the first one.
+            if (depth + 1 >= kMaxSublistDepth) {
+                showMessage("Sublists are nested more than %d levels deep (line %d).", kMaxSublistDepth,
+                            sheetLineNumber(sheet));
+                return reported;
+            }
             int child = readSheetKeyword(sheet, buffer, capacity);
             ItemChainEnd children(&item->firstChild);
             while (child != KW_end) {

@@ -523,4 +523,41 @@ TEST(ItemBlocks, SublistNamesStopAt127Characters)
     EXPECT_EQ(readItems("sublist " + name + "xy memlist end end"), nullptr);
 }
 
+// Sublists nest 200 levels deep at most, in both forms: deeper ones are refused with a
+// message instead of overflowing the stack of the read or of a later walk.
+TEST(ItemBlocks, SublistsNestAtMost200LevelsDeep)
+{
+    auto nested = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; i++)
+            text += "sublist s" + std::to_string(i) + " memlist ";
+        text += "item leaf end ";
+        for (int i = 0; i < levels; i++)
+            text += "end ";
+        return text + "end";
+    };
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        std::string deepest = nested(199);   // 199 sublists, the leaf on the 200th level
+        if (binary) {
+            Item* fromText = readItems(deepest);
+            deepest = writeItems(true, {fromText});
+            freeItemList(fromText);
+        }
+        Item* read = readItems(deepest, binary);
+        ASSERT_NE(read, nullptr);
+        const Item* leaf = read;
+        while (leaf->firstChild)
+            leaf = leaf->firstChild;
+        EXPECT_STREQ(leaf->name, "leaf");
+        EXPECT_EQ(leaf->depth, 199);
+        freeItemList(read);
+    }
+    for (int levels : {200, 100000}) {
+        DialogSeam seam;
+        seam.expectMessage("Sublists are nested more than 200 levels deep (line 1).").press(IDOK);
+        EXPECT_EQ(readItems(nested(levels)), nullptr);
+    }
+}
+
 }   // namespace
