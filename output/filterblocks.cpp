@@ -20,6 +20,7 @@
 #include "script/debughooks.h"
 #include "script/scriptrun.h"
 #include "services/messages.h"
+#include "services/stackguard.h"
 #include "services/strutil.h"
 
 namespace {
@@ -229,6 +230,11 @@ int skipBlock(const std::string& word)
 {
     if (!isBlockCommand(word))
         return 1;
+    NestingScope nesting;
+    if (nesting.deepEnoughToCheck() && stackSpaceLow()) {
+        reportFilterError("Filter blocks or subroutine calls nested too deeply.");
+        return 0;
+    }
     int startLine = filterRun.lineNumber;
     std::string line;
     for (;;) {

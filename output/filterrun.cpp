@@ -25,6 +25,7 @@
 #include "services/lists.h"
 #include "services/messages.h"
 #include "services/picture.h"
+#include "services/stackguard.h"
 #include "services/strutil.h"
 
 FilterRunState filterRun;
@@ -966,6 +967,13 @@ std::string filterCommandWord(const std::string& line, size_t maximum)
 
 int runFilterLine(const std::string& line)
 {
+    // Blocks and subroutine calls run their lines through here: a filter nesting them
+    // without end gets an error instead of overflowing the stack.
+    NestingScope nesting;
+    if (nesting.deepEnoughToCheck() && stackSpaceLow()) {
+        reportFilterError("Filter blocks or subroutine calls nested too deeply.");
+        return 0;
+    }
     traceScriptLine(filterRun.sourceName.c_str(), filterRun.statementCounter);
     size_t at = 0;
     while (at < line.size() && isBlank(line[at]))

@@ -386,6 +386,21 @@ TEST_F(FilterRun, EveryBlockRefusalNamesItsLine)
     EXPECT_EQ(run("@sub f(a)\r\n@endsub\r\n@f(1\r\n"), kNoOutput);
 }
 
+// Blocks nested deeper than the stack holds end the run with an error, whether they run
+// or are skipped.
+TEST_F(FilterRun, BlocksNestedWithoutEndAreRefused)
+{
+    std::string running, skipped = "@if 0\r\n";
+    for (int i = 0; i < 100000; i++) {
+        running += "@if 1\r\n";
+        skipped += "@while 0\r\n";
+    }
+    for (const std::string& body : {running, skipped}) {
+        SeenMessage m = runFailing(body, "Filter blocks or subroutine calls nested too deeply.");
+        EXPECT_EQ(m.title, "Filter Error");
+    }
+}
+
 TEST_F(FilterRun, FilterFilesRunWithTheirTranslationsIntoOneChain)
 {
     TempFolder folder;
