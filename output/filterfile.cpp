@@ -705,12 +705,14 @@ int readFilter(Sheet* sheet, const char* path, PrintFilter* filter, int expandMa
     std::string body;
     bool ok = true;
     {
+        // A damaged header raises a message per bad line: after a few the read stops.
+        ReadMessageScope messages;
         FilterLineReader reader(data, path, sheet ? sheet->gameSystemName : nullptr, expandMacros != 0);
         std::string line;
         int lineNumber = 0;
         bool beforeFirstCommand = true, headerOpen = true;
         int bodyFirstLine = 0;
-        while (ok && reader.next(line)) {
+        while (ok && !readMessagesExhausted() && reader.next(line)) {
             lineNumber++;
             filterLineNumber = lineNumber;
             if (beforeFirstCommand) {
@@ -740,7 +742,7 @@ int readFilter(Sheet* sheet, const char* path, PrintFilter* filter, int expandMa
             }
             body += line;
         }
-        if (ok && reader.failed)
+        if (ok && (reader.failed || readMessagesExhausted()))
             ok = false;
         if (ok && beforeFirstCommand) {
             showMessageBox(GetActiveWindow(), "Error", MB_OK | MB_ICONEXCLAMATION,

@@ -10,6 +10,7 @@
 #include "model/filekinds.h"
 #include "model/sheet.h"
 #include "output/filterfile.h"
+#include "services/messages.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 
@@ -244,6 +245,24 @@ TEST(FilterRead, AnUnknownFontStyleIsReportedAndTheReadGoesOn)
     EXPECT_EQ(r.filter.pageSetup.text.fontSize, 240);
     EXPECT_EQ(r.filter.pageSetup.text.style, TEXT_BOLD);   // letters after the bad one are ignored
     EXPECT_EQ(r.body(), "Text\r\n");
+}
+
+// A header bad on every line gives a few messages, not one a line, and fails the read.
+TEST(FilterRead, AHeaderFullOfFaultsStopsAfterAFewMessages)
+{
+    TempFolder folder;
+    std::string text;
+    for (int i = 0; i < 2000; i++)
+        text += "@font 'Garamond' 12pt x\r\n";
+    folder.write("styles.flt", text + "Text\r\n");
+    DialogSeam seam;
+    for (int i = 1; i <= readMessageLimit; i++)
+        seam.expectMessage("Unknown font style: x\r\n\r\nLine: " + std::to_string(i)).press(IDOK);
+    seam.expectMessage("More errors followed; the rest of the file was not read.").press(IDOK);
+    ReadFilter r;
+    EXPECT_EQ(loadFilter(nullptr, folder.file("styles.flt").c_str(), &r.filter), 0);
+    EXPECT_EQ(r.filter.body, nullptr);
+    EXPECT_EQ(seam.messages().size(), (size_t)readMessageLimit + 1);
 }
 
 TEST(FilterRead, GameSystemAndTypeAreCheckedOnlyForASheet)
