@@ -220,6 +220,8 @@ int exportThroughFilter(HWND window, Sheet* sheet, const std::string& target)
 
 }   // namespace
 
+int writeCharsheetTo(HWND window, Sheet* sheet, const char* target) { return writeSheetTo(window, sheet, target); }
+
 int saveCharsheet(HWND window, Sheet* sheet, bool askName)
 {
     if (!sheet)

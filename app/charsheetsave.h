@@ -21,3 +21,9 @@ int saveCharsheet(HWND window, Sheet* sheet, bool askName);
 // Changes?" (Yes/No/Cancel). 1 when closing may go on (saved, not changed, or No); 2
 // when the user cancelled or the save failed.
 int querySaveCharsheet(HWND window);
+
+// Writes the sheet to the target (a full path) through a temporary file beside it that
+// replaces the target only once complete, keeping a ".bak" backup when backups are on;
+// the sheet takes the target's path and title first. 1, or 0 after a message with the
+// target untouched.
+int writeCharsheetTo(HWND window, Sheet* sheet, const char* target);

@@ -5,17 +5,20 @@
 
 #include "app/appsettings.h"
 #include "app/framebars.h"
+#include "app/itemclipboard.h"
 #include "app/loaddatasheetdialog.h"
 #include "app/newfiledialog.h"
 #include "app/openfile.h"
 #include "app/preferencesdialog.h"
 #include "app/recentfiles.h"
+#include "app/sheetrequests.h"
 #include "app/spin.h"
 #include "app/startup.h"
 #include "app/statusbar.h"
 #include "app/throttle.h"
 #include "app/tipswindow.h"
 #include "app/tooltip.h"
+#include "app/updatesheetswindow.h"
 #include "items/selectitemwindow.h"
 #include "lang/symtab.h"
 #include "model/datasheetloading.h"
@@ -94,6 +97,8 @@ void preferencesCommand(HWND frame)
 
 void tipsCommand(HWND) { showTipWindow(); }
 
+void updateSheetsCommand(HWND) { showUpdateCharsheets(); }
+
 void buttonBarCommand(HWND)
 {
     appPreferences.showButtonBar = !appPreferences.showButtonBar;
@@ -128,6 +133,7 @@ const Command kFrameCommands[] = {
     {IDM_ONLINE_SUPPORT, onlineSupportCommand, nullptr, nullptr},
     {IDM_PREFERENCES, preferencesCommand, nullptr, nullptr},
     {IDM_SHOW_TIPS, tipsCommand, nullptr, nullptr},
+    {IDM_UPDATE_SHEETS, updateSheetsCommand, nullptr, nullptr},
     {IDM_BUTTON_BAR, buttonBarCommand, nullptr, buttonBarShown},
     {IDM_STATUS_BAR, statusBarCommand, nullptr, statusBarShown},
     {IDM_CASCADE, cascadeCommand, nullptr, nullptr},
@@ -139,7 +145,6 @@ const Command kFrameCommands[] = {
 // Commands of the frame's menu whose dialog or window this program does not have yet:
 // grey while no child window is active, which may handle some of them itself.
 const UINT kUnavailableCommands[] = {
-    IDM_UPDATE_SHEETS,
     IDM_PRINT_AUXILIARY,
     IDM_HELP_GAME_SYSTEM_CONTENTS,
     IDM_HELP_TUTORIAL,
@@ -409,8 +414,15 @@ LRESULT CALLBACK frameWndProc(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_CREATE:
         if (!appState.frameWindow)
             appState.frameWindow = frame;
+        registerClipboardFormats();
         return createFrameContents(frame) ? 0 : -1;
-    case WM_DESTROY: destroyFrame(frame); return 0;
+    case WM_DESTROY:
+        freeClipboardData();
+        destroyFrame(frame);
+        return 0;
+    case WM_RENDERFORMAT:
+    case WM_RENDERALLFORMATS:
+    case WM_DESTROYCLIPBOARD: return onClipboardRender(frame, msg);
     case WM_SIZE:
         appState.frameMaximized = wParam == SIZE_MAXIMIZED;
         if (wParam != SIZE_MINIMIZED && appState.mdiClient && (mainButtonBarWindow() || statusBarWindow())) {
@@ -447,12 +459,15 @@ LRESULT CALLBACK frameWndProc(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_COMMAND: hideToolTip(); return frameCommand(frame, wParam, lParam);
     case WM_DROPFILES: return openDroppedFiles(frame, (HDROP)wParam);
     case kMsgDestroyTipWindow: destroyTipWindow(); return 0;
+    case kMsgCloseUpdateSheets: closeUpdateCharsheets(); return 0;
     case kMsgCloseSelectItem:
         if (HWND window = selectItemWindowHandle())
             DestroyWindow(window);
         return 0;
     case kMsgOpenWebPage: openWebPage(frame, (UINT)wParam); return 0;
     case kMsgEndModelessDialog: destroyEndedDialog(reinterpret_cast<HWND>(lParam)); return 0;
+    case kMsgOpenSheetRequest: runOpenSheetRequest(frame, reinterpret_cast<OpenSheetRequest*>(lParam)); return 0;
+    case kMsgCreateSheetRequest: runCreateSheetRequest(frame, reinterpret_cast<CreateSheetRequest*>(lParam)); return 0;
     case WM_NCDESTROY: return DefWindowProcA(frame, msg, wParam, lParam);
     default:
         if (msg == appState.commdlgHelpMessage && msg != 0) {

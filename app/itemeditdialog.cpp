@@ -6,6 +6,7 @@
 #include "app/spin.h"
 #include "items/itemvalue.h"
 #include "items/listinsert.h"
+#include "items/scriptedit.h"
 #include "items/valuecheck.h"
 #include "lang/symtab.h"
 #include "model/itemcopy.h"
@@ -182,8 +183,21 @@ int editListItem(HWND owner, Sheet* sheet, SheetList* list, HWND listBox, int ro
         }
         ok = run(owner, templateName, kind) == IDOK;
     } else {
+        ScriptEdit savedEdit = scriptEdit;
+        scriptEdit = ScriptEdit{item, false};
         int scriptCancelled = 0;
         ok = runItemScript(sheet, item, &scriptCancelled) && !scriptCancelled;
+        bool removing = scriptEdit.deleteRequested;
+        scriptEdit = savedEdit;
+        if (removing) {
+            deleteListItem(sheet, itemEditContext.list, itemEditContext.listBox, item->row, item, nullptr, 1, 1);
+            markSheetModified(sheet, 1);
+            *itemRef = nullptr;
+            if (cancelled)
+                *cancelled = 0;
+            itemEditContext = saved;
+            return 1;
+        }
     }
     if (ok) {
         reinstallCallbacks(item);

@@ -6,11 +6,15 @@
 
 #include "app/charsheetwindow.h"
 #include "app/frame.h"
+#include "app/itemclipboard.h"
 #include "app/itemeditdialog.h"
+#include "app/listcommands.h"
+#include "app/listdragdrop.h"
 #include "app/listformat.h"
 #include "app/listinfodialog.h"
 #include "app/listsummarydialog.h"
 #include "app/recentfiles.h"
+#include "app/selectitemcommand.h"
 #include "app/sheetcommands.h"
 #include "app/statusbar.h"
 #include "app/throttle.h"
@@ -168,6 +172,10 @@ void paintHeaderAndTotal(HWND window, HDC dc, Sheet* sheet, SheetList* list)
 LRESULT CALLBACK listBoxProc(HWND listBox, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     auto previous = reinterpret_cast<WNDPROC>(GetPropA(listBox, kPreviousProcProp));
+    SheetList* list = nullptr;
+    Sheet* sheet = getWindowList(GetParent(listBox), &list);
+    if (sheet && list && dragListBoxMessage(sheet, list, GetParent(listBox), listBox, previous, msg, wParam, lParam))
+        return 0;
     switch (msg) {
     case WM_KEYDOWN:
         if (wParam == VK_BACK) {
@@ -258,6 +266,8 @@ LRESULT commandMessage(HWND window, Sheet* sheet, SheetList* list, WPARAM wParam
     case IDM_LIST_SUMMARY: showListSummary(window, list); return 0;
     default: break;
     }
+    if (listProcCommand(window, id, sheet, list, listBox))
+        return 0;
     return charsheetProcCommand(sheet, window, WM_COMMAND, wParam, lParam);
 }
 
@@ -294,10 +304,8 @@ void enableListMenu(HWND window, HMENU menu, Sheet* sheet, SheetList* list, HWND
                               IDM_SELECT_ALL, IDM_DELETE_ITEM, IDM_SEARCH, IDM_SEARCH_AGAIN};
     for (UINT id : needItems)
         enableCommand(menu, id, list->items != nullptr);
-    enableCommand(menu, IDM_UNDO, sheet->undoStack != nullptr);
-    enableCommand(menu, IDM_PASTE,
-                  IsClipboardFormatAvailable(RegisterClipboardFormatA("KTXItemFormat")) ||
-                      IsClipboardFormatAvailable(RegisterClipboardFormatA("KTXItemArrayFormat")));
+    enableCommand(menu, IDM_UNDO, listCommandEnabled(IDM_UNDO, sheet, list, listBox));
+    enableCommand(menu, IDM_PASTE, itemClipboardAvailable());
 
     int selected = listBox ? (int)SendMessageA(listBox, LB_GETSELCOUNT, 0, 0) : 0;
     int row = selected == 1 ? getListCurrent(listBox) : -1;
@@ -345,6 +353,7 @@ LRESULT createMessage(HWND window, LPARAM lParam)
 
 void destroyMessage(HWND window, SheetList* list)
 {
+    closeSelectItemWindowFor(window);
     HWND listBox = GetDlgItem(window, IDC_LIST_ROWS);
     if (listBox)
         restoreListBox(list, listBox);
@@ -617,6 +626,12 @@ LRESULT CALLBACK listWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
         else
             typeAheadSearch((HWND)lParam, (char)LOWORD(wParam), typeAheadBuffer, kTypeAheadSize);
         return -2;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+        if (dragMessage(sheet, list, window, listBox, msg, wParam, lParam))
+            return 0;
+        break;
     case WM_COMMAND: return commandMessage(window, sheet, list, wParam, lParam);
     case WM_INITMENU: enableListMenu(window, (HMENU)wParam, sheet, list, listBox); return 0;
     case WM_MENUSELECT: setStatusHelpId(IDS_DIALOG_MENU_HELP); break;

@@ -5,16 +5,26 @@
 
 #include "app/associatedfilesdialog.h"
 #include "app/charsheetsave.h"
+#include "app/charsheetwindow.h"
 #include "app/frame.h"
+#include "app/gameprefsdialog.h"
+#include "app/listcommands.h"
 #include "app/listwindow.h"
 #include "app/loaddatasheetdialog.h"
 #include "app/noteswindow.h"
+#include "app/selectitemcommand.h"
+#include "app/sheetconversion.h"
 #include "app/sheetdialogwindow.h"
 #include "app/windowpacking.h"
+#include "items/prereqcheck.h"
 #include "items/recalc.h"
 #include "model/gamesystem.h"
+#include "model/keywords.h"
 #include "model/sheet.h"
 #include "output/filtercopy.h"
+#include "output/pagesetupdialog.h"
+#include "output/printpreview.h"
+#include "output/printrun.h"
 #include "output/setfiltersdialog.h"
 #include "resources/resource.h"
 #include "script/scriptmenus.h"
@@ -31,19 +41,11 @@ struct UnavailableCommand {
     const char* name;
 };
 const UnavailableCommand kUnavailable[] = {
-    {IDM_PRINT_FILTER, "Print Through Filter"},
     {IDM_PRINT_TEMPLATE, "Print Through Template"},
-    {IDM_PRINT_PREVIEW_FILTER, "Print Preview Through Filter"},
     {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
-    {IDM_PAGE_SETUP, "Page Setup"},
-    {IDM_CONVERT, "Convert"},
-    {IDM_GENERATE_CHARACTER, "Generate Character"},
-    {IDM_CHECK_REQUIREMENTS, "Check Requirements"},
-    {IDM_BEGIN_ITEM_DRAG, "Dragging items"},
     {IDM_HELP_GAME_SYSTEM_CONTENTS, "Game System Contents"},
     {IDM_HELP_TUTORIAL, "Game System Tutorial"},
     {IDM_NAME_FINDER, "Name Finder"},
-    {IDM_GAME_SYSTEM_PREFERENCES, "Game System Preferences"},
     {IDM_SELECTION_RULES, "Selection Rules"},
     {IDM_DETAILS, "Details"},
     {IDM_PICTURE_LIBRARY, "Picture Library"},
@@ -51,22 +53,11 @@ const UnavailableCommand kUnavailable[] = {
     {IDM_DEFINES, "Defines"},
     {IDM_DATA_MENU, "Data Menu"},
     {IDM_SUPPLEMENT_CONTENTS, "Supplement Contents"},
-    {IDM_SELECT_ITEM, "Select Item"},
     {IDM_SELECT_FROM_MASTER, "Select from Master List"},
-    {IDM_INSERT_SUBLIST, "Insert Sublist"},
     {IDM_MODIFY_ITEM, "Modify"},
-    {IDM_DELETE_ITEM, "Delete Item"},
-    {IDM_ITEM_NOTES, "Item Notes"},
-    {IDM_MOVE_UP, "Move Up"},
-    {IDM_MOVE_DOWN, "Move Down"},
-    {IDM_ADD_ONE, "Add 1"},
-    {IDM_SUBTRACT_ONE, "Subtract 1"},
-    {IDM_SORT, "Sort"},
     {IDM_SHOW_REQUIREMENTS, "Show Requirements"},
-    {IDM_ITEM_INFO, "Item Info"},
     {IDM_SEARCH, "Search"},
     {IDM_SEARCH_AGAIN, "Search Again"},
-    {IDM_SELECT_ALL, "Select All"},
 };
 
 const UnavailableCommand* findUnavailable(UINT id)
@@ -130,6 +121,19 @@ bool runRangeCommand(Sheet* sheet, UINT id)
     return false;
 }
 
+// A list field of the window's dialog that has the focus takes the list commands.
+bool runFieldListCommand(Sheet* sheet, HWND window, UINT id)
+{
+    SheetDialog* dialog = nullptr;
+    if (!getWindowDialog(window, &dialog) || !dialog)
+        return false;
+    HWND focus = GetFocus();
+    DlgItem* field = focus ? findDlgItemByWindow(dialog, focus) : nullptr;
+    if (!field || field->kind != KW_list || !field->list || field->window != focus)
+        return false;
+    return listProcCommand(window, id, sheet, field->list, field->window);
+}
+
 }   // namespace
 
 LRESULT charsheetProcCommand(Sheet* sheet, HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -137,6 +141,8 @@ LRESULT charsheetProcCommand(Sheet* sheet, HWND window, UINT msg, WPARAM wParam,
     UINT id = LOWORD(wParam);
     if (!sheet)
         return DefMDIChildProcA(window, msg, wParam, lParam);
+    if (runFieldListCommand(sheet, window, id))
+        return 0;
     switch (id) {
     case IDM_FILE_SAVE: saveCharsheet(window, sheet, (sheet->flags & SHEET_UNTITLED) != 0); return 0;
     case IDM_SAVE_AS: saveCharsheet(window, sheet, true); return 0;
@@ -149,11 +155,25 @@ LRESULT charsheetProcCommand(Sheet* sheet, HWND window, UINT msg, WPARAM wParam,
     case IDM_CLEAR: sendToFocus(WM_CLEAR); return 0;
     case IDM_NOTES: openNotesWindow(window); return 0;
     case IDM_RECALCULATE: recalcCharsheet(sheet); return 0;
+    case IDM_CHECK_REQUIREMENTS: checkAllPrereqs(window, sheet); return 0;
+    case IDM_CONVERT: convertCharsheet(sheet, nullptr); return 0;
+    case IDM_GENERATE_CHARACTER: generateCharsheet(sheet); return 0;
+    case IDM_GAME_SYSTEM_PREFERENCES:
+        editGameSystemPreferences(window, sheet, sheet->gameSystem, sheet->help);
+        return 0;
     case IDM_ASSOCIATED_FILES: editAssociatedFiles(window, sheet); return 0;
     case IDM_SET_FILTERS: chooseFilters(window, sheet); return 0;
     case IDM_FILTER_COPY: copyThroughFilter(window, sheet, nullptr); return 0;
+    case IDM_PRINT_FILTER: printCharsheet(window, sheet, IDM_PRINT_FILTER); return 0;
+    case IDM_PRINT_PREVIEW_FILTER:
+        if (previewCharsheet(window, sheet, IDM_PRINT_PREVIEW_FILTER) == IDC_PREVIEW_PRINT)
+            printCharsheet(window, sheet, IDM_PRINT_FILTER);
+        return 0;
+    case IDM_PAGE_SETUP: setupFilterPage(window, sheet); return 0;
     case IDM_NOT_IMPLEMENTED: showMessage("Command not implemented"); return 0;
     case IDM_OPEN_ALL: openAllWindows(sheet, window); return 0;
+    case IDM_SELECT_ITEM:
+    case IDM_INSERT_SUBLIST: runSelectItemCommand(window, (int)id); return 0;
     case IDM_PACK_WINDOWS:
         packWindows(sheet);
         SetFocus(window);

@@ -35,6 +35,7 @@
 #include "model/itemdata.h"
 #include "model/keyedfile.h"
 #include "model/skinpicture.h"
+#include "output/printpreview.h"
 #include "resources/resource.h"
 #include "script/scriptmenus.h"
 #include "services/appstate.h"
@@ -111,7 +112,8 @@ bool registerWindowClasses()
               registered(registerDlgWindowClass()) && registered(registerNotesWindowClass()) &&
               registered(registerPictureWindowClass()) && registered(registerButtonBarClass()) &&
               registered(registerToolTipClass()) && registered(registerStatusBarClass()) &&
-              registered(registerSpinControlClass()) && registered(registerListWindowClass());
+              registered(registerSpinControlClass()) && registered(registerListWindowClass()) &&
+              registerPreviewDisplayClass();
     if (!ok)
         showMessage("Error registering classes: error code %ld", (long)GetLastError());
     return ok;

@@ -1,8 +1,22 @@
 #include "app/wiring.h"
 
+#include "app/autoitemdialogs.h"
+#include "app/dialogfieldvalues.h"
+#include "app/itemeditdialog.h"
+#include "app/itemfinder.h"
+#include "app/listformat.h"
 #include "app/listinfodialog.h"
+#include "app/listsummarydialog.h"
+#include "app/listwindow.h"
 #include "app/openfile.h"
 #include "app/readdatasheetdialog.h"
+#include "app/scriptdialogwindow.h"
+#include "app/selectitemcommand.h"
+#include "app/selectitemdialog.h"
+#include "app/sheetconversion.h"
+#include "app/sheetdialogwindow.h"
+#include "app/sheetrequests.h"
+#include "app/userprogressdialog.h"
 #include "items/adjust.h"
 #include "items/attrlookup.h"
 #include "items/builtins_item.h"
@@ -27,10 +41,15 @@
 #include "output/filterrun.h"
 #include "output/sheetlookup.h"
 #include "output/systemvars.h"
+#include "resources/resource.h"
+#include "script/hooks.h"
 #include "script/itemstack.h"
+#include "script/scriptdialog.h"
 #include "script/scriptfile.h"
 #include "script/scriptrun.h"
+#include "script/sheetcopy.h"
 #include "script/subroutine.h"
+#include "services/appstate.h"
 #include "services/hooks.h"
 
 namespace {
@@ -39,7 +58,8 @@ namespace {
 static_assert(sizeof(ServiceHooks) == 1 * sizeof(void (*)()));
 static_assert(sizeof(LangHooks) == 1 * sizeof(void (*)()));
 static_assert(sizeof(ModelHooks) == 11 * sizeof(void (*)()));
-static_assert(sizeof(ItemHooks) == 2 * sizeof(void (*)()));
+static_assert(sizeof(ItemHooks) == 14 * sizeof(void (*)()));
+static_assert(sizeof(ScriptHooks) == 18 * sizeof(void (*)()));
 
 SymbolTable* sheetSymbols(Sheet* sheet) { return sheet->symbols; }
 
@@ -50,6 +70,64 @@ void computeItemCosts(Item* item)
 }
 
 void quietRunningScript() { scriptRun.scriptQuiet = true; }
+
+void drawItemRow(const DRAWITEMSTRUCT* draw, GameSystem* gameSystem) { drawListItem(draw, gameSystem, true, false, 0); }
+
+void showSummaryOfList(HWND owner, SheetList* list) { showListSummary(owner, list); }
+
+HWND createUserProgress(HWND owner)
+{
+    HWND window = CreateDialogParamA(appInstance(), "UserProgress", owner, userProgressDlgProc, 0);
+    if (window)
+        ShowWindow(window, SW_SHOW);
+    return window;
+}
+
+bool openDialogWindow(Sheet* sheet, int n) { return openDlgWindow(sheet, n) != 0; }
+
+void toggleScriptSublist(HWND listBox, Item* sublist)
+{
+    toggleSublist(listBox, sublist->row, sublist, nullptr, nullptr);
+}
+
+int editScriptListItem(HWND owner, Sheet* sheet, SheetList* list, HWND listBox, int row, Item** item, int* cancelled)
+{
+    return editListItem(owner, sheet, list, listBox, row, item, cancelled, false, false);
+}
+
+void openItemParentSublists(HWND listBox, Item* item) { openParentSublists(listBox, item, nullptr, nullptr); }
+
+bool chooseScriptItem(HWND owner, Sheet* sheet, Category* category, SheetList* list, const char* displayCategory,
+                      const char* title, Item** chosen)
+{
+    SelectItemDlg dialog(owner, sheet->gameSystem, sheet, category, list, displayCategory, true, true,
+                         title && *title ? title : nullptr);
+    return dialog.choose(chosen) == 1;
+}
+
+SheetList* findAutoTargetList(Sheet* sheet, const char* name, HWND* listBox)
+{
+    DlgItem* field = nullptr;
+    SheetList* list = findSheetList(sheet, name, &field);
+    *listBox = nullptr;
+    if (field)
+        *listBox = field->window;
+    else if (list && list->window)
+        *listBox = GetDlgItem(list->window, IDC_LIST_ROWS);
+    return list;
+}
+
+int setAutoDialogField(Sheet* sheet, const char* dialogName, const char* fieldName, const char* text)
+{
+    SheetDialog* dialog = nullptr;
+    if (!findSheetDialog(sheet, dialogName, &dialog))
+        return -1;
+    DlgItem* field = findDlgItemByName(dialog, fieldName);
+    if (!field)
+        return -2;
+    int rejected = 0;
+    return setDlgItemValue(sheet, field, text, false, false, &rejected) ? 1 : 0;
+}
 
 }   // namespace
 
@@ -75,6 +153,7 @@ void wireProgram()
     modelHooks.showReadProgressLogo = showDataSheetLogo;
     setCharsheetDataSheetLoader(loadListedDataSheet);
     scriptHeaderReader = readScriptFileKind;
+    scriptDialogRunner = runScriptDialog;
     filterHeaderReader = readFilterHeader;
 
     // The printing side of item texts and the "@name" values of expressions.
@@ -89,7 +168,38 @@ void wireProgram()
 
     itemHooks.scriptItemId = getScriptItemId;
     itemHooks.runScriptText = executeScriptText;
+    itemHooks.drawItemRow = drawItemRow;
+    itemHooks.showListSummary = showSummaryOfList;
+    itemHooks.assignOptionValue = assignOptionValue;
+    itemHooks.editNewItem = editScriptListItem;
+    itemHooks.findSheetList = findAutoTargetList;
+    itemHooks.setDialogField = setAutoDialogField;
+    itemHooks.chooseItems = runChooseItemsDialog;
+    itemHooks.selectOptionValue = runSelOptValDialog;
+    itemHooks.askSetValue = runSetValueDialog;
+    itemHooks.askItemReference = runGetItemRefDialog;
+    itemHooks.askItemName = runSetItemNameDialog;
+    itemHooks.scriptRunning = isScriptRunning;
     setConfigParameterReader(getConfigParam);
+
+    scriptHooks.setFieldValue = setDlgItemValue;
+    scriptHooks.setCheckboxValue = setCheckboxValue;
+    scriptHooks.selectComboByText = selectComboByText;
+    scriptHooks.createUserProgress = createUserProgress;
+    scriptHooks.openDialogWindow = openDialogWindow;
+    scriptHooks.openListWindow = openListWindow;
+    scriptHooks.toggleSublist = toggleScriptSublist;
+    scriptHooks.postOpenSheetRequest = postOpenSheetRequest;
+    scriptHooks.postCreateSheetRequest = postCreateSheetRequest;
+    scriptHooks.clearSelectItemWindow = clearSelectItemWindow;
+    scriptHooks.refillSelectItemWindow = refillSelectItemWindow;
+    scriptHooks.closeSelectItemWindow = closeSelectItemWindow;
+    scriptHooks.loadDataSheetsForCopy = loadDataSheetsForCopy;
+    scriptHooks.editListItem = editScriptListItem;
+    scriptHooks.openParentSublists = openItemParentSublists;
+    scriptHooks.chooseItem = chooseScriptItem;
+    scriptHooks.insertItem = scriptInsertItem;
+    scriptHooks.setCheckRequirements = setCheckRequirements;
 
     registerSheetBuiltins();
     registerItemBuiltins();
@@ -126,9 +236,38 @@ std::vector<WiredHook> wiredHooks()
         {"model: list change variable binder", listVariableBinder != nullptr},
         {"model: open window sheet finder", sheetFinder != nullptr},
         {"model: scriptHeaderReader", scriptHeaderReader != nullptr},
+        {"script: scriptDialogRunner", scriptDialogRunner != nullptr},
         {"model: filterHeaderReader", filterHeaderReader != nullptr},
         {"items: scriptItemId", itemHooks.scriptItemId != nullptr},
         {"items: runScriptText", itemHooks.runScriptText != nullptr},
+        {"items: drawItemRow", itemHooks.drawItemRow != nullptr},
+        {"items: showListSummary", itemHooks.showListSummary != nullptr},
+        {"items: assignOptionValue", itemHooks.assignOptionValue != nullptr},
+        {"items: editNewItem", itemHooks.editNewItem != nullptr},
+        {"items: findSheetList", itemHooks.findSheetList != nullptr},
+        {"items: setDialogField", itemHooks.setDialogField != nullptr},
+        {"items: automatic-item dialogs", itemHooks.chooseItems && itemHooks.selectOptionValue &&
+                                              itemHooks.askSetValue && itemHooks.askItemReference &&
+                                              itemHooks.askItemName},
+        {"items: scriptRunning", itemHooks.scriptRunning != nullptr},
+        {"script: setFieldValue", scriptHooks.setFieldValue != nullptr},
+        {"script: setCheckboxValue", scriptHooks.setCheckboxValue != nullptr},
+        {"script: selectComboByText", scriptHooks.selectComboByText != nullptr},
+        {"script: createUserProgress", scriptHooks.createUserProgress != nullptr},
+        {"script: openDialogWindow", scriptHooks.openDialogWindow != nullptr},
+        {"script: openListWindow", scriptHooks.openListWindow != nullptr},
+        {"script: toggleSublist", scriptHooks.toggleSublist != nullptr},
+        {"script: postOpenSheetRequest", scriptHooks.postOpenSheetRequest != nullptr},
+        {"script: postCreateSheetRequest", scriptHooks.postCreateSheetRequest != nullptr},
+        {"script: clearSelectItemWindow", scriptHooks.clearSelectItemWindow != nullptr},
+        {"script: refillSelectItemWindow", scriptHooks.refillSelectItemWindow != nullptr},
+        {"script: closeSelectItemWindow", scriptHooks.closeSelectItemWindow != nullptr},
+        {"script: loadDataSheetsForCopy", scriptHooks.loadDataSheetsForCopy != nullptr},
+        {"script: editListItem", scriptHooks.editListItem != nullptr},
+        {"script: openParentSublists", scriptHooks.openParentSublists != nullptr},
+        {"script: chooseItem", scriptHooks.chooseItem != nullptr},
+        {"script: insertItem", scriptHooks.insertItem != nullptr},
+        {"script: setCheckRequirements", scriptHooks.setCheckRequirements != nullptr},
         {"lang: built-ins of the sheet and item layers", everyBuiltin},
     };
 }

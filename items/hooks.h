@@ -2,9 +2,17 @@
 // (app/wiring.cpp) sets every one before anything else runs, in the program and in the
 // tests alike; nothing else sets them.
 #pragma once
+#include <windows.h>
 
+#include <string>
+
+struct GameSystem;
 struct Item;
+struct OptionLeaf;
 struct Sheet;
+struct SheetList;
+struct AutoItemState;
+struct ChoiceList;
 
 struct ItemHooks {
     // The automatic-item id of the running script's current item (which = 1) or of the
@@ -14,5 +22,31 @@ struct ItemHooks {
     // scripts): 1 on success, 0 after a script error; the script may set *cancelled.
     int (*runScriptText)(Sheet* sheet, Item* item, const char* displayName, const char* fullText, const char* start,
                          int firstLine, int* cancelled);
+
+    // The edit dialog of an item just inserted (not centred, not forced): 1 when done
+    // (*item null when its script deleted it), 0 when no dialog could run; *cancelled
+    // after Cancel.
+    int (*editNewItem)(HWND owner, Sheet* sheet, SheetList* list, HWND listBox, int row, Item** item, int* cancelled);
+    // The list of the sheet (or of a dialog list field) whose name begins with the
+    // name, with the list box that shows it (null when none); null when none.
+    SheetList* (*findSheetList)(Sheet* sheet, const char* name, HWND* listBox);
+    // Sets a field of a sheet dialog to a text: 1 when set, -1 no such dialog, -2 no
+    // such field, 0 refused (after its message).
+    int (*setDialogField)(Sheet* sheet, const char* dialog, const char* field, const char* text);
+    // The dialogs of the automatic-item directives; each returns IDOK or IDCANCEL.
+    int (*chooseItems)(AutoItemState& state, ChoiceList& choices, int cost);
+    int (*selectOptionValue)(AutoItemState& state, const char* valueList, std::string& chosen);
+    int (*askSetValue)(AutoItemState& state, const char* prompt, const char* valueList, std::string& value);
+    int (*askItemReference)(AutoItemState& state, const char* pattern, const char* prompt, Item** chosen);
+    int (*askItemName)(Item* item, const char* prompt);
+    // Whether a script is running now.
+    bool (*scriptRunning)();
+    // Draws one row of an owner-drawn item list box as the list windows draw items.
+    void (*drawItemRow)(const DRAWITEMSTRUCT* draw, GameSystem* gameSystem);
+    // Runs the List Summary dialog of the list over the owner.
+    void (*showListSummary)(HWND owner, SheetList* list);
+    // Sets an item's option from a display text and a value text by its value syntax
+    // (the script engine's assignOptionValue); 0 only when memory ran out.
+    int (*assignOptionValue)(Sheet* sheet, Item* item, OptionLeaf* option, const char* shown, const char* value);
 };
 extern ItemHooks itemHooks;

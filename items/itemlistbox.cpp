@@ -130,7 +130,7 @@ bool fillSortedItemListBox(HWND listBox, Item* first, RuleSet* rules, const char
         return false;
     }
     collectVisibleItems(first, items, rules, pattern);
-    shellSort(items.data(), items.size(), sizeof(Item*), compareItems);
+    sortItemArray(items);
     for (size_t i = 0; i < items.size(); ++i) {
         for (size_t j = i + 1; j < items.size() && strcmp(nameOf(items[j]), nameOf(items[i])) == 0;) {
             if (itemsEqual(items[i], items[j]))

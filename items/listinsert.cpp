@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "items/adjust.h"
+#include "items/autoitems.h"
 #include "items/hooks.h"
 #include "items/itemcost.h"
 #include "items/itemindex.h"
@@ -26,6 +29,9 @@
 namespace {
 
 ItemDeleteCallback deleteCallback = nullptr;
+// The item before the next one unlinked, when a walk that deletes as it goes knows it:
+// a long chain is then not searched again for every item deleted.
+Item* unlinkHint = nullptr;
 // Non-zero while an automatic deletion runs: the deletions it makes leave their own
 // automatic items to it.
 int automaticDeletion = 0;
@@ -167,27 +173,23 @@ void discardItem(Item* item)
     freeItem(item, 1);
 }
 
-// One chain of deleteAutomaticItems: children before their sublist, the next item taken
+// Deletes the orphans of one chain: children before their sublist, the next item taken
 // before the current one is handled. 0 when a deletion failed.
-int walkAutomatic(Sheet* sheet, SheetList* list, Item* first, Item* source, int action)
+int deleteOrphans(Sheet* sheet, SheetList* list, Item* first)
 {
+    Item* kept = nullptr;   // the last item of the chain that stays
     for (Item *item = first, *next; item; item = next) {
         next = item->next;
-        if (item->kind == ITEM_SUBLIST && item->firstChild) {
-            if (!walkAutomatic(sheet, list, item->firstChild, source, action))
-                return 0;
+        if (item->kind == ITEM_SUBLIST && item->firstChild && !deleteOrphans(sheet, list, item->firstChild))
+            return 0;
+        if (item->autoParent != -1) {
+            kept = item;
+            continue;
         }
-        if (action == 0) {
-            if (item->autoParent == source->autoId) {
-                item->autoParent = -1;
-                if (item->autoId && !deleteAutomaticItems(sheet, item, 0))
-                    return 0;
-            }
-        } else if (item->autoParent == -1) {
-            // Deleted at its own row, when it has one.
-            if (!deleteListItem(sheet, list, nullptr, -1, item, nullptr, 1, 1))
-                return 0;
-        }
+        // Deleted at its own row, when it has one.
+        unlinkHint = kept;
+        if (!deleteListItem(sheet, list, nullptr, -1, item, nullptr, 1, 1))
+            return 0;
     }
     return 1;
 }
@@ -459,11 +461,31 @@ int addItemToList(Sheet* sheet, SheetList* list, HWND listBox, Item* item, Item*
         giveAutoId(sheet, item);
     if (item->kind == ITEM_SUBLIST)
         attachSublistItems(sheet, list, item, 1);
-    // No automatic-items engine runs them yet (runAutomatic is kept for it): the item
-    // gets its id all the same, so that what it adds later can name it as its source.
-    (void)runAutomatic;
-    if (hasText(item->autoItems) && !item->autoId)
+    if (runAutomatic && hasText(item->autoItems) && !isNoAdjust(item)) {
+        AddItemLink link{chain, nameOf(item), list};
+        // The text stays the item's; a directive may rename the item meanwhile.
+        std::string text = item->autoItems;
+        std::string name = nameOf(item);
+        link.name = name.c_str();
+        int stop = 0;
+        int added = addAutomaticItems(sheet, list, listBox, item, text.c_str(), &link, &stop);
+        if (flagSet(item->flags1, ITEM_ADDASLIST)) {
+            // It holds its automatic items and ends closed, its row alone shown.
+            if (item->listBox && flagSet(item->flags1, ITEM_OPEN))
+                closeSublistRows(item);
+            item->flags1 &= ~ITEM_OPEN;
+            if (item->listBox && item->row >= 0)
+                SendMessageA(item->listBox, LB_SETCURSEL, item->row, 0);
+            sumSublistTotal(item);
+            computeItemModifiers(item);
+            computeItemTotalCost(item);
+            setInitialValue(sheet, list, item);
+        }
+        if (added < 0 || stop)
+            return 0;
+    } else if (hasText(item->autoItems) && !item->autoId) {
         giveAutoId(sheet, item);
+    }
     return 1;
 }
 
@@ -475,8 +497,6 @@ ListInsertPoint::ListInsertPoint(Sheet* sheet, SheetList* list, HWND listWindow,
 
 int ListInsertPoint::insert(HWND owner, Item* item, int* cancelled)
 {
-    // The owner is the edit dialog's, which this insertion does not open yet.
-    (void)owner;
     *cancelled = 0;
     row = (int)SendMessageA(listBox, LB_GETCURSEL, 0, 0);
     if (flagSet(item->flags1, ITEM_ADDASLIST)) {
@@ -515,13 +535,62 @@ int ListInsertPoint::insert(HWND owner, Item* item, int* cancelled)
         giveAutoId(sheet, item);
     if (item->kind == ITEM_SUBLIST)
         attachSublistItems(sheet, list, item, 1);
-    if (hasText(item->autoItems) && !item->autoId)
+    bool wasModified = flagSet(sheet->flags, SHEET_CHANGED);
+    int stop = 0;
+    int rowsAdded = 0;
+    bool gotChildren = false;
+    if (hasText(item->autoItems) && !isNoAdjust(item)) {
+        std::string text = item->autoItems;
+        std::string name = nameOf(item);
+        AddItemLink link{nullptr, name.c_str(), list};
+        int before = rowCount(listBox);
+        int added = addAutomaticItems(sheet, list, listBox, item, text.c_str(), &link, &stop);
+        if (flagSet(item->flags1, ITEM_ADDASLIST)) {
+            // Used up: the sublist now holds what it named.
+            free(item->autoItems);
+            item->autoItems = nullptr;
+            gotChildren = added != 0;
+        } else {
+            rowsAdded = rowCount(listBox) - before;
+        }
+        if (added < 0 && !stop)
+            return 0;
+        if (item->row >= 0)
+            SendMessageA(listBox, LB_SETCURSEL, item->row, 0);
+    } else if (hasText(item->autoItems) && !item->autoId) {
         giveAutoId(sheet, item);
-    SendMessageA(listBox, LB_SETCURSEL, row, 0);
+    }
+    row = item->row;
+
+    int dialogCancelled = 0;
+    if (!stop) {
+        Item* edited = item;
+        if (!itemHooks.editNewItem(owner, sheet, list, listBox, item->row, &edited, &dialogCancelled))
+            return 0;
+        if (!edited)
+            return 1;
+    }
+    if (stop || dialogCancelled) {
+        // Everything the insertion added goes again, and the sheet is as it was.
+        *cancelled = 1;
+        item->flags2 |= ITEM2_DELETEAUTO;
+        deleteListItem(sheet, list, listBox, item->row, item, nullptr, 1, 1);
+        if (wasModified)
+            sheet->flags |= SHEET_CHANGED;
+        else
+            sheet->flags &= ~SHEET_CHANGED;
+        return 1;
+    }
 
     if (itemEditDlg(item) != 6 && !flagSet(item->flags1, ITEM_SCRIPTEDIT) && hasText(item->script) &&
         !runItemScript(sheet, item, nullptr))
         return 0;
+    if (gotChildren && item->listBox && flagSet(item->flags1, ITEM_OPEN)) {
+        closeSublistRows(item);
+        SendMessageA(listBox, LB_SETCURSEL, item->row, 0);
+    }
+    if (rowsAdded > 0 && item->row >= 0)
+        SendMessageA(listBox, LB_SETCURSEL, item->row + rowsAdded, 0);
     return 1;
 }
 
@@ -560,6 +629,9 @@ int unlinkItem(Sheet* sheet, SheetList* list, Item* item, int removing, int with
     *unlinked = false;
     Item** head = chainHead(item);
     Item** link = head;
+    if (unlinkHint && unlinkHint->next == item && chainHead(unlinkHint) == head)
+        link = &unlinkHint->next;
+    unlinkHint = nullptr;
     while (link && *link && *link != item)
         link = &(*link)->next;
     if (!link || !*link)
@@ -637,16 +709,67 @@ int deleteListItem(Sheet* sheet, SheetList* list, HWND listBox, int row, Item* i
     return result;
 }
 
+namespace {
+
+template <typename F>
+void forEachSheetItem(Item* chain, F f)
+{
+    for (Item* item = chain; item; item = item->next) {
+        if (item->kind == ITEM_SUBLIST)
+            forEachSheetItem(item->firstChild, f);
+        f(item);
+    }
+}
+
+// Action 0 in one walk of the sheet: the items are grouped by the id of the item that
+// added them, then marked from the source down, so that a sheet of many items is not
+// walked again for every item that added some.
+void markAutomaticOrphans(Sheet* sheet, Item* source)
+{
+    std::unordered_map<int, std::vector<Item*>> byParent;
+    auto collect = [&](Item* item) {
+        if (item->autoParent > 0)
+            byParent[item->autoParent].push_back(item);
+    };
+    for (int i = 0; i < sheet->listCount; i++)
+        forEachSheetItem(sheet->lists[i].items, collect);
+    for (int d = 0; d < sheet->dialogCount; d++)
+        for (DlgItem* field = sheet->dialogs[d].items; field; field = field->next)
+            if (field->kind == KW_list && field->list)
+                forEachSheetItem(field->list->items, collect);
+    std::vector<int> sources{source->autoId};
+    while (!sources.empty()) {
+        int id = sources.back();
+        sources.pop_back();
+        auto found = byParent.find(id);
+        if (found == byParent.end())
+            continue;
+        std::vector<Item*> children = std::move(found->second);
+        byParent.erase(found);
+        for (Item* item : children) {
+            item->autoParent = -1;
+            if (item->autoId)
+                sources.push_back(item->autoId);
+        }
+    }
+}
+
+}   // namespace
+
 int deleteAutomaticItems(Sheet* sheet, Item* source, int action)
 {
+    if (action == 0) {
+        if (source->autoId > 0)
+            markAutomaticOrphans(sheet, source);
+        return 1;
+    }
     for (int i = 0; i < sheet->listCount; i++) {
-        if (!walkAutomatic(sheet, &sheet->lists[i], sheet->lists[i].items, source, action))
+        if (!deleteOrphans(sheet, &sheet->lists[i], sheet->lists[i].items))
             return 0;
     }
     for (int d = 0; d < sheet->dialogCount; d++)
         for (DlgItem* field = sheet->dialogs[d].items; field; field = field->next)
-            if (field->kind == KW_list && field->list &&
-                !walkAutomatic(sheet, field->list, field->list->items, source, action))
+            if (field->kind == KW_list && field->list && !deleteOrphans(sheet, field->list, field->list->items))
                 return 0;
     return 1;
 }

@@ -33,6 +33,9 @@ struct AddItemLink {
 // an item refused before it was linked (added again through its own automatic items,
 // "Item '%s' recursively added"; no list, "List inconsistency: list window null"; a
 // list box out of step with the list) is freed, any other stays linked where it was put.
+// With `runAutomatic` its automatic items are added too (beside it, or inside it for
+// an addaslist item, which then ends closed); 0 when they failed or the user
+// cancelled one of their dialogs (the item and what they added stay).
 int addItemToList(Sheet* sheet, SheetList* list, HWND listBox, Item* item, Item* parent, AddItemLink* chain,
                   int runAutomatic);
 // Links the item in after the row *row (-1: first item of the list) and inserts its row
@@ -70,8 +73,12 @@ class ListInsertPoint {
 public:
     ListInsertPoint(Sheet* sheet, SheetList* list, HWND listWindow, HWND listBox, int row, const char* category);
     // Inserts the item (which becomes the sheet's) after the list box's current row:
-    // modifiers, costs and automatic-item id, then its item script. 1 on success (the
-    // caller marks the sheet changed unless `*cancelled`); 0 after a message.
+    // modifiers, costs and automatic-item id, its automatic items, its edit dialog
+    // (owned by `owner`), then its item script. A Cancel in a dialog of its automatic
+    // items or in its edit dialog removes the item and everything its automatic items
+    // added and leaves the sheet's modified flag as it was; *cancelled is then 1. 1 on
+    // success (the caller marks the sheet changed unless `*cancelled`); 0 after a
+    // message.
     int insert(HWND owner, Item* item, int* cancelled);
 
     int row;   // the new item's row after insert

@@ -10,6 +10,7 @@
 #include "items/itemcompare.h"
 #include "items/itemlinks.h"
 #include "items/listinsert.h"
+#include "items/prereqdialog.h"
 #include "items/selectionrules.h"
 #include "items/valuecheck.h"
 #include "lang/exprapi.h"
@@ -581,6 +582,16 @@ int collectUnsatisfiedItems(Sheet* sheet)
     return 1;
 }
 
+void checkAllPrereqs(HWND owner, Sheet* sheet)
+{
+    showBusyCursor(1);
+    int swept = collectUnsatisfiedItems(sheet);
+    showBusyCursor(0);
+    if (swept)
+        runCheckAllDialog(owner);
+    freeUnsatisfiedItems();
+}
+
 bool allPrereqsSatisfied(HWND owner, Sheet* sheet)
 {
     showBusyCursor(1);
@@ -589,6 +600,20 @@ bool allPrereqsSatisfied(HWND owner, Sheet* sheet)
     bool all = swept && !unsatisfiedItems;
     freeUnsatisfiedItems();
     return all;
+}
+
+Prereq* keepPrereqCopy(Prereq& term)
+{
+    auto* kept = static_cast<Prereq*>(calloc(1, sizeof(Prereq)));
+    if (!kept) {
+        clearPrereqValue(&term);
+        showOutOfMemory();
+        return nullptr;
+    }
+    memcpy(kept, &term, sizeof term);
+    kept->next = nullptr;
+    kept->flags &= ~PREREQ_SATISFIED;
+    return kept;
 }
 
 int collectUnsatisfiedTerms(Sheet* sheet, SheetList* list, Item* item, Prereq** chain)
@@ -608,16 +633,9 @@ int collectUnsatisfiedTerms(Sheet* sheet, SheetList* list, Item* item, Prereq** 
         if (prereqTermSatisfied(&term, sheet, list, item, nullptr)) {
             clearPrereqValue(&term);
         } else {
-            auto* kept = static_cast<Prereq*>(calloc(1, sizeof(Prereq)));
-            if (!kept) {
-                clearPrereqValue(&term);
-                showOutOfMemory();
+            Prereq* kept = keepPrereqCopy(term);
+            if (!kept)
                 return 0;
-            }
-            // The copy takes the compare value over.
-            memcpy(kept, &term, sizeof term);
-            kept->next = nullptr;
-            kept->flags &= ~PREREQ_SATISFIED;
             *tail = kept;
             tail = &kept->next;
         }

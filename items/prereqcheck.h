@@ -65,6 +65,9 @@ extern Sheet* unsatisfiedSheet;
 int collectUnsatisfiedItems(Sheet* sheet);
 // Frees the sweep's entries and forgets its sheet.
 void freeUnsatisfiedItems();
+// Sweeps the sheet under the busy cursor and, when the sweep succeeded, runs the
+// check-all dialog over it (also when nothing is unsatisfied); frees the sweep after.
+void checkAllPrereqs(HWND owner, Sheet* sheet);
 // Sweeps under the busy cursor; true when the sweep succeeded and found nothing. The
 // sweep is freed again.
 bool allPrereqsSatisfied(HWND owner, Sheet* sheet);
@@ -72,6 +75,10 @@ bool allPrereqsSatisfied(HWND owner, Sheet* sheet);
 // term of the item's requirement text, in text order. 1; 0 after a syntax error or
 // "Insufficient memory.".
 int collectUnsatisfiedTerms(Sheet* sheet, SheetList* list, Item* item, Prereq** chain);
+
+// A kept copy of the term (calloc'ed, not linked, satisfied flag clear) that takes its
+// compare value over; null after "Insufficient memory." (the term's value freed).
+Prereq* keepPrereqCopy(Prereq& term);
 
 // The items of a list counted under one category name.
 struct CategoryCount {

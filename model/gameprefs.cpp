@@ -388,3 +388,7 @@ int setConfigParam(Sheet* sheet, const char* name, const char* value)
     }
     return writeStored(section.c_str(), name, value) ? 1 : 0;
 }
+
+void freeScriptListEntries(ScriptListEntry* first) { freeEntries(first); }
+
+GamePreference* findGamePreference(const GameSystem* gs, const char* name) { return findPreference(gs, name); }

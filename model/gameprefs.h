@@ -44,6 +44,11 @@ enum : unsigned char {
 struct GameSystem;
 struct Sheet;
 
+// Frees a chain of list entries with their texts; null does nothing.
+void freeScriptListEntries(ScriptListEntry* first);
+// The game system's preference of that name (ignoring case), or null.
+GamePreference* findGamePreference(const GameSystem* gs, const char* name);
+
 // The *.pref files of every directory of every game system's search path and of the
 // source directory, in order (loadPreferenceFiles on each).
 void loadGameSystemPrefs();

@@ -977,6 +977,20 @@ void sortItems(Item** head, int type, int merge, Category* category)
     currentItemSortType = saved;
 }
 
+void sortItemArray(std::vector<Item*>& items)
+{
+    std::vector<SortEntry> entries(items.size());
+    std::vector<SortEntry*> order(items.size());
+    for (size_t i = 0; i < items.size(); i++) {
+        entries[i].item = items[i];
+        refreshSortKeys(entries[i], 0, false);
+        order[i] = &entries[i];
+    }
+    shellSortEntries(order, 0);
+    for (size_t i = 0; i < items.size(); i++)
+        items[i] = order[i]->item;
+}
+
 namespace {
 
 void unlinkByWalking(Item** chain, int dataSheetId, std::vector<Item*>& gone)

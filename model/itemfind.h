@@ -80,6 +80,9 @@ int compareItems(const void* a, const void* b);
 // the chain's sublists are looked at, and the new items merged in. Whoever changes the
 // category's items otherwise must count the change in `chainEdits`.
 void sortItems(Item** head, int type, int merge, Category* category);
+// Sorts the items by name in exactly the order shellSort with compareItems (type 0)
+// leaves, through keys of the names made once.
+void sortItemArray(std::vector<Item*>& items);
 // Frees a category's kept sort keys.
 void freeSortKeyCache(SortKeyCache* cache);
 // Frees them and forgets them (after items were freed without a sort).

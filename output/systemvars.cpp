@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/frame.h"
+#include "items/autoitems.h"
 #include "lang/valuetext.h"
 #include "model/datafileentry.h"
 #include "model/gamesystem.h"
@@ -41,11 +42,13 @@ enum SystemVariableId : int {
     SV_RULESET,
     SV_SCRIPTRUNNING,
     SV_SHEETTYPE,
+    SV_AUTOITEMDEPTH,
 };
 
 // Sorted by name for lookupKeyword.
 const KeywordEntry systemVariableNames[] = {
     {SV_APPLYRULES, "applyrules"},
+    {SV_AUTOITEMDEPTH, "autoitemdepth"},
     {SV_BLANKCHARSHEET, "blankcharsheet"},
     {SV_CHARSHEETLEVEL, "charsheetlevel"},
     {SV_CHECKREQUIREMENTS, "checkrequirements"},
@@ -161,6 +164,7 @@ int getSystemVariable(Sheet* sheet, const char* name, ExprValue* value)
     std::string text;
     switch (id) {
     case SV_APPLYRULES: return setInteger(value, appPreferences.applyRules);
+    case SV_AUTOITEMDEPTH: return setInteger(value, automaticItemDepth());
     case SV_BLANKCHARSHEET: return setInteger(value, blankSheetMode() ? 1 : 0);
     case SV_CHECKREQUIREMENTS: return setInteger(value, appPreferences.checkReq);
     case SV_CONVERTINGCHARACTER: return setInteger(value, scriptRun.convertingCharacter);

@@ -504,3 +504,150 @@
 #define IDC_ASKFILTER_ZOOM 104
 #define IDC_ASKFILTER_SCALE_TO_FIT 105
 #define IDS_USE_COPY_FILTER 261   // "Use Copy Filter for %s"
+
+// itemNotes: an item's notes (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_ITEMNOTES_TEXT 100
+
+// sortDlg: the Sort dialog (OK, Cancel, Help IDC_HELP_BUTTON). The type radio buttons run
+// from IDC_SORT_NAME to IDC_SORT_OPTION, the sublist ones from IDC_SORT_INTERSPERSE to
+// IDC_SORT_AT_END.
+#define IDC_SORT_NAME 101
+#define IDC_SORT_CLASS 102
+#define IDC_SORT_COST 103
+#define IDC_SORT_LEVEL 104
+#define IDC_SORT_CATEGORY 105
+#define IDC_SORT_OPTION 106
+#define IDC_SORT_OPTION_NAME 107
+#define IDC_SORT_REVERSE 206
+#define IDC_SORT_INTERSPERSE 207
+#define IDC_SORT_AT_BEGINNING 208
+#define IDC_SORT_AT_END 209
+#define IDC_SORT_RECURSIVE 210
+
+// Cursors of dragging list items.
+#define IDCUR_DRAG_MOVE 100
+#define IDCUR_NO_DROP 101
+#define IDCUR_DRAG_COPY 102
+
+// SelectItem: the select-item dialog and window ("&Select" IDOK, Close or Cancel
+// IDCANCEL, Help IDC_HELP_BUTTON, Shift+F1 IDC_SELITEM_LIST_HELP). The commands of its
+// list's right-button menu SelectionContext share the ids of the buttons they stand for.
+#define IDC_SELITEM_LIST 101
+#define IDC_SELITEM_REQ 102
+#define IDC_SELITEM_CHECK_ALL 103
+#define IDC_SELITEM_ALPHABETICAL 104
+#define IDC_SELITEM_CHECK_REQ 105
+#define IDC_SELITEM_INFO 106
+#define IDC_SELITEM_RANDOM 107
+#define IDC_SELITEM_OPEN 108
+#define IDC_SELITEM_FIND 109
+#define IDC_SELITEM_NEXT 110
+#define IDC_SELITEM_RULES 111
+#define IDC_SELITEM_APPLY_RULES 112
+#define IDC_SELITEM_CATEGORY 113
+#define IDC_SELITEM_CATEGORY_LABEL 114
+#define IDM_SELCTX_ALPHABETICAL 115
+#define IDM_SELCTX_HIERARCHY 116
+#define IDC_SELITEM_LIST_HELP 98
+
+// SelectCategory: the category chooser (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_SELCAT_LIST 101
+
+// FindDialog: the item search of the select-item window (Find IDOK, Close IDCANCEL, Help
+// IDC_HELP_BUTTON).
+#define IDC_FINDITEM_TEXT 103
+#define IDC_FINDITEM_LABEL 7100
+
+// showPrereqDlg: one item's requirement terms (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_PREREQ_ROWS 101          // the terms, "*" TAB before one not met
+#define IDC_PREREQ_ITEM 102          // the item's name
+#define IDC_PREREQ_UNSATISFIED 103   // "*Unsatisfied Requirement"
+#define IDC_PREREQ_SATISFY 104
+#define IDC_PREREQ_SATISFY_ALL 105
+#define IDC_PREREQ_SUMMARY 106
+#define IDC_PREREQ_TEXT 107   // the selected row's text
+// checkAllPrereqDlg: a sheet's unsatisfied requirements (Show is IDOK, Close IDCANCEL).
+#define IDC_CHECKALL_ROWS 101
+#define IDC_CHECKALL_COUNT 102   // "%d items with unsatisfied requirements"
+#define IDC_CHECKALL_SATISFY 103
+#define IDC_CHECKALL_SATISFY_ALL 104
+#define IDC_CHECKALL_SUMMARY 105
+// satisfyItemCat: items of a category to satisfy a count (Add is IDOK, Close IDCANCEL).
+#define IDC_SATCAT_ROWS 101     // the candidates, owner-drawn item rows
+#define IDC_SATCAT_COUNTS 102   // "&Required: %d; Present: %d"
+#define IDC_SATCAT_SHOW 104
+
+// The item clipboard.
+#define IDS_CANT_OPEN_CLIPBOARD 24   // "Can't open clipboard"
+
+// Printing: the print run's texts and the "Printing..." progress dialog PrintDlg
+// (Cancel is IDCANCEL).
+#define IDS_PRINTING_ON 11             // "'%s' on %s on %s"
+#define IDS_COULD_NOT_PRINT 12         // "Could not print %s"
+#define IDS_PRINT_TEMPLATE_TITLE 262   // "Use Print Template for %s"
+#define IDC_PRINTING_TEXT 101
+#define IDC_PRINTING_PAGE 102
+// PrintPreview (Close is IDCANCEL, Help IDC_HELP_BUTTON).
+#define IDC_PREVIEW_NEXT 101
+#define IDC_PREVIEW_PREVIOUS 102
+#define IDC_PREVIEW_DISPLAY 103   // the page, class KTXPPDisplay
+#define IDC_PREVIEW_PAGE 104      // "%d of %d"
+#define IDC_PREVIEW_PRINT 105
+// PageSetup, TextPageSetup and FormSetup: the margins in the order left, right, top,
+// bottom.
+#define IDC_PAGESETUP_LEFT 101
+#define IDC_PAGESETUP_RIGHT 102
+#define IDC_PAGESETUP_TOP 103
+#define IDC_PAGESETUP_BOTTOM 104
+#define IDC_PAGESETUP_INCHES 105
+#define IDC_PAGESETUP_CENTIMETRES 106
+#define IDC_PAGESETUP_FORMAT 107
+#define IDC_PAGESETUP_NAME 108
+#define IDC_PAGESETUP_FOOTERS 109
+#define IDC_FORMSETUP_LANDSCAPE 105
+#define IDC_FORMSETUP_SIZE 106   // "The height and width of the form is %s x %s."
+
+// The dialogs of automatic items (OK, Cancel, Help IDC_HELP_BUTTON where they have it).
+// SelOptVal and GetOptValList: one or several values of a value list.
+#define IDC_SELOPTVAL_LIST 100
+#define IDC_SELOPTVAL_EDIT 101
+#define IDC_SELOPTVAL_INFO 102
+// ChooseItems: the entries of a ?choose.
+#define IDC_CHOOSEITEMS_LIST 100
+#define IDC_CHOOSEITEMS_PROMPT 101
+#define IDC_CHOOSEITEMS_COUNTS 102
+#define IDC_CHOOSEITEMS_SHOWREQ 103
+#define IDC_CHOOSEITEMS_INFO 104
+// GetItemRef: an item of a list.
+#define IDC_GETITEMREF_LIST 100
+// SetValue: a value for a variable.
+#define IDC_SETVALUE_LIST 100
+#define IDC_SETVALUE_PROMPT 101
+#define IDC_SETVALUE_EDIT 102
+// SetItemName: a new name for an item.
+#define IDC_SETITEMNAME_PROMPT 100
+#define IDC_SETITEMNAME_EDIT 101
+// getTemplateName: the Convert Character Sheet dialog (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_CONVERT_TEMPLATES 101
+#define IDC_CONVERT_SCRIPTS 102
+#define IDC_CONVERT_TEMPLATE_DESC 103
+#define IDC_CONVERT_SCRIPT_DESC 104
+#define IDC_CONVERT_GAME_SYSTEMS 105
+// ConversionProgress and GenerationProgress: a running conversion (Cancel is IDCANCEL).
+#define IDC_CONVERSION_PROGRESS_TEXT 7800
+// UpdateCharsheets: the Update Character Sheets window (Update IDOK, Close IDCANCEL, Help
+// IDC_HELP_BUTTON).
+#define IDC_UPDATE_FILES 101
+#define IDC_UPDATE_COMPARE 102
+#define IDC_UPDATE_STATUS 104
+#define IDC_UPDATE_SELECT 105
+#define IDC_UPDATE_OPEN 107
+#define IDC_UPDATE_DIFFERENCES 108
+#define IDC_UPDATE_CANCEL 110
+#define IDC_UPDATE_SCRIPTS 111
+#define IDC_UPDATE_TEMPLATES 112
+#define IDC_UPDATE_SCRIPT_DESC 114
+#define IDC_UPDATE_DESTINATION 115
+#define IDC_UPDATE_BROWSE 116
+#define IDC_UPDATE_REMOVE 117
+#define IDC_UPDATE_TEMPLATE_DESC 119

@@ -12,15 +12,20 @@
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
 #include "lang/valuetext.h"
+#include "model/dlgitempicture.h"
 #include "model/gamesystem.h"
 #include "model/item.h"
 #include "model/itemfind.h"
 #include "model/sheet.h"
+#include "script/debughooks.h"
 #include "script/dispatcher.h"
+#include "script/hooks.h"
 #include "script/itemstack.h"
+#include "script/itemstatements.h"
 #include "script/scriptexpand.h"
 #include "script/scriptrun.h"
 #include "script/scripttokenizer.h"
+#include "script/sheetcopy.h"
 #include "script/statementcache.h"
 #include "script/subroutine.h"
 #include "services/numformat.h"
@@ -237,22 +242,6 @@ FieldValue sourceFieldValue(SymbolTable* table, Sheet* source, Sheet* destinatio
     return FieldValue::Found;
 }
 
-// Reads and drops an `option` chain that follows a list-item assignment: the option
-// statements of items cannot run in this build.
-bool refuseOptionChain(const char* pos, char* buffer, int capacity)
-{
-    ScriptPosition saved = scriptPosition;
-    int code;
-    if (!readToken(pos, buffer, capacity, &code))
-        return false;
-    scriptPosition = saved;
-    if (code == CMD_OPTION || code == CMD_ADDOPTION) {
-        reportScriptError("The statement %s cannot run yet.", scriptCommandWord(code));
-        return false;
-    }
-    return true;
-}
-
 const char* assignListItem(SymbolTable* table, Sheet* source, Sheet* destination, SheetList* list, const char* itemName,
                            char* right, const char* pos, char* buffer, int capacity)
 {
@@ -269,8 +258,20 @@ const char* assignListItem(SymbolTable* table, Sheet* source, Sheet* destination
     std::string text;
     formatValueString(value, text);
     freeValue(value);
-    if (!refuseOptionChain(pos, buffer, capacity))
+    // Option statements right after the assignment apply to the item assigned.
+    const ScriptPosition saved = scriptPosition;
+    int code;
+    const char* next = readToken(pos, buffer, capacity, &code);
+    if (!next)
         return nullptr;
+    if (code == CMD_OPTION || code == CMD_ADDOPTION) {
+        traceScriptLine(scriptPosition.file, scriptPosition.line);
+        pos = runOptionChain(code, item, table, source, destination, next, buffer, capacity);
+        if (!pos)
+            return nullptr;
+    } else {
+        scriptPosition = saved;
+    }
     // The item keeps the assigned text as its level text, which is what its sheet saves.
     char* level = _strdup(text.c_str());
     if (!level) {
@@ -280,9 +281,88 @@ const char* assignListItem(SymbolTable* table, Sheet* source, Sheet* destination
     free(item->level);
     item->level = level;
     item->flags1 |= ITEM_SETTING_VALUE;
-    if (!setItemValue(destination, list, item, item->level, 1, 1))
-        return nullptr;
+    int set = setItemValue(destination, list, item, item->level, 1, 1);
     item->flags1 &= ~ITEM_SETTING_VALUE;
+    return set ? pos : nullptr;
+}
+
+// The text of pair n's value in a combo box's list "text;value;text;value..."; empty
+// when there is no such pair.
+std::string comboPairValue(const char* list, int n)
+{
+    const char* p = list;
+    for (int pair = 0; p && *p && n >= 0; pair++) {
+        const char* textEnd = strchr(p, ';');
+        if (!textEnd)
+            break;
+        const char* valueEnd = strchr(textEnd + 1, ';');
+        if (pair == n)
+            return valueEnd ? std::string(textEnd + 1, valueEnd) : std::string(textEnd + 1);
+        p = valueEnd ? valueEnd + 1 : nullptr;
+    }
+    return "";
+}
+
+// An assignment to a field of the destination's dialogs: from a field of the source
+// ("$$dialog.field"), from a string variable named by the right side, or from the right
+// side's value.
+const char* assignDialogField(SymbolTable* table, Sheet* source, Sheet* destination, SheetDialog* dialog,
+                              DlgItem* field, const char* title, const char* name, char* right, const char* pos,
+                              char* buffer, int capacity)
+{
+    std::string text;
+    if (right[0] == '$' && right[1] == '$') {
+        char* dot = strchr(right + 2, '.');
+        if (!dot) {
+            reportScriptError("Colon missing in field reference");
+            return nullptr;
+        }
+        std::string from(right + 2, dot);
+        std::string fieldName = dot + 1;
+        DlgItem* origin = findDialogField(source, from.c_str(), fieldName.c_str());
+        if (!origin) {
+            reportScriptError("%s.%s is not a dialog field", from.c_str(), fieldName.c_str());
+            return nullptr;
+        }
+        switch (origin->kind) {
+        case 30: text = std::to_string(origin->checkState); break;
+        case 31:
+        case 36: text = origin->value ? origin->value : ""; break;
+        case 54: text = comboPairValue(origin->comboValues, origin->comboSelection); break;
+        case 84:
+            if (field->kind != 84) {
+                showMessage("Assigned picture to non-picture field (%s)", field->name ? field->name : "");
+                scriptRun.scriptQuiet = true;
+                return nullptr;
+            }
+            return copyDlgItemPicture(origin, field) ? pos : nullptr;
+        default: return pos;   // no text: the field stays as it was
+        }
+    } else {
+        if (!expand(table, source, destination, right, ScriptBuffer::capacity))
+            return nullptr;
+        std::string variableName = right;
+        trimInPlace(variableName.data());
+        variableName.resize(strlen(variableName.c_str()));
+        Variable* v = isValidName(variableName.c_str()) ? findVariableLocalFirst(table, variableName.c_str()) : nullptr;
+        if (v && v->kind == VAR_SCALAR && v->value.type == EXPR_STRING) {
+            text = v->value.text ? v->value.text : "";
+        } else {
+            ExprValue value = makeIntegerValue(0);
+            if (!evaluateAssignedValue(table, source, destination, right, value, buffer, capacity))
+                return nullptr;
+            formatValueString(value, text);
+            freeValue(value);
+        }
+    }
+    const unsigned errors = scriptErrorSerial;
+    if (!assignDlgItemValue(destination, dialog, field, text.c_str())) {
+        if (errors == scriptErrorSerial)
+            reportScriptError("Error setting dialog field %s.%s", title, name);
+        else
+            scriptRun.scriptQuiet = true;
+        return nullptr;
+    }
     return pos;
 }
 
@@ -663,12 +743,10 @@ const char* executeAssignment(SymbolTable* table, Sheet* source, Sheet* destinat
         char* name = dot + 1;
         trimInPlace(left);
         trimInPlace(name);
-        if (findDialogField(destination, left, name)) {
-            // Setting a field shown in a window needs the field services of the sheet
-            // windows, which this build does not have yet.
-            reportScriptError("Assignment to dialog field %s.%s cannot run yet.", left, name);
-            return nullptr;
-        }
+        SheetDialog* dialog = nullptr;
+        if (DlgItem* field = findDialogField(destination, left, name, &dialog))
+            return assignDialogField(table, source, destination, dialog, field, left, name, right, pos, buffer,
+                                     capacity);
         if (SheetList* list = destination ? findListByPrefix(destination, left) : nullptr)
             return assignListItem(table, source, destination, list, name, right, pos, buffer, capacity);
         reportScriptError("%s.%s is not a field in a dialog", left, name);
@@ -726,8 +804,10 @@ const char* executeResetField(SymbolTable* table, Sheet* source, Sheet* destinat
     }
     if (!field->defaultValue)
         return pos;
-    // Giving the field its default goes through the field services of the sheet
-    // windows, which this build does not have yet.
-    reportScriptError("The statement resetfield cannot run yet.");
-    return nullptr;
+    // The default goes in as typed text would, through the field's checks; a refused
+    // default has been reported by the check and the script goes on.
+    int rejected = 0;
+    if (scriptHooks.setFieldValue)
+        scriptHooks.setFieldValue(destination, field, field->defaultValue, true, false, &rejected, nullptr);
+    return pos;
 }

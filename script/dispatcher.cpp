@@ -10,7 +10,13 @@
 #include "model/item.h"
 #include "script/debughooks.h"
 #include "script/declarations.h"
+#include "script/dialogparser.h"
+#include "script/itemblocks.h"
+#include "script/itemchoice.h"
 #include "script/itemstack.h"
+#include "script/itemstatements.h"
+#include "script/liststatements.h"
+#include "script/otherstatements.h"
 #include "script/scriptexpand.h"
 #include "script/scriptrun.h"
 #include "script/scripttokenizer.h"
@@ -694,6 +700,63 @@ const char* executeStatement(SymbolTable* table, Sheet* source, Sheet* destinati
     case CMD_FUNC: return executeFunc(table, source, destination, pos, buffer, capacity);
     case CMD_RESETFIELD: return executeResetField(table, source, destination, pos, buffer, capacity);
     case CMD_SWITCH: return executeSwitch(table, source, destination, pos, buffer, capacity);
+    case CMD_DIALOG: return executeDialog(table, source, destination, pos, buffer, capacity);
+    case CMD_ADD: return executeAddItem(table, source, destination, pos, buffer, capacity, true);
+    case CMD_ADDNOAUTO: return executeAddItem(table, source, destination, pos, buffer, capacity, false);
+    case CMD_OPTION:
+    case CMD_ADDOPTION: return executeOptionStatement(table, source, destination, pos, buffer, capacity, code);
+    case CMD_OPTIONCATEGORY:
+    case CMD_OPTIONDISPLAYOUTPUT:
+    case CMD_OPTIONITEMREF: return executeOptionData(table, source, destination, pos, buffer, capacity, code);
+    case CMD_DELETEOPTION: return executeDeleteOption(table, source, destination, pos, buffer, capacity);
+    case CMD_DELETEITEM: return executeDeleteItem(table, source, destination, pos, buffer, capacity);
+    case CMD_EDITITEM: return executeEditItem(table, source, destination, pos, buffer, capacity);
+    case CMD_EXCLUDE: return executeExclude(pos);
+    case CMD_RESETCURRENTITEM: return executeResetCurrentItem(pos);
+    case CMD_SET: return executeSet(table, source, destination, pos, buffer, capacity);
+    case CMD_ADDAUTOITEMS: return executeAddAutoItems(table, source, destination, pos, buffer, capacity);
+    case CMD_FOREACH: return executeForeach(table, source, destination, pos, buffer, capacity);
+    case CMD_ITEM: return executeItemBlock(table, source, destination, pos, buffer, capacity);
+    case CMD_CONTEXT: return executeContext(table, source, destination, pos, buffer, capacity);
+    case CMD_INCLUDE: return executeInclude(table, source, destination, pos, buffer, capacity);
+    case CMD_EXEC: return executeExec(table, source, destination, pos, buffer, capacity);
+    case CMD_RUNITEMSCRIPT: return executeRunItemScript(table, source, destination, pos, buffer, capacity);
+    case CMD_GETITEM: return executeGetItem(table, source, destination, pos, buffer, capacity);
+    case CMD_ITEMSEARCH: return executeItemSearch(table, source, destination, pos, buffer, capacity);
+    case CMD_INSERTITEM: return executeInsertItem(table, source, destination, pos, buffer, capacity);
+    case CMD_SELECTITEM: return executeSelectItem(table, source, destination, pos, buffer, capacity);
+    case CMD_CHECKREQ: return executeCheckReq(table, source, destination, pos, buffer, capacity, false);
+    case CMD_SHOWREQ: return executeCheckReq(table, source, destination, pos, buffer, capacity, true);
+    case CMD_CHECKALLREQ: return executeCheckAllReq(table, destination, pos);
+    case CMD_SHOWALLREQ: return executeShowAllReq(destination, pos);
+    case CMD_NOTES: return executeNotes(table, source, destination, pos, buffer, capacity);
+    case CMD_DATASHEET: return executeDataSheet(table, source, destination, pos, buffer, capacity);
+    case CMD_PURGEDATASHEET: return executePurgeDataSheet(pos, buffer, capacity, true);
+    case CMD_PURGEDATASHEETITEMS: return executePurgeDataSheet(pos, buffer, capacity, false);
+    case CMD_SHOWPROGRESS: return executeShowProgress(table, source, destination, pos, buffer, capacity);
+    case CMD_APPENDPROGRESS: return executeAppendProgress(table, source, destination, pos, buffer, capacity);
+    case CMD_PAUSEPROGRESS:
+    case CMD_CLOSEPROGRESS: return executePauseProgress(table, source, destination, pos, buffer, capacity);
+    case CMD_OPENWINDOW: return executeOpenWindow(table, source, destination, pos, buffer, capacity);
+    case CMD_GETFILENAME: return executeGetFileName(table, source, destination, pos, buffer, capacity);
+    case CMD_SHOWHELP: return executeShowHelp(table, source, destination, pos, buffer, capacity);
+    case CMD_LIST: return executeList(table, source, destination, pos, buffer, capacity);
+    case CMD_OPTIONS: return executeOptions(table, source, destination, pos, buffer, capacity);
+    case CMD_COPYITEM: return executeCopyItem(table, source, destination, pos, buffer, capacity);
+    case CMD_COPYOPTION: return executeCopyOption(source, destination, pos);
+    case CMD_COPYNOTES: return executeCopyNotes(pos);
+    case CMD_COPYLIST: return executeCopyList(table, source, destination, pos, buffer, capacity);
+    case CMD_COPYDIALOG: return executeCopyDialog(table, source, destination, pos, buffer, capacity);
+    case CMD_COPYDEFINES: return executeCopyDefines(source, destination, pos);
+    case CMD_COPYALL: return executeCopyAll(source, destination, pos);
+    case CMD_UNCONVERTED: return executeUnconverted(table, source, destination, pos, buffer, capacity);
+    case CMD_AUTOCONVERSION: return executeAutoconversion(table, source, destination, pos, buffer, capacity);
+    case CMD_RENAMEFILE: return executeRenameFile(table, source, destination, pos, buffer, capacity);
+    case CMD_SORTLIST: return executeSortList(table, source, destination, pos, buffer, capacity);
+    case CMD_OPENSUBLIST: return executeOpenSublist(table, source, destination, pos, buffer, capacity, true);
+    case CMD_CLOSESUBLIST: return executeOpenSublist(table, source, destination, pos, buffer, capacity, false);
+    case CMD_CREATECHARSHEET: return executeCreateCharsheet(table, source, destination, pos, buffer, capacity);
+    case CMD_OPENCHARSHEET: return executeOpenCharsheet(table, source, destination, pos, buffer, capacity);
     default: break;
     }
     if (isNonStatement(code)) {

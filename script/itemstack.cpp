@@ -24,7 +24,7 @@ namespace {
 
 std::vector<Item*> itemStack;
 std::vector<int> preferred;
-ItemDeleteCallback deleteCallback = nullptr;
+ScriptItemDeleteCallback deleteCallback = nullptr;
 
 constexpr int kLookupPart = 128;   // keys and values of a lookup array keep 127 characters
 constexpr int kSwitchText = 512;
@@ -66,9 +66,9 @@ int forgetStackItem(Item* item)
     return static_cast<int>(itemStack.size());
 }
 
-ItemDeleteCallback setItemDeleteCallback(ItemDeleteCallback callback)
+ScriptItemDeleteCallback setItemDeleteCallback(ScriptItemDeleteCallback callback)
 {
-    ItemDeleteCallback previous = deleteCallback;
+    ScriptItemDeleteCallback previous = deleteCallback;
     deleteCallback = callback;
     return previous;
 }

@@ -30,8 +30,8 @@ int forgetStackItem(Item* item);
 
 // The function told about every Item removed from a list, so that nothing keeps using
 // it. Installs one and gives back the one installed before.
-using ItemDeleteCallback = bool (*)(Item* item);
-ItemDeleteCallback setItemDeleteCallback(ItemDeleteCallback callback);
+using ScriptItemDeleteCallback = bool (*)(Item* item);
+ScriptItemDeleteCallback setItemDeleteCallback(ScriptItemDeleteCallback callback);
 // Called by the code that removes an item from a list, before the item is freed.
 void notifyItemDeleted(Item* item);
 

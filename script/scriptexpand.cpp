@@ -4,9 +4,13 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "items/itemcost.h"
 #include "items/itemlinks.h"
 #include "items/optionvalue.h"
+#include "items/selectitem.h"
 #include "lang/exprapi.h"
 #include "lang/symtab.h"
 #include "lang/valuetext.h"
@@ -130,6 +134,18 @@ HWND activeMdiChild()
     return client ? reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
 }
 
+// The text of a named field of an item as printing shows it, through the field reader
+// the output code installs; false (no text) when there is none or the item lacks it.
+bool readNamedItemField(Item* item, const char* field, std::string& out)
+{
+    ItemFieldReader reader = setItemFieldReader(nullptr);
+    setItemFieldReader(reader);
+    if (reader && reader(item, field, out))
+        return true;
+    out.clear();
+    return false;
+}
+
 // Runs one $+ function; false after an error (reported, or silent where stated).
 bool callFunction(const char* name, const std::string& argText, Sheet* source, Sheet* destination, std::string& result)
 {
@@ -235,11 +251,73 @@ bool callFunction(const char* name, const std::string& argText, Sheet* source, S
         result = ticks;
         return true;
     }
-    if (is("randselect") || is("value")) {
-        // They need the weighted random choice of the item rules and the field texts of
-        // the output subsystem, which this build does not have yet.
-        reportScriptError("$+%s cannot run yet.", name);
-        return false;
+    if (is("randselect")) {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (;;) {
+            size_t dot = args.find('.', start);
+            std::string part = args.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+            trim(part);
+            parts.push_back(part);
+            if (dot == std::string::npos)
+                break;
+            start = dot + 1;
+        }
+        SheetList* list = requireList(destination, parts[0]);
+        Category* category = list ? listCategory(destination, list) : nullptr;
+        if (!category)
+            return false;
+        Item* chain = category->items;
+        for (size_t i = 1; i < parts.size(); i++) {
+            Item* sublist = chain;
+            while (sublist && (!sublist->name || lstrcmpiA(sublist->name, parts[i].c_str()) != 0))
+                sublist = sublist->next;
+            if (!sublist) {
+                reportScriptError("Can't find sublist '%s'", parts[i].c_str());
+                return false;
+            }
+            if (sublist->kind != ITEM_SUBLIST) {
+                reportScriptError("'%s' is not a sublist", parts[i].c_str());
+                return false;
+            }
+            chain = sublist->firstChild;
+        }
+        Item* chosen = chain ? pickRandomItem(category, chain, nullptr, 0, nullptr) : nullptr;
+        if (!chosen) {
+            reportScriptError("Cannot find an item at random");
+            return false;
+        }
+        result = chosen->name ? chosen->name : "";
+        return true;
+    }
+    if (is("value")) {
+        std::string listName, rest;
+        if (!splitListName(args, '.', listName, rest, "'.' missing after list name in $+value"))
+            return false;
+        SheetList* list = requireList(destination, listName);
+        Category* category = list ? listCategory(destination, list) : nullptr;
+        if (!category)
+            return false;
+        size_t comma = rest.find(',');
+        if (comma == std::string::npos) {
+            reportScriptError("Item name missing in $+value");
+            return false;
+        }
+        std::string itemName = rest.substr(0, comma);
+        std::string field = rest.substr(comma + 1);
+        trim(itemName);
+        trim(field);
+        if (field.empty()) {
+            reportScriptError("Field name missing in $+value");
+            return false;
+        }
+        result.clear();
+        Item* item = findItem(category->items, itemName.c_str(), 0);
+        if (!item)
+            item = findOriginalItem(category->items, itemName.c_str());
+        if (item)
+            readNamedItemField(item, field.c_str(), result);
+        return true;
     }
     reportScriptError("Unknown function: $+%s", name);
     return false;

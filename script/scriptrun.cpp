@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "items/listinsert.h"
 #include "lang/exprapi.h"
 #include "lang/symtab.h"
 #include "lang/valuetext.h"
@@ -17,6 +18,7 @@
 #include "script/convertmarks.h"
 #include "script/debughooks.h"
 #include "script/dispatcher.h"
+#include "script/itemblocks.h"
 #include "script/itemstack.h"
 #include "script/scriptfile.h"
 #include "script/scripttokenizer.h"
@@ -209,6 +211,8 @@ public:
         if (scriptRun.runCount++ == 0)
             keepSpareVariableRecords(true);
         previousDelete_ = setItemDeleteCallback(scriptItemDeleted);
+        // Items the list code removes during the run reach the run's callback.
+        previousListDelete_ = setItemDeleteCallback(forwardItemDeleted);
         scriptRun.userCanceled = false;
         scriptRun.canceledValue = false;
         scriptRun.scriptQuiet = false;
@@ -245,12 +249,14 @@ public:
         scriptRun.foreachNextItem = nullptr;
         scriptRun.sourceSheet = nullptr;
         scriptRun.destinationSheet = nullptr;
+        setItemDeleteCallback(previousListDelete_);
         setItemDeleteCallback(previousDelete_);
         scriptRun.runCount--;
         if (scriptRun.runCount == 0) {
             // What was kept of the texts run goes with them.
             cachedText = CachedText{};
             dropStatementCache();
+            releaseRetiredScriptTexts();
             releaseScriptBuffers();
             releaseLocalTables();
             keepSpareVariableRecords(false);
@@ -260,7 +266,9 @@ public:
     RunScope& operator=(const RunScope&) = delete;
 
 private:
-    ItemDeleteCallback previousDelete_;
+    static void forwardItemDeleted(Item* item) { notifyItemDeleted(item); }
+    ScriptItemDeleteCallback previousDelete_;
+    ItemDeleteCallback previousListDelete_;
 };
 
 // What the statement loop does with `scriptmode` at the outermost level, and with the

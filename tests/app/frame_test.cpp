@@ -7,6 +7,7 @@
 #include "app/framebars.h"
 #include "app/newfiledialog.h"
 #include "app/recentfiles.h"
+#include "app/sheetrequests.h"
 #include "app/startup.h"
 #include "app/throttle.h"
 #include "app/tipswindow.h"
@@ -257,12 +258,12 @@ TEST_F(Frame, MenuShowsWhichCommandsCanRunWithoutADocument)
     HMENU menu = GetMenu(frame_);
     SendMessageA(frame_, WM_INITMENU, (WPARAM)menu, 0);
     auto state = [&](UINT id) { return GetMenuState(menu, id, MF_BYCOMMAND); };
-    for (UINT id : {IDM_UPDATE_SHEETS, IDM_UNDO, IDM_PASTE, IDM_DIE_ROLLER, IDM_DEBUGGER}) {
+    for (UINT id : {IDM_UNDO, IDM_PASTE, IDM_DIE_ROLLER, IDM_DEBUGGER}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(state(id) & MF_GRAYED);
     }
     for (UINT id : {IDM_FILE_OPEN, IDM_LOAD_DATASHEET, IDM_RELOAD_ALL_DATASHEETS, IDM_PREFERENCES, IDM_SHOW_TIPS,
-                    IDM_FILE_EXIT, IDM_CLOSE_ALL, IDM_HELP_CONTENTS}) {
+                    IDM_FILE_EXIT, IDM_CLOSE_ALL, IDM_HELP_CONTENTS, IDM_UPDATE_SHEETS}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(state(id) & MF_GRAYED);
     }
@@ -457,6 +458,35 @@ TEST(FrameStatusText, MapsMenuIdsToTheirHelpTexts)
         SCOPED_TRACE(row.id);
         EXPECT_EQ(statusTextForMenuId(row.id), row.text);
     }
+}
+
+TEST_F(Frame, SheetRequestsOfScriptsAreCarriedOutFromTheQueue)
+{
+    frame_ = start();
+    ASSERT_NE(frame_, nullptr);
+    std::string wren = samplesPath() + "\\Glasswater\\wren-tallow.chr";
+    ASSERT_TRUE(postOpenSheetRequest(wren.c_str(), "", ""));
+    EXPECT_TRUE(sheetWindows().empty());   // nothing before the message loop runs
+    pumpMessages();
+    ASSERT_EQ(sheetWindows().size(), 1u);
+    EXPECT_EQ(windowText(sheetWindows()[0]), "wren-tallow.chr");
+
+    // A sheet from a template below the source directory: a new untitled window.
+    std::string oskar = samplesPath() + "\\Glasswater\\oskar-reedmarsh.chr";
+    ASSERT_TRUE(postCreateSheetRequest(oskar.c_str()));
+    pumpMessages();
+    EXPECT_EQ(sheetWindows().size(), 2u);
+
+    DialogSeam seam;
+    std::string gone = samplesPath() + "\\gone.chr";
+    seam.expectMessage("The character sheet " + gone + " could not be opened.").press(IDOK);
+    ASSERT_TRUE(postOpenSheetRequest(gone.c_str(), "", ""));
+    pumpMessages();
+    seam.expectMessage("A character sheet cannot be created based on the template C:\\elsewhere\\x.tpl.").press(IDOK);
+    ASSERT_TRUE(postCreateSheetRequest("C:\\elsewhere\\x.tpl"));
+    pumpMessages();
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_EQ(sheetWindows().size(), 2u);
 }
 
 }   // namespace

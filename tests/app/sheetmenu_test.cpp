@@ -375,14 +375,14 @@ TEST_F(SheetMenu, EachWindowSetsTheStatesOfTheSharedMenuAgain)
     EXPECT_TRUE(grayed(menu, IDM_HELP_GAME_SYSTEM));   // the sheet names no help file
     EXPECT_TRUE(grayed(menu, IDM_LIST_FORMAT_DEFAULT));
 
-    // The Stash list has an item: its window enables the list commands it carries out,
-    // and those of later parts of the program stay grey ...
+    // The Stash list has an item: its window enables the list commands it carries out
+    // and greys the field commands ...
     choose(IDM_DATA_LIST_FIRST);
     ASSERT_EQ(activeChild(), sheet->lists[0].window);
     initMenu();
     EXPECT_FALSE(grayed(menu, IDM_LIST_SUMMARY));
-    EXPECT_TRUE(grayed(menu, IDM_SORT));
-    EXPECT_TRUE(grayed(menu, IDM_SELECT_ALL));
+    EXPECT_FALSE(grayed(menu, IDM_SORT));
+    EXPECT_FALSE(grayed(menu, IDM_SELECT_ALL));
     EXPECT_TRUE(grayed(menu, IDM_RESET_FIELD));
 
     // ... and the sheet window, active again, greys them once more.

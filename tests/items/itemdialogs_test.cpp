@@ -353,6 +353,22 @@ TEST_F(ItemDialogs, CancelOfASublistKeepsItsOptionsChildrenAndBonuses)
     EXPECT_EQ(t.snapshot(), before);
 }
 
+// An item edited by its script that deletes it is removed once the script has ended,
+// with its bonuses; the edit hands back no item and counts as accepted.
+TEST_F(ItemDialogs, AnEditScriptThatDeletesItsOwnItemRemovesItAfterward)
+{
+    Item* lamp = boundItem("Lamp", "lamp", "2");
+    ASSERT_DOUBLE_EQ(t.adjustment("power"), 2);
+    lamp->flags1 |= ITEM_SCRIPTEDIT;
+    setText(lamp->script, "deleteitem;");
+    Item* edited = lamp;
+    EXPECT_EQ(edit(edited), 0);
+    EXPECT_EQ(edited, nullptr);
+    EXPECT_EQ(list->items, nullptr);
+    EXPECT_DOUBLE_EQ(t.adjustment("power"), 0);
+    EXPECT_TRUE(modified());
+}
+
 TEST_F(ItemDialogs, KindsWithoutADialogAreReported)
 {
     Item* item = boundItem("Odd", "odd", "1", nullptr);

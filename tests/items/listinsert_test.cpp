@@ -689,33 +689,33 @@ TEST(ItemScriptTest, RunsTheScriptWithItsPlaceholdersAndReportsFailure)
     EXPECT_EQ(runItemScript(ts.sheet(), item, nullptr), 0);
 }
 
-TEST(ListInsertPointTest, InsertsAfterTheCurrentRowAndRunsTheItemScriptUnlessScriptEdited)
+// An item edited by its script runs it in place of the edit dialog, any other after it.
+TEST(ListInsertPointTest, InsertsAfterTheCurrentRowAndRunsTheItemScriptOnce)
 {
     struct Case {
         int editDlg;
         DWORD flags1;
-        bool runs;
+        bool dialog;
     } cases[] = {{0, 0, true}, {6, 0, false}, {0, ITEM_SCRIPTEDIT, false}};
     for (const Case& c : cases) {
         ShownList fx;
+        DialogSeam seam;
+        if (c.dialog)
+            seam.expect("UnivarDlg").press(IDOK);
         fx.window.select(0);
         ListInsertPoint point(fx.ts.sheet(), fx.list, fx.window.window(), fx.window.box(), -1, "Weapons");
         Item* item = fx.fresh("Axe", 32);
         setItemEditDlg(item, c.editDlg);
         item->flags1 |= c.flags1;
         item->flags2 |= ITEM2_DELETEAUTO;
-        setText(item->script, "ran = 1;");
+        setText(item->script, "ran = ran + 1;");
         int cancelled = 7;
         ASSERT_EQ(point.insert(nullptr, item, &cancelled), 1);
         EXPECT_EQ(cancelled, 0);
         EXPECT_EQ(point.row, 1);
         EXPECT_EQ(fx.window.current(), 1);
         EXPECT_NE(item->autoId, 0);
-        double ran = scriptNumber(fx.ts.sheet(), "ran");
-        if (c.runs)
-            EXPECT_DOUBLE_EQ(ran, 1);
-        else
-            EXPECT_TRUE(std::isnan(ran));
+        EXPECT_DOUBLE_EQ(scriptNumber(fx.ts.sheet(), "ran"), 1);
         fx.invariant().check();
     }
 }
@@ -728,6 +728,8 @@ TEST(ListInsertPointTest, AnAddAsListItemWithoutAddWholeListArrivesEmpty)
     Item* kit = fx.fresh("Kit");
     kit->flags1 |= ITEM_ADDASLIST;
     kit->firstChild = fx.fresh("Rope");
+    DialogSeam seam;
+    seam.expect("SublistDlg").press(IDOK);
     int cancelled = 0;
     ASSERT_EQ(point.insert(nullptr, kit, &cancelled), 1);
     EXPECT_EQ(kit->kind, ITEM_SUBLIST);

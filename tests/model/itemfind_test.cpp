@@ -352,6 +352,11 @@ TEST(ItemSort, SortsInTheOrderOfCompareItems)
             currentItemSortType = type;
             shellSort(expected.data(), expected.size(), sizeof(Item*), compareItems);
             currentItemSortType = 0;
+            if (type == 0) {
+                std::vector<Item*> byArray = items;
+                sortItemArray(byArray);
+                EXPECT_TRUE(byArray == expected);
+            }
 
             Item* list = items.front();
             sortItems(&list, type, 0, nullptr);

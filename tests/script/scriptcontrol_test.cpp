@@ -184,22 +184,9 @@ TEST(ScriptControl, LaterStatementsAreRecognisedAndRefusedByName)
         const char* script;
         const char* word;
     } cases[] = {
-        {"add Skills.Riding;", "add"},
-        {"foreach Skills x = 1; endforeach", "foreach"},
-        {"item Skills.Riding enditem", "item"},
-        {"list Skills endlist", "list"},
-        {"dialog r, \"T\"; end", "dialog"},
-        {"getitem Skills, r;", "getitem"},
-        {"showprogress \"x\";", "showprogress"},
-        {"include \"other.scp\";", "include"},
-        {"exec \"other.scp\";", "exec"},
-        {"set cost = 1;", "set"},
-        {"deleteitem;", "deleteitem"},
-        {"option Fast;", "option"},
-        {"copyall;", "copyall"},
-        {"checkreq Skills, Riding, r;", "checkreq"},
-        {"notes \"x\";", "notes"},
-        {"resetcurrentitem;", "resetcurrentitem"},
+        {"dieroller \"3d6\", r;", "dieroller"},
+        {"menucommand FileOpen;", "menucommand"},
+        {"picturelibrary;", "picturelibrary"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);

@@ -9,6 +9,7 @@
 #include "model/gamesystem.h"
 #include "script/declarations.h"
 #include "scripttestutil.h"
+#include "services/picture.h"
 #include "support/dialogseam.h"
 
 namespace {
@@ -188,22 +189,120 @@ TEST(ScriptDeclarations, ListItemAssignmentSetsTheItemsValue)
     DialogSeam seam;
     seam.expectMessage("Cannot find Fly in list Skills").press(IDOK);
     EXPECT_EQ(runText(sheet, "Skills.Fly = 1;"), 0);
-    seam.expectMessage("The statement option cannot run yet.").press(IDOK);
+    seam.expectMessage("Cannot find option Fast in data sheet").press(IDOK);
     EXPECT_EQ(runText(sheet, "Skills.Swim = 3; option Fast;"), 0);
+    EXPECT_STREQ(list->items->next->level, "2");   // the failed chain leaves the value alone
+
+    // With the option defined, the chain applies it to the item assigned.
+    GameSystem* gs = new GameSystem{};
+    auto* fast = static_cast<OptionDef*>(calloc(1, sizeof(OptionDef)));
+    fast->leaf.kind = OPT_TEXT;
+    fast->leaf.name = _strdup("Fast");
+    fast->leaf.value = _strdup("yes");
+    gs->optionDefs = fast;
+    sheet->gameSystem = gs;
+    ASSERT_EQ(runText(sheet, "Skills.Swim = 3; option Fast; after = 1;"), 1);
+    Item* swim = list->items->next;
+    EXPECT_STREQ(swim->level, "3");
+    ASSERT_NE(swim->options, nullptr);
+    EXPECT_STREQ(swim->options->name, "Fast");
+    EXPECT_EQ(riding->options, nullptr);
+    EXPECT_EQ(scriptVariable(sheet, "after"), "1");
+    sheet->gameSystem = nullptr;
+    freeOptionDefList(fast);
+    delete gs;
 }
 
 TEST(ScriptDeclarations, DialogFieldsAndResetfield)
 {
     ScriptSheet sheet;
-    addField(sheet, "Stats", "strength", 36)->defaultValue = _strdup("10");
-    addField(sheet, "Flags", "brave", 30);
+    DlgItem* strength = addField(sheet, "Stats", "strength", 36);
+    strength->defaultValue = _strdup("10");
+    strength->variable = defineVariable(sheet->symbols, "strength", "0", nullptr, nullptr, nullptr);
+    ASSERT_NE(strength->variable, nullptr);
+    DlgItem* brave = addField(sheet, "Flags", "brave", 30);
+    DlgItem* motto = addField(sheet, "Motto", "motto", 31);
+    DlgItem* label = addField(sheet, "Label", "caption", 29);
+    label->value = _strdup("Name");
+
+    // An expression, a string variable copied as it stands, a check box from a number.
+    ASSERT_EQ(runText(sheet, "Stats.strength = 1 + 2; s = \"2 + 2\"; Motto.motto = s; Flags.brave = 5 - 4;"), 1);
+    EXPECT_EQ(valueToInt(strength->variable->value), 3);
+    ASSERT_NE(motto->value, nullptr);
+    EXPECT_STREQ(motto->value, "2 + 2");
+    EXPECT_EQ(brave->checkState, 1);
+    // Fields of the source: a check box's state goes in as its number.
+    ASSERT_EQ(runText(sheet, "Stats.strength = $$Flags.brave;"), 1);
+    EXPECT_EQ(valueToInt(strength->variable->value), 1);
+    // A text field takes nothing and keeps its label.
+    ASSERT_EQ(runText(sheet, "Label.caption = 7;"), 1);
+    EXPECT_STREQ(label->value, "Name");
+    ASSERT_EQ(runText(sheet, "resetfield Stats.strength;"), 1);
+    EXPECT_EQ(valueToInt(strength->variable->value), 10);
+    // A combo box takes the pair whose text is assigned; read back, it gives its value.
+    DlgItem* size = addField(sheet, "Build", "size", 54);
+    size->comboValues = _strdup("Small;1;Large;3");
+    ASSERT_EQ(runText(sheet, "Build.size = \"Large\"; Motto.motto = $$Build.size;"), 1);
+    EXPECT_EQ(size->comboSelection, 1);
+    EXPECT_STREQ(motto->value, "3");
+
     DialogSeam seam;
     seam.expectMessage("Dialog field Flags.brave is not a variable and cannot be reset.").press(IDOK);
     EXPECT_EQ(runText(sheet, "resetfield Flags.brave;"), 0);
-    seam.expectMessage("Assignment to dialog field Stats.strength cannot run yet.").press(IDOK);
-    EXPECT_EQ(runText(sheet, "Stats.strength = 3;"), 0);
-    seam.expectMessage("The statement resetfield cannot run yet.").press(IDOK);
-    EXPECT_EQ(runText(sheet, "resetfield Stats.strength;"), 0);
+    seam.expectMessage("Nope.x is not a dialog field").press(IDOK);
+    EXPECT_EQ(runText(sheet, "Stats.strength = $$Nope.x;"), 0);
+    seam.expectMessage("Colon missing in field reference").press(IDOK);
+    EXPECT_EQ(runText(sheet, "Stats.strength = $$Nope;"), 0);
+    EXPECT_EQ(valueToInt(strength->variable->value), 10);
+}
+
+TEST(ScriptDeclarations, PictureFieldsTakeImageFiles)
+{
+    ScriptSheet sheet;
+    DlgItem* portrait = addField(sheet, "Look", "portrait", 84);
+    DlgItem* name = addField(sheet, "Who", "name", 31);
+    TempFolder folder;
+    std::string notAPicture = folder.write("notes.txt", "plain words, no image");
+    for (char& c : notAPicture)
+        if (c == '\\')
+            c = '/';
+    DialogSeam seam;
+    seam.expectMessage("The file C:/nowhere/none.bmp does not exist. Cannot assign picture.").press(IDOK);
+    EXPECT_EQ(runText(sheet, "Look.portrait = \"C:/nowhere/none.bmp\";"), 0);
+    seam.expectMessage("Cannot read image file '" + notAPicture + "' to assign picture.").press(IDOK);
+    EXPECT_EQ(runText(sheet, "f = \"" + notAPicture + "\"; Look.portrait = f;"), 0);
+    EXPECT_EQ(portrait->picture.bytes, nullptr);
+    // A 1 by 1 bitmap file is taken.
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    const DWORD pixel = 0x000000FF;
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + sizeof pixel;
+    info.biSize = sizeof info;
+    info.biWidth = 1;
+    info.biHeight = 1;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biSizeImage = sizeof pixel;
+    std::string bmp(reinterpret_cast<const char*>(&file), sizeof file);
+    bmp.append(reinterpret_cast<const char*>(&info), sizeof info);
+    bmp.append(reinterpret_cast<const char*>(&pixel), sizeof pixel);
+    std::string picture = folder.write("dot.bmp", bmp);
+    for (char& c : picture)
+        if (c == '\\')
+            c = '/';
+    ASSERT_EQ(runText(sheet, "Look.portrait = \"" + picture + "\";"), 1);
+    EXPECT_EQ(portrait->picture.kind, PICTURE_BMP);
+    EXPECT_EQ(portrait->picture.width, 1);
+    EXPECT_EQ(portrait->picture.byteCount, 44);
+    freePicture(&portrait->picture);
+    // A picture field copied into a field of another kind is refused.
+    portrait->picture.bytes = static_cast<unsigned char*>(malloc(4));
+    portrait->picture.byteCount = 4;
+    seam.expectMessage("Assigned picture to non-picture field (name)").press(IDOK);
+    EXPECT_EQ(runText(sheet, "Who.name = $$Look.portrait;"), 0);
+    EXPECT_EQ(name->value, nullptr);
 }
 
 TEST(ScriptDeclarations, RightSideSubroutineAndSourceFields)

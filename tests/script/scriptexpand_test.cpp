@@ -182,6 +182,65 @@ TEST(ScriptExpand, AvailableLooksInTheListsCategory)
     delete gs;
 }
 
+TEST(ScriptExpand, RandselectAndValueLookInTheListsCategory)
+{
+    ExpandFixture f;
+    GameSystem* gs = new GameSystem{};
+    Category* category = static_cast<Category*>(calloc(1, sizeof(Category)));
+    snprintf(category->name, sizeof category->name, "%s", "Skills");
+    Item* swim = newItem(ITEM_ORDINARY);
+    dupOptionalText(&swim->name, "Swim");
+    swim->cost = 7;
+    swim->totalCost = 7;
+    Item* crafts = newItem(ITEM_SUBLIST);
+    dupOptionalText(&crafts->name, "Crafts");
+    Item* smith = newItem(ITEM_ORDINARY);
+    dupOptionalText(&smith->name, "Smith");
+    smith->parent = crafts;
+    crafts->firstChild = smith;
+    swim->next = crafts;
+    Item* empty = newItem(ITEM_SUBLIST);
+    dupOptionalText(&empty->name, "Empty");
+    crafts->next = empty;
+    category->items = swim;
+    gs->categories = category;
+    f.destination->gameSystem = gs;
+    f.destination.addList("Skills");
+    // Only Smith is in the sublist, and only Swim is an item at the top that can be picked
+    // besides the sublist, which is picked from again.
+    for (int i = 0; i < 20; i++) {
+        std::string top = f.expand("$+randselect(Skills)");
+        EXPECT_TRUE(top == "Swim" || top == "Smith") << top;
+    }
+    EXPECT_EQ(f.expand("$+randselect(Skills.Crafts)"), "Smith");
+    EXPECT_EQ(f.expand("\"$+value(Skills.Swim, cost)\""), "\"7\"");
+    EXPECT_EQ(f.expand("[$+value(Skills.Fly, cost)]"), "[]");   // no such item: empty, no error
+    {
+        struct Case {
+            const char* text;
+            const char* message;
+        } cases[] = {
+            {"$+randselect(Skills.Swim)", "'Swim' is not a sublist"},
+            {"$+randselect(Skills.Nope)", "Can't find sublist 'Nope'"},
+            {"$+randselect(Skills.Empty)", "Cannot find an item at random"},
+            {"$+value(Skills.Swim)", "Item name missing in $+value"},
+            {"$+value(Skills.Swim, )", "Field name missing in $+value"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            DialogSeam seam;
+            seam.expectMessage(c.message).press(IDOK);
+            EXPECT_EQ(f.expand(c.text), "<error>");
+        }
+    }
+    f.destination->gameSystem = nullptr;
+    freeItem(swim, 1);
+    freeItem(crafts, 1);
+    freeItem(empty, 1);
+    free(category);
+    delete gs;
+}
+
 TEST(ScriptExpand, Errors)
 {
     ExpandFixture f;
@@ -203,8 +262,9 @@ TEST(ScriptExpand, Errors)
         {"$+available(Skills, )", "Can't find data sheet list Skills for Skills."},
         {"$+listCount()", "')' missing after list name in $+listCount"},
         {"$+selectedIndex( )", "')' missing after list name in $+selectedIndex"},
-        {"$+randselect(Skills)", "$+randselect cannot run yet."},
-        {"$+value(Skills.Swim, Cost)", "$+value cannot run yet."},
+        {"$+randselect(Nope)", "'Nope' is not a list name."},
+        {"$+value(Skills)", "'.' missing after list name in $+value"},
+        {"$+value(Skills.Swim, Cost)", "Can't find data sheet list Skills for Skills."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

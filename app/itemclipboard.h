@@ -1,0 +1,75 @@
+// The program's private clipboard formats and the list items it moves through them.
+//
+// The item formats carry objects of this program: the clipboard only announces the
+// format (with no data, the frame window its owner), the object itself stays in this
+// program's memory, and a paste takes a fresh copy of it. A paste never reads data
+// from the clipboard: it uses the held object only while the clipboard still announces
+// the format, this program's frame owns the clipboard and nothing was put on it since
+// this program announced the format. What another program places under one of these
+// names is never looked at, so no count, length or pointer from another process is
+// ever followed.
+#pragma once
+#include <windows.h>
+
+#include <vector>
+
+#include "model/item.h"
+#include "model/sheet.h"
+
+class SelectedItems;
+
+// The eight formats, registered once (frame creation; the getters register on first
+// use too).
+void registerClipboardFormats();
+UINT itemClipboardFormat();        // "KTXItemFormat": one item (a sublist with members)
+UINT itemArrayClipboardFormat();   // "KTXItemArrayFormat": selected and associated items
+
+// Whether a paste of list items would find something: an item format is announced,
+// announced last by this program and its object is held.
+bool itemClipboardAvailable();
+
+// Holds the item (which must belong to no sheet; the clipboard takes it over) and
+// announces KTXItemFormat. False after "Can't open clipboard" (the item stays the
+// caller's).
+bool setItemClipboard(Item* item);
+// The same for a collection of items made for the clipboard (copies or cut items).
+bool setItemArrayClipboard(SelectedItems* selection);
+// A fresh copy of the held item, or null.
+Item* getClipboardItem();
+// Puts a copy of one item of the sheet's list on the clipboard; true on success.
+bool copyItemToClipboard(Sheet* sheet, SheetList* list, Item* item);
+// Frees the held object of the last announced format.
+void freeClipboardData();
+// The frame's WM_RENDERFORMAT, WM_RENDERALLFORMATS and WM_DESTROYCLIPBOARD.
+LRESULT onClipboardRender(HWND frame, UINT message);
+
+// Cut and Copy of the list box's selection, asking whether the associated items come
+// along. Cut takes the items out only once the clipboard is open and every list of
+// associated items was found, so a failure leaves the sheet as it was. True on success.
+bool cutOrCopyCommand(HWND window, Sheet* sheet, SheetList* list, HWND listBox, bool cut);
+bool cutListItems(Sheet* sheet, SheetList* list, HWND listBox, SelectedItems* selection, bool withAssociated);
+bool copyListItems(Sheet* sheet, SheetList* list, HWND listBox, SelectedItems* selection, bool withAssociated);
+
+// Paste after the list box's current row. Checks capacity, game system, duplicates and
+// requirements before anything is inserted; a refusal pastes nothing. The row of the
+// last item pasted, 0 when nothing was pasted, -1 when the clipboard held nothing
+// usable ("Can't open clipboard"). `pasted` gets every item inserted.
+int pasteListItems(Sheet* sheet, SheetList* list, HWND listBox, int* row, std::vector<Item*>* pasted);
+// Command Paste: pasteListItems, then the list's condition, which may take the pasted
+// items out again (the former current row current again, the sheet unchanged).
+void pasteCommand(HWND window, Sheet* sheet, SheetList* list, HWND listBox);
+// True when the items on the clipboard come from the sheet's game system, or the user
+// agrees to paste them anyway.
+bool confirmSameGameSystem(HWND window, Sheet* sheet);
+
+// Sets the sheet of the item and of all its members.
+void setItemSheet(Item* item, Sheet* sheet);
+// Clears the value and cost variable links of the item and of all its members.
+void clearItemVariables(Item* item);
+// A copy of an item of a list for the clipboard or another sheet: no sheet, next,
+// parent, list or variable links; an original category from the list when it had none.
+// Null after a message.
+Item* copyItemForTransfer(const Item* item, const SheetList* list);
+// With a list box, makes the list's last top-level item current (closed first), then
+// adds the item at the end (addItemToList, automatic items not run). 1 when added.
+int addItemAtEnd(Sheet* sheet, SheetList* list, HWND listBox, Item* item);

@@ -1,0 +1,3 @@
+#include "items/scriptedit.h"
+
+ScriptEdit scriptEdit;

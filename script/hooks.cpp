@@ -1,0 +1,3 @@
+#include "script/hooks.h"
+
+ScriptHooks scriptHooks;

@@ -1,0 +1,91 @@
+// Shows the print preview of a sample character through the whole-character filter, or
+// the page setup dialogs, for looking at them on a screen:
+//   showprintpreview.exe [preview|pagesetup|formsetup]
+// The preview needs a printer: the test PostScript printer is installed first (set
+// RW_SOURCE_DIR to the source tree so that its PPD is found).
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/wiring.h"
+#include "model/charsheetfile.h"
+#include "model/gamesysteminfo.h"
+#include "model/sheet.h"
+#include "output/filterfile.h"
+#include "output/filterrun.h"
+#include "output/formsetupdialog.h"
+#include "output/pagesetupdialog.h"
+#include "output/printers.h"
+#include "output/printpreview.h"
+#include "resources/resource.h"
+#include "services/paths.h"
+#include "services/settings.h"
+#include "tests/support/testprinter.h"
+
+namespace {
+
+Sheet* readSheet(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    auto* sheet = static_cast<Sheet*>(calloc(1, sizeof(Sheet)));
+    sheet->tag = liveSheetTag;
+    sheet->kind = FILE_CHARSHEET;
+    sheet->io.handle = file;
+    strncpy(sheet->name, findFileName(path.c_str()), sizeof sheet->name - 1);
+    strncpy(sheet->path, path.c_str(), sizeof sheet->path - 1);
+    int ok = readCharsheetFile(sheet);
+    CloseHandle(file);
+    sheet->io.handle = nullptr;
+    if (!ok) {
+        freeSheet(sheet);
+        return nullptr;
+    }
+    return sheet;
+}
+
+}   // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
+{
+    wireProgram();
+    initProgramDirectory();
+    loadSourceDirectory();
+    loadGameSystemInfoFiles();
+    registerPreviewDisplayClass();
+    std::string what = commandLine && *commandLine ? commandLine : "preview";
+    Sheet* sheet = readSheet(joinPath(sourceDirectory, "Glasswater\\oskar-reedmarsh.chr"));
+    if (!sheet) {
+        MessageBoxA(nullptr, "oskar-reedmarsh.chr", "Cannot read the sheet", MB_OK);
+        return 1;
+    }
+    std::string filterPath = joinPath(sourceDirectory, "Glasswater\\whole-character.flt");
+    PrintFilter filter{};
+    if (!loadFilter(sheet, filterPath.c_str(), &filter))
+        return 1;
+    if (what == "pagesetup") {
+        PageSetupData data{"whole-character.flt", &filter.pageSetup};
+        runPageSetupDialog(nullptr, data);
+    } else if (what == "formsetup") {
+        PrintJob job(nullptr);
+        job.formName = "crew.prt";
+        runFormSetupDialog(nullptr, job);
+    } else {
+        if (!installTestPrinter()) {
+            MessageBoxA(nullptr, "The test printer could not be installed.", "No printer", MB_OK);
+            return 1;
+        }
+        rememberPrinter(kTestPrinterName, "winspool", "FILE:");
+        HGLOBAL text = runFilter(sheet, &filter, 0);
+        if (text)
+            runPrintPreview(nullptr, sheet, IDM_PRINT_PREVIEW_FILTER, &filter, text, nullptr);
+        GlobalFree(text);
+    }
+    freeFilter(&filter);
+    freeTextProperties(&filter.pageSetup.text);
+    freeSheet(sheet);
+    return 0;
+}

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/itemfind.h"
+#include "resources/resource.h"
+#include "scriptitemsheet.h"
+#include "services/appstate.h"
+#include "support/dialogseam.h"
+
+namespace {
+
+// The elements of an indexed array of the run's table, as text; item references by
+// their item's name.
+std::string arrayText(Sheet* sheet, const char* name)
+{
+    Variable* v = sheet->scriptContext ? findVariable(sheet->scriptContext, name) : nullptr;
+    if (!v || v->kind != VAR_ARRAY)
+        return "<no array>";
+    std::string out;
+    for (int i = 0; i < v->count; i++) {
+        if (i)
+            out += ", ";
+        const ExprValue& e = v->elements[i];
+        if (e.type == EXPR_ITEM)
+            out += std::string("@") + (e.item && e.item->name ? e.item->name : "");
+        else {
+            std::string text;
+            formatValueString(e, text);
+            out += text;
+        }
+    }
+    return out;
+}
+
+}   // namespace
+
+TEST(ScriptCheckReq, AsksTheRequirementRulesAboutAnItem)
+{
+    ScriptItemSheet crew;
+    DialogSeam seam;
+    struct Case {
+        const char* script;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"checkreq Skills, Knife Work, r;", "1"},
+        {"checkreq Skills, Magic:Fire, r;", "1"},   // another category, named before ':'
+        {"checkreq Skills, Juggling, r;", "0"},     // no such item
+        {"add Skills.Knife Work; checkreq r;", "1"},
+        {"add Skills.Knife Work; checkreq \"Swimming\", r;", "1"},
+        {"add Skills.Knife Work; checkreq \"Flying\", r;", "0"},
+        {"checkallreq r;", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ASSERT_EQ(crew.run(c.script), 1);
+        EXPECT_EQ(scriptVariable(crew.sheet, "r"), c.result);
+    }
+    // Without Riding the requirement fails, on the data sheet's item and on the sheet.
+    ASSERT_EQ(crew.run("item (Skills, \"Riding\") deleteitem; enditem\r\n"
+                       "checkreq Skills, Knife Work, r; checkallreq all;"),
+              1);
+    EXPECT_EQ(scriptVariable(crew.sheet, "r"), "0");
+    EXPECT_EQ(scriptVariable(crew.sheet, "all"), "0");
+    EXPECT_TRUE(seam.messages().empty());
+}
+
+TEST(ScriptCheckReq, ErrorsAndTheDialogs)
+{
+    ScriptItemSheet crew;
+    DialogSeam seam;
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"checkreq Nowhere, Riding, r;", "Unable to find a list named Nowhere for the checkreq command."},
+        {"checkreq a, b, c, d, e;", "Incorrect number of arguments on checkreq."},
+        {"checkreq r;", "No item to check requirements on."},
+        {"showreq Nowhere, Riding, r;", "Unable to find a list named Nowhere for the showreq command."},
+        {"showreq Skills, Juggling, r;", "Error in showreq: Juggling not found in Skills."},
+        {"showreq r;", "No item to show requirements for."},
+        {"showreq a, b, c, d, e;", "Incorrect number of arguments for showreq."},
+        {"checkallreq ;", "Unable to read variable name for checkAllReq"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        seam.expectMessage(c.message).press(IDOK);
+        EXPECT_EQ(crew.run(c.script), 0);
+    }
+    // The requirements dialog's answer is the result.
+    for (int button : {IDOK, IDCANCEL}) {
+        seam.expect("showPrereqDlg").press(button);
+        ASSERT_EQ(crew.run("add Skills.Knife Work; showreq r;"), 1);
+        EXPECT_EQ(scriptVariable(crew.sheet, "r"), button == IDOK ? "1" : "0");
+    }
+    // showallreq lists what fails; the ';' after it is an empty statement.
+    seam.expect("checkAllPrereqDlg").press(IDCANCEL);
+    ASSERT_EQ(crew.run("item (Skills, \"Riding\") deleteitem; enditem showallreq; x = 1;"), 1);
+    EXPECT_EQ(scriptVariable(crew.sheet, "x"), "1");
+}
+
+TEST(ScriptGetItem, StoresTheChosenItemsNameOrReference)
+{
+    ScriptItemSheet crew;
+    DialogSeam seam;
+    seam.expect("SelectItem").selectList(IDC_SELITEM_LIST, 0).press(IDOK);
+    ASSERT_EQ(crew.run("getitem \"Pick a spell\", Spells, r;"), 1);
+    EXPECT_EQ(scriptVariable(crew.sheet, "r"), "Fire");
+    seam.expect("SelectItem").selectList(IDC_SELITEM_LIST, 1).press(IDOK);
+    ASSERT_EQ(crew.run("getitem *Magic, *ref;"), 1);
+    Variable* ref = findVariable(crew.sheet->scriptContext, "ref");
+    ASSERT_NE(ref, nullptr);
+    ASSERT_EQ(ref->value.type, EXPR_ITEM);
+    EXPECT_STREQ(ref->value.item->name, "Frost");
+    seam.expect("SelectItem").press(IDCANCEL);
+    ASSERT_EQ(crew.run("getitem Spells, r;"), 1);
+    EXPECT_EQ(scriptVariable(crew.sheet, "r"), "0");
+
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"getitem r;", "getitem requires two or three arguments."},
+        {"getitem , r;", "Missing list name for getitem"},
+        {"getitem Spells, ;", "Return variable for getitem missing."},
+        {"getitem Spells:, r;", "Missing category name after ':' in getitem"},
+        {"getitem Nowhere, r;", "'Nowhere' is not a list name in the current character sheet."},
+        {"getitem *Wands, r;", "Can't find data sheet list Wands."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        seam.expectMessage(c.message).press(IDOK);
+        EXPECT_EQ(crew.run(c.script), 0);
+    }
+}
+
+TEST(ScriptItemSearch, FillsAnArrayWithoutADialog)
+{
+    ScriptItemSheet crew;
+    DialogSeam seam;
+    // Notes of two lines.
+    Item* fire = findItem(findSheetCategory(crew.sheet, "Magic")->items, "Fire", 0);
+    ASSERT_NE(fire, nullptr);
+    free(fire->notes);
+    fire->notes = _strdup("hot\r\nbright");
+    struct Case {
+        const char* script;
+        const char* elements;
+    };
+    const Case cases[] = {
+        {"array a[]; itemsearch *Gear, \"@cost > 1\", a;", "@Kit, @Lamp, @Oar"},
+        {"array a[]; itemsearch *Skills, \"\", a;", "@Carving, @Weaving, @Knife Work, @Lore, @Riding, @Swimming"},
+        {"array a[]; itemsearch \"Title\", *Magic, \"@cost < 5\", a;", "@Frost"},
+        // A display expression gives one element per line of its text.
+        {"array a[]; itemsearch \"T\", *Magic, \"\", @notes, a;", "hot, bright, cold"},
+        // On a list the display expression is not used.
+        {"array a[]; itemsearch \"T\", Skills, \"@cost = 1\", @name, a;", "@Swimming, @Carving, @Weaving, @Lore"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ASSERT_EQ(crew.run(c.script), 1);
+        EXPECT_EQ(arrayText(crew.sheet, "a"), c.elements);
+    }
+    EXPECT_TRUE(seam.dialogs().empty());
+    seam.expectMessage("This type of itemsearch not implemented yet.").press(IDOK);
+    EXPECT_EQ(crew.run("s = 0; itemsearch *Gear, \"\", s;"), 0);
+    seam.expectMessage("itemsearch requires three or four arguments.").press(IDOK);
+    EXPECT_EQ(crew.run("itemsearch *Gear, a;"), 0);
+    seam.expectMessage("'Nowhere' is not a list name in the current character sheet.").press(IDOK);
+    EXPECT_EQ(crew.run("itemsearch Nowhere, \"\", a;"), 0);
+}
+
+TEST(ScriptSelectItem, RefusesWhatItCannotFind)
+{
+    ScriptItemSheet crew;
+    DialogSeam seam;
+    // The list is not shown: nothing is selected, and the script goes on.
+    ASSERT_EQ(crew.run("selectitem (Skills, \"Weaving\"); selectitem (Skills, 999) x = 1;"), 1);
+    EXPECT_EQ(scriptVariable(crew.sheet, "x"), "1");
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"selectitem (Skills)", "Missing comma after list name in item"},
+        {"selectitem (Nowhere, 1)", "Can't find list window Nowhere"},
+        {"selectitem (Skills, \"Flying\")", "Found no item Flying in list Skills"},
+        {"selectitem (Skills, 1 +)", "Error in item expression: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        seam.expectMessage(c.message).press(IDOK);
+        EXPECT_EQ(crew.run(c.script), 0);
+    }
+}
+
+TEST(ScriptInsertItem, NamesAListOfTheSheet)
+{
+    ScriptItemSheet crew;
+    DialogSeam seam;
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"insertitem ;", "Missing list name for insertitem"},
+        {"insertitem Skills:;", "Missing category name after ':'"},
+        {"insertitem Nowhere;", "'Nowhere' is not a list name."},
+        {"insertitem Skills", "Missing ';' for insertitem"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        seam.expectMessage(c.message).press(IDOK);
+        EXPECT_EQ(crew.run(c.script), 0);
+    }
+}
