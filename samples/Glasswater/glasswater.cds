@@ -57,6 +57,12 @@ cat Callings
   $$calling(Ferrier, 10, Strength)
   $$calling(Glassreader, 12, Memory)
   $$calling(Ropewarden, 8, Nerve)
+  # A bargemaster takes command of the barge with its pole and lamp, and only a crew
+  # member of steady nerve is trusted with it. The pole and lamp come with the calling
+  # but weigh what they weigh, so they count in the load.
+  item "Bargemaster" cat "Calling;Nerve" cost 14 level "0"
+    prereq "$Nerve >= 3"
+    autoitems "?list:Gear;?charge;Gear:Pole Hook;Gear:Tide Lamp"
   idata Wages
     entry calling "Ferrier" beads "4" end
     entry calling "Glassreader" beads "6" end

@@ -200,10 +200,11 @@ TEST_F(SheetMenu, TheDataPopupListsTheSheetsDialogsAndListsAndOpensThem)
     HMENU menu = shown();
     HMENU data = GetSubMenu(menu, 3);
     ASSERT_NE(data, nullptr);
-    // Mnemonics are chosen from the last entry up: Spells takes the S before Stash.
+    // Mnemonics are chosen from the last entry up: Spells takes the S before Stash. The
+    // game system's script menus follow, after a separator.
     auto expectEntries = [&] {
         std::vector<Entry> all = entries(data);
-        ASSERT_EQ(all.size(), 5u);
+        ASSERT_EQ(all.size(), 7u);
         EXPECT_EQ(all[0].text, "&Main");
         EXPECT_EQ(all[0].id, (UINT)IDM_DATA_DIALOG_FIRST);
         EXPECT_EQ(GetMenuState(data, 1, MF_BYPOSITION) & MF_SEPARATOR, (UINT)MF_SEPARATOR);
@@ -213,6 +214,9 @@ TEST_F(SheetMenu, TheDataPopupListsTheSheetsDialogsAndListsAndOpensThem)
         EXPECT_EQ(all[3].id, (UINT)IDM_DATA_LIST_FIRST + 1);
         EXPECT_EQ(all[4].text, "&Extra");
         EXPECT_EQ(all[4].id, (UINT)IDM_DATA_DIALOG_FIRST + 1);
+        EXPECT_EQ(GetMenuState(data, 5, MF_BYPOSITION) & MF_SEPARATOR, (UINT)MF_SEPARATOR);
+        EXPECT_EQ(all[6].text, "&Drills");
+        EXPECT_NE(GetSubMenu(data, 6), nullptr);
     };
     expectEntries();
 
@@ -265,7 +269,7 @@ TEST_F(SheetMenu, TheDataPopupFollowsTheSheetWhoseWindowIsActive)
         if (activating == fields) {
             EXPECT_EQ(texts, fieldsEntries);
         } else {
-            ASSERT_EQ(texts.size(), 5u);
+            ASSERT_EQ(texts.size(), 7u);
             EXPECT_EQ(texts[2], "S&tash");
         }
     }

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-bool installTestPrinter()
+namespace {
+
+// Adds the PostScript driver and the printer writing to files; false when the prefix
+// takes neither.
+bool addTestPrinter()
 {
-    static int state = 0;   // 0 not tried, 1 installed, -1 failed
-    if (state)
-        return state > 0;
-    state = -1;
     char directory[MAX_PATH] = "";
     DWORD needed = 0;
     if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(directory), sizeof directory, &needed))
@@ -31,26 +31,46 @@ bool installTestPrinter()
     driver.pConfigFile = const_cast<wchar_t*>(L"wineps.drv");
     driver.pDependentFiles = const_cast<wchar_t*>(L"\0");
     AddPrinterDriverW(nullptr, 3, reinterpret_cast<BYTE*>(&driver));
-    HANDLE printer = nullptr;
-    if (OpenPrinterA(const_cast<char*>(kTestPrinterName), &printer, nullptr) && printer) {
+    std::wstring name(kTestPrinterName, kTestPrinterName + strlen(kTestPrinterName));
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = name.data();
+    info.pPortName = const_cast<wchar_t*>(L"FILE:");
+    info.pDriverName = const_cast<wchar_t*>(L"Wine PostScript Driver");
+    info.pPrintProcessor = const_cast<wchar_t*>(L"WinPrint");
+    info.pDatatype = const_cast<wchar_t*>(L"RAW");
+    HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&info));
+    if (printer)
         ClosePrinter(printer);
-    } else {
-        std::wstring name(kTestPrinterName, kTestPrinterName + strlen(kTestPrinterName));
-        PRINTER_INFO_2W info{};
-        info.pPrinterName = name.data();
-        info.pPortName = const_cast<wchar_t*>(L"FILE:");
-        info.pDriverName = const_cast<wchar_t*>(L"Wine PostScript Driver");
-        info.pPrintProcessor = const_cast<wchar_t*>(L"WinPrint");
-        info.pDatatype = const_cast<wchar_t*>(L"RAW");
-        printer = AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&info));
-        if (printer)
-            ClosePrinter(printer);
+    return printer != nullptr;
+}
+
+}   // namespace
+
+bool installTestPrinter()
+{
+    static int state = 0;   // 0 not tried, 1 installed, -1 failed
+    if (state)
+        return state > 0;
+    state = -1;
+    // The test programs run side by side in one prefix: one of them installs while the
+    // others wait, and a printer already there is left alone, since adding its driver
+    // again under a job in progress fails that job.
+    HANDLE setup = CreateMutexA(nullptr, FALSE, "RunewrightTestPrinterSetup");
+    if (setup)
+        WaitForSingleObject(setup, 120000);
+    HANDLE printer = nullptr;
+    bool present = OpenPrinterA(const_cast<char*>(kTestPrinterName), &printer, nullptr) && printer;
+    if (printer)
+        ClosePrinter(printer);
+    bool added = present || addTestPrinter();
+    HDC dc = added ? CreateDCA("WINSPOOL", kTestPrinterName, nullptr, nullptr) : nullptr;
+    bool usable = dc && GetDeviceCaps(dc, HORZRES) > 0;
+    if (dc)
+        DeleteDC(dc);
+    if (setup) {
+        ReleaseMutex(setup);
+        CloseHandle(setup);
     }
-    HDC dc = CreateDCA("WINSPOOL", kTestPrinterName, nullptr, nullptr);
-    if (!dc)
-        return false;
-    bool usable = GetDeviceCaps(dc, HORZRES) > 0;
-    DeleteDC(dc);
     state = usable ? 1 : -1;
     return usable;
 }
