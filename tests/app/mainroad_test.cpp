@@ -182,6 +182,7 @@ BOOL answerFileDialog(OPENFILENAMEA* ofn, bool, DWORD* error)
 
 class MainRoad : public testing::Test {
 protected:
+    TestPrinterLock printerLock;   // first, so that it is held before anything prints
     void SetUp() override
     {
         savedPrefs = appPreferences;

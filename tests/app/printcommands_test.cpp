@@ -15,6 +15,7 @@ namespace {
 
 class PrintCommands : public SheetFixture {
 protected:
+    TestPrinterLock printerLock;   // first, so that it is held before anything prints
     void SetUp() override
     {
         SheetFixture::SetUp();

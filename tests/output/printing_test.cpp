@@ -75,6 +75,7 @@ struct LinesFilter {
 
 class PrintingTest : public ::testing::Test {
 protected:
+    TestPrinterLock printerLock;   // first, so that it is held before anything prints
     void SetUp() override
     {
         wireProgram();

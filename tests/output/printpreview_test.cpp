@@ -47,6 +47,7 @@ int defaultButton(HWND dlg) { return LOWORD(SendMessageA(dlg, DM_GETDEFID, 0, 0)
 
 class PrintPreviewTest : public ::testing::Test {
 protected:
+    TestPrinterLock printerLock;   // first, so that it is held before anything prints
     void SetUp() override
     {
         wireProgram();

@@ -75,6 +75,20 @@ bool installTestPrinter()
     return usable;
 }
 
+TestPrinterLock::TestPrinterLock() : mutex_(CreateMutexA(nullptr, FALSE, "RunewrightTestPrinterJobs"))
+{
+    if (mutex_)
+        WaitForSingleObject(mutex_, 300000);
+}
+
+TestPrinterLock::~TestPrinterLock()
+{
+    if (mutex_) {
+        ReleaseMutex(mutex_);
+        CloseHandle(mutex_);
+    }
+}
+
 PrintAnswer printAnswer;
 
 namespace {

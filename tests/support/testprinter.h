@@ -12,6 +12,20 @@ inline constexpr const char* kTestPrinterName = "Runewright Test PostScript";
 // Installs the printer once per test program; false when the prefix refuses it.
 bool installTestPrinter();
 
+// Holds the test printer for as long as it lives. The test programs run side by side in
+// one prefix, and Wine's spooler fails a job started while another program's job is
+// being written: a test that prints holds one from before its first job to its end.
+class TestPrinterLock {
+public:
+    TestPrinterLock();
+    ~TestPrinterLock();
+    TestPrinterLock(const TestPrinterLock&) = delete;
+    TestPrinterLock& operator=(const TestPrinterLock&) = delete;
+
+private:
+    HANDLE mutex_;
+};
+
 // How the next Print dialog is answered by answerPrintDialog.
 struct PrintAnswer {
     bool ok = true;   // false: cancelled, or failed with `error`
