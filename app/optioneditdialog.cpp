@@ -5,7 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "app/autoitemdialogs.h"
+#include "app/selectitemdialog.h"
 #include "app/spin.h"
+#include "items/optionrefs.h"
 #include "items/optionstep.h"
 #include "items/optionvalue.h"
 #include "items/optionvalueeditor.h"
@@ -13,10 +16,14 @@
 #include "lang/exprerror.h"
 #include "lang/valuetext.h"
 #include "model/dynoptions.h"
+#include "model/gamesystem.h"
+#include "model/itemfind.h"
+#include "model/sheet.h"
 #include "model/sheetfilechooser.h"
 #include "model/sheetpaths.h"
 #include "resources/resource.h"
 #include "services/basedialog.h"
+#include "services/messages.h"
 #include "services/strutil.h"
 #include "services/windowutil.h"
 
@@ -101,9 +108,6 @@ public:
             placeBrowseButton();
         else
             ShowWindow(getItem(IDC_OPTEDIT_BROWSE), SW_HIDE);
-        // The browse button picks an item for the option, which needs the item
-        // choosers; they are not part of this program yet.
-        EnableWindow(getItem(IDC_OPTEDIT_BROWSE), FALSE);
         createSpinButtons(window(), IDC_OPTEDIT_SPIN_UP, IDC_OPTEDIT_SPIN_DOWN, value, true, 0);
         SendMessageA(value, EM_LIMITTEXT, kValueField - 1, 0);
         setupValueControls();
@@ -171,6 +175,11 @@ public:
             return 1;
         case IDC_OPTEDIT_SPIN_UP:
         case IDC_OPTEDIT_SPIN_DOWN: step(id == IDC_OPTEDIT_SPIN_UP ? 1 : -1); return 1;
+        case IDC_OPTEDIT_BROWSE:
+            if (full_)
+                readField(window(), IDC_OPTEDIT_SELITEM, record_.selitem);
+            browseOptionItem(window(), getItem(IDC_OPTEDIT_VALUE), record_.selitem);
+            return 1;
         case IDC_OPTEDIT_CHANGE:
             if (full_)
                 readField(window(), IDC_OPTEDIT_SELITEM, record_.selitem);
@@ -535,4 +544,50 @@ void showAuxCostPreview(HWND dialog, const OptionEditRecord& record, const char*
         }
     }
     SetDlgItemTextA(dialog, IDC_OPTEDIT_TEXT, shown.c_str());
+}
+
+bool chooseOptionItem(HWND owner, const char* pattern, std::string& out)
+{
+    if (!pattern || !*pattern)
+        return false;
+    Sheet* sheet = optionEditTarget.sheet;
+    std::string text = pattern;
+    if (!substituteOptionReferences(sheet, optionEditTarget.item, text, nullptr, 1, 0))
+        return false;
+    if (text[0] == '\'')
+        return runGetOptValList(sheet, out, text.c_str()) == IDOK;
+    size_t colon = text.find(':', 1);
+    std::string category = text.substr(0, colon);
+    std::string filter = colon == std::string::npos ? std::string() : text.substr(colon + 1);
+    trimString(category);
+    trimString(filter);
+    if (category.empty())
+        return false;
+    if (category[0] != '*') {
+        // Items of a sheet's lists are chosen in the list-item dialog, which this
+        // version does not have.
+        showMessageBox(owner, "Choose Item", MB_OK | MB_ICONINFORMATION,
+                       "Choosing an item of the list %s is not available in this version.", category.c_str());
+        return false;
+    }
+    GameSystem* gameSystem = sheet ? sheet->gameSystem : nullptr;
+    Category* found = gameSystem ? findCategory(gameSystem, category.c_str() + 1, 0) : nullptr;
+    if (!found) {
+        showMessageBox(owner, "Category Not Available", MB_OK | MB_ICONWARNING,
+                       "The category %s cannot be found in the loaded data sheets.", category.c_str() + 1);
+        return false;
+    }
+    SelectItemDlg dialog(owner, gameSystem, sheet, found, nullptr, filter.c_str(), true, true, nullptr);
+    Item* chosen = nullptr;
+    if (dialog.choose(&chosen) != 1 || !chosen || !chosen->name)
+        return false;
+    out = chosen->name;
+    return true;
+}
+
+void browseOptionItem(HWND owner, HWND valueField, const char* pattern)
+{
+    std::string name;
+    if (chooseOptionItem(owner, pattern, name))
+        SetWindowTextA(valueField, name.c_str());
 }

@@ -5,6 +5,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 #include "items/optioneditrecord.h"
 
 // Results besides IDOK and IDCANCEL: the short dialog's "&Modify", which asks for the
@@ -27,6 +29,15 @@ int runOptionEditDialog(HWND owner, OptionEditRecord& record, bool quick);
 // 1 when a file was chosen; 0 on cancel (after "Can't get file name (error %ld)" when
 // the file dialog failed).
 int chooseOptionFile(HWND owner, OptionEditRecord& record);
+
+// Lets the user choose an item for an option by its item-selection pattern (option
+// references substituted first): "'..." a value specification for the option-value list
+// dialog, "*Category: filter" an item of that game-system category in the select-item
+// dialog, the filter narrowing it. True with the chosen text in `out`; false for an
+// empty pattern, on cancel, or after saying why nothing could be chosen.
+bool chooseOptionItem(HWND owner, const char* pattern, std::string& out);
+// chooseOptionItem, the chosen name written into the value field.
+void browseOptionItem(HWND owner, HWND valueField, const char* pattern);
 
 // Writes into the dialog's "Text" line the record's expression with "x" the value text,
 // evaluated for the item being edited; an empty expression shows nothing, an error its

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "app/optioneditdialog.h"
+#include "items/optionstep.h"
 #include "model/itemfind.h"
 #include "resources/resource.h"
 #include "scriptitemsheet.h"
@@ -100,6 +102,38 @@ TEST(ScriptCheckReq, ErrorsAndTheDialogs)
     seam.expect("checkAllPrereqDlg").press(IDCANCEL);
     ASSERT_EQ(crew.run("item (Skills, \"Riding\") deleteitem; enditem showallreq; x = 1;"), 1);
     EXPECT_EQ(scriptVariable(crew.sheet, "x"), "1");
+}
+
+// The option editor's "..." button chooses an item of the category its pattern names,
+// narrowed by the filter, and writes its name into the value field; Cancel changes
+// nothing, and a pattern naming no loaded category says so.
+TEST(OptionItemChooser, TheBrowseButtonWritesTheChosenItemsName)
+{
+    ScriptItemSheet crew;
+    OptionEditTarget saved = optionEditTarget;
+    optionEditTarget = OptionEditTarget{crew.sheet, nullptr};
+    OptionEditRecord record{};
+    record.kind = OPT_TEXT;
+    strcpy(record.name, "Favourite");
+    strcpy(record.value, "none");
+    strcpy(record.selitem, "*Magic");
+    DialogSeam seam;
+    seam.expect("EditOption").press(IDC_OPTEDIT_BROWSE).press(IDOK);
+    seam.expect("SelectItem").selectList(IDC_SELITEM_LIST, 1).press(IDOK);
+    EXPECT_EQ(runOptionEditDialog(nullptr, record, true), 1);
+    EXPECT_STREQ(record.value, "Frost");
+
+    seam.expect("EditOption").press(IDC_OPTEDIT_BROWSE).press(IDOK);
+    seam.expect("SelectItem").press(IDCANCEL);
+    EXPECT_EQ(runOptionEditDialog(nullptr, record, true), 1);
+    EXPECT_STREQ(record.value, "Frost");
+
+    std::string chosen;
+    seam.expectMessage("The category Nowhere cannot be found in the loaded data sheets.").press(IDOK);
+    EXPECT_FALSE(chooseOptionItem(nullptr, "*Nowhere: x", chosen));
+    EXPECT_FALSE(chooseOptionItem(nullptr, "", chosen));
+    EXPECT_TRUE(chosen.empty());
+    optionEditTarget = saved;
 }
 
 TEST(ScriptGetItem, StoresTheChosenItemsNameOrReference)
