@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "app/itemnotesdialog.h"
+#include "app/listcommands.h"
 #include "app/spin.h"
 #include "items/itemvalue.h"
 #include "items/listinsert.h"
@@ -307,6 +309,7 @@ bool handleItemDialogOptionCommand(HWND optionList, int id, WPARAM wParam, int* 
     case IDC_ITEMOPT_PASTE:
     case IDC_ITEMOPT_COPY:
     case IDC_ITEMOPT_EDIT:
+    case IDC_ITEMOPT_OPEN_FILE:
         if (optionList) {
             handleOptionListCommand(optionList, wParam, 0, changed);
             updateOptions(optionList);
@@ -347,6 +350,11 @@ INT_PTR OptionItemDialog::onCommand(int id, WPARAM wParam, LPARAM lParam)
         redrawListItem(item_);
         updateItemTotals(item_);
         changed_ = 1;
+        return 1;
+    case IDC_ITEMDLG_INFO: showItemInfo(window(), sheet_, list_, item_); return 1;
+    case IDC_ITEMDLG_NOTES:
+        if (editItemNotes(window(), item_) == IDOK)
+            changed_ = 1;
         return 1;
     case IDOK:
         if (finish())

@@ -6,12 +6,14 @@
 
 #include "app/optioneditdialog.h"
 #include "app/selectoptiondialog.h"
+#include "app/sheetrequests.h"
 #include "items/itemcost.h"
 #include "items/optionadjust.h"
 #include "items/optionstep.h"
 #include "items/optionvalue.h"
 #include "items/valuecheck.h"
 #include "model/itemcopy.h"
+#include "model/sheetpaths.h"
 #include "resources/resource.h"
 #include "services/messages.h"
 #include "services/strutil.h"
@@ -56,6 +58,23 @@ UINT optionFormat()
 }
 
 bool isSwitch(const OptionLeaf* o) { return o && o->value && strncmp(o->value, "?+", 2) == 0; }
+
+bool optionNamesFile(const OptionLeaf* option)
+{
+    return ((option->flags >> OPT_EDITDLG_SHIFT) & 7) == 1 && option->value && *option->value;
+}
+
+bool openOptionFile(HWND owner, const Sheet* sheet, const OptionLeaf* option)
+{
+    std::string path;
+    resolveSheetPath(sheet, option->value, path);
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        showMessageBox(owner, "File Not Found", MB_OK | MB_ICONWARNING, "The file %s cannot be found.", path.c_str());
+        return false;
+    }
+    return postOpenSheetRequest(path.c_str(), nullptr, nullptr);
+}
 
 OptionLeaf* optionAtRow(HWND list, int row)
 {
@@ -274,9 +293,8 @@ void OptionListControl::showContextMenu(POINT point, int row)
     enable(IDC_ITEMOPT_COPY, selected > 0);
     enable(IDC_ITEMOPT_DELETE, selected > 0);
     enable(IDC_ITEMOPT_EDIT, selected == 1);
-    // Opening a sheet file from here needs the frame's open-sheet request, which the
-    // program does not have yet.
-    enable(IDC_ITEMOPT_OPEN_FILE, false);
+    const OptionLeaf* option = row >= 0 ? optionAtRow(list, row) : nullptr;
+    enable(IDC_ITEMOPT_OPEN_FILE, selected == 1 && option && optionNamesFile(option));
     enable(IDC_ITEMOPT_PASTE, getOptionClipboard() != nullptr);
     TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0, GetParent(list), nullptr);
     DestroyMenu(menu);
@@ -669,6 +687,11 @@ void handleOptionListCommand(HWND list, WPARAM command, int step, int* changed)
             SendMessageA(list, LB_SETCARETINDEX, first, FALSE);
         break;
     }
+    case IDC_ITEMOPT_OPEN_FILE:
+        if (const OptionLeaf* option = optionAtRow(list, optionListContext.currentRow);
+            option && optionNamesFile(option) && openOptionFile(dialog, optionEditTarget.sheet, option))
+            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        break;
     case IDC_ITEMOPT_EDIT:
         if (optionListContext.currentRow >= 0)
             editItemOption(dialog, list, optionListContext.currentRow, changed, &cancelled, 0, !shift);

@@ -47,8 +47,6 @@ public:
         setChecked(IDC_ITEMDLG_EXCLUDE, (item_->flags1 & ITEM_EXCLUDED) ? BST_CHECKED : BST_UNCHECKED);
         setChecked(IDC_ITEMDLG_INHERIT, (item_->flags1 & ITEM_INHERITOPTS) ? BST_CHECKED : BST_UNCHECKED);
         setChecked(IDC_ITEMDLG_OPEN_LIST, (item_->flags1 & ITEM_OPEN) ? BST_CHECKED : BST_UNCHECKED);
-        EnableWindow(getItem(IDC_ITEMDLG_INFO), FALSE);
-        EnableWindow(getItem(IDC_ITEMDLG_NOTES), FALSE);
         if (costDialog_) {
             HWND points = getItem(IDC_ITEMDLG_POINTS);
             createSpinButtons(window(), IDC_ITEMDLG_SPIN_UP, IDC_ITEMDLG_SPIN_DOWN, points, false, 0);

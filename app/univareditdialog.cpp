@@ -123,10 +123,6 @@ public:
         if (list_ && list_->levelPrompt[0])
             setItemText(IDC_ITEMDLG_LEVEL_LABEL, std::string(list_->levelPrompt) + ":");
         enableValueControls();
-        // Info and Notes open windows of the sheet window, which are not part of the
-        // program yet.
-        EnableWindow(getItem(IDC_ITEMDLG_INFO), FALSE);
-        EnableWindow(getItem(IDC_ITEMDLG_NOTES), FALSE);
 
         bool optionsAlways = kind_ == 2 || kind_ == 5;
         showOptionsPart(optionsAlways || item_->options != nullptr, true);

@@ -369,6 +369,41 @@ TEST_F(ItemDialogs, AnEditScriptThatDeletesItsOwnItemRemovesItAfterward)
     EXPECT_TRUE(modified());
 }
 
+// Notes typed from the item dialog stay with OK and go with Cancel, as the rest of the
+// edit does.
+TEST_F(ItemDialogs, NotesWrittenFromTheDialogFollowItsOkOrCancel)
+{
+    Item* might = boundItem("Might", "might", "4");
+    for (int button : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(button);
+        DialogSeam seam;
+        seam.expect("UnivarDlg").press(IDC_ITEMDLG_NOTES).press(button);
+        seam.expect("itemNotes").setText(IDC_ITEMNOTES_TEXT, "Won at the fair").press(IDOK);
+        edit(might);
+        if (button == IDOK)
+            EXPECT_STREQ(might->notes, "Won at the fair");
+        else
+            EXPECT_EQ(might->notes, nullptr);
+    }
+}
+
+// Open File on an option naming a file that is not there says so and leaves the dialog
+// open; the file is looked for beside the sheet.
+TEST_F(ItemDialogs, OpenFileOnAMissingFileSaysSoAndKeepsTheDialog)
+{
+    Item* might = boundItem("Might", "might", "4", "power+x", {OPT_TEXT, "Rival", "nobody-here.chr"});
+    might->options->flags |= 1u << OPT_EDITDLG_SHIFT;
+    DialogSeam seam;
+    seam.expect("UnivarDlg")
+        .inspect([](HWND dlg) { selectOption(dlg, 0); })
+        .press(IDC_ITEMOPT_OPEN_FILE)
+        .press(IDCANCEL);
+    seam.expectMessage("nobody-here.chr cannot be found.").press(IDOK);
+    EXPECT_EQ(edit(might), 1);
+    ASSERT_EQ(seam.messages().size(), 1u);
+    EXPECT_EQ(seam.messages()[0].title, "File Not Found");
+}
+
 TEST_F(ItemDialogs, KindsWithoutADialogAreReported)
 {
     Item* item = boundItem("Odd", "odd", "1", nullptr);
