@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/itemclipboard.h"
+#include "app/itemeditdialog.h"
 #include "app/itemnotesdialog.h"
 #include "app/listdragdrop.h"
 #include "app/listwindow.h"
@@ -19,6 +20,7 @@
 #include "items/itemvalue.h"
 #include "items/listinsert.h"
 #include "items/prereqcheck.h"
+#include "items/prereqdialog.h"
 #include "items/valuecheck.h"
 #include "lang/valuetext.h"
 #include "model/datafileentry.h"
@@ -567,6 +569,19 @@ bool listProcCommand(HWND window, UINT id, Sheet* sheet, SheetList* list, HWND l
     case IDM_ITEM_INFO:
         if ((item = currentItem(listBox, &row)) != nullptr)
             showItemInfo(window, sheet, list, item);
+        return true;
+    case IDM_MODIFY_ITEM:
+        if ((item = currentItem(listBox, &row)) != nullptr) {
+            bool plain = item->kind != ITEM_SUBLIST;
+            int cancelled = 0;
+            editListItem(window, sheet, list, listBox, row, &item, &cancelled, false, false);
+            if (plain)
+                sumListTotal(sheet, list);
+        }
+        return true;
+    case IDM_SHOW_REQUIREMENTS:
+        if ((item = currentItem(listBox, &row)) != nullptr && item->kind != ITEM_SUBLIST)
+            showPrereqs(window, sheet, list, item, 1, nullptr, nullptr);
         return true;
     case IDM_BEGIN_ITEM_DRAG: beginItemDrag(sheet, list, window); return true;
     default: return false;

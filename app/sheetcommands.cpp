@@ -54,8 +54,6 @@ const UnavailableCommand kUnavailable[] = {
     {IDM_DATA_MENU, "Data Menu"},
     {IDM_SUPPLEMENT_CONTENTS, "Supplement Contents"},
     {IDM_SELECT_FROM_MASTER, "Select from Master List"},
-    {IDM_MODIFY_ITEM, "Modify"},
-    {IDM_SHOW_REQUIREMENTS, "Show Requirements"},
     {IDM_SEARCH, "Search"},
     {IDM_SEARCH_AGAIN, "Search Again"},
 };

@@ -215,6 +215,22 @@ TEST_F(ListEditing, AddOneStepsTheValueByOneOrByFiveWithShiftAndAFailedListCondi
     EXPECT_FALSE(modified());
 }
 
+// Modify edits the current item in its dialog, as a double click does.
+TEST_F(ListEditing, ModifyEditsTheCurrentItem)
+{
+    HWND skills = listWindow(sheet, kSkills);
+    setListCurrent(rows(skills), 1);
+    Item* boating = findNamed(sheet->lists[kSkills].items, "Boating");
+    DialogSeam seam;
+    seam.expect("UnivarDlg")
+        .inspect([](HWND dlg) { EXPECT_EQ(controlText(dlg, IDC_ITEMDLG_NAME), "Boating"); })
+        .setText(IDC_ITEMDLG_LEVEL, "5")
+        .press(IDOK);
+    command(skills, IDM_MODIFY_ITEM);
+    EXPECT_STREQ(boating->level, "5");
+    EXPECT_TRUE(modified());
+}
+
 TEST_F(ListEditing, NotesChangeTheSheetOnlyWhenTheTextChanged)
 {
     HWND skills = listWindow(sheet, kSkills);
