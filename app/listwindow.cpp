@@ -13,6 +13,7 @@
 #include "app/listformat.h"
 #include "app/listinfodialog.h"
 #include "app/listsummarydialog.h"
+#include "app/listtoolsmenu.h"
 #include "app/recentfiles.h"
 #include "app/selectitemcommand.h"
 #include "app/sheetcommands.h"
@@ -193,12 +194,14 @@ LRESULT CALLBACK listBoxProc(HWND listBox, UINT msg, WPARAM wParam, LPARAM lPara
         }
         break;
     case WM_RBUTTONDOWN: {
+        SetFocus(listBox);
         LRESULT hit = SendMessageA(listBox, LB_ITEMFROMPOINT, 0, lParam);
         if (!HIWORD(hit) && (int)LOWORD(hit) < (int)SendMessageA(listBox, LB_GETCOUNT, 0, 0)) {
             int row = LOWORD(hit);
             if (SendMessageA(listBox, LB_GETSEL, row, 0) <= 0)
                 setListCurrent(listBox, row);
         }
+        showListToolsMenu(GetParent(listBox), listBox, list, POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)});
         return 0;
     }
     case WM_NCDESTROY: RemovePropA(listBox, kPreviousProcProp); break;

@@ -1,3 +1,4 @@
+#include "app/listtoolsmenu.h"
 #include "listeditingfixture.h"
 
 namespace {
@@ -213,6 +214,36 @@ TEST_F(ListEditing, AddOneStepsTheValueByOneOrByFiveWithShiftAndAFailedListCondi
     }
     EXPECT_STREQ(bartering->level, "-1");
     EXPECT_FALSE(modified());
+}
+
+// The right press's menu greys the commands the selection does not allow, and those a
+// full list does not.
+TEST_F(ListEditing, TheListToolsMenuFollowsTheSelectionAndTheListsCapacity)
+{
+    HWND skills = listWindow(sheet, kSkills);
+    HWND listBox = rows(skills);
+    SheetList* list = &sheet->lists[kSkills];
+    auto grayed = [&](std::initializer_list<UINT> ids) {
+        HMENU menu = makeListToolsMenu(list, listBox);
+        EXPECT_NE(menu, nullptr);
+        std::vector<UINT> off;
+        for (UINT id : ids)
+            if (GetMenuState(GetSubMenu(menu, 0), id, MF_BYCOMMAND) & MF_GRAYED)
+                off.push_back(id);
+        DestroyMenu(menu);
+        return off;
+    };
+    const std::initializer_list<UINT> ids = {IDM_SELECT_ITEM, IDM_MODIFY_ITEM, IDM_DELETE_ITEM, IDM_COPY, IDM_SORT};
+    SendMessageA(listBox, LB_SETSEL, FALSE, -1);
+    EXPECT_EQ(grayed(ids), (std::vector<UINT>{IDM_MODIFY_ITEM, IDM_DELETE_ITEM, IDM_COPY}));
+    setListCurrent(listBox, 1);
+    EXPECT_EQ(grayed(ids), std::vector<UINT>{});
+    select(listBox, {0, 1});
+    EXPECT_EQ(grayed(ids), std::vector<UINT>{IDM_MODIFY_ITEM});
+    short kept = list->maxItems;
+    list->maxItems = (short)SendMessageA(listBox, LB_GETCOUNT, 0, 0);
+    EXPECT_EQ(grayed(ids), (std::vector<UINT>{IDM_SELECT_ITEM, IDM_MODIFY_ITEM}));
+    list->maxItems = kept;
 }
 
 // Modify edits the current item in its dialog, as a double click does.
