@@ -17,6 +17,7 @@
 #include "app/undo.h"
 #include "items/itemhelpkeyword.h"
 #include "items/itemlinks.h"
+#include "items/itemlistbox.h"
 #include "items/itemvalue.h"
 #include "items/listinsert.h"
 #include "items/prereqcheck.h"
@@ -38,14 +39,6 @@ namespace {
 
 constexpr int kAssociatedItemsHelp = 207;
 constexpr int kMaxPathLevels = 20;
-
-Item* rowItem(HWND listBox, int row)
-{
-    if (!listBox || row < 0)
-        return nullptr;
-    LRESULT data = SendMessageA(listBox, LB_GETITEMDATA, row, 0);
-    return data == LB_ERR ? nullptr : reinterpret_cast<Item*>(data);
-}
 
 Item* currentItem(HWND listBox, int* row)
 {

@@ -10,6 +10,7 @@
 #include "app/selecteditems.h"
 #include "app/sheetdialogcontrols.h"
 #include "app/sheetdialogwindow.h"
+#include "items/itemlistbox.h"
 #include "items/itemvalue.h"
 #include "items/listinsert.h"
 #include "model/itemcopy.h"
@@ -42,14 +43,6 @@ HCURSOR dragCursor(int id)
     if (!cursors[index])
         cursors[index] = LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id));
     return cursors[index];
-}
-
-Item* rowItem(HWND listBox, int row)
-{
-    if (!listBox || row < 0)
-        return nullptr;
-    LRESULT data = SendMessageA(listBox, LB_GETITEMDATA, row, 0);
-    return data == LB_ERR ? nullptr : reinterpret_cast<Item*>(data);
 }
 
 void startDrag(SheetList* list, HWND window, HWND listBox)

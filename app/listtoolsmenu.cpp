@@ -2,8 +2,12 @@
 
 #include "app/itemclipboard.h"
 #include "app/listformat.h"
+#include "items/itemlistbox.h"
+#include "items/listinsert.h"
+#include "model/item.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
+#include "services/controls.h"
 
 HMENU makeListToolsMenu(const SheetList* list, HWND listBox)
 {
@@ -49,4 +53,37 @@ void showListToolsMenu(HWND owner, HWND listBox, const SheetList* list, POINT po
     ClientToScreen(listBox, &point);
     TrackPopupMenu(GetSubMenu(menu, 0), TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0, owner, nullptr);
     DestroyMenu(menu);
+}
+
+bool handleListBoxKeys(HWND owner, HWND listBox, const SheetList* list, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_KEYDOWN:
+        if (wParam == VK_BACK) {
+            int row = getListCurrent(listBox);
+            Item* item = row >= 0 ? rowItem(listBox, row) : nullptr;
+            if (item && item->parent && item->parent->listBox == listBox && item->parent->row >= 0) {
+                setListCurrent(listBox, item->parent->row);
+                scrollListBoxToItem(listBox, item->parent->row);
+            }
+            return true;
+        }
+        if (wParam == VK_DELETE && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0) {
+            SendMessageA(owner, WM_COMMAND, IDM_CLEAR, 0);
+            return true;
+        }
+        return false;
+    case WM_RBUTTONDOWN: {
+        SetFocus(listBox);
+        LRESULT hit = SendMessageA(listBox, LB_ITEMFROMPOINT, 0, lParam);
+        if (!HIWORD(hit) && (int)LOWORD(hit) < (int)SendMessageA(listBox, LB_GETCOUNT, 0, 0)) {
+            int row = LOWORD(hit);
+            if (SendMessageA(listBox, LB_GETSEL, row, 0) <= 0)
+                setListCurrent(listBox, row);
+        }
+        showListToolsMenu(owner, listBox, list, POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)});
+        return true;
+    }
+    default: return false;
+    }
 }

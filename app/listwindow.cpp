@@ -121,12 +121,6 @@ void layoutListBox(HWND window, SheetList* list)
     MoveWindow(listBox, 0, top, client.right, std::max(0, (int)client.bottom - footer - top), TRUE);
 }
 
-Item* rowItem(HWND listBox, int row)
-{
-    LRESULT data = SendMessageA(listBox, LB_GETITEMDATA, row, 0);
-    return data == LB_ERR ? nullptr : reinterpret_cast<Item*>(data);
-}
-
 // The header line and the total line, on the window's DC or one given to print into.
 void paintHeaderAndTotal(HWND window, HDC dc, Sheet* sheet, SheetList* list)
 {
@@ -177,36 +171,10 @@ LRESULT CALLBACK listBoxProc(HWND listBox, UINT msg, WPARAM wParam, LPARAM lPara
     Sheet* sheet = getWindowList(GetParent(listBox), &list);
     if (sheet && list && dragListBoxMessage(sheet, list, GetParent(listBox), listBox, previous, msg, wParam, lParam))
         return 0;
-    switch (msg) {
-    case WM_KEYDOWN:
-        if (wParam == VK_BACK) {
-            int row = getListCurrent(listBox);
-            Item* item = row >= 0 ? rowItem(listBox, row) : nullptr;
-            if (item && item->parent && item->parent->listBox == listBox && item->parent->row >= 0) {
-                setListCurrent(listBox, item->parent->row);
-                scrollListBoxToItem(listBox, item->parent->row);
-            }
-            return 0;
-        }
-        if (wParam == VK_DELETE && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0) {
-            SendMessageA(GetParent(listBox), WM_COMMAND, IDM_CLEAR, 0);
-            return 0;
-        }
-        break;
-    case WM_RBUTTONDOWN: {
-        SetFocus(listBox);
-        LRESULT hit = SendMessageA(listBox, LB_ITEMFROMPOINT, 0, lParam);
-        if (!HIWORD(hit) && (int)LOWORD(hit) < (int)SendMessageA(listBox, LB_GETCOUNT, 0, 0)) {
-            int row = LOWORD(hit);
-            if (SendMessageA(listBox, LB_GETSEL, row, 0) <= 0)
-                setListCurrent(listBox, row);
-        }
-        showListToolsMenu(GetParent(listBox), listBox, list, POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)});
+    if (handleListBoxKeys(GetParent(listBox), listBox, list, msg, wParam, lParam))
         return 0;
-    }
-    case WM_NCDESTROY: RemovePropA(listBox, kPreviousProcProp); break;
-    default: break;
-    }
+    if (msg == WM_NCDESTROY)
+        RemovePropA(listBox, kPreviousProcProp);
     return previous ? CallWindowProcA(previous, listBox, msg, wParam, lParam)
                     : DefWindowProcA(listBox, msg, wParam, lParam);
 }

@@ -9,6 +9,7 @@
 #include "app/listwindow.h"
 #include "app/selectcategorydialog.h"
 #include "app/selectitemdialog.h"
+#include "items/itemlistbox.h"
 #include "items/listinsert.h"
 #include "items/selectitemwindow.h"
 #include "model/itemcopy.h"
@@ -36,14 +37,6 @@ std::string firstCategoryOf(const char* text)
     if (name.size() > kCategoryNameLength)
         name.resize(kCategoryNameLength);
     return name;
-}
-
-Item* rowItem(HWND listBox, int row)
-{
-    if (!listBox || row < 0)
-        return nullptr;
-    LRESULT data = SendMessageA(listBox, LB_GETITEMDATA, row, 0);
-    return data == LB_ERR ? nullptr : reinterpret_cast<Item*>(data);
 }
 
 const char* sheetTitle(const Sheet* sheet) { return sheet ? sheet->name : ""; }

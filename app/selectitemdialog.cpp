@@ -42,14 +42,6 @@ constexpr const char* kAllCategories = "(All)";
 // The open select-item window, the one object behind selectItemWindow.
 SelectItemWindowDlg* openWindow = nullptr;
 
-Item* rowItem(HWND listBox, int row)
-{
-    if (row < 0)
-        return nullptr;
-    LRESULT data = SendMessageA(listBox, LB_GETITEMDATA, row, 0);
-    return data == LB_ERR ? nullptr : reinterpret_cast<Item*>(data);
-}
-
 Item* currentItem(HWND listBox) { return rowItem(listBox, getListCurrent(listBox)); }
 
 // Items keep the row they were last shown in; once the list is emptied or gone, no

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "app/charsheetwindow.h"
 #include "app/dialogfieldvalues.h"
+#include "app/listdragdrop.h"
+#include "app/listtoolsmenu.h"
 #include "app/tooltip.h"
 #include "items/itemlistbox.h"
 #include "lang/exprapi.h"
@@ -276,6 +279,33 @@ void subclassFieldStatic(HWND control)
         fieldTip.previousStaticProc = previous;
 }
 
+// Every list field's list box shares the class procedure: saved once.
+WNDPROC previousListBoxProc = nullptr;
+
+// A list field's list box: the keys and right press a list window's rows have, then
+// dragging items out of it and into it.
+LRESULT CALLBACK dlgListBoxProc(HWND listBox, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* item = reinterpret_cast<DlgItem*>(GetWindowLongPtrA(listBox, GWLP_USERDATA));
+    SheetList* list = item ? item->list : nullptr;
+    HWND window = GetParent(listBox);
+    if (msg == WM_RBUTTONDOWN && GetParent(window) == appState.mdiClient)
+        SendMessageA(appState.mdiClient, WM_MDIACTIVATE, (WPARAM)window, 0);
+    if (handleListBoxKeys(window, listBox, list, msg, wParam, lParam))
+        return 0;
+    Sheet* sheet = getWindowSheet(window);
+    if (sheet && list && dragListBoxMessage(sheet, list, window, listBox, previousListBoxProc, msg, wParam, lParam))
+        return 0;
+    return CallWindowProcA(previousListBoxProc, listBox, msg, wParam, lParam);
+}
+
+void subclassFieldListBox(HWND control)
+{
+    auto previous = (WNDPROC)SetWindowLongPtrA(control, GWLP_WNDPROC, (LONG_PTR)dlgListBoxProc);
+    if (!previousListBoxProc)
+        previousListBoxProc = previous;
+}
+
 }   // namespace
 
 DlgWindowData* dlgWindowData(const SheetDialog* dialog)
@@ -544,6 +574,7 @@ int createDlgItemControl(HWND window, Sheet* sheet, SheetDialog* dialog, int n, 
     case KW_list:
         if (item->list)
             fillItemListBox(control, item->list->items, nullptr, nullptr);
+        subclassFieldListBox(control);
         break;
     case KW_formula:
     case KW_editvar:

@@ -518,7 +518,11 @@ LRESULT commandMessage(HWND window, Sheet* sheet, SheetDialog* dialog, WPARAM wP
         escapeKey(window, sheet);
         return 0;
     }
-    if (findCommand(fieldEditCommands, id)) {
+    // A focused list field takes the Edit commands as list commands (charsheetProcCommand).
+    HWND focus = GetFocus();
+    DlgItem* focused = focus ? findDlgItemByWindow(dialog, focus) : nullptr;
+    bool listFocused = focused && focused->kind == KW_list;
+    if (!listFocused && findCommand(fieldEditCommands, id)) {
         runCommand(fieldEditCommands, window, id);
         return 0;
     }

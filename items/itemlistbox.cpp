@@ -158,3 +158,11 @@ bool addItemArrayToListBox(HWND listBox, const std::vector<Item*>& items)
     }
     return true;
 }
+
+Item* rowItem(HWND listBox, int row)
+{
+    if (!listBox || row < 0)
+        return nullptr;
+    LRESULT data = SendMessageA(listBox, LB_GETITEMDATA, row, 0);
+    return data == LB_ERR ? nullptr : reinterpret_cast<Item*>(data);
+}

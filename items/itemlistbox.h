@@ -11,6 +11,10 @@
 struct Item;
 class RuleSet;
 
+// The item a list box row shows; null for a missing list box, a row before the first or
+// past the last.
+Item* rowItem(HWND listBox, int row);
+
 // Adds the rows of the chain as a tree, with redrawing off while it adds; makes row 0
 // current when the list box has no current row. True (at once for an empty chain), or
 // false after "Couldn't add item %s" for the first row the list box refused.

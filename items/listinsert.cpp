@@ -1,4 +1,5 @@
 #include "items/listinsert.h"
+#include "items/itemlistbox.h"
 
 #include <climits>
 #include <cstdio>
@@ -60,12 +61,6 @@ Item** chainHead(Item* item)
     if (item->parent)
         return &item->parent->firstChild;
     return nullptr;
-}
-
-Item* rowItem(HWND listBox, int row)
-{
-    LRESULT data = SendMessageA(listBox, LB_GETITEMDATA, row, 0);
-    return data == LB_ERR ? nullptr : reinterpret_cast<Item*>(data);
 }
 
 int rowCount(HWND listBox) { return (int)SendMessageA(listBox, LB_GETCOUNT, 0, 0); }

@@ -319,6 +319,13 @@ TEST_F(ListEditing, ADialogListFieldWithTheFocusTakesTheListCommands)
     EXPECT_EQ(rowNames(pack->window), (Names{"Flint"}));
     command(sheet->window, IDM_UNDO);
     EXPECT_EQ(chainNames(pack->list->items), (Names{"Tinder", "Flint"}));
+
+    // The Delete key in the field clears its current item, as in a list window.
+    SetFocus(pack->window);
+    setListCurrent(pack->window, 1);
+    SendMessageA(pack->window, WM_KEYDOWN, VK_DELETE, 0);
+    pumpMessages();
+    EXPECT_EQ(chainNames(pack->list->items), (Names{"Tinder"}));
 }
 
 TEST_F(ListEditing, SelectAllSelectsEveryRow)
