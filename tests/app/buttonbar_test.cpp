@@ -10,6 +10,7 @@
 
 #include "app/buttonbar.h"
 #include "barframe.h"
+#include "support/cursorlock.h"
 #include "support/dialogseam.h"
 #include "support/windowdriver.h"
 
@@ -384,6 +385,7 @@ TEST_F(ButtonBarTest, APressPaintsTheButtonPressed)
 
 class BarTipTest : public ButtonBarTest {
 protected:
+    CursorLock cursorLock;   // the tests place the pointer and wait on it
     void SetUp() override
     {
         ASSERT_TRUE(makeMainBar());

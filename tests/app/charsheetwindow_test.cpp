@@ -24,6 +24,7 @@
 #include "services/appstate.h"
 #include "services/paths.h"
 #include "services/settings.h"
+#include "support/cursorlock.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
@@ -575,6 +576,7 @@ TEST_F(SheetWindow, ATransparentTextIsDrawnInItsFontColourOverTheBackground)
 
 TEST_F(SheetWindow, ATextWithATooltipShowsItWhileThePointerRestsOnIt)
 {
+    CursorLock cursorLock;   // the test places the pointer
     HWND window = openFixture("allfields.chr");
     ASSERT_NE(window, nullptr);
     HWND shade = findControl(window, 20001);

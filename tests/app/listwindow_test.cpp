@@ -19,6 +19,7 @@
 #include "services/controls.h"
 #include "services/paths.h"
 #include "services/settings.h"
+#include "support/cursorlock.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
@@ -272,6 +273,7 @@ TEST_F(ListWindow, SublistsOpenAndCloseKeepingEveryRowNumberInStep)
 
 TEST_F(ListWindow, DoubleClickingTheSublistPictureOpensItAndItsNameEditsIt)
 {
+    CursorLock cursorLock;   // the test places the pointer
     HWND window = openList(0);
     HWND box = rows(window);
     Item* crafts = findItem(sheet_->lists[0].items, "Crafts");
