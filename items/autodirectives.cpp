@@ -24,6 +24,7 @@
 #include "model/datasheetload.h"
 #include "model/itemcopy.h"
 #include "model/itemfind.h"
+#include "model/ownedtext.h"
 #include "services/appstate.h"
 #include "services/messages.h"
 #include "services/random.h"
@@ -168,16 +169,6 @@ const char* findUnescapedChar(const char* pos, char c)
             return pos;
     }
     return nullptr;
-}
-
-void setOwnedText(char*& slot, const std::string& text)
-{
-    char* copy = static_cast<char*>(malloc(text.size() + 1));
-    if (!copy)
-        return;
-    memcpy(copy, text.c_str(), text.size() + 1);
-    free(slot);
-    slot = copy;
 }
 
 void appendSemicolonText(std::string& text, const std::string& more)

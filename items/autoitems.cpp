@@ -22,6 +22,7 @@
 #include "lang/valuetext.h"
 #include "model/itemcopy.h"
 #include "model/itemfind.h"
+#include "model/ownedtext.h"
 #include "services/appstate.h"
 #include "services/messages.h"
 #include "services/strutil.h"
@@ -35,16 +36,6 @@ int cancelledRun = 0;
 
 bool hasText(const char* text) { return text && *text; }
 bool flagSet(DWORD flags, DWORD bit) { return (flags & bit) != 0; }
-
-void setOwnedText(char*& slot, const std::string& text)
-{
-    char* copy = static_cast<char*>(malloc(text.size() + 1));
-    if (!copy)
-        return;
-    memcpy(copy, text.c_str(), text.size() + 1);
-    free(slot);
-    slot = copy;
-}
 
 void appendSemicolonText(char*& slot, const std::string& text)
 {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 // Frees the text in a slot and nulls the slot.
 inline void freeText(char*& slot)
@@ -22,6 +23,18 @@ inline bool replaceText(char*& slot, const char* text)
         return true;
     slot = strdup(text);
     return slot != nullptr;
+}
+
+// Replaces the text in a slot by a copy of `text`; out of memory, the slot keeps its old
+// text.
+inline void setOwnedText(char*& slot, const std::string& text)
+{
+    char* copy = static_cast<char*>(malloc(text.size() + 1));
+    if (!copy)
+        return;
+    memcpy(copy, text.c_str(), text.size() + 1);
+    free(slot);
+    slot = copy;
 }
 
 // Whether a text is absent or empty.
