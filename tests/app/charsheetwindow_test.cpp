@@ -187,24 +187,31 @@ TEST_F(SheetWindow, TheSampleCharacterShowsItsMainDialogInsideItsWindow)
 
 TEST_F(SheetWindow, ActivationNamesTheListsInTheTipAndSetsTheModelessWindow)
 {
-    showTipWindow();
     HWND oskar = open(joinPath(samplesPath(), "Glasswater\\oskar-reedmarsh.chr"));
     ASSERT_NE(oskar, nullptr);
     HWND fields = openFixture("allfields.chr");
     ASSERT_NE(fields, nullptr);
 
+    // The modeless window is checked before the tip window shows: the test programs share
+    // one Wine desktop, and another program taking the foreground hands it back to the
+    // tip window, whose activation rightly makes it the modeless window.
+    SendMessageA(appState.mdiClient, WM_MDIACTIVATE, (WPARAM)oskar, 0);
+    pumpMessages();
+    // Only texts and formulas: no modeless window for the keyboard.
+    EXPECT_EQ(appState.currentModelessDialog, nullptr);
+    EXPECT_EQ(appState.currentAccelerators, frameResources.frameAccel);
+    SendMessageA(appState.mdiClient, WM_MDIACTIVATE, (WPARAM)fields, 0);
+    pumpMessages();
+    EXPECT_EQ(appState.currentModelessDialog, fields);
+
+    showTipWindow();
     SendMessageA(appState.mdiClient, WM_MDIACTIVATE, (WPARAM)oskar, 0);
     pumpMessages();
     ASSERT_NE(tipWindow(), nullptr);
     EXPECT_EQ(controlText(tipWindow(), IDC_TIP_TEXT).rfind("To add items to the Callings, Gear and Charms lists", 0),
               0u);
-    // Only texts and formulas: no modeless window for the keyboard.
-    EXPECT_EQ(appState.currentModelessDialog, nullptr);
-    EXPECT_EQ(appState.currentAccelerators, frameResources.frameAccel);
-
     SendMessageA(appState.mdiClient, WM_MDIACTIVATE, (WPARAM)fields, 0);
     pumpMessages();
-    EXPECT_EQ(appState.currentModelessDialog, fields);
     // A sheet without lists gets the general tip of sheet dialogs.
     EXPECT_EQ(controlText(tipWindow(), IDC_TIP_TEXT).rfind("To change other information", 0), 0u);
 }
