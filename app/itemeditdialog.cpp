@@ -333,6 +333,19 @@ bool drawItemDialogControl(HWND optionList, const DRAWITEMSTRUCT* draw)
     return false;
 }
 
+bool takeItemNameField(const BaseDialog& dialog, Item* item, std::string& name)
+{
+    dialog.getItemText(IDC_ITEMDLG_NAME, name);
+    char* copy = _strdup(name.c_str());
+    if (!copy) {
+        showOutOfMemory();
+        return false;
+    }
+    free(item->name);
+    item->name = copy;
+    return true;
+}
+
 OptionItemDialog::OptionItemDialog(const std::string& templateName, HWND owner, int helpId)
     : BaseDialog(templateName.c_str(), owner, helpId), sheet_(itemEditContext.sheet), list_(itemEditContext.list),
       item_(itemEditContext.item)

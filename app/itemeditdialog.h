@@ -146,6 +146,10 @@ protected:
     int changed_ = 0;   // set by every edit that changes the item
 };
 
+// The text of the dialog's name field becomes the item's name and is handed out in
+// `name`; false, reported, when there is no memory for it (the old name is kept).
+bool takeItemNameField(const BaseDialog& dialog, Item* item, std::string& name);
+
 // The three dialogs, for chooseItemEditDialog.
 INT_PTR runUnivarEditDialog(HWND owner, const std::string& templateName, int editKind);
 INT_PTR runSublistEditDialog(HWND owner, const std::string& templateName, int editKind);

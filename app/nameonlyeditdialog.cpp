@@ -46,14 +46,8 @@ public:
     {
         if (id == IDOK) {
             std::string name;
-            getItemText(IDC_ITEMDLG_NAME, name);
-            char* copy = _strdup(name.c_str());
-            if (!copy) {
-                showOutOfMemory();
+            if (!takeItemNameField(*this, item_, name))
                 return 1;
-            }
-            free(item_->name);
-            item_->name = copy;
             item_->flags1 &= ~(ITEM_LEVEL_FOUND | ITEM_SETTING_VALUE);
             itemEditContext.changed = std::string(copy_.saved()->name ? copy_.saved()->name : "") != name;
             copy_.commit();

@@ -133,14 +133,8 @@ private:
         if (costDialog_ && !applyCost())
             return false;
         std::string name;
-        getItemText(IDC_ITEMDLG_NAME, name);
-        char* copy = _strdup(name.c_str());
-        if (!copy) {
-            showOutOfMemory();
+        if (!takeItemNameField(*this, item_, name))
             return false;
-        }
-        free(item_->name);
-        item_->name = copy;
         copy_.commit();
         itemEditContext.changed = changed_;
         return true;

@@ -635,14 +635,8 @@ private:
             return false;
         getItemText(IDC_ITEMDLG_LEVEL, shownLevel_);
         std::string name;
-        getItemText(IDC_ITEMDLG_NAME, name);
-        char* copy = _strdup(name.c_str());
-        if (!copy) {
-            showOutOfMemory();
+        if (!takeItemNameField(*this, item_, name))
             return false;
-        }
-        free(item_->name);
-        item_->name = copy;
         if (item_->flags1 & ITEM_USEDEFAULT) {
             free(item_->level);
             item_->level = nullptr;
