@@ -39,7 +39,43 @@ public:
     DataSheetEnv env;
 };
 
-const char kTemplateDraft[] =
+// The Attributes dialog every sample has: the barge's name, the three attributes as
+// fields the user edits, each with a pair of spin buttons whose scripts step it within
+// the range the dialog's check allows, and the totals that follow from them.
+std::string attributesDialog(const char* loc, const char* barge, int strength, int memory, int nerve)
+{
+    std::string d = "dialog Attributes 240 130\n";
+    d += std::string("loc ") + loc + "\n";
+    d += "defcheckexp \"x >= 0 and x <= 9\"\n"
+         "defcheckmsg \"A crew member's attribute runs from 0 to 9.\"\n"
+         "text \"Barge\" 10 12 60 14 left\n";
+    d += std::string("edittext \"") + barge + "\" 75 9 155 20 Barge\n";
+    const struct {
+        const char* name;
+        int value;
+        int y;
+    } rows[] = {{"Strength", strength, 40}, {"Memory", memory, 68}, {"Nerve", nerve, 96}};
+    for (const auto& r : rows) {
+        char line[400];
+        snprintf(line, sizeof line,
+                 "text \"%s\" 10 %d 60 14 left\n"
+                 "editvar \"%d\" 75 %d 34 22 default \"2\" %s\n"
+                 "button \"\" 109 %d 16 11 %sUp \"Attributes.%s = min($@%s + 1, 9);\" \"spin-up.bmp\" \"\"\n"
+                 "button \"\" 109 %d 16 11 %sDown \"Attributes.%s = max($@%s - 1, 0);\" \"spin-down.bmp\" \"\"\n",
+                 r.name, r.y + 3, r.value, r.y, r.name, r.y, r.name, r.name, r.name, r.y + 11, r.name, r.name, r.name);
+        d += line;
+    }
+    d += "text \"Mettle\" 145 43 55 14 left\n"
+         "formula \"Strength + Memory + Nerve\" 200 43 30 14 right Mettle\n"
+         "text \"Can carry\" 145 71 55 14 left\n"
+         "formula \"Strength * 3\" 200 71 30 14 right Carry\n"
+         "text \"To spare\" 145 99 55 14 left\n"
+         "formula \"Strength * 3 - GearWeight\" 200 99 30 14 right Spare\n"
+         "end\n";
+    return d;
+}
+
+const std::string kTemplateDraft =
     "\"Character Sheet file v. 1\"\n"
     "gamesystem Glasswater\n"
     "description \"A river-barge crew member of the Drowned Delta\"\n"
@@ -48,11 +84,6 @@ const char kTemplateDraft[] =
     "level 2\n"
     "datafile glasswater.cds end\n"
     "template crew.cst\n"
-    "define\n"
-    "  var Strength \"2\"\n"
-    "  var Memory \"2\"\n"
-    "  var Nerve \"2\"\n"
-    "end\n"
     "list Callings catname Callings var CallingBeads 0 loc 10 10 200 120 end\n"
     "list Gear catname Gear var GearWeight 0 costprompt Weight loc 220 10 200 160 end\n"
     "list Charms catname Charms var CharmBeads 0 loc 10 140 200 100 end\n"
@@ -62,10 +93,10 @@ const char kTemplateDraft[] =
     "text \"Glasswater crew member\" 5 5 150 10 left\n"
     "formula \"CallingBeads + CharmBeads\" 5 20 40 10 right BeadsOwed\n"
     "formula \"GearWeight\" 5 35 40 10 right Load\n"
-    "end\n"
-    "end\n";
+    "end\n" +
+    attributesDialog("430 135", "", 2, 2, 2) + "end\n";
 
-const char kWrenDraft[] =
+const std::string kWrenDraft =
     "\"Character Sheet file v. 1\"\n"
     "gamesystem Glasswater\n"
     "sheettype \"River crew\"\n"
@@ -74,11 +105,6 @@ const char kWrenDraft[] =
     "info notes \"Wren Tallow poles the barge Heron's Rest.\" created \"05/02/2026 18:40:00\" end\n"
     "datafile glasswater.cds end\n"
     "template crew.cst\n"
-    "define\n"
-    "  var Strength \"3\"\n"
-    "  var Memory \"1\"\n"
-    "  var Nerve \"2\"\n"
-    "end\n"
     "list Callings catname Callings var CallingBeads 0 loc 10 10 200 120\n"
     "  item \"Ferrier\" cat \"Calling;Strength\" prereq \"Strength >= 2\" level \"1\" cost 10\n"
     "end\n"
@@ -96,10 +122,10 @@ const char kWrenDraft[] =
     "text \"Glasswater crew member\" 5 5 150 10 left\n"
     "formula \"CallingBeads + CharmBeads\" 5 20 40 10 right BeadsOwed\n"
     "formula \"GearWeight\" 5 35 40 10 right Load\n"
-    "end\n"
-    "end\n";
+    "end\n" +
+    attributesDialog("430 135", "Heron's Rest", 3, 1, 2) + "end\n";
 
-const char kOskarDraft[] =
+const std::string kOskarDraft =
     "\"Character Sheet file v. 1\"\n"
     "gamesystem Glasswater\n"
     "sheettype \"River crew\"\n"
@@ -108,11 +134,6 @@ const char kOskarDraft[] =
     "info notes \"Oskar Reedmarsh reads the memory-glass for the crew.\" created \"05/02/2026 18:55:00\" end\n"
     "datafile glasswater.cds end\n"
     "template crew.cst\n"
-    "define\n"
-    "  var Strength \"1\"\n"
-    "  var Memory \"3\"\n"
-    "  var Nerve \"2\"\n"
-    "end\n"
     "list Callings catname Callings var CallingBeads 0 loc 10 10 200 120\n"
     "  item \"Glassreader\" cat \"Calling;Memory\" prereq \"Memory >= 2\" level \"1\" cost 12\n"
     "end\n"
@@ -133,12 +154,12 @@ const char kOskarDraft[] =
     "text \"Glasswater crew member\" 5 5 150 10 left\n"
     "formula \"CallingBeads + CharmBeads\" 5 20 40 10 right BeadsOwed\n"
     "formula \"GearWeight\" 5 35 40 10 right Load\n"
-    "end\n"
-    "end\n";
+    "end\n" +
+    attributesDialog("430 135", "Heron's Rest", 1, 3, 2) + "end\n";
 
 struct Sample {
     const char* file;
-    const char* draft;
+    const std::string& draft;
     int kind;
 };
 const Sample samples[] = {
@@ -225,10 +246,23 @@ TEST(SampleSheets, OpenWithTheirDataSheetItemsAndTotals)
         int sample;
         Expected lists[3];
         const char* beadsOwed;
+        const char* strength;
+        const char* spare;   // what the strength carries beyond the gear
+        const char* barge;
     } cases[] = {
-        {0, {{"Callings", nullptr, 0}, {"Gear", nullptr, 0}, {"Charms", nullptr, 0}}, "0"},
-        {1, {{"Callings", "Ferrier", 10}, {"Gear", "Pole Hook", 8}, {"Charms", "Eel Tooth", 2}}, "12"},
-        {2, {{"Callings", "Glassreader", 12}, {"Gear", "Listening Horn", 4}, {"Charms", "Heron Feather", 7}}, "19"},
+        {0, {{"Callings", nullptr, 0}, {"Gear", nullptr, 0}, {"Charms", nullptr, 0}}, "0", "2", "6", ""},
+        {1,
+         {{"Callings", "Ferrier", 10}, {"Gear", "Pole Hook", 8}, {"Charms", "Eel Tooth", 2}},
+         "12",
+         "3",
+         "1",
+         "Heron's Rest"},
+        {2,
+         {{"Callings", "Glassreader", 12}, {"Gear", "Listening Horn", 4}, {"Charms", "Heron Feather", 7}},
+         "19",
+         "1",
+         "-1",
+         "Heron's Rest"},
     };
     for (const auto& c : cases) {
         const Sample& s = samples[c.sample];
@@ -252,6 +286,15 @@ TEST(SampleSheets, OpenWithTheirDataSheetItemsAndTotals)
             EXPECT_DOUBLE_EQ(list->total, e.total);
         }
         EXPECT_EQ(evaluate(sheet.get(), "BeadsOwed"), c.beadsOwed);
+        // The attributes are the Attributes dialog's fields, the totals follow them.
+        EXPECT_EQ(evaluate(sheet.get(), "Strength"), c.strength);
+        EXPECT_EQ(evaluate(sheet.get(), "Mettle"), "6");
+        EXPECT_EQ(evaluate(sheet.get(), "Spare"), c.spare);
+        ASSERT_EQ(sheet->dialogCount, 2);
+        EXPECT_STREQ(sheet->dialogs[1].title, "Attributes");
+        DlgItem* barge = findDlgItemByName(&sheet->dialogs[1], "Barge");
+        ASSERT_NE(barge, nullptr);
+        EXPECT_STREQ(barge->value ? barge->value : "", c.barge);
         // The data sheet's defines reached the sheet.
         EXPECT_EQ(evaluate(sheet.get(), "drift(1)"), "5");
     }
