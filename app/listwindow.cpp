@@ -676,38 +676,6 @@ void toggleSublist(HWND listBox, int row, Item* sublist, RuleSet* rules, const c
         InvalidateRect(listBox, &r, FALSE);
 }
 
-void typeAheadSearch(HWND listBox, char c, char* buffer, int size)
-{
-    int count = (int)SendMessageA(listBox, LB_GETCOUNT, 0, 0);
-    if (count <= 0)
-        return;
-    int start = std::max(0, getListCurrent(listBox));
-    int length = (int)strlen(buffer);
-    if (length < size - 1) {
-        buffer[length++] = c;
-        buffer[length] = 0;
-    }
-    CharLowerA(buffer);
-    for (int attempt = 0; attempt < 2; attempt++) {
-        int wanted = (int)strlen(buffer);
-        for (int step = 1; step <= count; step++) {
-            int row = (start + step) % count;
-            Item* item = rowItem(listBox, row);
-            char name[32] = "";
-            copyBounded(name, item && item->name ? item->name : "", sizeof name);
-            CharLowerA(name);
-            if (strncmp(name, buffer, wanted) == 0) {
-                setListCurrent(listBox, row);
-                scrollListBoxToItem(listBox, row);
-                return;
-            }
-        }
-        buffer[0] = c;
-        buffer[1] = 0;
-        CharLowerA(buffer);
-    }
-}
-
 void invalidateListFooter(HWND window)
 {
     HDC dc = GetDC(window);

@@ -48,10 +48,6 @@ void restoreListBox(SheetList* list, HWND listBox);
 // is deeper (closing nested sublists too), opening inserts its members (those the rules
 // and pattern accept, when given). The rows below keep their recorded rows in step.
 void toggleSublist(HWND listBox, int row, Item* sublist, RuleSet* rules, const char* pattern);
-// Adds c to the buffer and makes current the next row (after the current one, wrapping)
-// whose item name begins with the buffer; with no match the search starts again from c
-// alone.
-void typeAheadSearch(HWND listBox, char c, char* buffer, int size);
 // Invalidates the total line at the bottom of a list window.
 void invalidateListFooter(HWND window);
 // Redraws the rows that are selected.

@@ -1,15 +1,18 @@
 #include "items/itemlistbox.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "items/catpattern.h"
+#include "items/listinsert.h"
 #include "items/selectionrules.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
 #include "model/itemfind.h"
 #include "services/controls.h"
 #include "services/messages.h"
+#include "services/strutil.h"
 
 namespace {
 
@@ -165,4 +168,36 @@ Item* rowItem(HWND listBox, int row)
         return nullptr;
     LRESULT data = SendMessageA(listBox, LB_GETITEMDATA, row, 0);
     return data == LB_ERR ? nullptr : reinterpret_cast<Item*>(data);
+}
+
+void typeAheadSearch(HWND listBox, char c, char* buffer, int size)
+{
+    int count = (int)SendMessageA(listBox, LB_GETCOUNT, 0, 0);
+    if (count <= 0)
+        return;
+    int start = std::max(0, getListCurrent(listBox));
+    int length = (int)strlen(buffer);
+    if (length < size - 1) {
+        buffer[length++] = c;
+        buffer[length] = 0;
+    }
+    CharLowerA(buffer);
+    for (int attempt = 0; attempt < 2; attempt++) {
+        int wanted = (int)strlen(buffer);
+        for (int step = 1; step <= count; step++) {
+            int row = (start + step) % count;
+            Item* item = rowItem(listBox, row);
+            char name[32] = "";
+            copyBounded(name, item && item->name ? item->name : "", sizeof name);
+            CharLowerA(name);
+            if (strncmp(name, buffer, wanted) == 0) {
+                setListCurrent(listBox, row);
+                scrollListBoxToItem(listBox, row);
+                return;
+            }
+        }
+        buffer[0] = c;
+        buffer[1] = 0;
+        CharLowerA(buffer);
+    }
 }

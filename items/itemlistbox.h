@@ -37,3 +37,7 @@ bool fillSortedItemListBox(HWND listBox, Item* first, RuleSet* rules, const char
 int collectVisibleItems(Item* first, std::vector<Item*>& items, RuleSet* rules, const char* pattern);
 // Adds the items as rows in order (closing each); false after "Couldn't add item %s".
 bool addItemArrayToListBox(HWND listBox, const std::vector<Item*>& items);
+// Adds c to the buffer and makes current the next row (after the current one, wrapping)
+// whose item name begins with the buffer; with no match the search starts again from c
+// alone.
+void typeAheadSearch(HWND listBox, char c, char* buffer, int size);
