@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/autoitemdialogs.h"
+#include "app/getlistitemdialog.h"
 #include "app/selectitemdialog.h"
 #include "app/spin.h"
 #include "items/optionrefs.h"
@@ -564,11 +565,13 @@ bool chooseOptionItem(HWND owner, const char* pattern, std::string& out)
     if (category.empty())
         return false;
     if (category[0] != '*') {
-        // Items of a sheet's lists are chosen in the list-item dialog, which this
-        // version does not have.
-        showMessageBox(owner, "Choose Item", MB_OK | MB_ICONINFORMATION,
-                       "Choosing an item of the list %s is not available in this version.", category.c_str());
-        return false;
+        // A list of the sheet, narrowed by the filter as a category pattern.
+        GetListItemDlg dialog(owner, category.c_str(), filter.c_str());
+        Item* chosen = nullptr;
+        if (dialog.choose(&chosen) != IDOK || !chosen || !chosen->name)
+            return false;
+        out = chosen->name;
+        return true;
     }
     GameSystem* gameSystem = sheet ? sheet->gameSystem : nullptr;
     Category* found = gameSystem ? findCategory(gameSystem, category.c_str() + 1, 0) : nullptr;

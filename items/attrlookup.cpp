@@ -639,6 +639,18 @@ void popItemLookup()
     stack.pop_back();
 }
 
+ItemLookupScope::ItemLookupScope(Sheet* sheet, SymbolTable* table)
+{
+    pushItemLookup(sheet, table);
+    setLookupItem(nullptr, nullptr, &item_, &option_);
+}
+
+ItemLookupScope::~ItemLookupScope()
+{
+    setLookupItem(item_, option_);
+    popItemLookup();
+}
+
 int itemLookupCallback(const char* name, ExprValue* value)
 {
     if (current.item && name && name[0] == '@')

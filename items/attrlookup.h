@@ -84,6 +84,20 @@ void setLookupItem(Item* item, OptionLeaf* option, Item** previousItem = nullptr
 // with its item and option. Unbalanced: the internal error report ("Itemlook", 987),
 // and the current item and option are cleared.
 void popItemLookup();
+// While one lives, "@" names in expressions of the table are attributes of the item
+// made current with setLookupItem; the item and option current before come back at its
+// end.
+class ItemLookupScope {
+public:
+    ItemLookupScope(Sheet* sheet, SymbolTable* table);
+    ~ItemLookupScope();
+    ItemLookupScope(const ItemLookupScope&) = delete;
+    ItemLookupScope& operator=(const ItemLookupScope&) = delete;
+
+private:
+    Item* item_ = nullptr;
+    OptionLeaf* option_ = nullptr;
+};
 // "@name" for the current item; other names go to the table's earlier callback.
 int itemLookupCallback(const char* name, ExprValue* value);
 // The current item, option, sheet and table of the lookup context.

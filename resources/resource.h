@@ -553,6 +553,11 @@
 // SelectCategory: the category chooser (OK, Cancel, Help IDC_HELP_BUTTON).
 #define IDC_SELCAT_LIST 101
 
+// GetListItem: an item of one of the sheet's lists (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_GETLISTITEM_LIST 100   // the items, sorted by name
+// ItemSearch: the items of a list that pass a filter (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_ITEMSEARCH_LIST 101   // owner-drawn item rows
+
 // FindDialog: the item search of the select-item window (Find IDOK, Close IDCANCEL, Help
 // IDC_HELP_BUTTON).
 #define IDC_FINDITEM_TEXT 103

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "items/attrlookup.h"
+#include "items/itemsearchdialog.h"
 #include "items/listinsert.h"
 #include "items/prereqcheck.h"
 #include "items/prereqdialog.h"
@@ -81,25 +82,8 @@ bool fillItemArray(Variable* array, const std::vector<Item*>& items)
     return true;
 }
 
-// Every line of the display expression's text for each item, one element each.
-bool fillTextArray(SymbolTable* table, Variable* array, const std::vector<Item*>& items, const std::string& display)
+bool fillTextArray(Variable* array, const std::vector<std::string>& lines)
 {
-    std::vector<std::string> lines;
-    for (Item* item : items) {
-        setLookupItem(item, nullptr);
-        ExprValue value{};
-        if (parseItemExp(table, item, nullptr, display.c_str(), &value) != 0)
-            continue;
-        std::string text = scriptValueText(value);
-        size_t start = 0;
-        for (;;) {
-            size_t end = text.find("\r\n", start);
-            lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-            if (end == std::string::npos)
-                break;
-            start = end + 2;
-        }
-    }
     if (!sizeArrayVariable(array, (int)lines.size())) {
         showOutOfMemory();
         scriptRun.scriptQuiet = true;
@@ -146,36 +130,6 @@ bool findChoiceSource(Sheet* destination, const std::string& name, ChoiceSource&
 }
 
 }   // namespace
-
-ItemLookupScope::ItemLookupScope(Sheet* sheet, SymbolTable* table)
-{
-    pushItemLookup(sheet, table);
-    setLookupItem(nullptr, nullptr, &item_, &option_);
-}
-
-ItemLookupScope::~ItemLookupScope()
-{
-    setLookupItem(item_, option_);
-    popItemLookup();
-}
-
-void collectMatchingItems(SymbolTable* table, Item* chain, const std::string& filter, std::vector<Item*>& out)
-{
-    for (Item* item = chain; item; item = item->next) {
-        if (item->kind == ITEM_SUBLIST) {
-            collectMatchingItems(table, item->firstChild, filter, out);
-            continue;
-        }
-        if (!filter.empty()) {
-            setLookupItem(item, nullptr);
-            ExprValue value{};
-            if (parseItemExp(table, item, nullptr, filter.c_str(), &value) != 0 || value.type != EXPR_INTEGER ||
-                value.integer == 0)
-                continue;
-        }
-        out.push_back(item);
-    }
-}
 
 const char* executeGetItem(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
                            int capacity)
@@ -256,6 +210,7 @@ const char* executeItemSearch(SymbolTable* table, Sheet* source, Sheet* destinat
     }
     for (std::string& a : args)
         a = trimmedText(a);
+    std::string title = args[0];   // with three arguments the list names the dialog
     std::string listName = args.size() == 3 ? args[0] : args[1];
     std::string filter = args.size() == 3 ? args[1] : args[2];
     std::string display = args.size() == 5 ? args[3] : std::string();
@@ -272,9 +227,10 @@ const char* executeItemSearch(SymbolTable* table, Sheet* source, Sheet* destinat
     if (!v)
         return nullptr;
     ChoiceSource choice;
-    if (!listName.empty() && listName[0] == '*') {
-        if (!findChoiceSource(destination, listName, choice, false))
-            return nullptr;
+    if (!findChoiceSource(destination, listName, choice, false))
+        return nullptr;
+    ItemSearchDlg search(GetActiveWindow(), destination, choice.list, title.c_str(), filter.c_str());
+    if (choice.category) {
         Variable* array = searchArray(v);
         if (!array) {
             reportScriptError("This type of itemsearch not implemented yet.");
@@ -282,23 +238,25 @@ const char* executeItemSearch(SymbolTable* table, Sheet* source, Sheet* destinat
         }
         GameSystem* gs = destination->gameSystem;
         SymbolTable* systemTable = gs ? gs->symbols : nullptr;
-        ItemLookupScope lookup(gs ? &gs->sheet : nullptr, systemTable);
-        std::vector<Item*> found;
-        collectMatchingItems(systemTable, choice.category->items, filter, found);
-        bool filled = display.empty() ? fillItemArray(array, found) : fillTextArray(systemTable, array, found, display);
-        return filled ? pos : nullptr;
+        if (display.empty()) {
+            ItemCollector found;
+            search.visitMatches(systemTable, found, choice.category->items);
+            return fillItemArray(array, found.items) ? pos : nullptr;
+        }
+        TextCollector lines;
+        search.collectTexts(systemTable, lines, choice.category->items, display.c_str());
+        return fillTextArray(array, lines.texts) ? pos : nullptr;
     }
-    if (!findChoiceSource(destination, listName, choice, false))
-        return nullptr;
-    if (Variable* array = v->kind == VAR_ARRAY ? v : nullptr) {
-        ItemLookupScope lookup(destination, destination->symbols);
-        std::vector<Item*> found;
-        collectMatchingItems(destination->symbols, choice.list->items, filter, found);
-        return fillItemArray(array, found) ? pos : nullptr;
+    if (v->kind == VAR_ARRAY) {
+        ItemCollector found;
+        search.visitMatches(destination->symbols, found, choice.list->items);
+        return fillItemArray(v, found.items) ? pos : nullptr;
     }
-    // Choosing one item in the search dialog.
-    reportScriptError("The statement %s cannot run yet.", "itemsearch");
-    return nullptr;
+    Item* chosen = nullptr;
+    ExprValue value = makeIntegerValue(0);
+    if (search.choose(&chosen) == IDOK && chosen)
+        value = itemReference(chosen);
+    return storeValue(table, v, name, value) ? pos : nullptr;
 }
 
 const char* executeInsertItem(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,

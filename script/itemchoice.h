@@ -25,24 +25,3 @@ const char* executeCheckReq(SymbolTable* table, Sheet* source, Sheet* destinatio
                             int capacity, bool show);
 const char* executeCheckAllReq(SymbolTable* table, Sheet* destination, const char* pos);
 const char* executeShowAllReq(Sheet* destination, const char* pos);
-
-struct OptionLeaf;
-
-// While one lives, "@" names in expressions of the table are attributes of the item
-// made current with setLookupItem; the item current before comes back at its end.
-class ItemLookupScope {
-public:
-    ItemLookupScope(Sheet* sheet, SymbolTable* table);
-    ~ItemLookupScope();
-    ItemLookupScope(const ItemLookupScope&) = delete;
-    ItemLookupScope& operator=(const ItemLookupScope&) = delete;
-
-private:
-    Item* item_ = nullptr;
-    OptionLeaf* option_ = nullptr;
-};
-
-// The items of the chain (sublists and their members, depth first) whose filter is empty
-// or evaluates, with the item as item context on the table (inside an ItemLookupScope), to an integer other than 0;
-// in chain order. A filter that cannot be evaluated counts as not matching.
-void collectMatchingItems(SymbolTable* table, Item* chain, const std::string& filter, std::vector<Item*>& out);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "items/itemsearchdialog.h"
 #include "lang/exprvalue.h"
 
 struct Sheet;
@@ -69,23 +70,14 @@ bool firstTwoCharsEqual(const char* a, const char* b);
 
 // Visitors ------------------------------------------------------------------------------
 
-class ScriptItemVisitor {
+// Collect what an item search visits (items/itemsearchdialog.h), in order.
+class ItemCollector : public ItemVisitor {
 public:
-    ScriptItemVisitor() = default;
-    virtual ~ScriptItemVisitor() = default;
-    virtual void visit(Item* item) = 0;
-};
-
-class TextVisitor {
-public:
-    TextVisitor() = default;
-    virtual ~TextVisitor() = default;
-    virtual void visit(const char* text) = 0;
-};
-
-class ItemCollector : public ScriptItemVisitor {
-public:
-    void visit(Item* item) override { items.push_back(item); }
+    bool visit(Item* item) override
+    {
+        items.push_back(item);
+        return true;
+    }
     std::vector<Item*> items;
 };
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "app/getlistitemdialog.h"
+#include "app/itemeditdialog.h"
 #include "app/optioneditdialog.h"
 #include "items/optionstep.h"
 #include "model/itemfind.h"
@@ -35,6 +37,37 @@ std::string arrayText(Sheet* sheet, const char* name)
     }
     return out;
 }
+
+// The rows of a dialog's list box as "a, b, c".
+std::string listRows(HWND dialog, int id)
+{
+    HWND list = GetDlgItem(dialog, id);
+    std::string out;
+    int count = (int)SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (int i = 0; i < count; i++) {
+        auto* item = reinterpret_cast<Item*>(SendMessageA(list, LB_GETITEMDATA, i, 0));
+        if (i)
+            out += ", ";
+        out += item && item->name ? item->name : "?";
+    }
+    return out;
+}
+
+std::string caption(HWND dialog)
+{
+    char text[128] = "";
+    GetWindowTextA(dialog, text, sizeof text);
+    return text;
+}
+
+bool enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; }
+
+// The sheet whose item is being edited, for as long as the scope lives.
+struct EditedSheet {
+    ItemEditContext saved = itemEditContext;
+    explicit EditedSheet(Sheet* sheet) { itemEditContext.sheet = sheet; }
+    ~EditedSheet() { itemEditContext = saved; }
+};
 
 }   // namespace
 
@@ -136,6 +169,65 @@ TEST(OptionItemChooser, TheBrowseButtonWritesTheChosenItemsName)
     optionEditTarget = saved;
 }
 
+// A pattern naming a list of the sheet whose item is edited offers that list's items,
+// those in sublists too, sorted by name; the part after ':' narrows them by category.
+TEST(OptionItemChooser, AListPatternChoosesAnItemOfTheEditedSheetsList)
+{
+    ScriptItemSheet crew;
+    EditedSheet edited(crew.sheet);
+    OptionEditTarget saved = optionEditTarget;
+    optionEditTarget = OptionEditTarget{crew.sheet, nullptr};
+    OptionEditRecord record{};
+    record.kind = OPT_TEXT;
+    strcpy(record.name, "Best skill");
+    strcpy(record.value, "none");
+    strcpy(record.selitem, "Skills");
+    DialogSeam seam;
+    seam.expect("EditOption").press(IDC_OPTEDIT_BROWSE).press(IDOK);
+    seam.expect("GetListItem")
+        .inspect([](HWND dialog) {
+            EXPECT_EQ(caption(dialog), "Select Item from Skills");
+            EXPECT_FALSE(enabled(dialog, IDOK));   // until a row is selected
+            HWND list = GetDlgItem(dialog, IDC_GETLISTITEM_LIST);
+            int count = (int)SendMessageA(list, LB_GETCOUNT, 0, 0);
+            std::string rows;
+            for (int i = 0; i < count; i++) {
+                char text[64] = "";
+                SendMessageA(list, LB_GETTEXT, i, (LPARAM)text);
+                rows += (i ? ", " : "") + std::string(text);
+            }
+            EXPECT_EQ(rows, "Carving, Lore, Riding, Swimming, Weaving");
+        })
+        .selectList(IDC_GETLISTITEM_LIST, 1)
+        .inspect([](HWND dialog) { EXPECT_TRUE(enabled(dialog, IDOK)); })
+        .press(IDOK);
+    EXPECT_EQ(runOptionEditDialog(nullptr, record, true), 1);
+    EXPECT_STREQ(record.value, "Lore");
+
+    // The part after ':' is a category pattern; a double click chooses.
+    crew.item("Skills", "Carving")->cat = _strdup("Craft;Outdoor");
+    crew.item("Skills", "Riding")->cat = _strdup("Outdoor");
+    std::string chosen;
+    seam.expect("GetListItem").inspect([](HWND dialog) {
+        HWND list = GetDlgItem(dialog, IDC_GETLISTITEM_LIST);
+        EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 2);
+        SendMessageA(list, LB_SETCURSEL, 1, 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_GETLISTITEM_LIST, LBN_DBLCLK), (LPARAM)list);
+    });
+    EXPECT_TRUE(chooseOptionItem(nullptr, "Skills: Outdoor", chosen));
+    EXPECT_EQ(chosen, "Riding");
+
+    // Cancel, and a list the sheet does not have, choose nothing and change nothing.
+    seam.expect("GetListItem").selectList(IDC_GETLISTITEM_LIST, 0).press(IDCANCEL);
+    EXPECT_FALSE(chooseOptionItem(nullptr, "Skills:Outdoor;!Craft", chosen));
+    seam.expectMessage("There is no list named 'Nowhere'. Item cannot be obtained.").press(IDOK);
+    EXPECT_FALSE(chooseOptionItem(nullptr, "Nowhere: Outdoor", chosen));
+    EXPECT_EQ(seam.messages().back().title, "Cannot Get Item");
+    EXPECT_EQ(chosen, "Riding");
+    EXPECT_EQ(seam.dialogs().back(), "ShowMessageDlg");
+    optionEditTarget = saved;
+}
+
 TEST(ScriptGetItem, StoresTheChosenItemsNameOrReference)
 {
     ScriptItemSheet crew;
@@ -189,6 +281,8 @@ TEST(ScriptItemSearch, FillsAnArrayWithoutADialog)
         {"array a[]; itemsearch *Gear, \"@cost > 1\", a;", "@Kit, @Lamp, @Oar"},
         {"array a[]; itemsearch *Skills, \"\", a;", "@Carving, @Weaving, @Knife Work, @Lore, @Riding, @Swimming"},
         {"array a[]; itemsearch \"Title\", *Magic, \"@cost < 5\", a;", "@Frost"},
+        // A filter yielding a text passes by the text's number, any other text as 1.
+        {"array a[]; itemsearch *Magic, \"@name\", a;", "@Fire, @Frost"},
         // A display expression gives one element per line of its text.
         {"array a[]; itemsearch \"T\", *Magic, \"\", @notes, a;", "hot, bright, cold"},
         // On a list the display expression is not used.
@@ -206,6 +300,31 @@ TEST(ScriptItemSearch, FillsAnArrayWithoutADialog)
     EXPECT_EQ(crew.run("itemsearch *Gear, a;"), 0);
     seam.expectMessage("'Nowhere' is not a list name in the current character sheet.").press(IDOK);
     EXPECT_EQ(crew.run("itemsearch Nowhere, \"\", a;"), 0);
+}
+
+// On a list and a plain variable, the user picks one item of those passing the filter:
+// OK gives a reference to it, Cancel the integer 0.
+TEST(ScriptItemSearch, ChoosesOneItemInTheDialog)
+{
+    ScriptItemSheet crew;
+    DialogSeam seam;
+    seam.expect("ItemSearch")
+        .inspect([](HWND dialog) {
+            EXPECT_EQ(caption(dialog), "Pick a skill");
+            EXPECT_EQ(listRows(dialog, IDC_ITEMSEARCH_LIST), "Swimming, Carving, Weaving, Lore");
+        })
+        .selectList(IDC_ITEMSEARCH_LIST, 1)
+        .press(IDOK);
+    ASSERT_EQ(crew.run("itemsearch \"Pick a skill\", Skills, \"@cost = 1\", @name, r;"), 1);
+    Variable* r = findVariable(crew.sheet->scriptContext, "r");
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->value.type, EXPR_ITEM);
+    EXPECT_EQ(r->value.item, crew.item("Skills", "Carving"));
+
+    // With three arguments the list names the dialog.
+    seam.expect("ItemSearch").inspect([](HWND dialog) { EXPECT_EQ(caption(dialog), "Skills"); }).press(IDCANCEL);
+    ASSERT_EQ(crew.run("itemsearch Skills, \"\", r;"), 1);
+    EXPECT_EQ(scriptVariable(crew.sheet, "r"), "0");
 }
 
 TEST(ScriptSelectItem, RefusesWhatItCannotFind)

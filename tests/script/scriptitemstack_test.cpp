@@ -220,8 +220,8 @@ TEST(ScriptItemStack, CaseValuesAndCollectors)
     ItemCollector items;
     TextCollector texts;
     Item* a = named("a");
-    ScriptItemVisitor& visitor = items;
-    visitor.visit(a);
+    ItemVisitor& visitor = items;
+    EXPECT_TRUE(visitor.visit(a));
     TextVisitor& textVisitor = texts;
     textVisitor.visit("x");
     textVisitor.visit(nullptr);
