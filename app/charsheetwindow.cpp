@@ -10,6 +10,7 @@
 #include "app/throttle.h"
 #include "model/charsheetfile.h"
 #include "resources/resource.h"
+#include "script/scriptrun.h"
 #include "script/sheetscript.h"
 #include "services/appmessages.h"
 #include "services/appstate.h"
@@ -144,6 +145,10 @@ void retitleSheetWindows(Sheet* sheet)
 
 bool charsheetMayClose(HWND window, Sheet* sheet)
 {
+    // A script running now may hold this sheet, its items or its tables: a command it
+    // sends (Close, Close All, Exit) must not free them under it.
+    if (refuseSheetCloseDuringScript(sheet))
+        return false;
     SheetDialog* main = &sheet->dialogs[0];
     DlgItem* focused = findDlgItemByWindow(main, GetFocus());
     if (focused && focused->window == GetFocus() && fieldValueChanged(focused))

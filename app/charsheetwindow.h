@@ -54,4 +54,5 @@ void retitleSheetWindows(Sheet* sheet);
 
 // Whether the character-sheet window may close, asking its dialog windows and the
 // user: the steps of WM_CLOSE and WM_QUERYENDSESSION up to the default processing.
+// While a script runs it refuses with "A script is already in progress.".
 bool charsheetMayClose(HWND window, Sheet* sheet);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/appsettings.h"
+#include "app/commandnames.h"
 #include "app/framebars.h"
 #include "app/itemclipboard.h"
 #include "app/loaddatasheetdialog.h"
@@ -210,6 +211,11 @@ LRESULT frameCommand(HWND frame, WPARAM wParam, LPARAM lParam)
     }
     if (id == IDM_HELP_KEYWORD) {
         helpOnKeyword(frame, lParam);
+        return 0;
+    }
+    if (id == IDM_FILE_NEW) {
+        // A command sent by name may say which kind of file to make, and from what.
+        newFileCommand(frame, commandArguments(lParam));
         return 0;
     }
     if (findCommand(frameCommands(), id)) {

@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "app/autoitemdialogs.h"
+#include "app/commandnames.h"
 #include "app/dialogfieldvalues.h"
 #include "app/itemeditdialog.h"
 #include "app/itemfinder.h"
@@ -59,7 +60,7 @@ static_assert(sizeof(ServiceHooks) == 1 * sizeof(void (*)()));
 static_assert(sizeof(LangHooks) == 1 * sizeof(void (*)()));
 static_assert(sizeof(ModelHooks) == 11 * sizeof(void (*)()));
 static_assert(sizeof(ItemHooks) == 14 * sizeof(void (*)()));
-static_assert(sizeof(ScriptHooks) == 18 * sizeof(void (*)()));
+static_assert(sizeof(ScriptHooks) == 20 * sizeof(void (*)()));
 
 SymbolTable* sheetSymbols(Sheet* sheet) { return sheet->symbols; }
 
@@ -200,6 +201,8 @@ void wireProgram()
     scriptHooks.chooseItem = chooseScriptItem;
     scriptHooks.insertItem = scriptInsertItem;
     scriptHooks.setCheckRequirements = setCheckRequirements;
+    scriptHooks.findCommandByName = findCommandByName;
+    scriptHooks.sendFrameCommand = sendFrameCommand;
 
     registerSheetBuiltins();
     registerItemBuiltins();
@@ -268,6 +271,8 @@ std::vector<WiredHook> wiredHooks()
         {"script: chooseItem", scriptHooks.chooseItem != nullptr},
         {"script: insertItem", scriptHooks.insertItem != nullptr},
         {"script: setCheckRequirements", scriptHooks.setCheckRequirements != nullptr},
+        {"script: findCommandByName", scriptHooks.findCommandByName != nullptr},
+        {"script: sendFrameCommand", scriptHooks.sendFrameCommand != nullptr},
         {"lang: built-ins of the sheet and item layers", everyBuiltin},
     };
 }

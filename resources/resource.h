@@ -482,6 +482,15 @@
 #define IDM_DATA_LIST_FIRST 1800
 #define IDM_SCRIPT_MENU_FIRST 10000
 
+// Commands of the group-file and details windows, which this version does not have yet;
+// the command-name table names them.
+#define IDM_ADD_FILES 1138
+#define IDM_OPEN_FILES 1139
+#define IDM_RENAME_FILE 1141
+#define IDM_ADD_NEW_FILE 1142
+#define IDM_SAVE_GROUP_FILTER 1143
+#define IDM_READ_DETAILS 2301
+
 // MdiNotesChild: the notes window's edit control.
 #define IDC_NOTES_EDIT 520
 

@@ -16,6 +16,7 @@
 #include "script/itemstack.h"
 #include "script/itemstatements.h"
 #include "script/liststatements.h"
+#include "script/menucommand.h"
 #include "script/otherstatements.h"
 #include "script/scriptexpand.h"
 #include "script/scriptrun.h"
@@ -738,6 +739,7 @@ const char* executeStatement(SymbolTable* table, Sheet* source, Sheet* destinati
     case CMD_PAUSEPROGRESS:
     case CMD_CLOSEPROGRESS: return executePauseProgress(table, source, destination, pos, buffer, capacity);
     case CMD_OPENWINDOW: return executeOpenWindow(table, source, destination, pos, buffer, capacity);
+    case CMD_MENUCOMMAND: return executeMenuCommand(table, source, destination, pos, buffer, capacity);
     case CMD_GETFILENAME: return executeGetFileName(table, source, destination, pos, buffer, capacity);
     case CMD_SHOWHELP: return executeShowHelp(table, source, destination, pos, buffer, capacity);
     case CMD_LIST: return executeList(table, source, destination, pos, buffer, capacity);

@@ -4,6 +4,9 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 struct Sheet;
 struct DlgItem;
 struct SheetList;
@@ -61,5 +64,11 @@ struct ScriptHooks {
     // Makes the new sheet use the old sheet's loaded data sheets (within one game
     // system); 1, or 0 after a message.
     int (*loadDataSheetsForCopy)(Sheet* oldSheet, Sheet* newSheet);
+    // The id of a menu command by its name (compared without regard to case), or -1.
+    int (*findCommandByName)(const char* name);
+    // Sends the frame window the menu command, with the argument strings when
+    // `arguments` is not null; the command has run when it returns. False when there is
+    // no frame window.
+    bool (*sendFrameCommand)(int id, const std::vector<std::string>* arguments);
 };
 extern ScriptHooks scriptHooks;

@@ -185,7 +185,6 @@ TEST(ScriptControl, LaterStatementsAreRecognisedAndRefusedByName)
         const char* word;
     } cases[] = {
         {"dieroller \"3d6\", r;", "dieroller"},
-        {"menucommand FileOpen;", "menucommand"},
         {"picturelibrary;", "picturelibrary"},
     };
     for (const auto& c : cases) {
