@@ -1,11 +1,12 @@
 // The main road a user walks, end to end, in the running program started as WinMain
 // starts it, against the sample game system: a new character from the sample template,
-// items from the data sheet with their requirements and automatic items, a drill from
-// a script menu, undo, save, close, open again, print and preview through the sample
-// filter, and a copy as HTML. Everything is done through the messages a user's actions
+// its attributes typed and stepped by their spin buttons, items from the data sheet with
+// their requirements, automatic items and an option stepped in the item dialog, a drill
+// from a script menu, undo, save, close, open again, print and preview through the
+// sample filter, and a copy as HTML. Everything is done through the messages a user's actions
 // produce; the file dialogs and the Print dialog are answered through their hooks, every
 // other dialog through the seam. A second walk goes wrong on purpose at each step where
-// a user can lose work.
+// a user can lose work or type what the sheet refuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -157,6 +158,13 @@ std::vector<std::string> filesIn(const std::string& folder)
     return names;
 }
 
+// A click of the left button at that point of the window's client area.
+void click(HWND window, POINT at)
+{
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+}
+
 // Picks the filter of that name in the filter chooser's list.
 void pickFilter(HWND chooser, const char* name)
 {
@@ -297,12 +305,27 @@ protected:
         freeValue(result);
         return text;
     }
-    // What the Main dialog's field of that name shows.
-    std::string shown(const char* field)
+    // The field of that name in the sheet's dialog n (0: Main, 1: Attributes).
+    DlgItem* field(const char* name, int n = 0)
     {
-        DlgItem* item = findDlgItemByName(&sheet->dialogs[0], field);
-        EXPECT_NE(item, nullptr) << field;
+        DlgItem* item = findDlgItemByName(&sheet->dialogs[n], name);
+        EXPECT_NE(item, nullptr) << name;
+        return item;
+    }
+    // What that field shows.
+    std::string shown(const char* name, int n = 0)
+    {
+        DlgItem* item = field(name, n);
         return item && item->window ? windowText(item->window) : "<no field>";
+    }
+    // A click on one of the Attributes dialog's spin buttons: the button field of that
+    // name.
+    void spin(const char* button)
+    {
+        DlgItem* item = field(button, 1);
+        ASSERT_TRUE(item && item->window) << button;
+        clickButton(sheet->dialogs[1].window, GetDlgCtrlID(item->window));
+        pumpMessages();
     }
     // The value of the Knot option of the list's mooring line; "<none>" without one.
     static std::string knotOf(const SheetList* gear)
@@ -343,6 +366,26 @@ TEST_F(MainRoad, ANewCharacterIsBuiltSavedOpenedAgainPrintedAndCopied)
     ASSERT_EQ(sheet->listCount, 3);
     EXPECT_EQ(value("Nerve"), "2");
 
+    // The attributes, in their dialog from the Data menu: the barge's name and the
+    // strength typed (each taken as the focus leaves it), the memory raised by its spin
+    // button; the totals follow each.
+    menu(IDM_DATA_DIALOG_FIRST + 1);
+    ASSERT_NE(sheet->dialogs[1].window, nullptr);
+    EXPECT_EQ(activeChild(), sheet->dialogs[1].window);
+    EXPECT_EQ(shown("Mettle", 1), "6");
+    EXPECT_EQ(shown("Spare", 1), "6");
+    typeInto(field("Barge", 1)->window, "Heron's Rest");
+    typeInto(field("Strength", 1)->window, "4");
+    spin("MemoryUp");
+    EXPECT_STREQ(field("Barge", 1)->value, "Heron's Rest");
+    EXPECT_EQ(value("Strength"), "4");
+    EXPECT_EQ(value("Memory"), "3");
+    EXPECT_EQ(shown("Memory", 1), "3");
+    EXPECT_EQ(shown("Mettle", 1), "9");
+    EXPECT_EQ(shown("Carry", 1), "12");
+    EXPECT_EQ(shown("Spare", 1), "12");
+    EXPECT_TRUE(changed());
+
     // The Bargemaster calling needs a steady nerve: its requirement refuses it.
     HWND callings = openList("Callings");
     menu(IDM_SELECT_ITEM);
@@ -354,13 +397,13 @@ TEST_F(MainRoad, ANewCharacterIsBuiltSavedOpenedAgainPrintedAndCopied)
     choose("Bargemaster");
     EXPECT_EQ(unmet, (std::vector<std::string>{"*\tNerve >= 3"}));
     EXPECT_TRUE(rowNames(callings).empty());
-    EXPECT_FALSE(changed());
 
     // A drill from the script menu steadies the nerve ...
     UINT drill = commandNamed(GetMenu(frame), "Steady &Nerves");
     ASSERT_NE(drill, 0u);
     menu(drill);
     EXPECT_EQ(value("Nerve"), "3");
+    EXPECT_EQ(shown("Nerve", 1), "3");
 
     // ... and the calling comes with its automatic gear, the totals following.
     activate(list("Callings")->window);
@@ -375,15 +418,30 @@ TEST_F(MainRoad, ANewCharacterIsBuiltSavedOpenedAgainPrintedAndCopied)
     EXPECT_TRUE(changed());
     closeSelectWindow();
 
-    // A mooring line, which comes with its knot option.
+    // A mooring line, which comes with its knot option: in its item dialog a click on
+    // the option's row, then on the upper half of the row's spin glyph, ties the next
+    // knot of the game system's set.
     activate(list("Gear")->window);
     menu(IDM_SELECT_ITEM);
-    seam.expect("UnivarDlg").press(IDOK);
+    std::vector<std::string> options;
+    seam.expect("UnivarDlg")
+        .inspect([&](HWND dlg) {
+            HWND rows = GetDlgItem(dlg, IDC_ITEMDLG_OPTION_LIST);
+            ASSERT_EQ(SendMessageA(rows, LB_GETCOUNT, 0, 0), 1);
+            RECT row;
+            SendMessageA(rows, LB_GETITEMRECT, 0, (LPARAM)&row);
+            click(rows, {(row.left + row.right) / 2, (row.top + row.bottom) / 2});
+            click(rows, {5, row.top + 1});
+            options = listRows(rows);
+        })
+        .press(IDOK);
     choose("Mooring Line");
     closeSelectWindow();
+    EXPECT_EQ(options, (std::vector<std::string>{"Knot: Sheepshank"}));
     EXPECT_EQ(rowNames(gear), (std::vector<std::string>{"Pole Hook", "Mooring Line", "Tide Lamp"}));
-    EXPECT_EQ(knotOf(list("Gear")), "?*Knot;Bowline");
+    EXPECT_EQ(knotOf(list("Gear")), "?*Knot;Sheepshank");
     EXPECT_EQ(value("GearWeight"), "6");
+    EXPECT_EQ(shown("Spare", 1), "6") << "the load to spare follows the gear";
 
     // A charm, and the totals the Main dialog shows.
     HWND charms = openList("Charms");
@@ -428,7 +486,16 @@ TEST_F(MainRoad, ANewCharacterIsBuiltSavedOpenedAgainPrintedAndCopied)
     EXPECT_EQ(value("CallingBeads"), "14");
     EXPECT_EQ(value("GearWeight"), "6");
     EXPECT_EQ(value("CharmBeads"), "5");
-    EXPECT_EQ(knotOf(list("Gear")), "?*Knot;Bowline");
+    EXPECT_EQ(knotOf(list("Gear")), "?*Knot;Sheepshank");
+    EXPECT_EQ(value("Strength"), "4");
+    EXPECT_EQ(value("Memory"), "3");
+    EXPECT_EQ(value("Spare"), "6");
+    // The Attributes dialog was open when the sheet was saved: it opens with it, showing
+    // what was typed.
+    ASSERT_NE(sheet->dialogs[1].window, nullptr);
+    EXPECT_EQ(shown("Barge", 1), "Heron's Rest");
+    EXPECT_EQ(shown("Strength", 1), "4");
+    EXPECT_EQ(shown("Mettle", 1), "10");
     ASSERT_NE(list("Gear")->items, nullptr);
     EXPECT_STREQ(list("Gear")->items->name, "Pole Hook");
     EXPECT_FALSE(changed());
@@ -468,6 +535,8 @@ TEST_F(MainRoad, ANewCharacterIsBuiltSavedOpenedAgainPrintedAndCopied)
     ASSERT_EQ(clip.count("HTML Format"), 1u);
     const std::string& html = clip["HTML Format"];
     EXPECT_EQ(html.rfind("Version:", 0), 0u) << html;
+    EXPECT_NE(html.find("<p>Crew of the Heron's Rest</p>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<tr><td>Mettle</td><td>10</td></tr>"), std::string::npos) << html;
     EXPECT_NE(html.find("<li>Bargemaster (14 beads)</li>"), std::string::npos) << html;
     EXPECT_NE(html.find("<li>Mooring Line (weight 1)</li>"), std::string::npos) << html;
     EXPECT_NE(html.find("<tr><td>Beads owed</td><td>19</td></tr>"), std::string::npos) << html;
@@ -521,6 +590,23 @@ TEST_F(MainRoad, EachStepThatGoesWrongSaysWhyAndLosesNothing)
     EXPECT_FALSE(changed());
     closeSelectWindow();
 
+    // Her nerve typed far beyond a crew member's: the dialog's check says so as she
+    // clicks on to the next field, and cancelling it keeps the nerve she has. Her memory
+    // stepped down by its spin button stops at the lowest value.
+    menu(IDM_DATA_DIALOG_FIRST + 1);
+    ASSERT_NE(sheet->dialogs[1].window, nullptr);
+    seam.expectMessage("A crew member's attribute runs from 0 to 9.").press(IDCANCEL);
+    typeInto(field("Nerve", 1)->window, "12");
+    click(field("Memory", 1)->window, {2, 2});
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_EQ(value("Nerve"), "2");
+    EXPECT_EQ(shown("Nerve", 1), "2");
+    EXPECT_FALSE(changed());
+    spin("MemoryDown");
+    spin("MemoryDown");
+    EXPECT_EQ(value("Memory"), "0");
+    EXPECT_EQ(shown("Mettle", 1), "5");
+
     // A charm bought, then saved over a read-only file another program reads: the save
     // is refused with its reason, and the file, the change and the folder stay as they
     // were.
@@ -555,6 +641,8 @@ TEST_F(MainRoad, EachStepThatGoesWrongSaysWhyAndLosesNothing)
     ASSERT_EQ(sheetWindows().size(), 1u);
     sheet = getWindowSheet(sheetWindows()[0]);
     EXPECT_EQ(value("CharmBeads"), "7");
+    EXPECT_EQ(value("Memory"), "0");
+    EXPECT_EQ(value("Nerve"), "2");
 }
 
 }   // namespace
