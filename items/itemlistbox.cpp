@@ -26,8 +26,17 @@ bool rulesAccept(RuleSet* rules, Item* item, Item* previous) { return !rules || 
 
 bool patternAccepts(const char* pattern, const Item* item) { return !pattern || itemMatchesCategories(item, pattern); }
 
+// Whether the list box keeps what LB_ADDSTRING is given as the row's data: owner-drawn
+// without strings. Then the row needs no LB_SETITEMDATA of its own, a second message for
+// every row of a fill.
+bool addKeepsData(HWND listBox)
+{
+    LONG style = GetWindowLongA(listBox, GWL_STYLE);
+    return (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) && !(style & LBS_HASSTRINGS);
+}
+
 // Adds the item as a row whose data is the item; false after saying so.
-bool addRow(HWND listBox, Item* item)
+bool addRow(HWND listBox, Item* item, bool keepsData)
 {
     LRESULT row = SendMessageA(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
     if (row == LB_ERR || row == LB_ERRSPACE) {
@@ -36,7 +45,36 @@ bool addRow(HWND listBox, Item* item)
     }
     item->row = (int)row;
     item->listBox = listBox;
-    SendMessageA(listBox, LB_SETITEMDATA, row, reinterpret_cast<LPARAM>(item));
+    if (!keepsData)
+        SendMessageA(listBox, LB_SETITEMDATA, row, reinterpret_cast<LPARAM>(item));
+    return true;
+}
+
+bool addTreeRows(HWND listBox, Item* item, Item* previous, RuleSet* rules, const char* pattern, bool keepsData)
+{
+    item->row = -1;
+    if (!rulesAccept(rules, item, previous))
+        return true;
+    if (isSublist(item) ? !sublistHasVisibleItem(item, previous, rules, pattern) : !patternAccepts(pattern, item))
+        return true;
+    if (!addRow(listBox, item, keepsData))
+        return false;
+    if (isSublist(item) && (item->flags1 & ITEM_OPEN)) {
+        Item* before = nullptr;
+        for (Item* child = item->firstChild; child; before = child, child = child->next)
+            if (!addTreeRows(listBox, child, before, rules, pattern, keepsData))
+                return false;
+    }
+    return true;
+}
+
+bool addRows(HWND listBox, const std::vector<Item*>& items, bool keepsData)
+{
+    for (Item* item : items) {
+        item->flags1 &= ~ITEM_OPEN;
+        if (!addRow(listBox, item, keepsData))
+            return false;
+    }
     return true;
 }
 
@@ -76,10 +114,11 @@ bool fillItemListBox(HWND listBox, Item* first, RuleSet* rules, const char* patt
     if (!first)
         return true;
     SendMessageA(listBox, WM_SETREDRAW, FALSE, 0);
+    bool keepsData = addKeepsData(listBox);
     bool added = true;
     Item* previous = nullptr;
     for (Item* item = first; item && added; previous = item, item = item->next)
-        added = addItemRow(listBox, item, previous, rules, pattern);
+        added = addTreeRows(listBox, item, previous, rules, pattern, keepsData);
     // Back on after a refused row too, or the list box would stay frozen.
     SendMessageA(listBox, WM_SETREDRAW, TRUE, 0);
     if (!added)
@@ -91,20 +130,7 @@ bool fillItemListBox(HWND listBox, Item* first, RuleSet* rules, const char* patt
 
 bool addItemRow(HWND listBox, Item* item, Item* previous, RuleSet* rules, const char* pattern)
 {
-    item->row = -1;
-    if (!rulesAccept(rules, item, previous))
-        return true;
-    if (isSublist(item) ? !sublistHasVisibleItem(item, previous, rules, pattern) : !patternAccepts(pattern, item))
-        return true;
-    if (!addRow(listBox, item))
-        return false;
-    if (isSublist(item) && (item->flags1 & ITEM_OPEN)) {
-        Item* before = nullptr;
-        for (Item* child = item->firstChild; child; before = child, child = child->next)
-            if (!addItemRow(listBox, child, before, rules, pattern))
-                return false;
-    }
-    return true;
+    return addTreeRows(listBox, item, previous, rules, pattern, addKeepsData(listBox));
 }
 
 bool sublistHasVisibleItem(Item* sublist, Item* previous, RuleSet* rules, const char* pattern)
@@ -142,7 +168,11 @@ bool fillSortedItemListBox(HWND listBox, Item* first, RuleSet* rules, const char
                 ++j;
         }
     }
+    // Redrawing off while the rows go in: with it on, every row added updated the list
+    // box's scroll bar and painting, which cost more than the rest of the fill.
+    SendMessageA(listBox, WM_SETREDRAW, FALSE, 0);
     addItemArrayToListBox(listBox, items);
+    SendMessageA(listBox, WM_SETREDRAW, TRUE, 0);
     return true;
 }
 
@@ -154,12 +184,7 @@ int collectVisibleItems(Item* first, std::vector<Item*>& items, RuleSet* rules, 
 
 bool addItemArrayToListBox(HWND listBox, const std::vector<Item*>& items)
 {
-    for (Item* item : items) {
-        item->flags1 &= ~ITEM_OPEN;
-        if (!addRow(listBox, item))
-            return false;
-    }
-    return true;
+    return addRows(listBox, items, addKeepsData(listBox));
 }
 
 Item* rowItem(HWND listBox, int row)

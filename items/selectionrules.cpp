@@ -14,6 +14,7 @@
 #include "lang/valuetext.h"
 #include "model/gamesystem.h"
 #include "model/itemfind.h"
+#include "model/macrostate.h"
 #include "model/ownedtext.h"
 #include "services/lists.h"
 #include "services/messages.h"
@@ -32,17 +33,39 @@ std::unordered_map<std::string, bool>& stateCache()
     return cache;
 }
 
-bool sameText(const char* a, const char* b) { return compareStringsNoCase(a, b) == 0; }
+// Equality as lstrcmpiA decides it. For ASCII texts that is the equality of their letters,
+// which is decided here without the call (costly under a full locale comparison); a text
+// with other characters goes to lstrcmpiA.
+bool sameText(const char* a, const char* b) { return macroNamesEqual(a ? a : "", b ? b : ""); }
 
 bool sameName(const Item* a, const Item* b) { return sameText(a->name, b->name); }
 
 bool isSublist(const Item* item) { return item->kind == ITEM_SUBLIST; }
 
+// Whether the name's first prefix.size() bytes equal the prefix as lstrcmpiA decides.
 bool beginsWith(const char* name, const std::string& prefix)
 {
-    if (!name || strlen(name) < prefix.size())
+    if (!name)
         return false;
-    return sameText(std::string(name, prefix.size()).c_str(), prefix.c_str());
+    const auto* p = reinterpret_cast<const unsigned char*>(name);
+    const auto* q = reinterpret_cast<const unsigned char*>(prefix.c_str());
+    for (size_t i = 0; i < prefix.size(); i++) {
+        unsigned char x = p[i], y = q[i];
+        if (!x)
+            return false;   // the name is shorter
+        if ((x | y) & 0x80) {
+            if (strlen(name) < prefix.size())
+                return false;
+            return lstrcmpiA(std::string(name, prefix.size()).c_str(), prefix.c_str()) == 0;
+        }
+        if (x >= 'A' && x <= 'Z')
+            x += 32;
+        if (y >= 'A' && y <= 'Z')
+            y += 32;
+        if (x != y)
+            return false;
+    }
+    return true;
 }
 
 void setMarked(Rule& rule, std::string& slot, const char* text)
@@ -88,6 +111,24 @@ bool ValueListScanner::next(std::string& entry, bool* negated)
         position_ = (int)end + 1;
     }
     return true;
+}
+
+const std::vector<RuleEntries::Entry>& RuleEntries::of(const std::string& value, bool negation)
+{
+    if (made_ && negation_ == negation && source_ == value)
+        return entries_;
+    entries_.clear();
+    ValueListScanner scanner(value);
+    Entry entry;
+    while (scanner.next(entry.text, negation ? &entry.negated : nullptr)) {
+        memset(entry.code, 0, sizeof entry.code);
+        memcpy(entry.code, entry.text.data(), entry.text.size() < 4 ? entry.text.size() : 4);
+        entries_.push_back(entry);
+    }
+    source_ = value;
+    negation_ = negation;
+    made_ = true;
+    return entries_;
 }
 
 // ----------------------------------------------------------------------------------
@@ -303,13 +344,10 @@ namespace {
 // Whether the item passes every entry of a rule's value list: a plain entry refuses the
 // items it names, a "!" entry the items it does not name.
 template <class Names>
-bool acceptedByEntries(const std::string& value, Names names)
+bool acceptedByEntries(const std::vector<RuleEntries::Entry>& entries, Names names)
 {
-    ValueListScanner entries(value);
-    std::string entry;
-    bool negated = false;
-    while (entries.next(entry, &negated))
-        if (names(entry) != negated)
+    for (const RuleEntries::Entry& entry : entries)
+        if (names(entry.text) != entry.negated)
             return false;
     return true;
 }
@@ -322,7 +360,7 @@ bool SuppressCategoryRule::test(Sheet* sheet, Item* item, Item* previous)
 {
     if (notApplicable(item, previous))
         return true;
-    bool accepted = acceptedByEntries(value, [&](const std::string& pattern) {
+    bool accepted = acceptedByEntries(entries_.of(value, true), [&](const std::string& pattern) {
         return itemMatchesCategories(item, pattern.c_str());
     });
     return finishTest(sheet, item, previous, accepted);
@@ -334,7 +372,7 @@ bool SuppressItemRule::test(Sheet* sheet, Item* item, Item* previous)
 {
     if (notApplicable(item, previous))
         return true;
-    bool accepted = acceptedByEntries(value, [&](const std::string& entry) {
+    bool accepted = acceptedByEntries(entries_.of(value, true), [&](const std::string& entry) {
         return sameText(item->name, entry.c_str()) || (item->original && sameText(item->original, entry.c_str()));
     });
     return finishTest(sheet, item, previous, accepted);
@@ -346,7 +384,7 @@ bool SuppressItemPrefixRule::test(Sheet* sheet, Item* item, Item* previous)
 {
     if (notApplicable(item, previous))
         return true;
-    bool accepted = acceptedByEntries(value, [&](const std::string& entry) {
+    bool accepted = acceptedByEntries(entries_.of(value, true), [&](const std::string& entry) {
         return beginsWith(item->name, entry) || (item->original && beginsWith(item->original, entry));
     });
     return finishTest(sheet, item, previous, accepted);
@@ -359,16 +397,11 @@ bool SuppressDataSheetIdRule::test(Sheet* sheet, Item* item, Item* previous)
     if (notApplicable(item, previous))
         return true;
     bool accepted = true;
-    ValueListScanner entries(value);
-    std::string entry;
-    bool negated = false;
-    while (entries.next(entry, &negated)) {
-        char code[4] = {};
-        memcpy(code, entry.data(), entry.size() < 4 ? entry.size() : 4);
-        bool same = memcmp(code, item->dsid, 4) == 0;
-        if (negated && same)
+    for (const RuleEntries::Entry& entry : entries_.of(value, true)) {
+        bool same = memcmp(entry.code, item->dsid, 4) == 0;
+        if (entry.negated && same)
             break;   // the one code the rule keeps
-        if (negated != same) {
+        if (entry.negated != same) {
             accepted = false;
             break;
         }
@@ -383,12 +416,10 @@ bool SuppressSublistRule::test(Sheet* sheet, Item* item, Item* previous)
     if (notApplicable(item, previous))
         return true;
     bool accepted = true;
-    for (const Item* parent = item->parent; parent && accepted; parent = parent->parent) {
-        ValueListScanner entries(value);
-        std::string entry;
-        while (accepted && entries.next(entry))
-            accepted = !sameText(parent->name, entry.c_str());
-    }
+    const std::vector<RuleEntries::Entry>& entries = entries_.of(value, false);
+    for (const Item* parent = item->parent; parent && accepted; parent = parent->parent)
+        for (size_t i = 0; accepted && i < entries.size(); i++)
+            accepted = !sameText(parent->name, entries[i].text.c_str());
     return finishTest(sheet, item, previous, accepted);
 }
 

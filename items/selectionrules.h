@@ -32,6 +32,26 @@ private:
     int position_ = 0;   // start of the next entry; -1 when used up
 };
 
+// A rule's value split into entries once and made again only when the value changes:
+// a list is filled by testing every item of a category, and splitting the value for each
+// item cost more than the tests themselves.
+class RuleEntries {
+public:
+    struct Entry {
+        std::string text;
+        bool negated = false;
+        char code[4] = {};   // the text's first four bytes, zero-padded (data-sheet codes)
+    };
+    // The entries of the value, a leading '!' read as negation when `negation` is set.
+    const std::vector<Entry>& of(const std::string& value, bool negation);
+
+private:
+    std::string source_;
+    bool made_ = false;
+    bool negation_ = false;
+    std::vector<Entry> entries_;
+};
+
 // "Expression": accepts the item when its value, with the item's option references
 // substituted, is true (a non-empty text counts as true); also when it cannot be
 // evaluated. The base Rule tests the same way.
@@ -57,6 +77,9 @@ public:
     using Rule::Rule;
     const char* typeName() const override;
     bool test(Sheet* sheet, Item* item, Item* previous) override;
+
+private:
+    RuleEntries entries_;
 };
 
 // "Suppress Item": item names; compared with the item's name and original name.
@@ -65,6 +88,9 @@ public:
     using Rule::Rule;
     const char* typeName() const override;
     bool test(Sheet* sheet, Item* item, Item* previous) override;
+
+private:
+    RuleEntries entries_;
 };
 
 // "Suppress Item Prefix": leading parts of item names.
@@ -73,6 +99,9 @@ public:
     using Rule::Rule;
     const char* typeName() const override;
     bool test(Sheet* sheet, Item* item, Item* previous) override;
+
+private:
+    RuleEntries entries_;
 };
 
 // "Suppress Datasheet ID": four-character data-sheet codes (a shorter entry is padded
@@ -82,6 +111,9 @@ public:
     using Rule::Rule;
     const char* typeName() const override;
     bool test(Sheet* sheet, Item* item, Item* previous) override;
+
+private:
+    RuleEntries entries_;
 };
 
 // "Suppress Sublist": sublist names; items inside a sublist of such a name, at any
@@ -91,6 +123,9 @@ public:
     using Rule::Rule;
     const char* typeName() const override;
     bool test(Sheet* sheet, Item* item, Item* previous) override;
+
+private:
+    RuleEntries entries_;
 };
 
 // "Rules List": references to other rules ("Category:Rule" or "Rule", '!' before one to

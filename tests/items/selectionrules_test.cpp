@@ -238,6 +238,86 @@ TEST_F(RuleTests, ItemNamesAndPrefixesMatchNameOrOriginal)
     }
 }
 
+// Names of other characters than ASCII compare as the code page's case-blind comparison
+// decides: accented letters equal their other case, not their bare letter.
+TEST_F(RuleTests, NamesBeyondAsciiCompareByTheCodePage)
+{
+    Item* pack = t.addSublist(list, "\xc9tui");   // "Étui"
+    Item* blade = t.addItem(list,
+                            "\xe9p\xe9"
+                            "e",
+                            nullptr, pack);   // "épée"
+    Item* plain = t.addItem(list, "Epee");
+    struct Case {
+        const char* type;
+        const char* value;
+        bool blade, plain;
+    } cases[] = {
+        {"Suppress Item",
+         "\xc9P\xc9"
+         "E",
+         false, true},
+        {"Suppress Item", "epee", true, false},
+        {"Suppress Item Prefix", "\xc9p", false, true},
+        {"Suppress Item Prefix", "Ep", true, false},
+        {"Suppress Item Prefix",
+         "\xe9p\xe9"
+         "es",
+         true, true},
+        {"Suppress Sublist", "\xe9TUI", false, true},
+        {"Suppress Sublist", "Etui", true, true},
+    };
+    RuleSystem gs("Accentworld");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.value);
+        std::unique_ptr<Rule> rule(createRule(gs.get(), c.type, "", "", "r", c.value, ""));
+        EXPECT_EQ(rule->test(t.sheet(), blade, nullptr), c.blade);
+        EXPECT_EQ(rule->test(t.sheet(), plain, nullptr), c.plain);
+    }
+    // Copies that differ only in case are duplicates of each other.
+    Item* again = t.addItem(list,
+                            "\xc9P\xc9"
+                            "E",
+                            nullptr, pack);
+    SuppressItemRule duplicates("", "", "r",
+                                "\xe9p\xe9"
+                                "e",
+                                "");
+    duplicates.duplicatesOnly = true;
+    EXPECT_TRUE(duplicates.test(t.sheet(), blade, nullptr));
+    EXPECT_FALSE(duplicates.test(t.sheet(), again, blade));
+}
+
+// A rule's entries follow its value however it is changed, between any two tests.
+TEST_F(RuleTests, ChangedValuesAreTestedAsTheyNowStand)
+{
+    Item* rope = t.addItem(list, "Rope");
+    setText(rope->cat, "Tool");
+    setDsid(rope, "CORE");
+    Item* pack = t.addSublist(list, "Pack");
+    Item* coin = t.addItem(list, "Coin", nullptr, pack);
+    RuleSystem gs("Changeworld");
+    struct Case {
+        const char* type;
+        const char* before;
+        const char* after;
+        Item* item;
+    } cases[] = {
+        {"Suppress Item", "Rope", "!Rope", rope},     {"Suppress Item Prefix", "Ro", "Co", coin},
+        {"Suppress Category", "Tool", "!Tool", rope}, {"Suppress Datasheet ID", "CORE", "!CORE", rope},
+        {"Suppress Sublist", "Pack", "Sack", coin},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::unique_ptr<Rule> rule(createRule(gs.get(), c.type, "", "", "r", c.before, ""));
+        bool first = rule->test(t.sheet(), c.item, nullptr);
+        rule->setValue(c.after);
+        EXPECT_NE(rule->test(t.sheet(), c.item, nullptr), first);
+        rule->value = c.before;   // written directly, as copying a rule's texts does
+        EXPECT_EQ(rule->test(t.sheet(), c.item, nullptr), first);
+    }
+}
+
 TEST_F(RuleTests, ExpressionsAcceptTrueValuesAndNonEmptyTexts)
 {
     Item* sword = t.addItem(list, "Sword");
