@@ -47,8 +47,9 @@ constexpr int kListHelpContext = 109;
 constexpr int kListTipNumber = 3;
 constexpr int kTreeIndent = 16;
 
-// The list box's own procedure, kept while it is subclassed, by its window.
-constexpr const char* kPreviousProcProp = "RwListBoxProc";
+// Every list window's list box shares the class procedure: saved once, and kept out of
+// window properties, which cost a round trip to the server on every message.
+WNDPROC listBoxClassProc = nullptr;
 
 struct ListMetrics {
     int lineHeight;
@@ -166,15 +167,13 @@ void paintHeaderAndTotal(HWND window, HDC dc, Sheet* sheet, SheetList* list)
 // The list box keys shared with the sheet dialogs' list fields, then the list's own.
 LRESULT CALLBACK listBoxProc(HWND listBox, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    auto previous = reinterpret_cast<WNDPROC>(GetPropA(listBox, kPreviousProcProp));
+    WNDPROC previous = listBoxClassProc;
     SheetList* list = nullptr;
     Sheet* sheet = getWindowList(GetParent(listBox), &list);
     if (sheet && list && dragListBoxMessage(sheet, list, GetParent(listBox), listBox, previous, msg, wParam, lParam))
         return 0;
     if (handleListBoxKeys(GetParent(listBox), listBox, list, msg, wParam, lParam))
         return 0;
-    if (msg == WM_NCDESTROY)
-        RemovePropA(listBox, kPreviousProcProp);
     return previous ? CallWindowProcA(previous, listBox, msg, wParam, lParam)
                     : DefWindowProcA(listBox, msg, wParam, lParam);
 }
@@ -405,8 +404,9 @@ bool createListBoxChild(HWND window, SheetList* list)
             DeleteObject(font);
         return false;
     }
-    SetPropA(listBox, kPreviousProcProp, (HANDLE)GetWindowLongPtrA(listBox, GWLP_WNDPROC));
-    SetWindowLongPtrA(listBox, GWLP_WNDPROC, (LONG_PTR)listBoxProc);
+    auto previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(listBox, GWLP_WNDPROC, (LONG_PTR)listBoxProc));
+    if (!listBoxClassProc)
+        listBoxClassProc = previous;
     if (font)
         SendMessageA(listBox, WM_SETFONT, (WPARAM)font, 0);
     fillItemListBox(listBox, list->items, nullptr, nullptr);
@@ -420,10 +420,8 @@ bool createListBoxChild(HWND window, SheetList* list)
 
 void restoreListBox(SheetList* list, HWND listBox)
 {
-    if (auto previous = reinterpret_cast<WNDPROC>(GetPropA(listBox, kPreviousProcProp))) {
-        SetWindowLongPtrA(listBox, GWLP_WNDPROC, (LONG_PTR)previous);
-        RemovePropA(listBox, kPreviousProcProp);
-    }
+    if (listBoxClassProc && GetWindowLongPtrA(listBox, GWLP_WNDPROC) == (LONG_PTR)listBoxProc)
+        SetWindowLongPtrA(listBox, GWLP_WNDPROC, (LONG_PTR)listBoxClassProc);
     int count = (int)SendMessageA(listBox, LB_GETCOUNT, 0, 0);
     for (int row = 0; row < count; row++) {
         if (Item* item = rowItem(listBox, row)) {
