@@ -451,32 +451,125 @@ int formatListItem(Sheet* sheet, GameSystem* gameSystem, Item* item, ListColumn*
 
 namespace {
 
-// drawTextEllipsis for a row's columns: text that cannot be wider than its column, at
-// the font's widest character, is drawn without being measured first. 0 for no text.
-int drawColumnText(HDC dc, const char* text, int length, const RECT& rect, int alignment, int maxCharWidth)
+// The advances of one font's 255 characters, measured once, so that a row's columns are
+// measured without a call into GDI each. A font is known by its logical font and its
+// metrics on the DC: handles of deleted fonts come back for other fonts.
+struct FontAdvances {
+    LOGFONTA font;
+    TEXTMETRICA metrics;
+    int advance[256];
+};
+constexpr int kKnownFonts = 4;
+FontAdvances knownFonts[kKnownFonts];
+int knownFontCount = 0;
+int nextFontSlot = 0;
+
+bool sameMetrics(const TEXTMETRICA& a, const TEXTMETRICA& b)
+{
+    return a.tmHeight == b.tmHeight && a.tmAscent == b.tmAscent && a.tmDescent == b.tmDescent &&
+           a.tmInternalLeading == b.tmInternalLeading && a.tmAveCharWidth == b.tmAveCharWidth &&
+           a.tmMaxCharWidth == b.tmMaxCharWidth && a.tmWeight == b.tmWeight && a.tmOverhang == b.tmOverhang &&
+           a.tmDigitizedAspectX == b.tmDigitizedAspectX && a.tmDigitizedAspectY == b.tmDigitizedAspectY &&
+           a.tmItalic == b.tmItalic && a.tmPitchAndFamily == b.tmPitchAndFamily && a.tmCharSet == b.tmCharSet;
+}
+
+// The advances of the font selected into the DC, or null when text there does not
+// measure as the sum of its characters (double-byte code pages, synthesized overhang,
+// extra character spacing): such text is measured by GDI.
+const int* fontAdvances(HDC dc, const TEXTMETRICA& metrics)
+{
+    static const bool singleByte = [] {
+        CPINFO info{};
+        return GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 1;
+    }();
+    if (!singleByte || metrics.tmOverhang != 0 || GetTextCharacterExtra(dc) != 0)
+        return nullptr;
+    LOGFONTA font{};
+    HGDIOBJ handle = GetCurrentObject(dc, OBJ_FONT);
+    if (!handle || GetObjectA(handle, sizeof font, &font) <= 0)
+        return nullptr;
+    for (int i = 0; i < knownFontCount; i++) {
+        const FontAdvances& known = knownFonts[i];
+        if (memcmp(&known.font, &font, sizeof font) == 0 && sameMetrics(known.metrics, metrics))
+            return known.advance;
+    }
+    char characters[255];
+    for (int c = 1; c < 256; c++)
+        characters[c - 1] = (char)c;
+    int extents[255];
+    int fit = 0;
+    SIZE whole{};
+    if (!GetTextExtentExPointA(dc, characters, 255, 0x7FFFFFF, &fit, extents, &whole) || fit != 255)
+        return nullptr;
+    FontAdvances& slot = knownFonts[nextFontSlot];
+    nextFontSlot = (nextFontSlot + 1) % kKnownFonts;
+    knownFontCount = std::max(knownFontCount, nextFontSlot == 0 ? kKnownFonts : nextFontSlot);
+    slot.advance[0] = 0;
+    for (int c = 1; c < 256; c++)
+        slot.advance[c] = extents[c - 1] - (c > 1 ? extents[c - 2] : 0);
+    if (extents[254] != whole.cx) {
+        slot.font = LOGFONTA{};   // never matches a real font
+        return nullptr;
+    }
+    slot.font = font;
+    slot.metrics = metrics;
+    return slot.advance;
+}
+
+// Widths of text on a DC: from its font's advances when they are known, else from GDI.
+struct TextMeasure {
+    HDC dc;
+    const int* advance;   // null: ask GDI
+
+    int width(const char* text, int length) const
+    {
+        if (!advance) {
+            SIZE extent{};
+            GetTextExtentPoint32A(dc, text, length, &extent);
+            return extent.cx;
+        }
+        int total = 0;
+        for (int i = 0; i < length; i++)
+            total += advance[(unsigned char)text[i]];
+        return total;
+    }
+
+    // How many leading characters fit in maxWidth.
+    int fit(const char* text, int length, int maxWidth) const
+    {
+        if (!advance) {
+            int count = 0;
+            SIZE extent{};
+            GetTextExtentExPointA(dc, text, length, maxWidth, &count, nullptr, &extent);
+            return count;
+        }
+        int total = 0;
+        int count = 0;
+        while (count < length && total + advance[(unsigned char)text[count]] <= maxWidth)
+            total += advance[(unsigned char)text[count++]];
+        return count;
+    }
+};
+
+// drawTextEllipsis with the measuring of the caller's choice.
+int drawColumnText(const TextMeasure& measure, const char* text, int length, const RECT& rect, int alignment)
 {
     if (!text || length <= 0)
         return 0;
+    HDC dc = measure.dc;
     int available = rect.right - rect.left;
-    SIZE extent{};
-    bool fits = maxCharWidth > 0 && (long long)length * maxCharWidth <= available;
-    if (!fits)
-        GetTextExtentPoint32A(dc, text, length, &extent);
+    int width = measure.width(text, length);
     char shortened[kListRowTextSize + 4];
     const char* shown = text;
     int shownLength = length;
-    if (!fits && extent.cx > available) {
-        SIZE dots{};
-        GetTextExtentPoint32A(dc, "...", 3, &dots);
-        int fit = 0;
-        int prefix = std::min(length, kListRowTextSize);
-        if (available - dots.cx > 0)
-            GetTextExtentExPointA(dc, text, prefix, available - dots.cx, &fit, nullptr, &extent);
+    if (width > available) {
+        int dots = measure.width("...", 3);
+        int fit = available - dots > 0 ? measure.fit(text, std::min(length, kListRowTextSize), available - dots) : 0;
         memcpy(shortened, text, fit);
         memcpy(shortened + fit, "...", 3);
         shown = shortened;
         shownLength = fit + 3;
-        GetTextExtentPoint32A(dc, shown, shownLength, &extent);
+        width = measure.width(shown, shownLength);
     }
     int x = rect.left;
     if (alignment == TA_RIGHT)
@@ -488,14 +581,74 @@ int drawColumnText(HDC dc, const char* text, int length, const RECT& rect, int a
     UINT oldAlign = SetTextAlign(dc, (UINT)alignment | TA_TOP);
     TextOutA(dc, x, rect.top, shown, shownLength);
     SetTextAlign(dc, oldAlign);
-    return extent.cx;
+    return width;
+}
+
+// Draws the row's columns as drawColumnText draws each, in as few calls as they allow:
+// each column's text starts where its alignment puts it and the gap to the next column
+// is added to the advance of its last character. A column that starts left of where the
+// text before it ends begins a call of its own, so that the texts still overlap as they
+// would drawn one by one. Needs the font's advances.
+void drawRowColumns(const TextMeasure& measure, const char* text, const ListColumn* columns, int count, int top)
+{
+    constexpr int room = kListRowTextSize + 3 * kMaxListColumns;
+    char shown[room];
+    int advances[room];
+    int length = 0;
+    int runStart = 0;
+    int runX = 0;
+    int penX = 0;
+    HDC dc = measure.dc;
+    UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP);
+    auto flush = [&]() {
+        if (length > runStart)
+            ExtTextOutA(dc, runX, top, 0, nullptr, shown + runStart, length - runStart, advances + runStart);
+        runStart = length;
+    };
+    for (int i = 0; i < count; i++) {
+        const ListColumn& column = columns[i];
+        const char* columnText = text + column.start;
+        if (column.length <= 0)
+            continue;
+        int available = column.right - column.left;
+        int kept = column.length;
+        int width = measure.width(columnText, kept);
+        bool dots = width > available;
+        if (dots) {
+            int dotsWidth = measure.width("...", 3);
+            kept = available - dotsWidth > 0 ? measure.fit(columnText, kept, available - dotsWidth) : 0;
+            width = measure.width(columnText, kept) + dotsWidth;
+        }
+        int x = column.left;
+        if (column.alignment == TA_RIGHT)
+            x = column.right - width;
+        else if (column.alignment == TA_CENTER)
+            x = (column.left + column.right) / 2 - width / 2;
+        if (length > runStart && x >= penX) {
+            advances[length - 1] += x - penX;
+        } else {
+            flush();
+            runX = x;
+        }
+        for (int k = 0; k < kept; k++) {
+            shown[length] = columnText[k];
+            advances[length++] = measure.advance[(unsigned char)columnText[k]];
+        }
+        for (int k = 0; dots && k < 3; k++) {
+            shown[length] = '.';
+            advances[length++] = measure.advance[(unsigned char)'.'];
+        }
+        penX = x + width;
+    }
+    flush();
+    SetTextAlign(dc, oldAlign);
 }
 
 }   // namespace
 
 int drawTextEllipsis(HDC dc, const char* text, int length, const RECT& rect, int alignment)
 {
-    return drawColumnText(dc, text, length, rect, alignment, 0);
+    return drawColumnText(TextMeasure{dc, nullptr}, text, length, rect, alignment);
 }
 
 int findAltFormatByName(const AltFormatList* formats, const char* name)
@@ -530,7 +683,8 @@ void setChosenListFormat(SheetList* list, int number)
 const char* chooseItemFormat(Item* item, bool selectionWindow, char* scratch, int size)
 {
     SheetList* list = topmostList(item);
-    if (!selectionWindow && list) {
+    // a list without alternate formats has no choice to read from its window
+    if (!selectionWindow && list && list->altFormats && list->altFormats->count()) {
         int chosen = chosenListFormat(list);
         if (chosen > 0 && list->altFormats && chosen <= list->altFormats->count()) {
             const AltFormat& listFormat = list->altFormats->at(chosen - 1);
@@ -568,10 +722,14 @@ void drawItemFormatted(Sheet* sheet, GameSystem* gameSystem, HDC dc, const RECT&
     int count = formatListItem(sheet, gameSystem, item, columns, kMaxListColumns, format, text, sizeof text, rect,
                                metrics.tmAveCharWidth, false);
     int top = rect.top + (rect.bottom - rect.top - metrics.tmHeight) / 2;
+    TextMeasure measure{dc, fontAdvances(dc, metrics)};
+    if (measure.advance) {
+        drawRowColumns(measure, text, columns, count, top);
+        return;
+    }
     for (int i = 0; i < count; i++) {
         RECT box{columns[i].left, top, columns[i].right, rect.bottom};
-        drawColumnText(dc, text + columns[i].start, columns[i].length, box, columns[i].alignment,
-                       metrics.tmMaxCharWidth);
+        drawColumnText(measure, text + columns[i].start, columns[i].length, box, columns[i].alignment);
     }
 }
 

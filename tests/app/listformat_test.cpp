@@ -307,6 +307,76 @@ TEST(ListFormatDrawing, ANameTooLongForItsColumnStopsBeforeTheCostColumn)
         EXPECT_TRUE(x < nameRight || x >= costLeft) << "ink at " << x;
 }
 
+// The row as its columns look drawn one by one, each with drawTextEllipsis in its box.
+void drawColumnByColumn(HDC dc, Item* item, const char* format, const RECT& rect)
+{
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    char text[kListRowTextSize];
+    ListColumn columns[kMaxListColumns];
+    int count = formatListItem(nullptr, nullptr, item, columns, kMaxListColumns, format, text, sizeof text, rect,
+                               tm.tmAveCharWidth, false);
+    int top = rect.top + (rect.bottom - rect.top - tm.tmHeight) / 2;
+    for (int i = 0; i < count; i++)
+        drawTextEllipsis(dc, text + columns[i].start, columns[i].length,
+                         RECT{columns[i].left, top, columns[i].right, rect.bottom}, columns[i].alignment);
+}
+
+TEST(ListFormatDrawing, RowsLookLikeTheirColumnsDrawnOneByOneInEveryFont)
+{
+    const char* formats[] = {
+        "%0ln%-5rc",           "%-5rc%0ln%14ce",
+        "%0ln%12cn%24cl%-3rb",   // centred columns of odd and even widths
+        "Skill: ^n %-12rl",      // text before the first column code
+        "%0ln%2rc%3lb",          // columns too narrow for their text: dots
+        "%5ln%5lc%5rl",          // one left for all: only dots, drawn over each other
+        "%0ln%-1rc%-1cc",        // columns right of the row's end
+    };
+    const char* names[] = {"Archery", "Archery and fletching and bowyery of the reed marshes", "W"};
+    // Fonts made and deleted in turn: a new font often gets a deleted one's handle.
+    struct FontCase {
+        int height;
+        int weight;
+        bool italic;
+        const char* face;
+    };
+    const FontCase fonts[] = {{0, 0, false, nullptr},
+                              {-24, FW_NORMAL, false, "Tahoma"},
+                              {-11, FW_BOLD, true, "Tahoma"},
+                              {-24, FW_BOLD, false, "Courier New"},
+                              {-9, FW_NORMAL, false, "Courier New"}};
+    ItemFixture fixture;
+    const RECT rect{20, 0, 300, 30};
+    for (const FontCase& f : fonts) {
+        HFONT font = f.face
+                         ? CreateFontA(f.height, 0, 0, 0, f.weight, f.italic, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, f.face)
+                         : nullptr;
+        for (const char* name : names) {
+            free(fixture.item->name);
+            fixture.item->name = dup(name);
+            for (const char* format : formats) {
+                SCOPED_TRACE(std::string(f.face ? f.face : "system") + " " + std::to_string(f.height) + " " + name +
+                             " " + format);
+                MemoryCanvas row(320, 30), reference(320, 30);
+                for (MemoryCanvas* canvas : {&row, &reference}) {
+                    SelectObject(canvas->dc(), font ? (HGDIOBJ)font : GetStockObject(SYSTEM_FONT));
+                    SetBkMode(canvas->dc(), TRANSPARENT);
+                }
+                free(fixture.item->format);
+                fixture.item->format = dup(format);
+                drawItemFormatted(nullptr, nullptr, row.dc(), rect, fixture.item, false, nullptr, nullptr);
+                drawColumnByColumn(reference.dc(), fixture.item, format, rect);
+                ASSERT_FALSE(inkColumns(reference, 320, 30).empty());
+                EXPECT_TRUE(sameImage(row, reference, 320, 30));
+                SelectObject(row.dc(), GetStockObject(SYSTEM_FONT));
+                SelectObject(reference.dc(), GetStockObject(SYSTEM_FONT));
+            }
+        }
+        if (font)
+            DeleteObject(font);
+    }
+}
+
 TEST(ListFormatDrawing, AnExpressionThatFailsPaintsQuestionMarksAndShowsNoMessage)
 {
     DialogSeam seam;   // any message box would fail the test
