@@ -5,6 +5,9 @@
 //   showmainroad.exe select FILE     ... and the select-item window over its Callings
 //   showmainroad.exe refuse FILE     ... and the requirements the Bargemaster calling
 //                                    finds unmet
+//   showmainroad.exe attributes FILE ... with its Attributes dialog in front, a value
+//                                    typed into its Memory field and its Nerve raised
+//                                    by the spin button
 // FILE is a character sheet: a sample character, or tests/fixtures/mainroad/nerissa.chr,
 // much like the character the walk makes. Under scripts/screenshot the windows a frame
 // owns (dialogs, the select-item window) are captured black; on a display they show.
@@ -24,7 +27,7 @@
 
 namespace {
 
-enum class Step { New, Sheet, Select, Refuse };
+enum class Step { New, Sheet, Select, Refuse, Attributes };
 Step step = Step::Sheet;
 
 HWND firstSheetWindow()
@@ -53,6 +56,25 @@ void CALLBACK chooseBargemaster(HWND, UINT, UINT_PTR timer, DWORD)
     }
 }
 
+// Once the Attributes dialog is in front: types into the Memory field and clicks the
+// Nerve field's up button, as a user would.
+void CALLBACK editAttributes(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    HWND window = firstSheetWindow();
+    Sheet* sheet = window ? getWindowSheet(window) : nullptr;
+    SheetDialog* dialog = sheet && sheet->dialogCount > 1 ? &sheet->dialogs[1] : nullptr;
+    DlgItem* memory = dialog ? findDlgItemByName(dialog, "Memory") : nullptr;
+    DlgItem* up = dialog ? findDlgItemByName(dialog, "NerveUp") : nullptr;
+    if (!memory || !memory->window || !up || !up->window)
+        return;
+    SetFocus(memory->window);
+    SendMessageA(memory->window, EM_SETSEL, 0, -1);
+    for (const char* c = "5"; *c; c++)
+        SendMessageA(memory->window, WM_CHAR, (WPARAM)(unsigned char)*c, 0);
+    SendMessageA(up->window, BM_CLICK, 0, 0);
+}
+
 }   // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
@@ -66,6 +88,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
         step = Step::Select;
     else if (word == "refuse")
         step = Step::Refuse;
+    else if (word == "attributes")
+        step = Step::Attributes;
     wireProgram();
     if (!startApplication(instance, step == Step::New ? "" : file.c_str(), show))
         return 0;
@@ -81,6 +105,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
         return 1;
     }
     PostMessageA(frame, WM_COMMAND, IDM_OPEN_ALL, 0);
+    if (step == Step::Attributes) {
+        for (int i = 0; i < sheet->dialogCount; i++)
+            if (strcmp(sheet->dialogs[i].title, "Attributes") == 0)
+                PostMessageA(frame, WM_COMMAND, IDM_DATA_DIALOG_FIRST + i, 0);
+        SetTimer(nullptr, 0, 500, editAttributes);
+        return runMessageLoop();
+    }
     if (step != Step::Sheet) {
         // The Callings window in front, then Select Item from the menu.
         for (int i = 0; i < sheet->listCount; i++)
