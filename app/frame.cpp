@@ -34,6 +34,7 @@
 #include "services/numformat.h"
 #include "services/paths.h"
 #include "services/webpage.h"
+#include "tools/picturesearchdialog.h"
 
 FrameResources frameResources;
 
@@ -152,7 +153,6 @@ const UINT kUnavailableCommands[] = {
     IDM_SUPPLEMENT_CONTENTS,
     IDM_NAME_FINDER,
     IDM_DIE_ROLLER,
-    IDM_PICTURE_LIBRARY,
     IDM_FILTER_SHEETS,
     IDM_GAME_SYSTEM_PREFERENCES,
     IDM_SELECTION_RULES,
@@ -220,6 +220,10 @@ LRESULT frameCommand(HWND frame, WPARAM wParam, LPARAM lParam)
     }
     if (findCommand(frameCommands(), id)) {
         runCommand(frameCommands(), frame, id);
+        return 0;
+    }
+    if (!child && id == IDM_PICTURE_LIBRARY) {
+        showPictureLibrary(frame);
         return 0;
     }
     if (child) {
@@ -353,6 +357,7 @@ int frameHelpCommand(HWND window, UINT id, LPARAM lParam)
     case IDM_HELP_GAME_SYSTEM:
         callWinHelp(appState.frameWindow, appState.mainHelpFile.c_str(), HELP_CONTENTS, 0);
         return 1;
+    case IDM_PICTURE_LIBRARY: showPictureLibrary(window); return 1;
     default: return 0;
     }
 }

@@ -31,6 +31,7 @@
 #include "script/sheetscript.h"
 #include "services/appstate.h"
 #include "services/messages.h"
+#include "tools/picturesearchdialog.h"
 
 namespace {
 
@@ -48,7 +49,6 @@ const UnavailableCommand kUnavailable[] = {
     {IDM_NAME_FINDER, "Name Finder"},
     {IDM_SELECTION_RULES, "Selection Rules"},
     {IDM_DETAILS, "Details"},
-    {IDM_PICTURE_LIBRARY, "Picture Library"},
     {IDM_CHARSHEET_INFO, "Character Sheet Info"},
     {IDM_DEFINES, "Defines"},
     {IDM_DATA_MENU, "Data Menu"},
@@ -132,6 +132,20 @@ bool runFieldListCommand(Sheet* sheet, HWND window, UINT id)
     return listProcCommand(window, id, sheet, field->list, field->window);
 }
 
+// A sheet dialog's picture library is for its first picture field; any other window's
+// only shows pictures.
+void pictureLibraryCommand(Sheet* sheet, HWND window)
+{
+    SheetDialog* dialog = nullptr;
+    if (getWindowDialog(window, &dialog) && dialog && dialog->window == window)
+        for (DlgItem* field = dialog->items; field; field = field->next)
+            if (field->kind == KW_picture) {
+                searchPictureLibrary(sheet, window, field);
+                return;
+            }
+    showPictureLibrary(window);
+}
+
 }   // namespace
 
 LRESULT charsheetProcCommand(Sheet* sheet, HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -177,6 +191,7 @@ LRESULT charsheetProcCommand(Sheet* sheet, HWND window, UINT msg, WPARAM wParam,
         SetFocus(window);
         return 0;
     case IDM_OVERLAP_WINDOWS: appPreferences.overlappingWindows = !appPreferences.overlappingWindows; return 0;
+    case IDM_PICTURE_LIBRARY: pictureLibraryCommand(sheet, window); return 0;
     default: break;
     }
     if (const UnavailableCommand* unavailable = findUnavailable(id)) {

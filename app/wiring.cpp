@@ -52,6 +52,7 @@
 #include "script/subroutine.h"
 #include "services/appstate.h"
 #include "services/hooks.h"
+#include "tools/picturesearchdialog.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ static_assert(sizeof(ServiceHooks) == 1 * sizeof(void (*)()));
 static_assert(sizeof(LangHooks) == 1 * sizeof(void (*)()));
 static_assert(sizeof(ModelHooks) == 11 * sizeof(void (*)()));
 static_assert(sizeof(ItemHooks) == 14 * sizeof(void (*)()));
-static_assert(sizeof(ScriptHooks) == 20 * sizeof(void (*)()));
+static_assert(sizeof(ScriptHooks) == 22 * sizeof(void (*)()));
 
 SymbolTable* sheetSymbols(Sheet* sheet) { return sheet->symbols; }
 
@@ -203,6 +204,8 @@ void wireProgram()
     scriptHooks.setCheckRequirements = setCheckRequirements;
     scriptHooks.findCommandByName = findCommandByName;
     scriptHooks.sendFrameCommand = sendFrameCommand;
+    scriptHooks.searchPictureLibrary = searchPictureLibrary;
+    scriptHooks.showPictureLibrary = showPictureLibrary;
 
     registerSheetBuiltins();
     registerItemBuiltins();
@@ -273,6 +276,8 @@ std::vector<WiredHook> wiredHooks()
         {"script: setCheckRequirements", scriptHooks.setCheckRequirements != nullptr},
         {"script: findCommandByName", scriptHooks.findCommandByName != nullptr},
         {"script: sendFrameCommand", scriptHooks.sendFrameCommand != nullptr},
+        {"script: searchPictureLibrary", scriptHooks.searchPictureLibrary != nullptr},
+        {"script: showPictureLibrary", scriptHooks.showPictureLibrary != nullptr},
         {"lang: built-ins of the sheet and item layers", everyBuiltin},
     };
 }

@@ -665,3 +665,32 @@
 #define IDC_UPDATE_BROWSE 116
 #define IDC_UPDATE_REMOVE 117
 #define IDC_UPDATE_TEMPLATE_DESC 119
+// PictureSearch: the picture library's search dialog (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_PICSEARCH_QUERY 100
+#define IDC_PICSEARCH_KEYWORDS 101
+#define IDC_PICSEARCH_SEARCH 102
+#define IDC_PICSEARCH_MATCHES 103
+#define IDC_PICSEARCH_PREVIEW 104
+#define IDC_PICSEARCH_BROWSE 105
+#define IDC_PICSEARCH_KEYWORD_EDIT 106
+#define IDC_PICSEARCH_AND 107
+#define IDC_PICSEARCH_OR 108
+#define IDC_PICSEARCH_FIND_ALL 109
+#define IDC_PICSEARCH_COUNT 110
+#define IDC_PICSEARCH_OPTIONS 112
+#define IDC_PICSEARCH_NEXT 113
+#define IDC_PICSEARCH_PREVIOUS 114
+#define IDC_PICSEARCH_FILE_NAME 115
+// PicSearchOptions: the search dialog's options (Close IDCANCEL, Help IDC_HELP_BUTTON).
+#define IDC_PICOPT_ALLOW 100
+#define IDC_PICOPT_SCAN 101
+#define IDC_PICOPT_BROWSE 103
+#define IDC_PICOPT_FILES 104
+#define IDC_PICOPT_DIRECTORY 105
+// PictureLibrary: the panel of Browse Picture Library (the open-file dialog's controls
+// go where the placeholder stc32 stands).
+#define IDC_PICLIB_SET_DIRECTORY 100
+#define IDC_PICLIB_PLACEHOLDER 1119   // stc32 of <dlgs.h>
+#define IDC_PICLIB_PREVIEW 101
+// The open-file filter of picture files.
+#define IDS_PICTURE_FILES 56

@@ -739,6 +739,7 @@ const char* executeStatement(SymbolTable* table, Sheet* source, Sheet* destinati
     case CMD_PAUSEPROGRESS:
     case CMD_CLOSEPROGRESS: return executePauseProgress(table, source, destination, pos, buffer, capacity);
     case CMD_OPENWINDOW: return executeOpenWindow(table, source, destination, pos, buffer, capacity);
+    case CMD_PICTURELIBRARY: return executePictureLibrary(table, source, destination, pos, buffer, capacity);
     case CMD_MENUCOMMAND: return executeMenuCommand(table, source, destination, pos, buffer, capacity);
     case CMD_GETFILENAME: return executeGetFileName(table, source, destination, pos, buffer, capacity);
     case CMD_SHOWHELP: return executeShowHelp(table, source, destination, pos, buffer, capacity);

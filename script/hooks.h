@@ -70,5 +70,9 @@ struct ScriptHooks {
     // `arguments` is not null; the command has run when it returns. False when there is
     // no frame window.
     bool (*sendFrameCommand)(int id, const std::vector<std::string>* arguments);
+    // The picture library: for a picture field of the sheet (its picture replaced by the
+    // one chosen), or without a field for looking at pictures; `owner` owns the dialog.
+    void (*searchPictureLibrary)(Sheet* sheet, HWND owner, DlgItem* item);
+    void (*showPictureLibrary)(HWND owner);
 };
 extern ScriptHooks scriptHooks;

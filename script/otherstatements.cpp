@@ -16,6 +16,7 @@
 #include "model/datasheetloading.h"
 #include "model/gamesystem.h"
 #include "model/itemfind.h"
+#include "model/keywords.h"
 #include "model/searchpath.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
@@ -342,6 +343,45 @@ const char* executeOpenWindow(SymbolTable* table, Sheet* source, Sheet* destinat
         reportScriptError("No window named %s found for openwindow", name.c_str());
         return nullptr;
     }
+    return pos;
+}
+
+const char* executePictureLibrary(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
+                                  int capacity)
+{
+    char found = 0;
+    pos = readArgument(table, source, destination, pos, buffer, capacity, ";", &found,
+                       "Missing ';' for picturelibrary");
+    if (!pos)
+        return nullptr;
+    std::string text = trimmed(buffer);
+    if (text.empty()) {
+        HWND active = appState.mdiClient ? (HWND)SendMessageA(appState.mdiClient, WM_MDIGETACTIVE, 0, 0) : nullptr;
+        if (scriptHooks.showPictureLibrary)
+            scriptHooks.showPictureLibrary(active ? active : appState.frameWindow);
+        return pos;
+    }
+    size_t dot = text.find('.');
+    std::string title = trimmed(text.substr(0, dot));
+    std::string field = dot == std::string::npos ? std::string() : trimmed(text.substr(dot + 1));
+    HWND window = nullptr;
+    SheetDialog* dialog = nullptr;
+    if (!openSheetWindowByName(destination, title.c_str(), &window, &dialog)) {
+        reportScriptError("No dialog named %s exists in this character sheet.", title.c_str());
+        return nullptr;
+    }
+    if (field.empty()) {
+        if (scriptHooks.showPictureLibrary)
+            scriptHooks.showPictureLibrary(window);
+        return pos;
+    }
+    DlgItem* item = dialog ? findDlgItemByName(dialog, field.c_str()) : nullptr;
+    if (!item || item->kind != KW_picture) {
+        reportScriptError("No picture dialog item named %s in %s.", field.c_str(), title.c_str());
+        return nullptr;
+    }
+    if (scriptHooks.searchPictureLibrary)
+        scriptHooks.searchPictureLibrary(destination, window, item);
     return pos;
 }
 

@@ -44,6 +44,14 @@ const char* executeGetFileName(SymbolTable* table, Sheet* source, Sheet* destina
 // file. Fails without a message of its own when the sheet has no help file found.
 const char* executeShowHelp(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
                             int capacity);
+// `picturelibrary` [dialog-title ['.' field-name]] ';': the picture library for the
+// active window, for the named window, or for a picture field of the named dialog.
+const char* executePictureLibrary(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
+                                  int capacity);
+// `dieroller` specification [',' result-variable] ';': rolls in the die roller; the
+// variable (made when missing) gets a number result as an integer, any other as a text.
+const char* executeDieRoller(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
+                             int capacity);
 // `openwindow` name ';'.
 const char* executeOpenWindow(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
                               int capacity);

@@ -185,7 +185,6 @@ TEST(ScriptControl, LaterStatementsAreRecognisedAndRefusedByName)
         const char* word;
     } cases[] = {
         {"dieroller \"3d6\", r;", "dieroller"},
-        {"picturelibrary;", "picturelibrary"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
