@@ -1,0 +1,98 @@
+// Shows the Picture Search dialog over a small library it makes in the temp folder (a few
+// painted pictures and their description file), with a search for "dragon" run, for
+// looking at it on a screen:
+//   showpicturesearch.exe
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/wiring.h"
+#include "resources/resource.h"
+#include "services/paths.h"
+#include "services/settings.h"
+#include "tools/picturesearchdialog.h"
+
+namespace {
+
+// A 24-bit BMP file painted by the function.
+template <class Paint>
+std::string bmpFile(int width, int height, Paint paint)
+{
+    int rowBytes = (width * 3 + 3) & ~3;
+    std::string pixels;
+    for (int y = height - 1; y >= 0; y--) {
+        std::string row;
+        for (int x = 0; x < width; x++) {
+            COLORREF c = paint(x, y);
+            row += {(char)GetBValue(c), (char)GetGValue(c), (char)GetRValue(c)};
+        }
+        row.resize(rowBytes, '\0');
+        pixels += row;
+    }
+    BITMAPINFOHEADER info = {};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    BITMAPFILEHEADER file = {};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + (DWORD)pixels.size();
+    return std::string((const char*)&file, sizeof file) + std::string((const char*)&info, sizeof info) + pixels;
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    if (FILE* f = fopen(path.c_str(), "wb")) {
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+}
+
+// Once the dialog is up: a search, as a user would type it.
+void CALLBACK searchForDragons(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND dlg = FindWindowA(nullptr, "Picture Search");
+    if (!dlg)
+        return;
+    KillTimer(nullptr, timer);
+    SetDlgItemTextA(dlg, IDC_PICSEARCH_QUERY, "dragon");
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_PICSEARCH_SEARCH, BN_CLICKED), 0);
+}
+
+}   // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    wireProgram();
+    initProgramDirectory();
+    sourceDirectory = programDirectory;
+    initSettingsStore();
+    setSettingsRegistryPath("Software\\Brightmoor Software\\Runewright\\ShowPictureSearch");
+
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    std::string library = joinPath(temp, "picturesearch-sample");
+    CreateDirectoryA(library.c_str(), nullptr);
+    writeFile(joinPath(library, "ember.bmp"),
+              bmpFile(96, 64, [](int x, int y) { return RGB(200 + x / 2, 40 + y, 20); }));
+    writeFile(joinPath(library, "moss.bmp"), bmpFile(64, 96, [](int x, int y) { return RGB(30, 90 + y, 40 + x); }));
+    writeFile(joinPath(library, "tower.bmp"), bmpFile(64, 64, [](int x, int y) {
+                  return (x > 24 && x < 40) || y > 56 ? RGB(110, 110, 120) : RGB(150, 190, 230);
+              }));
+    writeFile(joinPath(library, "heraldry.pdsc"),
+              "[Synonyms]\r\ndragon: wyrm drake\r\n[Files]\r\n"
+              "ember.bmp: red dragon fire\r\n"
+              "moss.bmp: green wyrm forest\r\n"
+              "tower.bmp: tower keep stone\r\n");
+    HKEY key = openSettingsKey();
+    writeSettingString(key, setting::pictureDirectory.section, setting::pictureDirectory.name, library.c_str());
+    writeSettingString(key, setting::pictureLocation.section, setting::pictureLocation.name, "");
+    closeSettingsKey(key);
+
+    SetTimer(nullptr, 0, 200, searchForDragons);
+    showPictureLibrary(nullptr);
+    return 0;
+}
