@@ -132,6 +132,28 @@ TEST_F(ItemListBoxes, SortedListsDropEqualDuplicates)
     EXPECT_EQ(collected, std::vector<Item*>{other});
 }
 
+// Both fills add their rows with redrawing off; a shown list box must still be painted
+// afresh with them, and go on painting rows added later.
+TEST_F(ItemListBoxes, FillsOfAShownListBoxArePainted)
+{
+    t.addItem(list, "Rope");
+    t.addItem(list, "Lamp");
+    HWND parent = GetParent(box.get());
+    ShowWindow(parent, SW_SHOWNA);
+    ShowWindow(box.get(), SW_SHOWNA);
+    for (bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted ? "sorted" : "tree");
+        SendMessageA(box.get(), LB_RESETCONTENT, 0, 0);
+        ValidateRect(box.get(), nullptr);
+        ASSERT_TRUE(sorted ? fillSortedItemListBox(box.get(), list->items, nullptr, nullptr)
+                           : fillItemListBox(box.get(), list->items, nullptr, nullptr));
+        EXPECT_TRUE(GetUpdateRect(box.get(), nullptr, FALSE));
+        ValidateRect(box.get(), nullptr);
+        SendMessageA(box.get(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(list->items));
+        EXPECT_TRUE(GetUpdateRect(box.get(), nullptr, FALSE));
+    }
+}
+
 TEST(ListCurrent, SingleAndMultipleSelection)
 {
     for (DWORD style : {DWORD(0), DWORD(LBS_EXTENDEDSEL), DWORD(LBS_MULTIPLESEL)}) {
