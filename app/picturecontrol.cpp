@@ -6,6 +6,7 @@
 #include "services/appstate.h"
 #include "services/messages.h"
 #include "services/picture.h"
+#include "tools/picturefieldmenu.h"
 
 namespace {
 
@@ -30,11 +31,31 @@ bool isRefused(HWND window, const PictureData& picture)
            it->second.byteCount == picture.byteCount;
 }
 
+// The hint of a field without a picture, in the font of its dialog window.
+void paintHint(HWND window, HDC dc)
+{
+    HFONT font = (HFONT)SendMessageA(GetParent(window), WM_GETFONT, 0, 0);
+    if (!font)
+        font = appState.dialogFont;
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    RECT client;
+    GetClientRect(window, &client);
+    DrawTextA(dc, "Click here for picture options.", -1, &client, DT_WORDBREAK | DT_CENTER);
+    if (old)
+        SelectObject(dc, old);
+}
+
 void paintPicture(HWND window, HDC dc)
 {
     DlgItem* item = pictureWindowItem(window);
-    if (!item || !item->picture.bytes)
+    if (!item)
         return;
+    if (!item->picture.bytes) {
+        paintHint(window, dc);
+        return;
+    }
     PictureData& picture = item->picture;
     if (isRefused(window, picture))
         return;
@@ -100,6 +121,15 @@ LRESULT CALLBACK pictureWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
         paintPicture(window, (HDC)wParam);
         return 0;
     case kMsgReportRefusedPicture: reportRefusedPicture(window); return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        if (DlgItem* item = pictureWindowItem(window))
+            showPicturePopup(window, {(short)LOWORD(lParam), (short)HIWORD(lParam)}, item);
+        return 0;
+    case WM_COMMAND:
+        if (DlgItem* item = pictureWindowItem(window); item && runPictureCommand(window, item, LOWORD(wParam)))
+            return 0;
+        break;
     case WM_NCDESTROY: refusedPictures.erase(window); break;
     default: break;
     }

@@ -19,6 +19,9 @@ bool registerPictureWindowClass();
 // the DC it is given. The picture is decoded at its first paint and kept with the field.
 // One that cannot be decoded draws nothing and is reported once, after that paint
 // ("The picture %s cannot be read: %s"); the window never tries those bytes again.
+// A field without a picture shows "Click here for picture options."; a press of either
+// mouse button opens the field's menu (tools/picturefieldmenu.h), whose commands the
+// window carries out.
 LRESULT CALLBACK pictureWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The field a picture window shows, or null.

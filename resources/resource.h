@@ -694,3 +694,12 @@
 #define IDC_PICLIB_PREVIEW 101
 // The open-file filter of picture files.
 #define IDS_PICTURE_FILES 56
+#define IDS_READ_PICTURE_FILE 57
+#define IDS_SAVE_PICTURE_FILES 269
+// PicturePopup: the menu of a picture field.
+#define IDM_PICTURE_PASTE 1000
+#define IDM_PICTURE_READ 1001
+#define IDM_PICTURE_COPY 1002
+#define IDM_PICTURE_DELETE 1003
+#define IDM_PICTURE_SAVE_AS 1004
+#define IDM_PICTURE_FROM_LIBRARY 1007

@@ -158,8 +158,6 @@ TEST_F(PictureFields, PicturesAreDrawnCentredAtTheirSizeOrShrunkToFit)
         {"shield, right edge", shieldId, {45, 12}, orange},
         {"above the shield", shieldId, {20, 10}, window},
         {"below the shield", shieldId, {20, 34}, window},
-        // Without a picture only the window colour.
-        {"blank", blankId, {22, 22}, window},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
