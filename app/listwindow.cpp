@@ -523,6 +523,18 @@ LRESULT CALLBACK listWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
     }
     if (!sheet || !list)
         return DefMDIChildProcA(window, msg, wParam, lParam);
+    // These come once per row: they need no search for the list box among the children.
+    switch (msg) {
+    case WM_DRAWITEM: {
+        auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (list->font.color)
+            SetTextColor(draw->hDC, list->font.color);
+        drawListItem(draw, sheet->gameSystem, false, true, 0);
+        return 0;
+    }
+    case WM_DELETEITEM: return 0;
+    default: break;
+    }
     HWND listBox = GetDlgItem(window, IDC_LIST_ROWS);
     switch (msg) {
     case WM_DESTROY: destroyMessage(window, list); return 0;
@@ -566,13 +578,6 @@ LRESULT CALLBACK listWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
         if (!isAppBusy())
             SendMessageA(GetParent(window), WM_MDIDESTROY, (WPARAM)window, 0);
         return 0;
-    case WM_DRAWITEM: {
-        auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-        if (list->font.color)
-            SetTextColor(draw->hDC, list->font.color);
-        drawListItem(draw, sheet->gameSystem, false, true, 0);
-        return 0;
-    }
     case WM_MEASUREITEM: {
         auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
         HFONT font = createListFont(window, list);
@@ -588,7 +593,6 @@ LRESULT CALLBACK listWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
         measure->itemHeight = (UINT)std::max((int)tm.tmHeight, (int)listResources.openSize.cy + 2);
         return 0;
     }
-    case WM_DELETEITEM: return 0;
     case WM_CHARTOITEM:
         if (LOWORD(wParam) == '\r')
             SendMessageA(window, WM_COMMAND, IDM_OPEN_CLOSE_SUBLIST, 0);
