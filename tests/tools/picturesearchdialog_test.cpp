@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/folderchooser.h"
 #include "app/sheetfixture.h"
 #include "resources/resource.h"
 #include "script/scriptrun.h"
@@ -469,4 +470,125 @@ TEST_F(PictureLibrary, TheFrameCommandWithoutAWindowOpensTheLibrary)
     seam.expect("PictureSearch").press(IDCANCEL);
     SendMessageA(appState.frameWindow, WM_COMMAND, IDM_PICTURE_LIBRARY, 0);
     EXPECT_EQ(seam.pending(), 0u);
+}
+
+namespace {
+
+// Answers Browse Picture Library with a file, and records what it was given.
+struct BrowseAnswer {
+    static inline BrowseAnswer* current = nullptr;
+    std::string reply;
+    DWORD code = 0;
+    OPENFILENAMEA seen = {};
+    std::string initialDir;
+    FileDialogHook saved = fileDialogHook;
+    BrowseAnswer()
+    {
+        current = this;
+        fileDialogHook = answer;
+    }
+    ~BrowseAnswer()
+    {
+        fileDialogHook = saved;
+        current = nullptr;
+    }
+    static BOOL answer(OPENFILENAMEA* ofn, bool, DWORD* code)
+    {
+        BrowseAnswer& a = *current;
+        a.seen = *ofn;
+        a.initialDir = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "";
+        if (a.reply.empty()) {
+            *code = a.code;
+            return FALSE;
+        }
+        snprintf(ofn->lpstrFile, ofn->nMaxFile, "%s", a.reply.c_str());
+        return TRUE;
+    }
+};
+
+// Answers the folder picker with a folder.
+struct FolderAnswer {
+    static inline std::string reply;
+    FolderBrowserHook saved = folderBrowserHook;
+    explicit FolderAnswer(const std::string& folder)
+    {
+        reply = folder;
+        folderBrowserHook = answer;
+    }
+    ~FolderAnswer() { folderBrowserHook = saved; }
+    static PIDLIST_ABSOLUTE answer(BROWSEINFOA* info)
+    {
+        EXPECT_STREQ(info->lpszTitle, "Select the Picture Library Directory.");
+        return ILCreateFromPathA(reply.c_str());
+    }
+};
+
+}   // namespace
+
+TEST_F(PictureLibrary, BrowseOpensTheLibraryFolderAndItsChoiceFillsTheField)
+{
+    DlgItem* blank = item("Blank");
+    BrowseAnswer answer;
+    answer.reply = library.file("knight.bmp");
+    DialogSeam seam;
+    seam.expect("PictureSearch").press(IDC_PICSEARCH_BROWSE);
+    searchPictureLibrary(sheet, window, blank);
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_STREQ(answer.seen.lpstrTitle, "Browse Picture Library");
+    EXPECT_STREQ(answer.seen.lpTemplateName, "PictureLibrary");
+    EXPECT_EQ(answer.initialDir, library.path());
+    const DWORD flags = OFN_EXPLORER | OFN_ENABLETEMPLATE | OFN_ENABLEHOOK | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    EXPECT_EQ(answer.seen.Flags & flags, flags);
+    ASSERT_NE(blank->picture.bytes, nullptr);
+    EXPECT_TRUE(changed());
+
+    // Without a field the browser only shows pictures; a failed dialog says its code.
+    sheet->flags &= ~static_cast<DWORD>(SHEET_CHANGED);
+    const unsigned char* kept = blank->picture.bytes;
+    answer.reply = library.file("red.bmp");
+    seam.expect("PictureSearch").press(IDC_PICSEARCH_BROWSE);
+    showPictureLibrary(window);
+    answer.reply.clear();
+    answer.code = 12290;
+    seam.expect("PictureSearch").press(IDC_PICSEARCH_BROWSE);
+    seam.expectMessage("Can't open picture file (12290).").press(IDOK);
+    searchPictureLibrary(sheet, window, blank);
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_EQ(blank->picture.bytes, kept);
+    EXPECT_FALSE(changed());
+}
+
+TEST_F(PictureLibrary, ChoosingAnotherFolderInOptionsLoadsItsDescriptionsAndKeepsTheChoice)
+{
+    TempFolder other;
+    other.write("tower.bmp", bmpFile(4, 4, grey));
+    other.write("castle.pdsc", "[Files]\r\ntower.bmp: tower stone\r\n");
+    FolderAnswer answer(other.path());
+    DialogSeam seam;
+    seam.expect("PictureSearch")
+        .inspect([&](HWND dlg) {
+            search(dlg, "red");
+            clickButton(dlg, IDC_PICSEARCH_OPTIONS);
+            EXPECT_EQ(listRows(GetDlgItem(dlg, IDC_PICSEARCH_KEYWORDS)), (std::vector<std::string>{"stone", "tower"}));
+            EXPECT_EQ(controlText(dlg, IDC_PICSEARCH_FILE_NAME), "");
+            EXPECT_FALSE(isEnabled(dlg, IDOK));
+            search(dlg, "stone");
+            EXPECT_EQ(matches(dlg), (std::vector<std::string>{"tower.bmp: tower stone"}));
+        })
+        .press(IDCANCEL);
+    seam.expect("PicSearchOptions")
+        .press(IDC_PICOPT_BROWSE)
+        .inspect([&](HWND options) {
+            EXPECT_EQ(controlText(options, IDC_PICOPT_DIRECTORY), other.path());
+            EXPECT_EQ(listRows(GetDlgItem(options, IDC_PICOPT_FILES)),
+                      (std::vector<std::string>{"(New Description File)", "castle.pdsc"}));
+        })
+        .press(IDCANCEL);
+    showPictureLibrary(window);
+    EXPECT_EQ(seam.pending(), 0u);
+    HKEY key = openSettingsKey();
+    char directory[MAX_PATH] = "";
+    readSettingString(key, "Picture Library", "Directory", "", directory, sizeof directory);
+    closeSettingsKey(key);
+    EXPECT_EQ(directory, other.path());
 }
