@@ -365,12 +365,12 @@ bool PictureSearchDlg::applyKeywordEdit()
     SendDlgItemMessageA(window(), IDC_PICSEARCH_KEYWORD_EDIT, EM_SETSEL, shownKeywords_.size(), shownKeywords_.size());
     keywordEdit_->edited = false;
     if (currentRow_ != -1) {
-        bool wasSelected = matchList_->currentIndex() == currentRow_;
-        matchList_->deleteAt(currentRow_);
+        // The selection stays where it is: the user may just have picked another row.
+        int selected = matchList_->currentIndex();
+        SendMessageA(matchList_->window(), LB_DELETESTRING, currentRow_, 0);
         matchList_->insertWithData(currentRow_, matchRowText(index_, *currentPicture_).c_str(),
                                    (LPARAM)currentPicture_);
-        if (wasSelected)
-            matchList_->setCurrent(currentRow_);
+        matchList_->setCurrent(selected);
     }
     return true;
 }

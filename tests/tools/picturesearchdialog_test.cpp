@@ -270,9 +270,20 @@ TEST_F(PictureLibrary, EditedKeywordsShowAtOnceAndAreSavedWhenTheUserSaysSo)
             typeInto(keywords, "Red, Ruby  dragon");
             pressKey(keywords, VK_RETURN);
             EXPECT_EQ(listRows(GetDlgItem(dlg, IDC_PICSEARCH_KEYWORDS)).size(), 7u) << "ruby is a new keyword";
+            EXPECT_EQ(matchRow(dlg), 0);
             EXPECT_EQ(matches(dlg)[0], "red.bmp: red ruby dragon");
             // One row: Enter stays on it, with the keywords as the index holds them.
             EXPECT_EQ(controlText(dlg, IDC_PICSEARCH_KEYWORD_EDIT), "red ruby dragon");
+
+            // Picking another row applies the edit to the row that was shown and leaves
+            // the pick selected.
+            clickButton(dlg, IDC_PICSEARCH_FIND_ALL);
+            typeInto(keywords, "red dragon ember");
+            pickListRow(GetDlgItem(dlg, IDC_PICSEARCH_MATCHES), 2);
+            EXPECT_EQ(matchRow(dlg), 2);
+            EXPECT_EQ(controlText(dlg, IDC_PICSEARCH_FILE_NAME), "knight.bmp");
+            EXPECT_EQ(matches(dlg)[0], "red.bmp: red dragon ember");
+            clickButton(dlg, IDC_PICSEARCH_OR);
 
             // Escape takes back an edit not yet applied.
             search(dlg, "knight");
@@ -289,7 +300,7 @@ TEST_F(PictureLibrary, EditedKeywordsShowAtOnceAndAreSavedWhenTheUserSaysSo)
     showPictureLibrary(window);
     EXPECT_EQ(seam.pending(), 0u);
     std::string saved = library.read("lib.pdsc");
-    EXPECT_NE(saved.find("red.bmp: red ruby dragon\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("red.bmp: red dragon ember\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("knight.bmp: knight\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("dragon: wyrm\r\n"), std::string::npos) << saved;
 }
