@@ -633,6 +633,8 @@ int addAutomaticItems(Sheet* sheet, SheetList* list, HWND listBox, Item* owner, 
     if (!stop)
         stop = &localStop;
     *stop = 0;
+    // A run adds its items one by one: the totals take each item's share alone.
+    ListTotalScope totals;
     runDepth++;
     SymbolTable* table = sheetSymbolTable(sheet);
     Item* savedContext = table ? table->itemContext : nullptr;

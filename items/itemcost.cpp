@@ -253,15 +253,17 @@ void computeItemTotalCost(Item* item)
     if ((item->totalCostFormula && *item->totalCostFormula) ||
         (item->sheet && item->sheet->totalCostFormula && *item->sheet->totalCostFormula)) {
         item->totalCost = evaluateCostFunction(item, item->cost);
-        return;
+    } else {
+        int mode = item->sheet ? item->sheet->rounding : ROUND_DOWN;
+        if (item->auxCost != 0)
+            item->totalCost = roundCost(item->optionMultiplier * (item->auxCost + item->optionAddition), mode) +
+                              item->cost;
+        else if (item->optionAddition == 0 && item->optionMultiplier == 1.0)
+            item->totalCost = item->cost;
+        else
+            item->totalCost = roundCost(item->optionMultiplier * (item->cost + item->optionAddition), mode);
     }
-    int mode = item->sheet ? item->sheet->rounding : ROUND_DOWN;
-    if (item->auxCost != 0)
-        item->totalCost = roundCost(item->optionMultiplier * (item->auxCost + item->optionAddition), mode) + item->cost;
-    else if (item->optionAddition == 0 && item->optionMultiplier == 1.0)
-        item->totalCost = item->cost;
-    else
-        item->totalCost = roundCost(item->optionMultiplier * (item->cost + item->optionAddition), mode);
+    noteListShareChanged(item);
 }
 
 int evaluateModifierFormula(Item* item, const OptionLeaf* option, const char* valueText, ExprValue* out)

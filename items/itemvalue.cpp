@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -221,16 +222,79 @@ void updateIndexedDependents(Sheet* sheet, SheetList* list, Item* changed)
             setDependentAgain(item, changed);
 }
 
+// --- List totals followed item by item (ListTotalScope) ---
+int totalScopes = 0;
+unsigned totalGenerations = 0;
+
+// Whole numbers below these bounds are added and taken away exactly, in any order.
+constexpr double kExactShare = 2147483648.0;       // 2^31
+constexpr double kExactSum = 4503599627370496.0;   // 2^52
+
+bool followed(const SheetList* list)
+{
+    return totalScopes > 0 && list->counted.self == list && list->counted.epoch == countedTotalEpoch;
+}
+
+bool countedIn(const Item* item, const SheetList* list)
+{
+    return item->counted.self == item && item->counted.generation == list->counted.generation && item->list == list &&
+           !item->parent;
+}
+
+bool exactPart(double part) { return part == std::floor(part) && std::fabs(part) <= kExactShare; }
+
+// What the item adds to its list total; false when that cannot be added and taken away
+// exactly.
+bool listShare(const Item* item, double* share)
+{
+    *share = 0;
+    if (flagSet(item->flags1, ITEM_EXCLUDED))
+        return true;
+    double children = item->kind == ITEM_SUBLIST && flagSet(item->flags2, ITEM2_CHILDCOSTSSEPARATE) ? item->childTotal
+                                                                                                    : 0;
+    if (!exactPart(item->totalCost) || !exactPart(children))
+        return false;
+    *share = item->totalCost + children;
+    return true;
+}
+
+void stopFollowing(SheetList* list) { list->counted.self = nullptr; }
+
+// Moves the item's counted share to its share now; false when the list can no longer be
+// followed.
+bool recount(SheetList* list, Item* item)
+{
+    double share;
+    if (!listShare(item, &share)) {
+        stopFollowing(list);
+        return false;
+    }
+    CountedTotal& total = list->counted;
+    total.sum += share - item->counted.amount;
+    total.magnitude += std::fabs(share) - std::fabs(item->counted.amount);
+    item->counted.amount = share;
+    if (total.magnitude >= kExactSum) {
+        stopFollowing(list);
+        return false;
+    }
+    return true;
+}
+
+// One item's step of a full sum.
+void addToTotal(double& total, const Item* item)
+{
+    if (flagSet(item->flags1, ITEM_EXCLUDED))
+        return;
+    total += item->totalCost;
+    if (item->kind == ITEM_SUBLIST && flagSet(item->flags2, ITEM2_CHILDCOSTSSEPARATE))
+        total += item->childTotal;
+}
+
 double chainTotal(const Item* first)
 {
     double total = 0;
-    for (const Item* item = first; item; item = item->next) {
-        if (flagSet(item->flags1, ITEM_EXCLUDED))
-            continue;
-        total += item->totalCost;
-        if (item->kind == ITEM_SUBLIST && flagSet(item->flags2, ITEM2_CHILDCOSTSSEPARATE))
-            total += item->childTotal;
-    }
+    for (const Item* item = first; item; item = item->next)
+        addToTotal(total, item);
     return total;
 }
 
@@ -657,13 +721,118 @@ void updateDependentItems(Sheet* sheet, SheetList* list, Item* chain, Item* chan
     changed->updateDepth--;
 }
 
+namespace {
+
+// The list's total summed in full; while totals are followed, every item's share is
+// counted on the way.
+double sumAndCount(SheetList* list)
+{
+    if (totalScopes == 0)
+        return chainTotal(list->items);
+    CountedTotal& counted = list->counted;
+    counted = CountedTotal{list, countedTotalEpoch, ++totalGenerations, 0, 0, 0, nullptr};
+    bool exact = true;
+    double total = 0;
+    for (Item* item = list->items; item; item = item->next) {
+        addToTotal(total, item);
+        double share;
+        exact = listShare(item, &share) && exact;
+        item->counted = CountedShare{item, counted.generation, share};
+        counted.magnitude += std::fabs(share);
+        counted.count++;
+        counted.last = item;
+    }
+    counted.sum = total;
+    if (!exact || counted.magnitude >= kExactSum)
+        stopFollowing(list);
+    return total;
+}
+
+void setListTotal(Sheet* sheet, SheetList* list, double total)
+{
+    list->total = total;
+    if (list->variable)
+        setVariableValue(sheetSymbolTable(sheet ? sheet : list->sheet), list->variable, makeRealValue(list->total));
+}
+
+}   // namespace
+
 void sumListTotal(Sheet* sheet, SheetList* list)
 {
     if (!list)
         return;
-    list->total = chainTotal(list->items);
-    if (list->variable)
-        setVariableValue(sheetSymbolTable(sheet ? sheet : list->sheet), list->variable, makeRealValue(list->total));
+    setListTotal(sheet, list, sumAndCount(list));
+}
+
+ListTotalScope::ListTotalScope()
+{
+    // A list counted in an earlier scope may have changed in any way since.
+    if (totalScopes++ == 0)
+        renewCountedTotals();
+}
+
+ListTotalScope::~ListTotalScope() { totalScopes--; }
+
+void noteListShareChanged(Item* item)
+{
+    if (totalScopes == 0 || !item || !item->list || item->parent)
+        return;
+    SheetList* list = item->list;
+    if (followed(list) && countedIn(item, list))
+        recount(list, item);
+}
+
+void noteItemLinkedToList(Item* item)
+{
+    SheetList* list = item->list;
+    if (!list || item->parent || !followed(list))
+        return;
+    CountedTotal& counted = list->counted;
+    double share;
+    if (countedIn(item, list) || !listShare(item, &share)) {
+        stopFollowing(list);
+        return;
+    }
+    item->counted = CountedShare{item, counted.generation, share};
+    counted.sum += share;
+    counted.magnitude += std::fabs(share);
+    counted.count++;
+    if (!item->next)
+        counted.last = item;
+    if (counted.magnitude >= kExactSum)
+        stopFollowing(list);
+}
+
+void noteItemUnlinkedFromList(Item* item, Item* previous)
+{
+    CountedShare share = item->counted;
+    // Out of its chain through the list code, it is no longer counted anywhere.
+    item->counted = CountedShare{};
+    SheetList* list = item->list;
+    if (!list || item->parent || !followed(list))
+        return;
+    if (share.self != item || share.generation != list->counted.generation) {
+        stopFollowing(list);
+        return;
+    }
+    CountedTotal& counted = list->counted;
+    counted.sum -= share.amount;
+    counted.magnitude -= std::fabs(share.amount);
+    counted.count--;
+    if (counted.last == item)
+        counted.last = previous;
+}
+
+Item* followedLastItem(const SheetList* list, int* count)
+{
+    if (!list || !followed(list))
+        return nullptr;
+    const CountedTotal& counted = list->counted;
+    Item* last = counted.last;
+    if (!last || last->next || !countedIn(last, list) || last->position != counted.count - 1)
+        return nullptr;
+    *count = counted.count;
+    return last;
 }
 
 void sumSublistTotal(Item* sublist)
@@ -706,12 +875,32 @@ void updateItemTotals(Item* item)
         return;
     }
     if (item->list) {
-        sumListTotal(item->sheet ? item->sheet : item->list->sheet, item->list);
+        SheetList* list = item->list;
+        Sheet* sheet = item->sheet ? item->sheet : list->sheet;
+        if (!item->parent && followed(list) && countedIn(item, list) && recount(list, item))
+            setListTotal(sheet, list, list->counted.sum);
+        else
+            sumListTotal(sheet, list);
         if (item->listBox)
-            redrawListFooter(item->list);
+            redrawListFooter(list);
     } else if (item->parent) {
         sumSublistTotal(item->parent);
     }
+}
+
+void updateTotalsAfterRemoval(Item* item)
+{
+    if (!item)
+        return;
+    SheetList* list = item->list;
+    if (batch || !list || item->parent || !followed(list)) {
+        updateItemTotals(item);
+        return;
+    }
+    // The removal took the item's share out already.
+    setListTotal(item->sheet ? item->sheet : list->sheet, list, list->counted.sum);
+    if (item->listBox)
+        redrawListFooter(list);
 }
 
 int setItemCostFromText(HWND dialog, Sheet* sheet, SheetList* list, Item* item, char* buffer, int size)

@@ -41,6 +41,9 @@ void adjustItem(Sheet* sheet, SheetList* list, Item* item, int apply, const Expr
 
 // After an item changed: its list's total (and footer), or its parent sublist's.
 void updateItemTotals(Item* item);
+// After an item was taken out of its chain (it still names the list or sublist that held
+// it): the total (and footer) of that list, or that sublist's.
+void updateTotalsAfterRemoval(Item* item);
 // The list's total over its items not excluded (a childcostsseparate sublist adds its
 // children's total too), stored and given to the list's total variable.
 void sumListTotal(Sheet* sheet, SheetList* list);
@@ -62,6 +65,32 @@ int valueChangedCallback(Variable* variable, void* item);
 int costChangedCallback(Variable* variable, void* item);
 // The cost formula in force: defFormula for a defbased item, else formula; may be null.
 const char* getCostFormula(const Item* item);
+
+// While one is alive, list totals follow their items one by one instead of being summed
+// over the whole list at every change: a list's first sum counts every item's share, and
+// later an item's change (its total cost, or what updateItemTotals sees), its link into
+// the list's own chain (insertItemInChain) and its removal (items/listinsert.h) move the
+// total by that item's difference alone. The totals are exactly those a full sum gives:
+// a list whose shares are not all whole numbers of moderate size is summed in full as
+// before. Code that changes a chain in any other way sums the list with sumListTotal,
+// which counts it anew; freeing an item still counted makes every list be summed anew.
+class ListTotalScope {
+public:
+    ListTotalScope();
+    ~ListTotalScope();
+    ListTotalScope(const ListTotalScope&) = delete;
+    ListTotalScope& operator=(const ListTotalScope&) = delete;
+};
+// After an item's total cost changed: a followed list total takes the difference at once.
+void noteListShareChanged(Item* item);
+// After the item was linked into its list's own chain (item->list, no parent).
+void noteItemLinkedToList(Item* item);
+// After the item was taken out of its chain by the list code; `previous` is the item that
+// was before it (null when it was first).
+void noteItemUnlinkedFromList(Item* item, Item* previous);
+// The last item of the list's own chain while its total is followed and knows it (with
+// the number of items in *count); null otherwise.
+Item* followedLastItem(const SheetList* list, int* count);
 
 // While one is alive, a recalculation is in progress: list and sublist totals are
 // summed once when the outermost scope ends instead of after every item, and the items

@@ -197,6 +197,14 @@ void insertItemInChain(Item** head, int index, Item* item)
 {
     Item** link = head;
     int position = 0;
+    // Appending to a list whose total is followed starts from its last item.
+    SheetList* list = item->list && !item->parent && head == &item->list->items ? item->list : nullptr;
+    int count = 0;
+    if (Item* last = list ? followedLastItem(list, &count) : nullptr)
+        if (index >= count) {
+            link = &last->next;
+            position = count;
+        }
     while (*link && position < index) {
         link = &(*link)->next;
         position++;
@@ -206,6 +214,8 @@ void insertItemInChain(Item** head, int index, Item* item)
     item->position = position;
     for (Item* after = item->next; after; after = after->next)
         after->position = ++position;
+    if (list)
+        noteItemLinkedToList(item);
 }
 
 void shiftListBoxIndexes(HWND listBox, int fromRow, int delta)
@@ -623,13 +633,18 @@ int unlinkItem(Sheet* sheet, SheetList* list, Item* item, int removing, int with
 {
     *unlinked = false;
     Item** head = chainHead(item);
-    Item** link = head;
+    if (!head)
+        return 0;
+    Item* previous = nullptr;
     if (unlinkHint && unlinkHint->next == item && chainHead(unlinkHint) == head)
-        link = &unlinkHint->next;
+        previous = unlinkHint;
     unlinkHint = nullptr;
-    while (link && *link && *link != item)
-        link = &(*link)->next;
-    if (!link || !*link)
+    Item** link = previous ? &previous->next : head;
+    while (*link && *link != item) {
+        previous = *link;
+        link = &previous->next;
+    }
+    if (!*link)
         return 0;
     removeAssociatedFiles(sheet, item);
     *link = item->next;
@@ -637,6 +652,7 @@ int unlinkItem(Sheet* sheet, SheetList* list, Item* item, int removing, int with
         after->position--;
     item->next = nullptr;
     *unlinked = true;
+    noteItemUnlinkedFromList(item, previous);
 
     detachFromComputations(sheet, list, item);
     if (item->kind == ITEM_SUBLIST)
@@ -685,7 +701,7 @@ int deleteListItem(Sheet* sheet, SheetList* list, HWND listBox, int row, Item* i
         listBox = item->listBox;
         row = item->row;
     }
-    updateItemTotals(item);
+    updateTotalsAfterRemoval(item);
     item->listBox = nullptr;
     item->row = -1;
     if (keep) {
@@ -758,6 +774,7 @@ int deleteAutomaticItems(Sheet* sheet, Item* source, int action)
             markAutomaticOrphans(sheet, source);
         return 1;
     }
+    ListTotalScope totals;
     for (int i = 0; i < sheet->listCount; i++) {
         if (!deleteOrphans(sheet, &sheet->lists[i], sheet->lists[i].items))
             return 0;

@@ -66,6 +66,10 @@ void setItemRandWeight(Item* item, int value)
     item->flags1 = (item->flags1 & ~(0x1FFu << ITEM_RAND_SHIFT)) | (((DWORD)value & 0x1FFu) << ITEM_RAND_SHIFT);
 }
 
+unsigned countedTotalEpoch = 0;
+
+void renewCountedTotals() { countedTotalEpoch++; }
+
 Item* newItem(int kind)
 {
     auto* item = static_cast<Item*>(calloc(1, sizeof(Item)));

@@ -63,6 +63,20 @@ enum : DWORD {
     ITEM2_DISALLOWSAT = 1u << 21,
 };
 
+// An item's share of its list total while that total is followed item by item
+// (items/itemvalue.h ListTotalScope).
+struct CountedShare {
+    const Item* self;      // the item itself: a copied record counts for nothing
+    unsigned generation;   // CountedTotal::generation of the sum that counts it
+    double amount;         // what it adds to the total
+};
+
+// List totals followed item by item are valid while their epoch is this one.
+extern unsigned countedTotalEpoch;
+// Makes every followed list total be summed in full again: a list's items or an item
+// counted in a total were freed, or following begins anew.
+void renewCountedTotals();
+
 struct Item {
     Item* next;                  // next item of the same chain
     int kind;                    // ITEM_ORDINARY or ITEM_SUBLIST
@@ -119,6 +133,7 @@ struct Item {
     int updateDepth;     // nesting of value updates
     HWND listBox;        // the list box showing it, or null
     int row;             // its row in that list box, -1 without one
+    CountedShare counted;
 };
 
 // OptionLeaf::kind: the keyword id of the option kind.

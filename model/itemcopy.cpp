@@ -360,6 +360,9 @@ void freeItem(Item* item, int deep)
 {
     if (!item)
         return;
+    // Still counted in a list total: it left its chain other than through the list code.
+    if (item->counted.self == item)
+        renewCountedTotals();
     freeItemContents(item, deep);
     free(item);
 }

@@ -152,6 +152,8 @@ int freeSheetList(SheetList* list)
     deleteItemVariables(table, list->items);
     freeItemList(list->items);
     list->items = nullptr;
+    list->counted = CountedTotal{};
+    renewCountedTotals();
     freeCategoryBonuses(list->bonuses);
     list->bonuses = nullptr;
     if (table) {

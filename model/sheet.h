@@ -20,6 +20,7 @@
 #include "services/picture.h"
 
 struct Sheet;
+struct SheetList;
 struct Item;
 struct GameSystem;
 struct DefineValue;
@@ -127,6 +128,17 @@ enum : DWORD {
     LIST_EDITDLG_SHIFT = 4,    // bits 4-6: item edit dialog (`editdlg`)
 };
 
+// A list total followed item by item (items/itemvalue.h ListTotalScope); never in files.
+struct CountedTotal {
+    const SheetList* self;   // the list itself: a copied record follows nothing
+    unsigned epoch;          // countedTotalEpoch (model/item.h) when the list was summed in full
+    unsigned generation;     // that full sum's own number, which the items counted in it carry
+    double sum;              // the total over the items counted
+    double magnitude;        // the sum of their shares' magnitudes: below 2^52 every sum is exact
+    int count;               // items of the list's own chain
+    Item* last;              // the last of them
+};
+
 struct SheetList {
     DWORD flags;
     Sheet* sheet;   // the owner
@@ -144,6 +156,7 @@ struct SheetList {
     short location[4];   // `loc`: x, y, width, height; -1: none stored
     Item* items;         // owned chain
     double total;
+    CountedTotal counted;
     char variableName[32];   // `var`
     Variable* variable;      // in the sheet's symbol table
     short maxItems;          // `maxitems`, 0 for no limit

@@ -19,6 +19,7 @@
 #include "model/itemfind.h"
 #include "resources/resource.h"
 #include "services/random.h"
+#include "services/strutil.h"
 #include "support/dialogseam.h"
 
 namespace {
@@ -422,6 +423,48 @@ TEST_F(AutoItems, DeletingTheOwnerRemovesItsItemsFromEveryListAndSublist)
     EXPECT_EQ(names(other->items), (Names{"Sword"}));
     checkConsistent(list);
     checkConsistent(other);
+}
+
+// A run's items reach the list total one by one: what a reference reads of the total is
+// the sum of the items before it; deleting the owner takes all of them out again.
+TEST_F(AutoItems, TheListTotalCountsEachItemOfTheRunAsItIsAdded)
+{
+    struct Case {
+        const char* text;
+        Names names;   // the list afterwards
+        double total;
+    };
+    const Case cases[] = {
+        {"?charge;Sword;Rope[After @@GearTotal@@];Axe;Mace[After @@GearTotal@@]",
+         {"Owner", "Sword", "After 5", "Axe", "After 10"},
+         5 + 1 + 4 + 6},
+        // Items added without ?charge count for nothing.
+        {"Sword;?charge;Axe[After @@GearTotal@@];Bow", {"Owner", "Sword", "After 0", "Bow"}, 4 + 7},
+        // Costs that are not whole numbers (the total is written as a fraction).
+        {"?charge;Rope=0.5;Axe=0.25[After @@GearTotal@@];Mace=0.1[After @@GearTotal@@]",
+         {"Owner", "Rope", "After \xBD", "After \xBE"},
+         0.5 + 0.25 + 0.1},
+        // A nested run's items count as they come, before the outer run goes on.
+        {"?charge;Rope;Pack;Axe[After @@GearTotal@@]",
+         {"Owner", "Rope", "Pack", "Sword", "Shield", "After 9"},
+         1 + 5 + 3 + 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetUp();
+        findItem(findCategory(gs, "Gear", 1)->items, "Pack", 0)->flags1 |= ITEM_AUTOCHARGECOST;
+        copyBounded(list->variableName, "GearTotal", sizeof list->variableName);
+        list->variable = ts->define("GearTotal", "0");
+        ASSERT_GE(run(c.text, ITEM2_DELETEAUTO), 1);
+        EXPECT_EQ(names(list->items), c.names);
+        EXPECT_DOUBLE_EQ(list->total, c.total);
+        EXPECT_EQ(ts->value("GearTotal"), list->total);
+        ASSERT_EQ(deleteListItem(ts->sheet(), list, nullptr, -1, owner, nullptr, 1, 1), 1);
+        EXPECT_EQ(list->items, nullptr);
+        EXPECT_EQ(list->total, 0);
+        EXPECT_EQ(ts->value("GearTotal"), 0);
+        TearDown();
+    }
 }
 
 TEST_F(AutoItems, SetvalStoresTheChosenTextInTheVariable)

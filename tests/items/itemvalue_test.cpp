@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "itemfixture.h"
 #include "items/itemcost.h"
 #include "items/itemvalue.h"
+#include "items/listinsert.h"
+#include "items/listsort.h"
 #include "items/numtext.h"
 #include "items/recalc.h"
 #include "items/valuecheck.h"
+#include "model/itemfind.h"
 #include "services/strutil.h"
 #include "support/dialogseam.h"
 
@@ -334,6 +340,148 @@ TEST_F(ItemValues, CostChangesMoveLevelsToAcceptableOnes)
     autoLevelAdjust = 1;
     EXPECT_STREQ(item->level, "4");
     EXPECT_DOUBLE_EQ(item->cost, 11);
+}
+
+// --- Totals followed item by item ------------------------------------------------------
+
+// The list's total summed in full, in chain order.
+double fullSum(const SheetList* list)
+{
+    double total = 0;
+    for (const Item* i = list->items; i; i = i->next) {
+        if (i->flags1 & ITEM_EXCLUDED)
+            continue;
+        total += i->totalCost;
+        if (i->kind == ITEM_SUBLIST && (i->flags2 & ITEM2_CHILDCOSTSSEPARATE))
+            total += i->childTotal;
+    }
+    return total;
+}
+
+std::string chainNames(const Item* chain)
+{
+    std::string out;
+    for (const Item* i = chain; i; i = i->next)
+        out += std::string(out.empty() ? "" : " ") + i->name + "@" + std::to_string(i->position);
+    return out;
+}
+
+TEST_F(ItemValues, FollowedTotalsAreTheFullSumAfterEveryKindOfChange)
+{
+    copyBounded(list->variableName, "skilltotal", sizeof list->variableName);
+    list->variable = t.define("skilltotal", "0");
+    // An item of another list costs what this list totals: every total reaches it.
+    SheetList* other = t.addList("Echo");
+    copyBounded(other->variableName, "echototal", sizeof other->variableName);
+    other->variable = t.define("echototal", "0");
+    Item* echo = newItem(ITEM_ORDINARY);
+    setText(echo->name, "Echo");
+    setText(echo->varName, "echo");
+    setText(echo->formula, "skilltotal");
+    ASSERT_EQ(addItemToList(t.sheet(), other, nullptr, echo, nullptr, nullptr, 0), 1);
+
+    auto add = [&](const char* name, double cost, const char* formula = nullptr, Item* parent = nullptr) {
+        Item* item = newItem(ITEM_ORDINARY);
+        setText(item->name, name);
+        setText(item->level, "1");
+        if (formula) {
+            setText(item->formula, formula);
+            setText(item->varName, name);
+        }
+        item->cost = cost;
+        EXPECT_EQ(addItemToList(t.sheet(), list, nullptr, item, parent, nullptr, 0), 1);
+        return item;
+    };
+    Item* sublist = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* chain;   // names and positions afterwards
+    } steps[] = {
+        {"items appended",
+         [&] {
+             add("A", 2);
+             add("B", 0, "x*3");
+             add("C", 4);
+         },
+         "A@0 B@1 C@2"},
+        {"a value moves a cost", [&] { setItemValue(t.sheet(), list, findItem(list->items, "B", 0), "5", 1, 0); },
+         "A@0 B@1 C@2"},
+        {"an item excluded",
+         [&] {
+             list->items->flags1 |= ITEM_EXCLUDED;
+             updateItemTotals(list->items);
+         },
+         "A@0 B@1 C@2"},
+        {"an item deleted from the middle",
+         [&] { deleteListItem(t.sheet(), list, nullptr, -1, findItem(list->items, "B", 0), nullptr, 1, 0); },
+         "A@0 C@1"},
+        {"a sublist whose children count beside it",
+         [&] {
+             sublist = newItem(ITEM_SUBLIST);
+             setText(sublist->name, "G");
+             sublist->flags1 |= ITEM_SETLISTCOST;
+             sublist->flags2 |= ITEM2_CHILDCOSTSSEPARATE;
+             sublist->cost = 1;
+             ASSERT_EQ(addItemToList(t.sheet(), list, nullptr, sublist, nullptr, nullptr, 0), 1);
+             add("G1", 6, nullptr, sublist);
+             add("G2", 0, "x*10", sublist);
+         },
+         "A@0 C@1 G@2"},
+        {"a child's value moves the sublist's share",
+         [&] { setItemValue(t.sheet(), nullptr, findItem(sublist->firstChild, "G2", 0), "2", 1, 0); }, "A@0 C@1 G@2"},
+        {"an item linked by hand, then set",
+         [&] {
+             Item* hand = t.addItem(list, "H");
+             hand->position = 3;
+             hand->cost = 7;
+             setItemValue(t.sheet(), list, hand, "1", 1, 0);
+         },
+         "A@0 C@1 G@2 H@3"},
+        {"an item unlinked by hand and freed, then another changed",
+         [&] {
+             Item* c = findItem(list->items, "C", 0);
+             list->items->next = c->next;
+             freeItem(c, 1);
+             for (Item* i = list->items; i; i = i->next)
+                 i->position = i == list->items ? 0 : i->position - 1;
+             Item* a = list->items;
+             a->flags1 &= ~ITEM_EXCLUDED;
+             updateItemTotals(a);
+         },
+         "A@0 G@1 H@2"},
+        {"sorted, then appended",
+         [&] {
+             SortSettings byName;
+             byName.reverse = true;
+             ASSERT_TRUE(sortItemList(t.sheet(), nullptr, &list->items, byName));
+             add("Z", 5);
+         },
+         "H@0 G@1 A@2 Z@3"},
+        {"fractional costs",
+         [&] {
+             add("F1", 0.1);
+             add("F2", 0.2);
+             add("F3", 0.3);
+         },
+         "H@0 G@1 A@2 Z@3 F1@4 F2@5 F3@6"},
+        {"deleted after fractional costs",
+         [&] { deleteListItem(t.sheet(), list, nullptr, -1, findItem(list->items, "F2", 0), nullptr, 1, 0); },
+         "H@0 G@1 A@2 Z@3 F1@4 F3@5"},
+    };
+    ListTotalScope totals;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(chainNames(list->items), step.chain);
+        // Exactly, not nearly: the totals are those a full sum gives.
+        EXPECT_EQ(list->total, fullSum(list));
+        EXPECT_EQ(t.value("skilltotal"), list->total);
+        EXPECT_EQ(echo->cost, list->total);
+        EXPECT_EQ(other->total, list->total);
+        EXPECT_EQ(t.value("echototal"), list->total);
+    }
+    EXPECT_DOUBLE_EQ(list->total, 7 + (1 + 6 + 20) + 2 + 5 + 0.1 + 0.3);
 }
 
 }   // namespace
