@@ -13,6 +13,7 @@
 #include "app/listdragdrop.h"
 #include "app/listwindow.h"
 #include "app/selecteditems.h"
+#include "app/selectionrulesdialog.h"
 #include "app/sortdialog.h"
 #include "app/undo.h"
 #include "items/itemhelpkeyword.h"
@@ -577,6 +578,7 @@ bool listProcCommand(HWND window, UINT id, Sheet* sheet, SheetList* list, HWND l
             showPrereqs(window, sheet, list, item, 1, nullptr, nullptr);
         return true;
     case IDM_BEGIN_ITEM_DRAG: beginItemDrag(sheet, list, window); return true;
+    case IDM_SELECTION_RULES: editSheetSelectionRules(window, sheet, list->categoryName); return true;
     default: return false;
     }
 }

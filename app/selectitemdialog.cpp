@@ -8,6 +8,7 @@
 #include "app/itemfinder.h"
 #include "app/listformat.h"
 #include "app/listwindow.h"
+#include "app/selectionrulesdialog.h"
 #include "app/selectitemcommand.h"
 #include "items/itemhelpkeyword.h"
 #include "items/itemlinks.h"
@@ -317,8 +318,7 @@ void SelectItemDlg::updateButtons()
     EnableWindow(getItem(IDC_SELITEM_APPLY_RULES), rules && sheet);
     EnableWindow(getItem(IDC_SELITEM_CHECK_ALL), sheet && list);
     EnableWindow(getItem(IDC_SELITEM_RANDOM), sheet && list);
-    // Editing the rules needs the rules dialog, which this program does not have.
-    EnableWindow(getItem(IDC_SELITEM_RULES), FALSE);
+    EnableWindow(getItem(IDC_SELITEM_RULES), gameSystem && category);
 }
 
 INT_PTR SelectItemDlg::onActivate(int state, int minimized, HWND other)
@@ -573,6 +573,28 @@ INT_PTR SelectItemDlg::onCommand(int id, WPARAM wParam, LPARAM lParam)
             finder.find();
         else
             finder.findAgain();
+        updateButtons();
+        return 1;
+    }
+    case IDC_SELITEM_RULES: {
+        if (!gameSystem || !category)
+            return 1;
+        // The rules dialog may free rules the set holds: the set is built again whatever
+        // the dialog answers.
+        rules.reset();
+        bool hadRuleSet = sheet && sheet->ruleSet;
+        std::string ruleSet = hadRuleSet ? sheet->ruleSet : "";
+        int changed = editSelectionRules(window(), gameSystem, category->name, sheet ? &sheet->ruleSet : nullptr);
+        if (sheet) {
+            rules = getSheetRuleSet(sheet, category->name);
+            if (hadRuleSet != (sheet->ruleSet != nullptr) || ruleSet != (sheet->ruleSet ? sheet->ruleSet : ""))
+                markSheetModified(sheet, 1);
+        }
+        if (changed) {
+            fillDisplayCategoryCombo();
+            fillRows();
+            setListCurrent(listBox, 0);
+        }
         updateButtons();
         return 1;
     }

@@ -12,6 +12,7 @@
 #include "app/listwindow.h"
 #include "app/loaddatasheetdialog.h"
 #include "app/noteswindow.h"
+#include "app/selectionrulesdialog.h"
 #include "app/selectitemcommand.h"
 #include "app/sheetconversion.h"
 #include "app/sheetdialogwindow.h"
@@ -47,7 +48,6 @@ const UnavailableCommand kUnavailable[] = {
     {IDM_HELP_GAME_SYSTEM_CONTENTS, "Game System Contents"},
     {IDM_HELP_TUTORIAL, "Game System Tutorial"},
     {IDM_NAME_FINDER, "Name Finder"},
-    {IDM_SELECTION_RULES, "Selection Rules"},
     {IDM_DETAILS, "Details"},
     {IDM_CHARSHEET_INFO, "Character Sheet Info"},
     {IDM_DEFINES, "Defines"},
@@ -168,6 +168,7 @@ LRESULT charsheetProcCommand(Sheet* sheet, HWND window, UINT msg, WPARAM wParam,
     case IDM_NOTES: openNotesWindow(window); return 0;
     case IDM_RECALCULATE: recalcCharsheet(sheet); return 0;
     case IDM_CHECK_REQUIREMENTS: checkAllPrereqs(window, sheet); return 0;
+    case IDM_SELECTION_RULES: editSheetSelectionRules(window, sheet, ""); return 0;
     case IDM_CONVERT: convertCharsheet(sheet, nullptr); return 0;
     case IDM_GENERATE_CHARACTER: generateCharsheet(sheet); return 0;
     case IDM_GAME_SYSTEM_PREFERENCES:

@@ -5,6 +5,7 @@
 #include "items/selectionrules.h"
 #include "model/gamesystem.h"
 #include "model/searchpath.h"
+#include "services/fileservices.h"
 #include "services/messages.h"
 #include "services/paths.h"
 #include "services/settings.h"
@@ -293,19 +294,59 @@ bool prepareRulesFile(Rule* rule, GameSystem* gs, std::string* path)
     return true;
 }
 
-bool Rule::writeToFile(GameSystem* gs)
+bool Rule::writeToFile(GameSystem* gs) { return writeRuleSection(this, gs, nullptr); }
+
+std::string ruleSectionName(const Rule& rule)
+{
+    return rule.category.empty() ? rule.name : rule.category + ":" + rule.name;
+}
+
+bool writeRuleSection(Rule* rule, GameSystem* gs, const char* retiredSection)
 {
     std::string path;
-    if (!prepareRulesFile(this, gs, &path))
+    if (!prepareRulesFile(rule, gs, &path))
         return false;
-    std::string section = category.empty() ? name : category + ":" + name;
-    const char* s = section.c_str();
-    const char* f = path.c_str();
-    WritePrivateProfileStringA(s, "Type", typeName(), f);
-    WritePrivateProfileStringA(s, "Value", value.c_str(), f);
-    WritePrivateProfileStringA(s, "Description", description.c_str(), f);
-    WritePrivateProfileStringA(s, "DuplicatesOnly", duplicatesOnly ? "true" : "false", f);
-    WritePrivateProfileStringA(s, "DefaultValue", defaultValueText().c_str(), f);
-    WritePrivateProfileStringA(s, "Not", notFlag ? "true" : "false", f);
+    char drive[_MAX_DRIVE] = "", dir[_MAX_DIR] = "", name[_MAX_FNAME] = "", ext[_MAX_EXT] = "";
+    _splitpath(path.c_str(), drive, dir, name, ext);
+    std::string folder = std::string(drive) + dir;
+    char temp[MAX_PATH] = "";
+    // The copy lies beside the file, so that it takes the file's place by a rename.
+    bool written = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES &&
+                   GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "rul", 0, temp) &&
+                   CopyFileA(path.c_str(), temp, FALSE);
+    if (written) {
+        std::string section = ruleSectionName(*rule);
+        const char* s = section.c_str();
+        const std::pair<const char*, std::string> keys[] = {
+            {"Type", rule->typeName()},
+            {"Value", rule->value},
+            {"Description", rule->description},
+            {"DuplicatesOnly", rule->duplicatesOnly ? "true" : "false"},
+            {"DefaultValue", rule->defaultValueText()},
+            {"Not", rule->notFlag ? "true" : "false"},
+        };
+        for (const auto& [key, text] : keys)
+            written = written && WritePrivateProfileStringA(s, key, text.c_str(), temp);
+        if (written && retiredSection && !sameText(retiredSection, s)) {
+            std::string type;
+            readIniString(retiredSection, "Type", "", type, temp);
+            if (!type.empty())
+                written = WritePrivateProfileStringA(retiredSection, "Value", "", temp) &&
+                          WritePrivateProfileStringA(retiredSection, "Description", "", temp);
+        }
+        // Flushes the profile cache; its result says nothing about the flush.
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, temp);
+    }
+    if (!written) {
+        if (*temp)
+            DeleteFileA(temp);
+        showMessageBox(GetActiveWindow(), "Write Error", MB_ICONEXCLAMATION,
+                       "The rule %s cannot be written into the file %s.", rule->name.c_str(), path.c_str());
+        return false;
+    }
+    if (!replaceFileWithBackup(temp, path.c_str(), drive, dir, name)) {
+        DeleteFileA(temp);
+        return false;
+    }
     return true;
 }

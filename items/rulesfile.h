@@ -33,6 +33,14 @@ RuleTable* resolveRuleSection(GameSystem* gameSystem, const std::string& referen
 // [Configuration] "GameSystem" when missing. False after "Incompatible Game System"
 // when it names another one. The file's full path goes to `path` when given.
 bool prepareRulesFile(Rule* rule, GameSystem* gameSystem, std::string* path);
+// Writes the rule's section into its rules file (prepareRulesFile first) through a copy
+// that takes the file's place only once every key is in it, so that a failed write leaves
+// the file as it was. With `retiredSection` (the section of the rule's former name, when
+// the file has it) that section is blanked in the same write, as a deleted rule's is, so
+// that it is not read again. False after a message when nothing was written.
+bool writeRuleSection(Rule* rule, GameSystem* gameSystem, const char* retiredSection);
+// The section a rule's file holds it under: "Category:Name", or the name alone.
+std::string ruleSectionName(const Rule& rule);
 // One value of a profile file, cut to 1999 characters; `defaultText` when missing.
 void readIniString(const char* section, const char* key, const char* defaultText, std::string& out, const char* path);
 // Appends the trimmed ';'-separated names of the text that are not empty and not

@@ -562,6 +562,37 @@
 // SelectCategory: the category chooser (OK, Cancel, Help IDC_HELP_BUTTON).
 #define IDC_SELCAT_LIST 101
 
+// SelectionRules: a game system's selection rules by category (OK, Cancel, Help
+// IDC_HELP_BUTTON).
+#define IDC_RULES_TREE 100
+#define IDC_RULES_NEW 101
+#define IDC_RULES_DELETE 102
+#define IDC_RULES_CHANGE 103
+#define IDC_RULES_RULESET 104   // "(None)" and the rule sets, sorted
+#define IDC_RULES_ADD_RULESET 105
+#define IDC_RULES_DELETE_RULESET 106
+#define IDB_RULE_CHECKED "RULECHECKED"
+#define IDB_RULE_UNCHECKED "RULEUNCHECKED"
+// NewRule: the type, category and file of a new rule (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_NEWRULE_CATEGORY 101
+#define IDC_NEWRULE_FILE 102
+#define IDC_NEWRULE_BROWSE 103
+#define IDC_NEWRULE_TYPE 104
+// NewCategory: the name of a new category of rules (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_NEWCAT_NAME 100
+// EditRule: one rule (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_EDITRULE_NAME 100
+#define IDC_EDITRULE_VALUE 101
+#define IDC_EDITRULE_DESCRIPTION 102
+#define IDC_EDITRULE_TYPE 103
+#define IDC_EDITRULE_CATEGORY 104   // the rule's file and category, read-only
+#define IDC_EDITRULE_DUPLICATES 105
+#define IDC_EDITRULE_DEFAULT 106
+#define IDC_EDITRULE_NOT 107
+#define IDC_EDITRULE_RULESET 108
+// AddRuleSet: the name of a new rule set (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_ADDRULESET_NAME 100
+
 // GetListItem: an item of one of the sheet's lists (OK, Cancel, Help IDC_HELP_BUTTON).
 #define IDC_GETLISTITEM_LIST 100   // the items, sorted by name
 // ItemSearch: the items of a list that pass a filter (OK, Cancel, Help IDC_HELP_BUTTON).

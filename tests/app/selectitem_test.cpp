@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -392,6 +395,72 @@ TEST_F(SelectItem, RulesFilterTheListOnlyWhileApplied)
     EXPECT_NE(rowNamed(selectRows(), "Tide Lamp"), -1);
 
     closeSelectItemWindow();
+    table->remove("NoLamps");
+    delete rule;
+}
+
+// The text of the rules tree's selected entry.
+std::string selectedRuleEntry(HWND rulesDialog)
+{
+    HWND tree = GetDlgItem(rulesDialog, IDC_RULES_TREE);
+    char text[100] = "";
+    TVITEMA tv{};
+    tv.mask = TVIF_TEXT | TVIF_HANDLE;
+    tv.hItem = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0);
+    tv.pszText = text;
+    tv.cchTextMax = sizeof text;
+    if (tv.hItem)
+        SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&tv);
+    return text;
+}
+
+TEST_F(SelectItem, TheRulesButtonEditsTheRulesOfTheCategoryAndTheListFollows)
+{
+    GameSystem* gs = sheet->gameSystem;
+    std::string section = std::string("Rules\\") + gs->name + "\\Gear";
+    Rule* rule = createRule(gs, "Suppress Item", section.c_str(), "Gear", "NoLamps", "Tide Lamp", "No lamps");
+    ASSERT_NE(rule, nullptr);
+    rule->activeUnnamed = true;
+    RuleTable* table = getRuleTable(gs, "Gear");
+    table->add("NoLamps", rule);
+    appPreferences.applyRules = 1;
+    openList("Gear");
+    command("Gear");
+    EXPECT_EQ(rowNamed(selectRows(), "Tide Lamp"), -1);
+    ASSERT_TRUE(isEnabled(selectWindow(), IDC_SELITEM_RULES));
+    {
+        DialogSeam seam;
+        seam.expect("SelectionRules")
+            .inspect([](HWND dlg) {
+                EXPECT_EQ(selectedRuleEntry(dlg), "Gear") << "the category's folder is open";
+                HWND tree = GetDlgItem(dlg, IDC_RULES_TREE);
+                auto folder = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0);
+                auto first = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, (LPARAM)folder);
+                SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)first);
+                EXPECT_EQ(selectedRuleEntry(dlg), "No lamps");
+                SetFocus(tree);
+                pressKey(tree, VK_SPACE);
+            })
+            .press(IDOK);
+        clickButton(selectWindow(), IDC_SELITEM_RULES);
+        EXPECT_EQ(seam.dialogs().size(), 1u);
+    }
+    EXPECT_FALSE(rule->activeUnnamed);
+    EXPECT_NE(rowNamed(selectRows(), "Tide Lamp"), -1) << "the list was filled again under the new rules";
+    EXPECT_FALSE(sheet->flags & SHEET_CHANGED) << "the sheet's rule set stayed";
+
+    // The list window's command edits the rules of its category too, after closing the
+    // select-item window.
+    {
+        DialogSeam seam;
+        seam.expect("SelectionRules")
+            .inspect([](HWND dlg) { EXPECT_EQ(selectedRuleEntry(dlg), "Gear"); })
+            .press(IDCANCEL);
+        SendMessageA(list("Gear")->window, WM_COMMAND, IDM_SELECTION_RULES, 0);
+        pumpMessages();
+        EXPECT_EQ(seam.dialogs().size(), 1u);
+    }
+    EXPECT_EQ(selectWindow(), nullptr);
     table->remove("NoLamps");
     delete rule;
 }

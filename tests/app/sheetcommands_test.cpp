@@ -5,6 +5,7 @@
 #include "app/noteswindow.h"
 #include "app/sheetcommands.h"
 #include "app/sheetdialogwindow.h"
+#include "model/gamesystem.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
 #include "services/fileservices.h"
@@ -81,7 +82,6 @@ TEST_F(SheetCommands, CommandsOfToolsNotBuiltYetSaySoAndAreGreyed)
         {IDM_PRINT_TEMPLATE, "Print Through Template is not available yet."},
         {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template is not available yet."},
         {IDM_DETAILS, "Details is not available yet."},
-        {IDM_SELECTION_RULES, "Selection Rules is not available yet."},
         {IDM_NOT_IMPLEMENTED, "Command not implemented"},
     };
     HMENU menu = CreatePopupMenu();
@@ -95,10 +95,33 @@ TEST_F(SheetCommands, CommandsOfToolsNotBuiltYetSaySoAndAreGreyed)
     }
     AppendMenuA(menu, MF_STRING, IDM_FILE_SAVE, "Save");
     SendMessageA(window, WM_INITMENU, (WPARAM)menu, 0);
-    for (UINT id : {IDM_PRINT_TEMPLATE, IDM_PRINT_PREVIEW_TEMPLATE, IDM_DETAILS, IDM_SELECTION_RULES})
+    for (UINT id : {IDM_PRINT_TEMPLATE, IDM_PRINT_PREVIEW_TEMPLATE, IDM_DETAILS})
         EXPECT_TRUE(GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) << id;
     EXPECT_FALSE(GetMenuState(menu, IDM_FILE_SAVE, MF_BYCOMMAND) & MF_GRAYED);
     DestroyMenu(menu);
+}
+
+TEST_F(SheetCommands, SelectionRulesEditTheSheetsRuleSetAndMarkItOnlyWhenItChanges)
+{
+    ASSERT_NE(openFields(), nullptr);
+    ASSERT_NE(sheet->gameSystem, nullptr);
+    writeSetting("Rulesets", sheet->gameSystem->name, "Tournament");
+    {
+        DialogSeam seam;
+        seam.expect("SelectionRules").selectCombo(IDC_RULES_RULESET, "Tournament").press(IDCANCEL);
+        command(IDM_SELECTION_RULES);
+        EXPECT_EQ(seam.dialogs().size(), 1u);
+    }
+    EXPECT_FALSE(sheet->flags & SHEET_CHANGED);
+    EXPECT_EQ(sheet->ruleSet, nullptr);
+    {
+        DialogSeam seam;
+        seam.expect("SelectionRules").selectCombo(IDC_RULES_RULESET, "Tournament").press(IDOK);
+        command(IDM_SELECTION_RULES);
+    }
+    EXPECT_TRUE(sheet->flags & SHEET_CHANGED);
+    ASSERT_NE(sheet->ruleSet, nullptr);
+    EXPECT_STREQ(sheet->ruleSet, "Tournament");
 }
 
 TEST_F(SheetCommands, AssociatedFilesRunsItsDialogForTheSheet)
