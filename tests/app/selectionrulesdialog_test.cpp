@@ -721,6 +721,36 @@ TEST_F(RulesDialog, DeletingTheSelectedRuleSetKeepsTheCallersSetAndItsChecks)
     free(ruleSet);
 }
 
+TEST_F(RulesDialog, TheSheetsUnlistedRuleSetJoinsTheListWhenASetIsAdded)
+{
+    loadStandard();
+    setRuleSets("Tournament");
+    char* ruleSet = strdup("Local");
+    DialogSeam seam;
+    seam.expect("SelectionRules").press(IDC_RULES_ADD_RULESET).press(IDOK);
+    seam.expect("AddRuleSet").setText(IDC_ADDRULESET_NAME, "League").press(IDOK);
+    EXPECT_EQ(run(&ruleSet), 1);
+    EXPECT_EQ(ruleSets(), "Tournament;Local;League");
+    EXPECT_STREQ(ruleSet, "League");
+    free(ruleSet);
+}
+
+TEST_F(RulesDialog, CancelAfterASwitchThatCarriedOutADeletionStillReportsIt)
+{
+    // Whoever holds a rule set must build it again: the deleted rule is gone.
+    loadStandard();
+    setRuleSets("Tournament");
+    DialogSeam seam;
+    seam.expect("SelectionRules")
+        .inspect([&](HWND dlg) { selectEntry(dlg, "No bows"); })
+        .press(IDC_RULES_DELETE)
+        .selectCombo(IDC_RULES_RULESET, "Tournament")
+        .press(IDCANCEL);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(rule("Weapons", "NoBows"), nullptr);
+    EXPECT_EQ(rule("Weapons", "NoBows", reread()), nullptr);
+}
+
 TEST_F(RulesDialog, OkWithTheUnnamedSetClearsTheCallersSet)
 {
     loadStandard();
