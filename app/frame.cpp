@@ -147,16 +147,11 @@ const Command kFrameCommands[] = {
 // Commands of the frame's menu whose dialog or window this program does not have yet:
 // grey while no child window is active, which may handle some of them itself.
 const UINT kUnavailableCommands[] = {
-    IDM_PRINT_AUXILIARY,
-    IDM_HELP_GAME_SYSTEM_CONTENTS,
-    IDM_HELP_TUTORIAL,
-    IDM_SUPPLEMENT_CONTENTS,
-    IDM_NAME_FINDER,
-    IDM_DIE_ROLLER,
-    IDM_FILTER_SHEETS,
-    IDM_GAME_SYSTEM_PREFERENCES,
-    IDM_SELECTION_RULES,
-    IDM_SHOW_SHORTCUTS,
+    IDM_PRINT_AUXILIARY, IDM_HELP_GAME_SYSTEM_CONTENTS,
+    IDM_HELP_TUTORIAL,   IDM_SUPPLEMENT_CONTENTS,
+    IDM_NAME_FINDER,     IDM_DIE_ROLLER,
+    IDM_FILTER_SHEETS,   IDM_GAME_SYSTEM_PREFERENCES,
+    IDM_SELECTION_RULES, IDM_SHOW_SHORTCUTS,
     IDM_DEBUGGER,
 };
 
