@@ -819,8 +819,12 @@ void noteItemUnlinkedFromList(Item* item, Item* previous)
     counted.sum -= share.amount;
     counted.magnitude -= std::fabs(share.amount);
     counted.count--;
-    if (counted.last == item)
+    if (counted.last == item) {
+        // The last item is never one that could be freed unnoticed.
+        if (previous && !countedIn(previous, list))
+            stopFollowing(list);
         counted.last = previous;
+    }
 }
 
 Item* followedLastItem(const SheetList* list, int* count)
