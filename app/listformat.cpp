@@ -457,9 +457,10 @@ namespace {
 struct FontAdvances {
     LOGFONTA font;
     TEXTMETRICA metrics;
+    bool measurable;   // false: its text does not measure as the sum of its characters
     int advance[256];
 };
-constexpr int kKnownFonts = 4;
+constexpr int kKnownFonts = 8;   // list windows of as many fonts repaint without measuring again
 FontAdvances knownFonts[kKnownFonts];
 int knownFontCount = 0;
 int nextFontSlot = 0;
@@ -491,7 +492,7 @@ const int* fontAdvances(HDC dc, const TEXTMETRICA& metrics)
     for (int i = 0; i < knownFontCount; i++) {
         const FontAdvances& known = knownFonts[i];
         if (memcmp(&known.font, &font, sizeof font) == 0 && sameMetrics(known.metrics, metrics))
-            return known.advance;
+            return known.measurable ? known.advance : nullptr;
     }
     char characters[255];
     for (int c = 1; c < 256; c++)
@@ -499,20 +500,19 @@ const int* fontAdvances(HDC dc, const TEXTMETRICA& metrics)
     int extents[255];
     int fit = 0;
     SIZE whole{};
-    if (!GetTextExtentExPointA(dc, characters, 255, 0x7FFFFFF, &fit, extents, &whole) || fit != 255)
+    if (!GetTextExtentExPointA(dc, characters, 255, 0x7FFFFFF, &fit, extents, &whole))
         return nullptr;
     FontAdvances& slot = knownFonts[nextFontSlot];
     nextFontSlot = (nextFontSlot + 1) % kKnownFonts;
     knownFontCount = std::max(knownFontCount, nextFontSlot == 0 ? kKnownFonts : nextFontSlot);
+    slot.font = font;
+    slot.metrics = metrics;
+    slot.measurable = fit == 255 && extents[254] == whole.cx;
+    if (!slot.measurable)
+        return nullptr;
     slot.advance[0] = 0;
     for (int c = 1; c < 256; c++)
         slot.advance[c] = extents[c - 1] - (c > 1 ? extents[c - 2] : 0);
-    if (extents[254] != whole.cx) {
-        slot.font = LOGFONTA{};   // never matches a real font
-        return nullptr;
-    }
-    slot.font = font;
-    slot.metrics = metrics;
     return slot.advance;
 }
 

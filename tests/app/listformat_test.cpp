@@ -339,12 +339,14 @@ TEST(ListFormatDrawing, RowsLookLikeTheirColumnsDrawnOneByOneInEveryFont)
         int weight;
         bool italic;
         const char* face;
+        int characterExtra;
     };
-    const FontCase fonts[] = {{0, 0, false, nullptr},
-                              {-24, FW_NORMAL, false, "Tahoma"},
-                              {-11, FW_BOLD, true, "Tahoma"},
-                              {-24, FW_BOLD, false, "Courier New"},
-                              {-9, FW_NORMAL, false, "Courier New"}};
+    const FontCase fonts[] = {{0, 0, false, nullptr, 0},
+                              {-24, FW_NORMAL, false, "Tahoma", 0},
+                              {-11, FW_BOLD, true, "Tahoma", 0},
+                              {-11, FW_BOLD, true, "Tahoma", 3},
+                              {-24, FW_BOLD, false, "Courier New", 0},
+                              {-9, FW_NORMAL, false, "Courier New", 0}};
     ItemFixture fixture;
     const RECT rect{20, 0, 300, 30};
     for (const FontCase& f : fonts) {
@@ -355,12 +357,13 @@ TEST(ListFormatDrawing, RowsLookLikeTheirColumnsDrawnOneByOneInEveryFont)
             free(fixture.item->name);
             fixture.item->name = dup(name);
             for (const char* format : formats) {
-                SCOPED_TRACE(std::string(f.face ? f.face : "system") + " " + std::to_string(f.height) + " " + name +
-                             " " + format);
+                SCOPED_TRACE(std::string(f.face ? f.face : "system") + " " + std::to_string(f.height) + "+" +
+                             std::to_string(f.characterExtra) + " " + name + " " + format);
                 MemoryCanvas row(320, 30), reference(320, 30);
                 for (MemoryCanvas* canvas : {&row, &reference}) {
                     SelectObject(canvas->dc(), font ? (HGDIOBJ)font : GetStockObject(SYSTEM_FONT));
                     SetBkMode(canvas->dc(), TRANSPARENT);
+                    SetTextCharacterExtra(canvas->dc(), f.characterExtra);
                 }
                 free(fixture.item->format);
                 fixture.item->format = dup(format);
