@@ -34,6 +34,7 @@
 #include "services/numformat.h"
 #include "services/paths.h"
 #include "services/webpage.h"
+#include "tools/dieroller.h"
 #include "tools/picturesearchdialog.h"
 
 FrameResources frameResources;
@@ -98,6 +99,7 @@ void preferencesCommand(HWND frame)
 }
 
 void tipsCommand(HWND) { showTipWindow(); }
+void dieRollerCommand(HWND) { showDieRoller(); }
 
 void updateSheetsCommand(HWND) { showUpdateCharsheets(); }
 
@@ -135,6 +137,7 @@ const Command kFrameCommands[] = {
     {IDM_ONLINE_SUPPORT, onlineSupportCommand, nullptr, nullptr},
     {IDM_PREFERENCES, preferencesCommand, nullptr, nullptr},
     {IDM_SHOW_TIPS, tipsCommand, nullptr, nullptr},
+    {IDM_DIE_ROLLER, dieRollerCommand, nullptr, nullptr},
     {IDM_UPDATE_SHEETS, updateSheetsCommand, nullptr, nullptr},
     {IDM_BUTTON_BAR, buttonBarCommand, nullptr, buttonBarShown},
     {IDM_STATUS_BAR, statusBarCommand, nullptr, statusBarShown},
@@ -147,12 +150,8 @@ const Command kFrameCommands[] = {
 // Commands of the frame's menu whose dialog or window this program does not have yet:
 // grey while no child window is active, which may handle some of them itself.
 const UINT kUnavailableCommands[] = {
-    IDM_PRINT_AUXILIARY, IDM_HELP_GAME_SYSTEM_CONTENTS,
-    IDM_HELP_TUTORIAL,   IDM_SUPPLEMENT_CONTENTS,
-    IDM_NAME_FINDER,     IDM_DIE_ROLLER,
-    IDM_FILTER_SHEETS,   IDM_GAME_SYSTEM_PREFERENCES,
-    IDM_SELECTION_RULES, IDM_SHOW_SHORTCUTS,
-    IDM_DEBUGGER,
+    IDM_PRINT_AUXILIARY, IDM_HELP_GAME_SYSTEM_CONTENTS, IDM_HELP_TUTORIAL,   IDM_SUPPLEMENT_CONTENTS, IDM_NAME_FINDER,
+    IDM_FILTER_SHEETS,   IDM_GAME_SYSTEM_PREFERENCES,   IDM_SELECTION_RULES, IDM_SHOW_SHORTCUTS,      IDM_DEBUGGER,
 };
 
 // Commands that only a document window can carry out.
@@ -308,6 +307,7 @@ void destroyFrame(HWND frame)
 
     destroyTipWindow();
     freeTipText();
+    closeDieRoller();
     deletePendingFiles();
     callWinHelp(frame, appState.mainHelpFile.c_str(), HELP_QUIT, 0);
     freeStartupResources();
@@ -465,6 +465,7 @@ LRESULT CALLBACK frameWndProc(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_COMMAND: hideToolTip(); return frameCommand(frame, wParam, lParam);
     case WM_DROPFILES: return openDroppedFiles(frame, (HDROP)wParam);
     case kMsgDestroyTipWindow: destroyTipWindow(); return 0;
+    case kMsgCloseDieRoller: closeDieRoller(); return 0;
     case kMsgCloseUpdateSheets: closeUpdateCharsheets(); return 0;
     case kMsgCloseSelectItem:
         if (HWND window = selectItemWindowHandle())

@@ -32,6 +32,7 @@
 #include "script/sheetscript.h"
 #include "services/appstate.h"
 #include "services/messages.h"
+#include "tools/dieroller.h"
 #include "tools/picturesearchdialog.h"
 
 namespace {
@@ -166,6 +167,7 @@ LRESULT charsheetProcCommand(Sheet* sheet, HWND window, UINT msg, WPARAM wParam,
     case IDM_PASTE: sendToFocus(WM_PASTE); return 0;
     case IDM_CLEAR: sendToFocus(WM_CLEAR); return 0;
     case IDM_NOTES: openNotesWindow(window); return 0;
+    case IDM_DIE_ROLLER: showDieRoller(); return 0;
     case IDM_RECALCULATE: recalcCharsheet(sheet); return 0;
     case IDM_CHECK_REQUIREMENTS: checkAllPrereqs(window, sheet); return 0;
     case IDM_SELECTION_RULES: editSheetSelectionRules(window, sheet, ""); return 0;

@@ -43,6 +43,7 @@
 #include "services/messages.h"
 #include "services/paths.h"
 #include "services/settings.h"
+#include "tools/dieroller.h"
 
 namespace {
 
@@ -108,12 +109,12 @@ bool registerWindowClasses()
     // A class already there counts as registered: a test starts the program many times
     // in one process.
     auto registered = [](bool done) { return done || GetLastError() == ERROR_CLASS_ALREADY_EXISTS; };
-    bool ok = registered(registerFrameClass(mainSettingsSection)) && registered(registerCharsheetWindowClass()) &&
-              registered(registerDlgWindowClass()) && registered(registerNotesWindowClass()) &&
-              registered(registerPictureWindowClass()) && registered(registerButtonBarClass()) &&
-              registered(registerToolTipClass()) && registered(registerStatusBarClass()) &&
-              registered(registerSpinControlClass()) && registered(registerListWindowClass()) &&
-              registerPreviewDisplayClass();
+    bool ok = registerDieRollerClass() && registered(registerFrameClass(mainSettingsSection)) &&
+              registered(registerCharsheetWindowClass()) && registered(registerDlgWindowClass()) &&
+              registered(registerNotesWindowClass()) && registered(registerPictureWindowClass()) &&
+              registered(registerButtonBarClass()) && registered(registerToolTipClass()) &&
+              registered(registerStatusBarClass()) && registered(registerSpinControlClass()) &&
+              registered(registerListWindowClass()) && registerPreviewDisplayClass();
     if (!ok)
         showMessage("Error registering classes: error code %ld", (long)GetLastError());
     return ok;

@@ -52,6 +52,7 @@
 #include "script/subroutine.h"
 #include "services/appstate.h"
 #include "services/hooks.h"
+#include "tools/dieroller.h"
 #include "tools/picturesearchdialog.h"
 
 namespace {
@@ -61,7 +62,7 @@ static_assert(sizeof(ServiceHooks) == 1 * sizeof(void (*)()));
 static_assert(sizeof(LangHooks) == 1 * sizeof(void (*)()));
 static_assert(sizeof(ModelHooks) == 11 * sizeof(void (*)()));
 static_assert(sizeof(ItemHooks) == 14 * sizeof(void (*)()));
-static_assert(sizeof(ScriptHooks) == 22 * sizeof(void (*)()));
+static_assert(sizeof(ScriptHooks) == 23 * sizeof(void (*)()));
 
 SymbolTable* sheetSymbols(Sheet* sheet) { return sheet->symbols; }
 
@@ -206,6 +207,7 @@ void wireProgram()
     scriptHooks.sendFrameCommand = sendFrameCommand;
     scriptHooks.searchPictureLibrary = searchPictureLibrary;
     scriptHooks.showPictureLibrary = showPictureLibrary;
+    scriptHooks.rollWithDieRoller = rollWithDieRoller;
 
     registerSheetBuiltins();
     registerItemBuiltins();
@@ -278,6 +280,7 @@ std::vector<WiredHook> wiredHooks()
         {"script: sendFrameCommand", scriptHooks.sendFrameCommand != nullptr},
         {"script: searchPictureLibrary", scriptHooks.searchPictureLibrary != nullptr},
         {"script: showPictureLibrary", scriptHooks.showPictureLibrary != nullptr},
+        {"script: rollWithDieRoller", scriptHooks.rollWithDieRoller != nullptr},
         {"lang: built-ins of the sheet and item layers", everyBuiltin},
     };
 }

@@ -21,15 +21,37 @@ struct RolledDie {
     int32_t height = 0;
 };
 
-// An ordered list of rolled dice; the tray owns them.
+// An ordered list of rolled dice; the tray owns them. The die roller draws a tray (see
+// tools/dicedisplay.h) and lays it out once after each change.
 class DiceTray {
 public:
+    DiceTray() = default;
+    virtual ~DiceTray() = default;
+    DiceTray(const DiceTray&) = delete;
+    DiceTray& operator=(const DiceTray&) = delete;
+
     // Appends a new die.
     void addDie(int sides, int offset, int value, int kind);
     // Appends the mark between two result groups.
     void addSeparator() { addDie(-1, 0, 0, dieNumbered); }
-    // Deletes every die.
-    void clear() { dice_.clear(); }
+    // Deletes every die; the tray must be laid out again.
+    void clear()
+    {
+        dice_.clear();
+        laidOut_ = false;
+    }
+
+    // Whether the dice (separators aside) are all alike: the sides, offset and kind of
+    // the first die with sides; true when no other die differs from it in sides or
+    // offset, else false with sides and offset 0. An empty tray gives 0, 0, 0 and true.
+    bool uniformDice(int& sides, int& offset, int& kind) const;
+    // The BODY total of the plain six-sided dice (6 sides, offset 0): a 1 counts 0, a 2
+    // to 5 counts 1, a 6 counts 2. *anyDie (when given) tells whether there was one.
+    int bodyTotal(bool* anyDie) const;
+
+    // Whether the dice have their positions for the present drawing area.
+    bool laidOut() const { return laidOut_; }
+    void setLaidOut(bool on) { laidOut_ = on; }
 
     size_t size() const { return dice_.size(); }
     const RolledDie& at(size_t i) const { return *dice_[i]; }
@@ -37,4 +59,5 @@ public:
 
 private:
     std::vector<std::unique_ptr<RolledDie>> dice_;
+    bool laidOut_ = false;
 };

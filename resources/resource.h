@@ -97,6 +97,26 @@
 #define IDC_TIP_SHOW_AT_STARTUP 101
 #define IDC_TIP_HELP_CONTENTS 102
 #define IDC_TIP_TUTORIAL 103
+
+// DIEROLLERDLG: the die roller (Roll is IDOK, Close IDCANCEL, Help IDC_HELP_BUTTON).
+#define IDI_DIE_ROLLER 14   // the icon of its window class
+#define IDC_DIEROLLER_DELETE 102
+#define IDC_DIEROLLER_SPEC 104
+#define IDC_DIEROLLER_COPY 105
+#define IDC_DIEROLLER_RESULT 106
+#define IDC_DIEROLLER_DISPLAY 107
+#define IDC_DIEROLLER_OPTIONS 108
+#define IDC_DIEROLLER_QUICK_FIRST 111   // the ten quick buttons, 111 to 120
+#define IDC_DIEROLLER_QUICK_LAST 120
+// DIEROLLEROPTIONS: the die roller's options (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_DIEOPT_SHOW_ROLLS 100
+#define IDC_DIEOPT_SHOW_BODY 101
+#define IDC_DIEOPT_DRAW_PIPS 102
+#define IDC_DIEOPT_USE_BITMAPS 103
+#define IDC_DIEOPT_FONT_SIZE 104
+#define IDC_DIEOPT_DRAW_DICE 105
+#define IDC_DIEOPT_ALWAYS_ON_TOP 106
+#define IDC_DIEOPT_PLAY_SOUNDS 107
 // Tip texts (resource type "TIP"), one per kind of window.
 #define IDT_TIP_NOTES 1
 #define IDT_TIP_GENERAL 2   // no window active: the general context

@@ -742,6 +742,7 @@ const char* executeStatement(SymbolTable* table, Sheet* source, Sheet* destinati
     case CMD_PICTURELIBRARY: return executePictureLibrary(table, source, destination, pos, buffer, capacity);
     case CMD_MENUCOMMAND: return executeMenuCommand(table, source, destination, pos, buffer, capacity);
     case CMD_GETFILENAME: return executeGetFileName(table, source, destination, pos, buffer, capacity);
+    case CMD_DIEROLLER: return executeDieRoller(table, source, destination, pos, buffer, capacity);
     case CMD_SHOWHELP: return executeShowHelp(table, source, destination, pos, buffer, capacity);
     case CMD_LIST: return executeList(table, source, destination, pos, buffer, capacity);
     case CMD_OPTIONS: return executeOptions(table, source, destination, pos, buffer, capacity);

@@ -74,5 +74,8 @@ struct ScriptHooks {
     // one chosen), or without a field for looking at pictures; `owner` owns the dialog.
     void (*searchPictureLibrary)(Sheet* sheet, HWND owner, DlgItem* item);
     void (*showPictureLibrary)(HWND owner);
+    // Rolls the die specification in the die roller, opening it when needed; `result`
+    // gets the result text, or stays as it was when the roll failed or gave nothing.
+    void (*rollWithDieRoller)(const char* spec, std::string& result);
 };
 extern ScriptHooks scriptHooks;

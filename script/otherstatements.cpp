@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -581,6 +582,51 @@ const char* executeShowHelp(SymbolTable* table, Sheet* source, Sheet* destinatio
         keyword = text;
     if (!showHelpKeyword(source->help, keyword)) {
         scriptRun.scriptQuiet = true;
+        return nullptr;
+    }
+    return pos;
+}
+
+const char* executeDieRoller(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
+                             int capacity)
+{
+    char found = 0;
+    pos = readArgument(table, source, destination, pos, buffer, capacity, ";,", &found, nullptr, true);
+    if (!pos)
+        return nullptr;
+    std::string spec = buffer;
+    std::string name;
+    if (found == ',') {
+        pos = readArgument(table, source, destination, pos, buffer, capacity, ";", &found, nullptr, true);
+        if (!pos)
+            return nullptr;
+        name = trimmed(buffer);
+    }
+    std::string result;
+    if (scriptHooks.rollWithDieRoller)
+        scriptHooks.rollWithDieRoller(spec.c_str(), result);
+    if (name.empty())
+        return pos;
+    Variable* v = findVariableLocalFirst(table, name.c_str());
+    if (!v && !(v = defineVariable(table, name.c_str(), "0", nullptr, nullptr, nullptr))) {
+        reportScriptError("Error defining '%s'", name.c_str());
+        return nullptr;
+    }
+    int set;
+    if (isNumberText(result.c_str())) {
+        set = setVariableValue(table, v, makeIntegerValue((int32_t)strtol(result.c_str(), nullptr, 10)));
+    } else {
+        char* text = _strdup(result.c_str());
+        if (!text) {
+            reportScriptError("Out of memory in dieroller.");
+            return nullptr;
+        }
+        // The variable keeps a copy of its own.
+        set = setVariableValue(table, v, makeStringValue(text));
+        free(text);
+    }
+    if (set != 0) {
+        reportScriptError("Error setting '%s' in dieroller.", name.c_str());
         return nullptr;
     }
     return pos;

@@ -22,6 +22,7 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "tools/dieroller.h"
 
 namespace {
 
@@ -258,12 +259,12 @@ TEST_F(Frame, MenuShowsWhichCommandsCanRunWithoutADocument)
     HMENU menu = GetMenu(frame_);
     SendMessageA(frame_, WM_INITMENU, (WPARAM)menu, 0);
     auto state = [&](UINT id) { return GetMenuState(menu, id, MF_BYCOMMAND); };
-    for (UINT id : {IDM_UNDO, IDM_PASTE, IDM_DIE_ROLLER, IDM_DEBUGGER}) {
+    for (UINT id : {IDM_UNDO, IDM_PASTE, IDM_NAME_FINDER, IDM_DEBUGGER}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(state(id) & MF_GRAYED);
     }
     for (UINT id : {IDM_FILE_OPEN, IDM_LOAD_DATASHEET, IDM_RELOAD_ALL_DATASHEETS, IDM_PREFERENCES, IDM_SHOW_TIPS,
-                    IDM_FILE_EXIT, IDM_CLOSE_ALL, IDM_HELP_CONTENTS, IDM_UPDATE_SHEETS}) {
+                    IDM_FILE_EXIT, IDM_CLOSE_ALL, IDM_HELP_CONTENTS, IDM_UPDATE_SHEETS, IDM_DIE_ROLLER}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(state(id) & MF_GRAYED);
     }
@@ -333,8 +334,34 @@ TEST_F(Frame, AcceleratorsAndUnavailableCommands)
     EXPECT_EQ(helpCalls[0].command, (UINT)HELP_CONTENTS);
 
     // A command whose tool is missing does nothing, also from its key.
-    EXPECT_EQ(SendMessageA(frame_, WM_COMMAND, IDM_DIE_ROLLER, 0), 0);
+    EXPECT_EQ(SendMessageA(frame_, WM_COMMAND, IDM_NAME_FINDER, 0), 0);
     EXPECT_TRUE(IsWindow(frame_));
+}
+
+TEST_F(Frame, DieRollerOpensFromTheMenuAndClosesOnRequestAndAtExit)
+{
+    frame_ = start();
+    SendMessageA(frame_, WM_COMMAND, IDM_DIE_ROLLER, 0);
+    HWND roller = dieRollerWindow();
+    ASSERT_NE(roller, nullptr);
+    EXPECT_TRUE(IsWindowVisible(roller));
+    EXPECT_EQ(GetWindow(roller, GW_OWNER), nullptr);
+    SendMessageA(frame_, WM_COMMAND, IDM_DIE_ROLLER, 0);
+    EXPECT_EQ(dieRollerWindow(), roller) << "one window, shown again";
+
+    // Close asks the frame, which destroys the window.
+    SendMessageA(roller, WM_COMMAND, IDCANCEL, 0);
+    pumpMessages();
+    EXPECT_FALSE(IsWindow(roller));
+    EXPECT_EQ(dieRollerWindow(), nullptr);
+
+    SendMessageA(frame_, WM_COMMAND, IDM_DIE_ROLLER, 0);
+    roller = dieRollerWindow();
+    ASSERT_NE(roller, nullptr);
+    SendMessageA(frame_, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(quit());
+    EXPECT_FALSE(IsWindow(roller));
+    EXPECT_EQ(dieRollerWindow(), nullptr);
 }
 
 TEST_F(Frame, StatusBarShowsTheHelpOfTheMenuItemUnderThePointer)

@@ -10,6 +10,7 @@
 #include "services/appstate.h"
 #include "services/fileservices.h"
 #include "sheetfixture.h"
+#include "tools/dieroller.h"
 
 namespace {
 
@@ -99,6 +100,18 @@ TEST_F(SheetCommands, CommandsOfToolsNotBuiltYetSaySoAndAreGreyed)
         EXPECT_TRUE(GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) << id;
     EXPECT_FALSE(GetMenuState(menu, IDM_FILE_SAVE, MF_BYCOMMAND) & MF_GRAYED);
     DestroyMenu(menu);
+}
+
+TEST_F(SheetCommands, DieRollerOpensFromASheetWindow)
+{
+    ASSERT_NE(openFields(), nullptr);
+    ASSERT_TRUE(registerDieRollerClass());
+    command(IDM_DIE_ROLLER);
+    HWND roller = dieRollerWindow();
+    ASSERT_NE(roller, nullptr);
+    EXPECT_TRUE(IsWindowVisible(roller));
+    closeDieRoller();
+    EXPECT_FALSE(IsWindow(roller));
 }
 
 TEST_F(SheetCommands, SelectionRulesEditTheSheetsRuleSetAndMarkItOnlyWhenItChanges)

@@ -178,26 +178,6 @@ TEST(ScriptControl, ErrorsStopAtTheFailingStatementAndKeepEarlierChanges)
     }
 }
 
-TEST(ScriptControl, LaterStatementsAreRecognisedAndRefusedByName)
-{
-    const struct {
-        const char* script;
-        const char* word;
-    } cases[] = {
-        {"dieroller \"3d6\", r;", "dieroller"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.script);
-        ScriptSheet sheet;
-        DialogSeam seam;
-        std::string message = std::string("The statement ") + c.word + " cannot run yet.";
-        seam.expectMessage(message).press(IDOK);
-        EXPECT_EQ(runText(sheet, std::string("before = 1; ") + c.script + " after = 1;"), 0);
-        EXPECT_EQ(scriptVariable(sheet, "before"), "1");
-        EXPECT_EQ(scriptVariable(sheet, "after"), "<none>");
-    }
-}
-
 TEST(ScriptControl, ErrorAndWarnBoxes)
 {
     {
