@@ -777,6 +777,13 @@ BOOL answerOpenDialog(OPENFILENAMEA* ofn, bool, DWORD* error)
 
 TEST_F(RulesDialog, TheRulesFileMustLieUnderTheSourceDirectory)
 {
+    // A chosen file's folder becomes the current one; the tests after this one name
+    // their files from the folder the program started in.
+    struct CurrentDirectoryGuard {
+        char saved[MAX_PATH] = "";
+        CurrentDirectoryGuard() { GetCurrentDirectoryA(sizeof saved, saved); }
+        ~CurrentDirectoryGuard() { SetCurrentDirectoryA(saved); }
+    } directory;
     FileDialogHook saved = fileDialogHook;
     fileDialogHook = answerOpenDialog;
     struct Case {
