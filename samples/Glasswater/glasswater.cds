@@ -48,7 +48,7 @@ cat Gear
   item "Mooring Line" cat "Tool" cost 1 level "1"
     opt text "Knot" "?*Knot;Bowline" end
   idata "Pole Hook"
-    entry reach "3" prereq "Strength >= 2" end
+    entry reach "3" prereq "$Strength >= 2" end
     entry reach "4" weight "heavy" end
   end
 end

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/charsheetwindow.h"
+#include "app/dialogfieldvalues.h"
 #include "app/listwindow.h"
 #include "app/openfile.h"
 #include "app/selectitemcommand.h"
@@ -66,6 +67,10 @@ int rowNamed(HWND listBox, const char* name)
             return (int)i;
     return -1;
 }
+
+// Whether the dialog shows the control: its own visible style, whether or not the
+// dialog itself is on the screen yet.
+bool shownInDialog(HWND dlg, int id) { return (GetWindowLongA(GetDlgItem(dlg, id), GWL_STYLE) & WS_VISIBLE) != 0; }
 
 std::vector<std::string> comboEntries(HWND combo)
 {
@@ -269,11 +274,14 @@ TEST_F(SelectItem, AnItemFailingItsRequirementsShowsThemAndRefusalInsertsNothing
     DialogSeam seam;
     std::vector<std::string> rows;
     seam.expect("showPrereqDlg")
-        .inspect([&](HWND dlg) { rows = listRows(GetDlgItem(dlg, IDC_PREREQ_ROWS)); })
+        .inspect([&](HWND dlg) {
+            rows = listRows(GetDlgItem(dlg, IDC_PREREQ_ROWS));
+            EXPECT_TRUE(shownInDialog(dlg, IDC_PREREQ_UNSATISFIED));
+        })
         .press(IDCANCEL);
     choose("Ferrier");   // Oskar's Strength is 1
     EXPECT_EQ(seam.pending(), 0u);
-    EXPECT_EQ(rows, (std::vector<std::string>{"*\tStrength>=2"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"*\tStrength >= 2"}));
     EXPECT_EQ(rowNames(callings), (std::vector<std::string>{"Glassreader"}));
     EXPECT_FALSE(sheet->flags & SHEET_CHANGED);
 
@@ -299,6 +307,35 @@ TEST_F(SelectItem, AnItemFailingItsRequirementsShowsThemAndRefusalInsertsNothing
     clickButton(selectWindow(), IDC_SELITEM_REQ);
     EXPECT_EQ(seam.pending(), 0u);
     EXPECT_EQ(rowNames(callings).size(), 3u);
+}
+
+TEST_F(SelectItem, AnItemWhoseRequirementsHoldIsTakenWithoutShowingThem)
+{
+    // Oskar's strength raised to 3, as typed into his Attributes dialog.
+    DlgItem* strength = findDlgItemByName(&sheet->dialogs[1], "Strength");
+    ASSERT_NE(strength, nullptr);
+    int rejected = 0;
+    ASSERT_EQ(setDlgItemValue(sheet, strength, "3", true, false, &rejected), 1);
+    HWND callings = openList("Callings");
+    command("Callings");
+    DialogSeam seam;
+    seam.expect("UnivarDlg").press(IDOK);
+    choose("Ferrier");
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_EQ(rowNames(callings), (std::vector<std::string>{"Glassreader", "Ferrier"}));
+
+    // Req. lists the requirement as met.
+    std::vector<std::string> rows;
+    pickListRow(selectRows(), rowNamed(selectRows(), "Ferrier"));
+    seam.expect("showPrereqDlg")
+        .inspect([&](HWND dlg) {
+            rows = listRows(GetDlgItem(dlg, IDC_PREREQ_ROWS));
+            EXPECT_FALSE(shownInDialog(dlg, IDC_PREREQ_UNSATISFIED));
+        })
+        .press(IDOK);
+    clickButton(selectWindow(), IDC_SELITEM_REQ);
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_EQ(rows, (std::vector<std::string>{"\tStrength >= 2"}));
 }
 
 TEST_F(SelectItem, CancellingTheEditDialogLeavesTheListAndTheSheetAsTheyWere)

@@ -82,6 +82,44 @@ TEST(SampleGameSystem, TheTextDataSheetLoadsEverySection)
     freeContext(context.get());
 }
 
+// A calling's requirement must read the sheet's attribute: a bare name would be an item
+// of that name, which no crew member has. The macro's body writes the expression's
+// dollar sign right before the attribute's reference.
+TEST(SampleGameSystem, TheCallingsRequireTheirAttributeAsASheetVariable)
+{
+    DataSheetEnv env;
+    auto context = readSample(samplePath("glasswater.cds"));
+    ASSERT_NE(context, nullptr);
+    GameSystem* gs = findGameSystem("Glasswater", &gameSystems);
+    Category* callings = findCategory(gs, "Callings", 1);
+    ASSERT_NE(callings, nullptr);
+    const struct {
+        const char* name;
+        const char* cat;
+        const char* prereq;
+    } cases[] = {
+        {"Ferrier", "Calling;Strength", "$Strength >= 2"},
+        {"Glassreader", "Calling;Memory", "$Memory >= 2"},
+        {"Ropewarden", "Calling;Nerve", "$Nerve >= 2"},
+        {"Bargemaster", "Calling;Nerve", "$Nerve >= 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Item* calling = findItem(callings->items, c.name, 0);
+        ASSERT_NE(calling, nullptr);
+        EXPECT_STREQ(calling->cat, c.cat);
+        EXPECT_STREQ(calling->prereq, c.prereq);
+    }
+    // The pole hook's item data asks for the same strength.
+    Category* gear = findCategory(gs, "Gear", 1);
+    ItemDataTable* hook = gear->itemData->findTable("Pole Hook");
+    ASSERT_NE(hook, nullptr);
+    std::string prereqs;
+    EXPECT_TRUE(hook->joinPrereqs(prereqs));
+    EXPECT_EQ(prereqs, "$Strength >= 2");
+    freeContext(context.get());
+}
+
 TEST(SampleGameSystem, TheBinaryDataSheetHoldsTheSameData)
 {
     std::string text, generated;
