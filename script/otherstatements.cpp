@@ -421,8 +421,11 @@ bool setString(SymbolTable* table, Variable* v, const std::string& text)
         showOutOfMemory();
         return false;
     }
-    // The table takes the text over.
-    if (setVariableValue(table, v, makeStringValue(copy)) != 0) {
+    // The variable keeps a copy of its own.
+    ExprValue value = makeStringValue(copy);
+    int set = setVariableValue(table, v, value);
+    freeValue(value);
+    if (set != 0) {
         reportScriptError("Error setting '%s'", v->name);
         return false;
     }
