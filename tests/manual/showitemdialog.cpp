@@ -25,29 +25,9 @@
 #include "model/itemcopy.h"
 #include "services/paths.h"
 #include "services/settings.h"
+#include "tests/manual/manualsheet.h"
 
 namespace {
-
-Sheet* readSheet(const std::string& path)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return nullptr;
-    auto* sheet = static_cast<Sheet*>(calloc(1, sizeof(Sheet)));
-    sheet->tag = liveSheetTag;
-    sheet->kind = FILE_CHARSHEET;
-    sheet->io.handle = file;
-    strncpy(sheet->name, findFileName(path.c_str()), sizeof sheet->name - 1);
-    strncpy(sheet->path, path.c_str(), sizeof sheet->path - 1);
-    int ok = readCharsheetFile(sheet);
-    CloseHandle(file);
-    sheet->io.handle = nullptr;
-    if (!ok) {
-        freeSheet(sheet);
-        return nullptr;
-    }
-    return sheet;
-}
 
 // Gives the item a copy of the game system's definition of that name, first.
 void giveOption(Sheet* sheet, Item* item, const char* name)
