@@ -6,6 +6,7 @@
 #include "app/appsettings.h"
 #include "app/commandnames.h"
 #include "app/framebars.h"
+#include "app/gamesystemchooser.h"
 #include "app/itemclipboard.h"
 #include "app/loaddatasheetdialog.h"
 #include "app/newfiledialog.h"
@@ -102,6 +103,8 @@ void tipsCommand(HWND) { showTipWindow(); }
 void dieRollerCommand(HWND) { showDieRoller(); }
 
 void updateSheetsCommand(HWND) { showUpdateCharsheets(); }
+void gameSystemPreferencesCommand(HWND frame) { editChosenGameSystemPreferences(frame); }
+void selectionRulesCommand(HWND frame) { editChosenGameSystemRules(frame); }
 
 void buttonBarCommand(HWND)
 {
@@ -139,6 +142,8 @@ const Command kFrameCommands[] = {
     {IDM_SHOW_TIPS, tipsCommand, nullptr, nullptr},
     {IDM_DIE_ROLLER, dieRollerCommand, nullptr, nullptr},
     {IDM_UPDATE_SHEETS, updateSheetsCommand, nullptr, nullptr},
+    {IDM_GAME_SYSTEM_PREFERENCES, gameSystemPreferencesCommand, nullptr, nullptr},
+    {IDM_SELECTION_RULES, selectionRulesCommand, nullptr, nullptr},
     {IDM_BUTTON_BAR, buttonBarCommand, nullptr, buttonBarShown},
     {IDM_STATUS_BAR, statusBarCommand, nullptr, statusBarShown},
     {IDM_CASCADE, cascadeCommand, nullptr, nullptr},
@@ -150,8 +155,10 @@ const Command kFrameCommands[] = {
 // Commands of the frame's menu whose dialog or window this program does not have yet:
 // grey while no child window is active, which may handle some of them itself.
 const UINT kUnavailableCommands[] = {
-    IDM_PRINT_AUXILIARY, IDM_HELP_GAME_SYSTEM_CONTENTS, IDM_HELP_TUTORIAL,   IDM_SUPPLEMENT_CONTENTS, IDM_NAME_FINDER,
-    IDM_FILTER_SHEETS,   IDM_GAME_SYSTEM_PREFERENCES,   IDM_SELECTION_RULES, IDM_SHOW_SHORTCUTS,      IDM_DEBUGGER,
+    IDM_PRINT_AUXILIARY, IDM_HELP_GAME_SYSTEM_CONTENTS,
+    IDM_HELP_TUTORIAL,   IDM_SUPPLEMENT_CONTENTS,
+    IDM_NAME_FINDER,     IDM_FILTER_SHEETS,
+    IDM_SHOW_SHORTCUTS,  IDM_DEBUGGER,
 };
 
 // Commands that only a document window can carry out.

@@ -754,3 +754,6 @@
 #define IDM_PICTURE_DELETE 1003
 #define IDM_PICTURE_SAVE_AS 1004
 #define IDM_PICTURE_FROM_LIBRARY 1007
+// GameSystemPreferences, SelectRulesSystem, GameSystemContents, GameSystemTutorial: a
+// list of game systems or help files to choose from (OK, Cancel).
+#define IDC_GAMESYSTEM_LIST 100
