@@ -7,6 +7,7 @@
 #include "app/commandnames.h"
 #include "app/framebars.h"
 #include "app/gamesystemchooser.h"
+#include "app/helpdispatch.h"
 #include "app/itemclipboard.h"
 #include "app/loaddatasheetdialog.h"
 #include "app/newfiledialog.h"
@@ -191,7 +192,7 @@ void helpOnKeyword(HWND frame, LPARAM atom)
     char keyword[256] = "";
     if (!GlobalGetAtomNameA((ATOM)atom, keyword, sizeof keyword))
         return;
-    callWinHelp(frame, appState.mainHelpFile.c_str(), HELP_PARTIALKEY, (ULONG_PTR)keyword);
+    showHelp(frame, appState.mainHelpFile.c_str(), keyword, true);
 }
 
 LRESULT frameCommand(HWND frame, WPARAM wParam, LPARAM lParam)
@@ -317,6 +318,7 @@ void destroyFrame(HWND frame)
     closeDieRoller();
     deletePendingFiles();
     callWinHelp(frame, appState.mainHelpFile.c_str(), HELP_QUIT, 0);
+    htmlHelpSession.uninitialize();
     freeStartupResources();
     if (appState.fallbackSymbolTable)
         freeSymbolTable(appState.fallbackSymbolTable);
