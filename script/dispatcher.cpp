@@ -478,64 +478,6 @@ const char* executeNameStatement(SymbolTable* table, Sheet* source, Sheet* desti
     return after;
 }
 
-// Statements that the run meets where a statement should begin but that never begin
-// one.
-bool isNonStatement(int code)
-{
-    switch (code) {
-    case CMD_ENDCONTEXT:
-    case CMD_ENDFOR:
-    case CMD_ENDFOREACH:
-    case CMD_ENDITEM:
-    case CMD_ENDLIST:
-    case CMD_ENDOPTIONS:
-    case CMD_ENDSWITCH:
-    case CMD_ENDWHILE:
-    case CMD_ENDSUBMENU:
-    case CMD_CATEGORY:
-    case CMD_DEFAULT:
-    case CMD_DESTINATION:
-    case CMD_SAMENAME:
-    case CMD_SKIP:
-    case CMD_OPTQUALIFIER:
-    case CMD_TITLE:
-    case CMD_GAMESYSTEM:
-    case CMD_SHEETTYPES:
-    case CMD_MENUITEM:
-    case CMD_BUTTON:
-    case CMD_CHANGEEXP:
-    case CMD_CHECKBOX:
-    case CMD_COMBOBOX:
-    case CMD_CTRLSIZE:
-    case CMD_DEFBUTTON:
-    case CMD_DIALOGSIZE:
-    case CMD_DISPLAYEXP:
-    case CMD_DROPDOWN:
-    case CMD_EDITCOMBO:
-    case CMD_EDITTEXT:
-    case CMD_HELPBUTTON:
-    case CMD_KEEPNEXT:
-    case CMD_KEYWORD:
-    case CMD_LISTBOX:
-    case CMD_MATCHBOX:
-    case CMD_MATCHLIST:
-    case CMD_NUMBER:
-    case CMD_NUMSELECTIONS:
-    case CMD_RDONLY:
-    case CMD_TEXT:
-    case CMD_TREELIST:
-    case CMD_UPDOWNBUTTONS:
-    case TOKEN_COMMA:
-    case TOKEN_EQUALS:
-    case TOKEN_OPEN_PAREN:
-    case TOKEN_CLOSE_PAREN:
-    case TOKEN_OPEN_BRACE:
-    case TOKEN_CLOSE_BRACE:
-    case TOKEN_TILDE: return true;
-    default: return false;
-    }
-}
-
 }   // namespace
 
 bool isScriptTrue(const ExprValue& value)
@@ -763,13 +705,8 @@ const char* executeStatement(SymbolTable* table, Sheet* source, Sheet* destinati
     case CMD_OPENCHARSHEET: return executeOpenCharsheet(table, source, destination, pos, buffer, capacity);
     default: break;
     }
-    if (isNonStatement(code)) {
-        reportScriptError("Unknown command: %s", buffer);
-        return nullptr;
-    }
-    // Item, list, conversion, window, dialog and item-search statements: recognised, but
-    // their handlers are not part of this build.
-    const char* word = scriptCommandWord(code);
-    reportScriptError("The statement %s cannot run yet.", word ? word : buffer);
+    // Every statement has its case above; what is left are the words that close a block or
+    // belong to a clause and never begin a statement.
+    reportScriptError("Unknown command: %s", buffer);
     return nullptr;
 }
