@@ -106,6 +106,9 @@ void dieRollerCommand(HWND) { showDieRoller(); }
 void updateSheetsCommand(HWND) { showUpdateCharsheets(); }
 void gameSystemPreferencesCommand(HWND frame) { editChosenGameSystemPreferences(frame); }
 void selectionRulesCommand(HWND frame) { editChosenGameSystemRules(frame); }
+void gameSystemContentsCommand(HWND frame) { showGameSystemContents(frame, false); }
+void supplementContentsCommand(HWND frame) { showGameSystemContents(frame, true); }
+void gameSystemTutorialCommand(HWND frame) { showGameSystemTutorial(frame); }
 
 void buttonBarCommand(HWND)
 {
@@ -145,6 +148,9 @@ const Command kFrameCommands[] = {
     {IDM_UPDATE_SHEETS, updateSheetsCommand, nullptr, nullptr},
     {IDM_GAME_SYSTEM_PREFERENCES, gameSystemPreferencesCommand, nullptr, nullptr},
     {IDM_SELECTION_RULES, selectionRulesCommand, nullptr, nullptr},
+    {IDM_HELP_GAME_SYSTEM_CONTENTS, gameSystemContentsCommand, nullptr, nullptr},
+    {IDM_SUPPLEMENT_CONTENTS, supplementContentsCommand, nullptr, nullptr},
+    {IDM_HELP_TUTORIAL, gameSystemTutorialCommand, nullptr, nullptr},
     {IDM_BUTTON_BAR, buttonBarCommand, nullptr, buttonBarShown},
     {IDM_STATUS_BAR, statusBarCommand, nullptr, statusBarShown},
     {IDM_CASCADE, cascadeCommand, nullptr, nullptr},
@@ -156,10 +162,7 @@ const Command kFrameCommands[] = {
 // Commands of the frame's menu whose dialog or window this program does not have yet:
 // grey while no child window is active, which may handle some of them itself.
 const UINT kUnavailableCommands[] = {
-    IDM_PRINT_AUXILIARY, IDM_HELP_GAME_SYSTEM_CONTENTS,
-    IDM_HELP_TUTORIAL,   IDM_SUPPLEMENT_CONTENTS,
-    IDM_NAME_FINDER,     IDM_FILTER_SHEETS,
-    IDM_SHOW_SHORTCUTS,  IDM_DEBUGGER,
+    IDM_PRINT_AUXILIARY, IDM_NAME_FINDER, IDM_FILTER_SHEETS, IDM_SHOW_SHORTCUTS, IDM_DEBUGGER,
 };
 
 // Commands that only a document window can carry out.

@@ -41,3 +41,16 @@ void editChosenGameSystemPreferences(HWND owner);
 // Closes the select-item window, then lets the user choose a game system and edit its
 // selection rules (no sheet's rule set). Whether rules changed.
 bool editChosenGameSystemRules(HWND owner);
+
+// Help > Game System Contents (every game system with a help file) and Supplement
+// Contents (supplementsOnly): one help file is shown at once, among several the user
+// chooses; without any, the supplements command says none are installed and the other
+// offers the .hlp and .help files of the source directory.
+void showGameSystemContents(HWND owner, bool supplementsOnly);
+// Help > Game System Tutorial: as the contents, for the keyword "Tutorial".
+void showGameSystemTutorial(HWND owner);
+
+// Dialog procedure of "GameSystemContents" and "GameSystemTutorial" when no game system
+// has a help file: lists the source directory's .hlp and .help files; OK copies the
+// selected name into the LPARAM's buffer of 260 characters.
+INT_PTR CALLBACK gameSystemHelpDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -5,6 +5,11 @@
 
 #include <string>
 
+#include "items/itemhelpkeyword.h"
+#include "model/datafileentry.h"
+#include "model/gamesystem.h"
+#include "model/helpfiles.h"
+
 #include "services/appstate.h"
 #include "services/help.h"
 #include "services/messages.h"
@@ -238,4 +243,43 @@ void openWithViewer(const char* description, const char* document, char delimite
         std::string prefix = profileText(description, "Configuration", "FileNamePrefix", "file://", 256);
         runViewer(commandWith(open, prefix + document));
     }
+}
+
+namespace {
+
+enum class TopicResult { NoTopic, Shown, Stop };
+
+TopicResult showTopicFrom(HWND owner, const Sheet* sheet, const char* helpFile, const char* gameSystemName,
+                          const char* category, const char* text, bool ask)
+{
+    std::string keyword;
+    if (!helpFile || !*helpFile || !findItemHelpKeyword(owner, sheet, helpFile, category, text, keyword, ask))
+        return TopicResult::NoTopic;
+    std::string path;
+    if (!locateHelpFile(helpFile, path, true, gameSystemName))
+        return TopicResult::Stop;
+    showHelp(appState.frameWindow, path.c_str(), keyword.empty() ? nullptr : keyword.c_str(), true);
+    return TopicResult::Shown;
+}
+
+}   // namespace
+
+void findHelpTopic(HWND owner, const Sheet* sheet, const char* helpFile, const char* gameSystemName,
+                   const char* category, const char* text)
+{
+    if (showTopicFrom(owner, sheet, helpFile, gameSystemName, category, text, false) != TopicResult::NoTopic)
+        return;
+    const GameSystem* gs = nullptr;
+    for (const GameSystem* g = gameSystems; g && gameSystemName && *gameSystemName && !gs; g = g->next)
+        if (lstrcmpiA(g->name, gameSystemName) == 0)
+            gs = g;
+    if (!gs)
+        return;
+    if (showTopicFrom(owner, sheet, gs->helpFile, gameSystemName, category, text, false) != TopicResult::NoTopic)
+        return;
+    for (const DataFileEntry* entry = gs->dataSheets; entry; entry = entry->next)
+        if (entry->help[0] &&
+            showTopicFrom(owner, sheet, entry->help, gameSystemName, category, text, false) != TopicResult::NoTopic)
+            return;
+    showTopicFrom(owner, sheet, gs->helpFile, gameSystemName, category, text, true);
 }

@@ -38,3 +38,13 @@ void showHelp(HWND owner, const char* helpFile, const char* keyword, bool partia
 // DDE when the type has a complete ddeexec entry, else by its open command. Failures
 // are reported as "Unable to View Help".
 void openWithViewer(const char* description, const char* document, char delimiter);
+
+struct Sheet;
+
+// Shows the help topic of an item (category and text) from the first help file that
+// lists it: the given help file (may be empty), then the help file of the game system
+// of that name, then those of its loaded data sheets in their order; last the game
+// system's help file once more, offering to search its index anyway. A help file that
+// has the topic but cannot be located ends the search.
+void findHelpTopic(HWND owner, const Sheet* sheet, const char* helpFile, const char* gameSystemName,
+                   const char* category, const char* text);

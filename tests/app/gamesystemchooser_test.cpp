@@ -19,6 +19,8 @@
 #include "resources/resource.h"
 #include "script/scriptdialog.h"
 #include "services/appstate.h"
+#include "services/help.h"
+#include "services/paths.h"
 #include "services/settings.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
@@ -237,6 +239,125 @@ TEST(FrameGameSystemCommands, AreEnabledWithoutADocumentAndRunTheChooser)
     }
     pumpMessages();
     freeGameSystems();
+}
+
+// Game System Contents and Tutorial: which help file is shown, chosen how.
+struct ShownHelp {
+    std::string file;
+    UINT command;
+    std::string keyword;
+};
+std::vector<ShownHelp> shownHelp;
+
+BOOL recordHelp(HWND, const char* file, UINT command, ULONG_PTR data)
+{
+    shownHelp.push_back({file, command, command == HELP_PARTIALKEY ? (const char*)data : ""});
+    return TRUE;
+}
+
+class GameSystemHelp : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        freeGameSystems();
+        savedHook = winHelpHook;
+        winHelpHook = recordHelp;
+        shownHelp.clear();
+        savedName = appState.gameSystemName;
+    }
+    void TearDown() override
+    {
+        // Found help files were recorded in the machine's help registry.
+        HKEY key;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\Help", 0, KEY_WRITE, &key) == 0) {
+            for (const char* name : {"north.hlp", "tide.hlp", "alpha.hlp"})
+                RegDeleteValueA(key, name);
+            RegCloseKey(key);
+        }
+        winHelpHook = savedHook;
+        appState.gameSystemName = savedName;
+        freeGameSystems();
+    }
+    GameSystem* withHelp(const char* name, const char* helpFile, const char* core = nullptr)
+    {
+        GameSystem* gs = findGameSystem(name, &gameSystems);
+        replaceText(gs->helpFile, helpFile);
+        if (core)
+            replaceText(gs->coreSystem, core);
+        sandbox.folder().write(helpFile, "help");
+        return gs;
+    }
+
+    SettingsSandbox sandbox;
+    DialogSeam seam;
+    WinHelpHook savedHook = nullptr;
+    std::string savedName;
+};
+
+TEST_F(GameSystemHelp, TheOnlyHelpFileIsShownAtOnceAndAmongSeveralTheChosenOne)
+{
+    withHelp("Northreach", "north.hlp");
+    showGameSystemContents(nullptr, false);
+    ASSERT_EQ(shownHelp.size(), 1u);
+    EXPECT_EQ(shownHelp[0].file, sandbox.folder().file("north.hlp"));
+    EXPECT_EQ(shownHelp[0].command, (UINT)HELP_CONTENTS);
+
+    withHelp("Tide Lands", "tide.hlp", "Northreach");
+    appState.gameSystemName = "Tide";
+    shownHelp.clear();
+    seam.expect("GameSystemContents")
+        .inspect([](HWND dlg) {
+            EXPECT_EQ(chooserRows(dlg).size(), 2u);
+            HWND list = GetDlgItem(dlg, IDC_GAMESYSTEM_LIST);
+            EXPECT_EQ(chooserRows(dlg)[SendMessageA(list, LB_GETCURSEL, 0, 0)], "Tide Lands");
+        })
+        .press(IDOK);
+    showGameSystemContents(nullptr, false);
+    ASSERT_EQ(shownHelp.size(), 1u);
+    EXPECT_EQ(shownHelp[0].file, sandbox.folder().file("tide.hlp"));
+
+    // Supplements only: the one supplement at once; the tutorial by its keyword.
+    shownHelp.clear();
+    showGameSystemContents(nullptr, true);
+    seam.expect("GameSystemTutorial").selectList(IDC_GAMESYSTEM_LIST, 0).press(IDOK);
+    showGameSystemTutorial(nullptr);
+    ASSERT_EQ(shownHelp.size(), 2u);
+    EXPECT_EQ(shownHelp[0].file, sandbox.folder().file("tide.hlp"));
+    EXPECT_EQ(shownHelp[1].command, (UINT)HELP_PARTIALKEY);
+    EXPECT_EQ(shownHelp[1].keyword, "Tutorial");
+
+    seam.expect("GameSystemContents").press(IDCANCEL);
+    showGameSystemContents(nullptr, false);
+    EXPECT_EQ(shownHelp.size(), 2u) << "Cancel shows nothing";
+}
+
+TEST_F(GameSystemHelp, WithoutHelpFilesSupplementsAreReportedAndTheSourceDirectorysFilesOffered)
+{
+    ASSERT_TRUE(findGameSystem("Plain Rules", &gameSystems));
+    seam.expectMessage("No game system supplements have been installed. Help is not available for them.").press(IDOK);
+    showGameSystemContents(nullptr, true);
+    ASSERT_EQ(seam.messages().size(), 1u);
+    EXPECT_EQ(seam.messages()[0].title, "No Supplements Installed");
+
+    sandbox.folder().write("alpha.hlp", "help");
+    sandbox.folder().write("beta.help", "[Index]\r\n");
+    sandbox.folder().write("notes.txt", "not help");
+    seam.expect("GameSystemContents")
+        .inspect([](HWND dlg) {
+            std::vector<std::string> rows = chooserRows(dlg);
+            EXPECT_EQ(rows, (std::vector<std::string>{"alpha.hlp", "beta.help"}));
+        })
+        .press(IDOK);
+    showGameSystemContents(nullptr, false);
+    ASSERT_EQ(shownHelp.size(), 1u);
+    EXPECT_EQ(shownHelp[0].file, sandbox.folder().file("alpha.hlp"));
+
+    // A game system's help file that is missing is reported; Cancel shows nothing.
+    GameSystem* gs = findGameSystem("Plain Rules", &gameSystems);
+    replaceText(gs->helpFile, "gone.hlp");
+    seam.expectMessage("The help file gone.hlp cannot be found").press(IDCANCEL);
+    showGameSystemContents(nullptr, false);
+    EXPECT_EQ(shownHelp.size(), 1u);
 }
 
 }   // namespace

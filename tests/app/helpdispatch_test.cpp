@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "app/helpdispatch.h"
+#include "model/datafileentry.h"
+#include "model/gamesystem.h"
+#include "model/itemfind.h"
+#include "model/ownedtext.h"
 #include "services/appstate.h"
 #include "services/help.h"
 #include "services/paths.h"
@@ -233,6 +237,57 @@ TEST_F(HelpDispatch, ADdeViewerThatCannotBeReachedIsStartedThenReported)
     EXPECT_EQ(seam.pending(), 0u);
     // The open command ran, without the prefix, before the second try.
     EXPECT_EQ(waitForOutput(sandbox.folder(), "started.txt"), "C:\\games\\page.rwtestdde");
+}
+
+// An item's topic comes from the first help file that lists it; each description here
+// writes the document it would show into its own file.
+class HelpTopics : public HelpDispatch {
+protected:
+    void describe(const char* name, const std::string& index)
+    {
+        std::string output = std::string(name) + ".out";
+        description("[Index]\r\n" + index +
+                        "[Configuration]\r\nCommand=" + echoInto(sandbox.folder(), output.c_str(), "%1") + "\r\n",
+                    name);
+    }
+    std::string shown(const char* name)
+    {
+        return waitForOutput(sandbox.folder(), (std::string(name) + ".out").c_str());
+    }
+    void TearDown() override
+    {
+        freeGameSystems();
+        HelpDispatch::TearDown();
+    }
+};
+
+TEST_F(HelpTopics, TheFirstHelpFileListingTheItemShowsIt)
+{
+    freeGameSystems();
+    describe("sheet.help", "Contents=intro.htm\r\n");
+    describe("game.help", "Weapons: Broadsword=arms/sword.htm\r\n");
+    describe("spells.help", "Fireball=fire.htm\r\n");
+    GameSystem* gs = findGameSystem("Northreach", &gameSystems);
+    ASSERT_TRUE(gs);
+    replaceText(gs->helpFile, "game.help");
+    DataFileEntry* entry = newDataFileEntry("spells.ds");
+    strcpy(entry->help, "spells.help");
+    entry->next = gs->dataSheets;
+    gs->dataSheets = entry;
+
+    // Without a game system only the given help file counts.
+    findHelpTopic(nullptr, nullptr, "sheet.help", "", "Weapons", "Broadsword");
+    findHelpTopic(nullptr, nullptr, "sheet.help", "Northreach", "Weapons", "Broadsword");
+    EXPECT_EQ(shown("game.help"), sourceDirectory + "\\arms\\sword.htm");
+    findHelpTopic(nullptr, nullptr, "", "Northreach", "Spells", "Fireball");
+    EXPECT_EQ(shown("spells.help"), sourceDirectory + "\\fire.htm");
+    EXPECT_FALSE(sandbox.folder().exists("sheet.help.out"));
+
+    // Listed nowhere: the question, and Cancel shows nothing.
+    seam.expectMessage("There is no information available in the help file for \"Dragon.\"").press(IDCANCEL);
+    findHelpTopic(nullptr, nullptr, "sheet.help", "Northreach", "Monsters", "Dragon");
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_FALSE(sandbox.folder().exists("sheet.help.out"));
 }
 
 }   // namespace
