@@ -6,6 +6,7 @@
 
 #include "app/charsheetwindow.h"
 #include "app/frame.h"
+#include "app/helpdispatch.h"
 #include "app/itemclipboard.h"
 #include "app/itemeditdialog.h"
 #include "app/listcommands.h"
@@ -230,6 +231,10 @@ LRESULT commandMessage(HWND window, Sheet* sheet, SheetList* list, WPARAM wParam
         return 0;
     }
     case IDM_HELP: callWinHelp(window, appState.mainHelpFile.c_str(), HELP_CONTEXT, kListHelpContext); return 0;
+    case IDM_HELP_GAME_SYSTEM:
+        findHelpTopic(window, sheet, sheet->help, sheet->gameSystem ? sheet->gameSystem->name : "", "List",
+                      list->help && *list->help ? list->help : list->name);
+        return 0;
     case IDM_ONLINE_SUPPORT: openOnlineSupport(window); return 0;
     case IDM_WINDOW_INFORMATION: editListInfo(window, sheet, list); return 0;
     case IDM_LIST_FORMAT_POPUP: showListFormatPopup(sheet, list); return 0;

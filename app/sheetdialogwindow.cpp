@@ -1,4 +1,5 @@
 #include "app/sheetdialogwindow.h"
+#include "app/helpdispatch.h"
 
 #include <cstdio>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "app/windowmenu.h"
 #include "lang/symtab.h"
 #include "lang/valuetext.h"
+#include "model/gamesystem.h"
 #include "model/item.h"
 #include "model/keywords.h"
 #include "model/skinpicture.h"
@@ -527,6 +529,11 @@ LRESULT commandMessage(HWND window, Sheet* sheet, SheetDialog* dialog, WPARAM wP
         return 0;
     }
     commitFocusedEdit(window, sheet, dialog);
+    if (id == IDM_HELP_GAME_SYSTEM) {
+        findHelpTopic(window, sheet, sheet->help, sheet->gameSystem ? sheet->gameSystem->name : "", "Dialog",
+                      dialog->help && *dialog->help ? dialog->help : dialog->title);
+        return 0;
+    }
     return charsheetProcCommand(sheet, window, WM_COMMAND, wParam, lParam);
 }
 
