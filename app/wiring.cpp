@@ -3,6 +3,7 @@
 #include "app/autoitemdialogs.h"
 #include "app/commandnames.h"
 #include "app/dialogfieldvalues.h"
+#include "app/helpdispatch.h"
 #include "app/itemeditdialog.h"
 #include "app/itemfinder.h"
 #include "app/listformat.h"
@@ -62,7 +63,7 @@ static_assert(sizeof(ServiceHooks) == 1 * sizeof(void (*)()));
 static_assert(sizeof(LangHooks) == 1 * sizeof(void (*)()));
 static_assert(sizeof(ModelHooks) == 11 * sizeof(void (*)()));
 static_assert(sizeof(ItemHooks) == 14 * sizeof(void (*)()));
-static_assert(sizeof(ScriptHooks) == 23 * sizeof(void (*)()));
+static_assert(sizeof(ScriptHooks) == 25 * sizeof(void (*)()));
 
 SymbolTable* sheetSymbols(Sheet* sheet) { return sheet->symbols; }
 
@@ -208,6 +209,8 @@ void wireProgram()
     scriptHooks.searchPictureLibrary = searchPictureLibrary;
     scriptHooks.showPictureLibrary = showPictureLibrary;
     scriptHooks.rollWithDieRoller = rollWithDieRoller;
+    scriptHooks.showHelp = showHelp;
+    scriptHooks.findHelpTopic = findHelpTopic;
 
     registerSheetBuiltins();
     registerItemBuiltins();
@@ -281,6 +284,8 @@ std::vector<WiredHook> wiredHooks()
         {"script: searchPictureLibrary", scriptHooks.searchPictureLibrary != nullptr},
         {"script: showPictureLibrary", scriptHooks.showPictureLibrary != nullptr},
         {"script: rollWithDieRoller", scriptHooks.rollWithDieRoller != nullptr},
+        {"script: showHelp", scriptHooks.showHelp != nullptr},
+        {"script: findHelpTopic", scriptHooks.findHelpTopic != nullptr},
         {"lang: built-ins of the sheet and item layers", everyBuiltin},
     };
 }

@@ -77,5 +77,10 @@ struct ScriptHooks {
     // Rolls the die specification in the die roller, opening it when needed; `result`
     // gets the result text, or stays as it was when the roll failed or gave nothing.
     void (*rollWithDieRoller)(const char* spec, std::string& result);
+    // Help from a located help file by its kind (contents without a keyword), and an
+    // item's topic from the first help file that lists it (app/helpdispatch.h).
+    void (*showHelp)(HWND owner, const char* helpFile, const char* keyword, bool partial);
+    void (*findHelpTopic)(HWND owner, const Sheet* sheet, const char* helpFile, const char* gameSystemName,
+                          const char* category, const char* text);
 };
 extern ScriptHooks scriptHooks;

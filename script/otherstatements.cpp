@@ -16,6 +16,7 @@
 #include "model/datasheetload.h"
 #include "model/datasheetloading.h"
 #include "model/gamesystem.h"
+#include "model/helpfiles.h"
 #include "model/itemfind.h"
 #include "model/keywords.h"
 #include "model/searchpath.h"
@@ -31,7 +32,6 @@
 #include "script/subroutine.h"
 #include "services/appstate.h"
 #include "services/fileservices.h"
-#include "services/help.h"
 #include "services/messages.h"
 #include "services/paths.h"
 #include "services/strutil.h"
@@ -525,13 +525,15 @@ const char* executeGetFileName(SymbolTable* table, Sheet* source, Sheet* destina
 
 namespace {
 
+const char* gameSystemNameOf(const Sheet* sheet) { return sheet && sheet->gameSystem ? sheet->gameSystem->name : ""; }
+
 // Shows the topic of the keyword from the help file; false when the file is not found.
-bool showHelpKeyword(const char* helpFile, const std::string& keyword)
+bool showHelpKeyword(const char* helpFile, const char* gameSystemName, const std::string& keyword)
 {
     std::string path;
-    if (!helpFile || !*helpFile || !findDataFile(helpFile, path))
+    if (!helpFile || !*helpFile || !locateHelpFile(helpFile, path, true, gameSystemName))
         return false;
-    callWinHelp(appState.frameWindow, path.c_str(), HELP_KEY, reinterpret_cast<ULONG_PTR>(keyword.c_str()));
+    scriptHooks.showHelp(appState.frameWindow, path.c_str(), keyword.c_str(), false);
     return true;
 }
 
@@ -559,7 +561,7 @@ bool showItemHelp(Sheet* destination, const std::string& text)
     if (!findItemHelpKeyword(GetActiveWindow(), destination, helpFile, category->name, item->name, keyword, false) ||
         keyword.empty())
         return false;
-    return showHelpKeyword(helpFile, keyword);
+    return showHelpKeyword(helpFile, gameSystemNameOf(destination), keyword);
 }
 
 }   // namespace
@@ -579,14 +581,12 @@ const char* executeShowHelp(SymbolTable* table, Sheet* source, Sheet* destinatio
         scriptRun.scriptQuiet = true;
         return nullptr;
     }
-    std::string keyword;
-    if (!findItemHelpKeyword(appState.frameWindow, source, source->help, "", text.c_str(), keyword, false) ||
-        keyword.empty())
-        keyword = text;
-    if (!showHelpKeyword(source->help, keyword)) {
+    std::string path;
+    if (!locateHelpFile(source->help, path, true, gameSystemNameOf(source))) {
         scriptRun.scriptQuiet = true;
         return nullptr;
     }
+    scriptHooks.findHelpTopic(appState.frameWindow, source, source->help, gameSystemNameOf(source), "", text.c_str());
     return pos;
 }
 

@@ -40,8 +40,9 @@ const char* executePauseProgress(SymbolTable* table, Sheet* source, Sheet* desti
 const char* executeGetFileName(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
                                int capacity);
 // `showhelp` text ';': with "category: item" the help topic of that data-sheet item;
-// otherwise (or when the item has none) the text as a topic of the source sheet's help
-// file. Fails without a message of its own when the sheet has no help file found.
+// otherwise (or when the item has none) the text's topic from the first help file that
+// lists it, the source sheet's first, then its game system's. Fails without a message of
+// its own when the source sheet has no help file or it is not found.
 const char* executeShowHelp(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
                             int capacity);
 // `picturelibrary` [dialog-title ['.' field-name]] ';': the picture library for the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -275,16 +276,35 @@ TEST(OtherStatements, ShowhelpFindsTheItemsTopicOrTheTextsOwn)
     std::string savedSource = sourceDirectory;
     TempFolder folder;
     sourceDirectory = folder.path;
-    folder.write("crew.help", "[Index]\r\nSkills: Riding=riding.html\r\nCombat=combat.html\r\n");
+    // The description shows each document by writing its path into shown.txt.
+    const std::string shownFile = folder.path + "\\shown.txt";
+    folder.write("crew.help",
+                 "[Index]\r\nSkills: Riding=riding.html\r\nCombat=combat.html\r\n"
+                 "[Configuration]\r\nCommand=cmd /c echo %1>\"" +
+                     shownFile + "\"\r\n");
+    auto shown = [&] {
+        std::string text;
+        for (int i = 0; i < 300; i++) {
+            std::ifstream in(shownFile);
+            std::getline(in, text);
+            if (!text.empty())
+                break;
+            Sleep(50);
+        }
+        DeleteFileA(shownFile.c_str());
+        while (!text.empty() && (text.back() == '\r' || text.back() == ' '))
+            text.pop_back();
+        return text;
+    };
     snprintf(sheet->help, sizeof sheet->help, "%s", "crew.help");
     HelpCalls help;
     ASSERT_EQ(runText(sheet, "showhelp \"Skills: Riding\";"), 1);
-    // Swimming has no topic of its own: the whole text is looked up instead.
-    ASSERT_EQ(runText(sheet, "showhelp \"Skills: Swimming\"; showhelp Combat;"), 1);
-    const std::string key = " " + std::to_string(HELP_KEY) + " ";
-    EXPECT_EQ(help.calls,
-              (std::vector<std::string>{"crew.help" + key + "Skills: Riding", "crew.help" + key + "Skills: Swimming",
-                                        "crew.help" + key + "Combat"}));
+    EXPECT_EQ(shown(), folder.path + "\\riding.html");
+    ASSERT_EQ(runText(sheet, "showhelp Combat;"), 1);
+    EXPECT_EQ(shown(), folder.path + "\\combat.html");
+    // Swimming has no topic of its own and no help file lists the whole text.
+    ASSERT_EQ(runText(sheet, "showhelp \"Skills: Swimming\";"), 1);
+    EXPECT_TRUE(help.calls.empty()) << "a help description is not WinHelp's";
     // Without a help file the statement fails without a message of its own.
     sheet->help[0] = '\0';
     DialogSeam seam;
