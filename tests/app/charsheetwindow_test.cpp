@@ -163,9 +163,11 @@ TEST_F(SheetWindow, TheSampleCharacterShowsItsMainDialogInsideItsWindow)
         DWORD align;
     };
     const Expected expected[] = {
-        {20000, "Static", "Glasswater crew member", {5, 5, 155, 15}, SS_LEFT},
-        {20001, "Static", evaluate(sheet, "CallingBeads + CharmBeads"), {5, 20, 45, 30}, SS_RIGHT},
-        {20002, "Static", evaluate(sheet, "GearWeight"), {5, 35, 45, 45}, SS_RIGHT},
+        {20000, "Static", "Glasswater crew member", {10, 10, 190, 24}, SS_LEFT},
+        {20001, "Static", "Beads owed", {10, 35, 70, 49}, SS_LEFT},
+        {20002, "Static", evaluate(sheet, "CallingBeads + CharmBeads"), {75, 35, 105, 49}, SS_RIGHT},
+        {20003, "Static", "Load", {10, 57, 70, 71}, SS_LEFT},
+        {20004, "Static", evaluate(sheet, "GearWeight"), {75, 57, 105, 71}, SS_RIGHT},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.id);
@@ -182,6 +184,7 @@ TEST_F(SheetWindow, TheSampleCharacterShowsItsMainDialogInsideItsWindow)
         // The dialog names no font: its fields show the interface font.
         EXPECT_EQ((HFONT)SendMessageA(control, WM_GETFONT, 0, 0), appState.dialogFont);
     }
+    EXPECT_EQ(findControl(window, 20005), nullptr);
     EXPECT_NE(evaluate(sheet, "CallingBeads + CharmBeads"), "<error>");
 }
 

@@ -75,6 +75,19 @@ std::string attributesDialog(const char* loc, const char* barge, int strength, i
     return d;
 }
 
+// The Main dialog every sample opens with: the two totals a crew member owes and
+// carries, each named by a label with its number right-aligned in a column after it.
+const std::string kMainDialog =
+    "dialog Main 200 90\n"
+    "loc 430 10\n"
+    "open\n"
+    "text \"Glasswater crew member\" 10 10 180 14 left\n"
+    "text \"Beads owed\" 10 35 60 14 left\n"
+    "formula \"CallingBeads + CharmBeads\" 75 35 30 14 right BeadsOwed\n"
+    "text \"Load\" 10 57 60 14 left\n"
+    "formula \"GearWeight\" 75 57 30 14 right Load\n"
+    "end\n";
+
 const std::string kTemplateDraft =
     "\"Character Sheet file v. 1\"\n"
     "gamesystem Glasswater\n"
@@ -86,15 +99,8 @@ const std::string kTemplateDraft =
     "template crew.cst\n"
     "list Callings catname Callings var CallingBeads 0 loc 10 10 200 120 end\n"
     "list Gear catname Gear var GearWeight 0 costprompt Weight loc 220 10 200 160 end\n"
-    "list Charms catname Charms var CharmBeads 0 loc 10 140 200 100 end\n"
-    "dialog Main 200 90\n"
-    "loc 430 10\n"
-    "open\n"
-    "text \"Glasswater crew member\" 5 5 150 10 left\n"
-    "formula \"CallingBeads + CharmBeads\" 5 20 40 10 right BeadsOwed\n"
-    "formula \"GearWeight\" 5 35 40 10 right Load\n"
-    "end\n" +
-    attributesDialog("430 135", "", 2, 2, 2) + "end\n";
+    "list Charms catname Charms var CharmBeads 0 loc 10 140 200 100 end\n" +
+    kMainDialog + attributesDialog("430 135", "", 2, 2, 2) + "end\n";
 
 const std::string kWrenDraft =
     "\"Character Sheet file v. 1\"\n"
@@ -115,15 +121,8 @@ const std::string kWrenDraft =
     "end\n"
     "list Charms catname Charms var CharmBeads 0 loc 10 140 200 100\n"
     "  item \"Eel Tooth\" cat \"Charm\" level \"1\" cost 2\n"
-    "end\n"
-    "dialog Main 200 90\n"
-    "loc 430 10\n"
-    "open\n"
-    "text \"Glasswater crew member\" 5 5 150 10 left\n"
-    "formula \"CallingBeads + CharmBeads\" 5 20 40 10 right BeadsOwed\n"
-    "formula \"GearWeight\" 5 35 40 10 right Load\n"
     "end\n" +
-    attributesDialog("430 135", "Heron's Rest", 3, 1, 2) + "end\n";
+    kMainDialog + attributesDialog("430 135", "Heron's Rest", 3, 1, 2) + "end\n";
 
 const std::string kOskarDraft =
     "\"Character Sheet file v. 1\"\n"
@@ -147,15 +146,8 @@ const std::string kOskarDraft =
     "list Charms catname Charms var CharmBeads 0 loc 10 140 200 100\n"
     "  item \"Heron Feather\" cat \"Charm;Rare\" level \"1\" cost 5\n"
     "  item \"Eel Tooth\" cat \"Charm\" level \"1\" cost 2\n"
-    "end\n"
-    "dialog Main 200 90\n"
-    "loc 430 10\n"
-    "open\n"
-    "text \"Glasswater crew member\" 5 5 150 10 left\n"
-    "formula \"CallingBeads + CharmBeads\" 5 20 40 10 right BeadsOwed\n"
-    "formula \"GearWeight\" 5 35 40 10 right Load\n"
     "end\n" +
-    attributesDialog("430 135", "Heron's Rest", 1, 3, 2) + "end\n";
+    kMainDialog + attributesDialog("430 135", "Heron's Rest", 1, 3, 2) + "end\n";
 
 struct Sample {
     const char* file;
