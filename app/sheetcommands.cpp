@@ -8,6 +8,8 @@
 #include "app/charsheetwindow.h"
 #include "app/frame.h"
 #include "app/gameprefsdialog.h"
+#include "app/gamesystemchooser.h"
+#include "app/helpdispatch.h"
 #include "app/listcommands.h"
 #include "app/listwindow.h"
 #include "app/loaddatasheetdialog.h"
@@ -20,6 +22,7 @@
 #include "items/prereqcheck.h"
 #include "items/recalc.h"
 #include "model/gamesystem.h"
+#include "model/helpfiles.h"
 #include "model/keywords.h"
 #include "model/sheet.h"
 #include "output/filtercopy.h"
@@ -46,14 +49,11 @@ struct UnavailableCommand {
 const UnavailableCommand kUnavailable[] = {
     {IDM_PRINT_TEMPLATE, "Print Through Template"},
     {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
-    {IDM_HELP_GAME_SYSTEM_CONTENTS, "Game System Contents"},
-    {IDM_HELP_TUTORIAL, "Game System Tutorial"},
     {IDM_NAME_FINDER, "Name Finder"},
     {IDM_DETAILS, "Details"},
     {IDM_CHARSHEET_INFO, "Character Sheet Info"},
     {IDM_DEFINES, "Defines"},
     {IDM_DATA_MENU, "Data Menu"},
-    {IDM_SUPPLEMENT_CONTENTS, "Supplement Contents"},
     {IDM_SELECT_FROM_MASTER, "Select from Master List"},
     {IDM_SEARCH, "Search"},
     {IDM_SEARCH_AGAIN, "Search Again"},
@@ -67,6 +67,14 @@ const UnavailableCommand* findUnavailable(UINT id)
 }
 
 void reportUnavailable(const char* name) { showMessage("%s is not available yet.", name); }
+
+// The contents (no keyword) or a topic of the sheet's help file, when it names one.
+void showSheetHelp(HWND window, Sheet* sheet, const char* keyword)
+{
+    std::string path;
+    if (sheet->help[0] && locateHelpFile(sheet->help, path, true, sheet->gameSystem ? sheet->gameSystem->name : ""))
+        showHelp(window, path.c_str(), keyword, keyword != nullptr);
+}
 
 void sendToFocus(UINT msg)
 {
@@ -195,6 +203,9 @@ LRESULT charsheetProcCommand(Sheet* sheet, HWND window, UINT msg, WPARAM wParam,
         return 0;
     case IDM_OVERLAP_WINDOWS: appPreferences.overlappingWindows = !appPreferences.overlappingWindows; return 0;
     case IDM_PICTURE_LIBRARY: pictureLibraryCommand(sheet, window); return 0;
+    case IDM_HELP_GAME_SYSTEM_CONTENTS: showSheetHelp(window, sheet, nullptr); return 0;
+    case IDM_HELP_TUTORIAL: showSheetHelp(window, sheet, "Tutorial"); return 0;
+    case IDM_SUPPLEMENT_CONTENTS: showGameSystemContents(appState.frameWindow, true); return 0;
     default: break;
     }
     if (const UnavailableCommand* unavailable = findUnavailable(id)) {
@@ -214,6 +225,8 @@ void updateSheetMenu(HMENU menu, Sheet* sheet, HWND)
         return;
     for (const UnavailableCommand& command : kUnavailable)
         EnableMenuItem(menu, command.id, MF_BYCOMMAND | MF_GRAYED);
+    for (UINT id : {IDM_HELP_GAME_SYSTEM_CONTENTS, IDM_HELP_TUTORIAL})
+        EnableMenuItem(menu, id, MF_BYCOMMAND | (sheet->help[0] ? MF_ENABLED : MF_GRAYED));
     EnableMenuItem(menu, IDM_RELOAD_SHEET_SCRIPT,
                    MF_BYCOMMAND | (sheet->script && *sheet->script ? MF_ENABLED : MF_GRAYED));
     CheckMenuItem(menu, IDM_OVERLAP_WINDOWS,

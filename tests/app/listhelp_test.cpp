@@ -77,4 +77,19 @@ TEST_F(ListHelp, GameSystemInfoInADialogWindowShowsTheDialogsTopic)
     EXPECT_EQ(shown(), sourceDirectory + "\\dialogs\\by-title.htm");
 }
 
+TEST_F(ListHelp, ContentsAndTutorialComeFromTheSheetsHelpFile)
+{
+    HWND window = listWindow(sheet, 0);
+    ASSERT_TRUE(window);
+    sheet->help[0] = '\0';
+    command(window, IDM_HELP_GAME_SYSTEM_CONTENTS);   // no help file: nothing
+    strcpy(sheet->help, "crew.help");
+    describe("Contents=intro.htm\r\nTutorial=first/steps.htm\r\n");
+    command(window, IDM_HELP_GAME_SYSTEM_CONTENTS);
+    EXPECT_EQ(shown(), sourceDirectory + "\\intro.htm");
+    DeleteFileA(sandbox.folder().file("shown.txt").c_str());
+    command(window, IDM_HELP_TUTORIAL);
+    EXPECT_EQ(shown(), sourceDirectory + "\\first\\steps.htm");
+}
+
 }   // namespace
