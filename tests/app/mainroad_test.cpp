@@ -411,12 +411,15 @@ TEST_F(MainRoad, ANewCharacterIsBuiltSavedOpenedAgainPrintedAndCopied)
     choose("Bargemaster");
     EXPECT_EQ(seam.pending(), 0u);
     EXPECT_EQ(rowNames(callings), (std::vector<std::string>{"Bargemaster"}));
+    // Closed before another list opens: the test programs share one Wine desktop, and
+    // another program taking the foreground gives it back to the select-item window,
+    // which rightly brings its own list window up again.
+    closeSelectWindow();
     HWND gear = openList("Gear");
     EXPECT_EQ(rowNames(gear), (std::vector<std::string>{"Pole Hook", "Tide Lamp"}));
     EXPECT_EQ(value("CallingBeads"), "14");
     EXPECT_EQ(value("GearWeight"), "5");
     EXPECT_TRUE(changed());
-    closeSelectWindow();
 
     // A mooring line, which comes with its knot option: in its item dialog a click on
     // the option's row, then on the upper half of the row's spin glyph, ties the next
