@@ -24,6 +24,7 @@
 #include "services/appstate.h"
 #include "services/paths.h"
 #include "services/settings.h"
+#include "support/bmpfile.h"
 #include "support/cursorlock.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
@@ -375,24 +376,8 @@ TEST_F(SheetWindow, ColoursComeFromTheFontRecordsAndTheDialogBackground)
 // A 4 by 2 picture: red, green, blue and white over four black pixels.
 void writeSkinBitmap(const std::string& path)
 {
-    const unsigned char rows[2][12] = {
-        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},               // bottom row first
-        {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255},   // blue-green-red order
-    };
-    BITMAPFILEHEADER file = {};
-    BITMAPINFOHEADER info = {};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = file.bfOffBits + sizeof rows;
-    info.biSize = sizeof info;
-    info.biWidth = 4;
-    info.biHeight = 2;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    info.biSizeImage = sizeof rows;
-    std::string bytes((const char*)&file, sizeof file);
-    bytes.append((const char*)&info, sizeof info);
-    bytes.append((const char*)rows, sizeof rows);
+    const COLORREF top[4] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 255)};
+    std::string bytes = bmpFileBytes(4, 2, [&](int x, int y) { return y == 0 ? top[x] : RGB(0, 0, 0); });
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
     WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, nullptr);

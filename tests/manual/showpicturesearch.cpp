@@ -11,37 +11,10 @@
 #include "resources/resource.h"
 #include "services/paths.h"
 #include "services/settings.h"
+#include "tests/support/bmpfile.h"
 #include "tools/picturesearchdialog.h"
 
 namespace {
-
-// A 24-bit BMP file painted by the function.
-template <class Paint>
-std::string bmpFile(int width, int height, Paint paint)
-{
-    int rowBytes = (width * 3 + 3) & ~3;
-    std::string pixels;
-    for (int y = height - 1; y >= 0; y--) {
-        std::string row;
-        for (int x = 0; x < width; x++) {
-            COLORREF c = paint(x, y);
-            row += {(char)GetBValue(c), (char)GetGValue(c), (char)GetRValue(c)};
-        }
-        row.resize(rowBytes, '\0');
-        pixels += row;
-    }
-    BITMAPINFOHEADER info = {};
-    info.biSize = sizeof info;
-    info.biWidth = width;
-    info.biHeight = height;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    BITMAPFILEHEADER file = {};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = file.bfOffBits + (DWORD)pixels.size();
-    return std::string((const char*)&file, sizeof file) + std::string((const char*)&info, sizeof info) + pixels;
-}
 
 void writeFile(const std::string& path, const std::string& bytes)
 {
@@ -77,9 +50,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     std::string library = joinPath(temp, "picturesearch-sample");
     CreateDirectoryA(library.c_str(), nullptr);
     writeFile(joinPath(library, "ember.bmp"),
-              bmpFile(96, 64, [](int x, int y) { return RGB(200 + x / 2, 40 + y, 20); }));
-    writeFile(joinPath(library, "moss.bmp"), bmpFile(64, 96, [](int x, int y) { return RGB(30, 90 + y, 40 + x); }));
-    writeFile(joinPath(library, "tower.bmp"), bmpFile(64, 64, [](int x, int y) {
+              bmpFileBytes(96, 64, [](int x, int y) { return RGB(200 + x / 2, 40 + y, 20); }));
+    writeFile(joinPath(library, "moss.bmp"),
+              bmpFileBytes(64, 96, [](int x, int y) { return RGB(30, 90 + y, 40 + x); }));
+    writeFile(joinPath(library, "tower.bmp"), bmpFileBytes(64, 64, [](int x, int y) {
                   return (x > 24 && x < 40) || y > 56 ? RGB(110, 110, 120) : RGB(150, 190, 230);
               }));
     writeFile(joinPath(library, "heraldry.pdsc"),

@@ -10,6 +10,7 @@
 #include "app/sheetfixture.h"
 #include "resources/resource.h"
 #include "services/fileservices.h"
+#include "support/bmpfile.h"
 #include "support/clipboardlock.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
@@ -56,23 +57,6 @@ struct FileDialogAnswer {
         return TRUE;
     }
 };
-
-std::string bmpFile(int width, int height)
-{
-    int rowBytes = (width * 3 + 3) & ~3;
-    std::string pixels(rowBytes * height, '\x40');
-    BITMAPINFOHEADER info = {};
-    info.biSize = sizeof info;
-    info.biWidth = width;
-    info.biHeight = height;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    BITMAPFILEHEADER file = {};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = file.bfOffBits + (DWORD)pixels.size();
-    return std::string((const char*)&file, sizeof file) + std::string((const char*)&info, sizeof info) + pixels;
-}
 
 // pictures.chr open: Crest holds a PNG, Shield a DIB, Blank nothing.
 class PictureMenu : public SheetFixture {
@@ -176,7 +160,7 @@ TEST_F(PictureMenu, DeleteEmptiesTheFieldAndMarksTheSheet)
 
 TEST_F(PictureMenu, ReadFileReplacesThePictureOrSaysWhyNot)
 {
-    folder.write("small.bmp", bmpFile(6, 4));
+    folder.write("small.bmp", bmpFileBytes(6, 4, RGB(0x40, 0x40, 0x40)));
     folder.write("words.bmp", "not a picture");
     FileDialogAnswer answer;
     answer.reply = folder.file("small.bmp");

@@ -12,6 +12,7 @@
 #include "script/scriptrun.h"
 #include "services/fileservices.h"
 #include "services/settings.h"
+#include "support/bmpfile.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
@@ -22,32 +23,6 @@
 namespace {
 
 constexpr COLORREF red = RGB(255, 0, 0), green = RGB(0, 160, 0), grey = RGB(128, 128, 128);
-
-// A BMP file of one colour.
-std::string bmpFile(int width, int height, COLORREF colour)
-{
-    int rowBytes = (width * 3 + 3) & ~3;
-    std::string pixels;
-    for (int y = 0; y < height; y++) {
-        std::string row;
-        for (int x = 0; x < width; x++)
-            row += {(char)GetBValue(colour), (char)GetGValue(colour), (char)GetRValue(colour)};
-        row.resize(rowBytes, '\0');
-        pixels += row;
-    }
-    BITMAPINFOHEADER info = {};
-    info.biSize = sizeof info;
-    info.biWidth = width;
-    info.biHeight = height;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    info.biSizeImage = (DWORD)pixels.size();
-    BITMAPFILEHEADER file = {};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = file.bfOffBits + (DWORD)pixels.size();
-    return std::string((const char*)&file, sizeof file) + std::string((const char*)&info, sizeof info) + pixels;
-}
 
 const char kLibrary[] =
     "[Synonyms]\r\n"
@@ -118,9 +93,9 @@ protected:
         SheetFixture::SetUp();
         if (HasFatalFailure())
             return;
-        library.write("red.bmp", bmpFile(8, 8, red));
-        library.write("green.bmp", bmpFile(8, 8, green));
-        library.write("knight.bmp", bmpFile(8, 8, grey));
+        library.write("red.bmp", bmpFileBytes(8, 8, red));
+        library.write("green.bmp", bmpFileBytes(8, 8, green));
+        library.write("knight.bmp", bmpFileBytes(8, 8, grey));
         library.write("broken.bmp", "BM not a picture");
         library.write("lib.pdsc", kLibrary);
         writeSetting("Picture Library", "Directory", library.path().c_str());
@@ -307,7 +282,7 @@ TEST_F(PictureLibrary, EditedKeywordsShowAtOnceAndAreSavedWhenTheUserSaysSo)
 
 TEST_F(PictureLibrary, ScanningAddsPicturesNoDescriptionListsOnce)
 {
-    library.write("sub\\deep.bmp", bmpFile(4, 4, red));
+    library.write("sub\\deep.bmp", bmpFileBytes(4, 4, red));
     library.write("readme.txt", "words");
     SaveDialogAnswer answer(library.file("found.pdsc"));
     DialogSeam seam;
@@ -572,7 +547,7 @@ TEST_F(PictureLibrary, BrowseOpensTheLibraryFolderAndItsChoiceFillsTheField)
 TEST_F(PictureLibrary, ChoosingAnotherFolderInOptionsLoadsItsDescriptionsAndKeepsTheChoice)
 {
     TempFolder other;
-    other.write("tower.bmp", bmpFile(4, 4, grey));
+    other.write("tower.bmp", bmpFileBytes(4, 4, grey));
     other.write("castle.pdsc", "[Files]\r\ntower.bmp: tower stone\r\n");
     FolderAnswer answer(other.path());
     DialogSeam seam;
