@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/wiring.h"
 #include "bench/benchclock.h"
 #include "items/listinsert.h"
 #include "model/gamesystem.h"
@@ -20,6 +19,7 @@
 #include "model/itemfind.h"
 #include "model/ownedtext.h"
 #include "model/sheet.h"
+#include "windows/frame/wiring.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/startup.h"
-#include "app/wiring.h"
 #include "services/modaldialog.h"
 #include "services/settings.h"
 #include "tests/support/registrytree.h"
+#include "windows/frame/startup.h"
+#include "windows/frame/wiring.h"
 
 // Every message the program would show is printed and answered at once, so that a
 // failure shows and nothing waits for a user.

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/wiring.h"
 #include "bench/benchapp.h"
 #include "lang/symtab.h"
 #include "model/charsheetfile.h"
@@ -37,6 +36,7 @@
 #include "services/settings.h"
 #include "tests/support/datasheetwriter.h"
 #include "tests/support/registrytree.h"
+#include "windows/frame/wiring.h"
 
 namespace {
 

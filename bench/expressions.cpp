@@ -13,10 +13,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/wiring.h"
 #include "lang/exprapi.h"
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
+#include "windows/frame/wiring.h"
 
 namespace {
 

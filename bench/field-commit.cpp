@@ -13,11 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/charsheetwindow.h"
-#include "app/dialogfieldvalues.h"
-#include "app/openfile.h"
-#include "app/startup.h"
-#include "app/wiring.h"
 #include "bench/benchapp.h"
 #include "bench/benchclock.h"
 #include "lang/exprapi.h"
@@ -27,6 +22,11 @@
 #include "services/modaldialog.h"
 #include "services/settings.h"
 #include "tests/support/registrytree.h"
+#include "windows/frame/openfile.h"
+#include "windows/frame/startup.h"
+#include "windows/frame/wiring.h"
+#include "windows/sheets/charsheetwindow.h"
+#include "windows/sheets/dialogfieldvalues.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <string>
 
-#include "app/wiring.h"
 #include "bench/benchclock.h"
 #include "lang/symtab.h"
 #include "model/charsheetfile.h"
 #include "model/sheet.h"
 #include "model/tokenfile.h"
-#include "output/filterrun.h"
 #include "services/appstate.h"
+#include "windows/frame/wiring.h"
+#include "windows/printing/filterrun.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/wiring.h"
 #include "bench/benchclock.h"
 #include "items/itemindex.h"
 #include "items/itemvalue.h"
@@ -29,6 +28,7 @@
 #include "services/appstate.h"
 #include "services/random.h"
 #include "services/strutil.h"
+#include "windows/frame/wiring.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/wiring.h"
 #include "bench/benchclock.h"
-#include "output/textlayout.h"
+#include "windows/frame/wiring.h"
+#include "windows/printing/textlayout.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 #include <cstdio>
 #include <string>
 
-#include "app/charsheetwindow.h"
-#include "app/listcommands.h"
-#include "app/listwindow.h"
-#include "app/openfile.h"
 #include "bench/benchapp.h"
 #include "bench/benchclock.h"
 #include "model/item.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
+#include "windows/frame/openfile.h"
+#include "windows/lists/listcommands.h"
+#include "windows/lists/listwindow.h"
+#include "windows/sheets/charsheetwindow.h"
 
 namespace {
 

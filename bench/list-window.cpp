@@ -9,12 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/charsheetwindow.h"
-#include "app/listformat.h"
-#include "app/listwindow.h"
-#include "app/openfile.h"
-#include "app/startup.h"
-#include "app/wiring.h"
 #include "bench/benchapp.h"
 #include "bench/benchclock.h"
 #include "model/item.h"
@@ -24,6 +18,12 @@
 #include "services/modaldialog.h"
 #include "services/settings.h"
 #include "tests/support/registrytree.h"
+#include "windows/frame/openfile.h"
+#include "windows/frame/startup.h"
+#include "windows/frame/wiring.h"
+#include "windows/lists/listformat.h"
+#include "windows/lists/listwindow.h"
+#include "windows/sheets/charsheetwindow.h"
 
 namespace {
 

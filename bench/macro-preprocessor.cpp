@@ -10,13 +10,13 @@
 #include <cstring>
 #include <string>
 
-#include "app/wiring.h"
 #include "lang/symtab.h"
 #include "model/macroinput.h"
 #include "model/sheet.h"
 #include "model/tokenfile.h"
 #include "services/appstate.h"
 #include "services/messages.h"
+#include "windows/frame/wiring.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/wiring.h"
 #include "bench/benchclock.h"
 #include "items/itemindex.h"
 #include "items/prereqcheck.h"
@@ -23,6 +22,7 @@
 #include "model/ownedtext.h"
 #include "model/sheet.h"
 #include "services/appstate.h"
+#include "windows/frame/wiring.h"
 
 namespace {
 

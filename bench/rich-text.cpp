@@ -12,10 +12,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/wiring.h"
 #include "bench/benchclock.h"
-#include "output/rtfdocument.h"
 #include "services/messages.h"
+#include "windows/frame/wiring.h"
+#include "windows/printing/rtfdocument.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <string>
 
-#include "app/wiring.h"
 #include "lang/symtab.h"
 #include "lang/valuetext.h"
 #include "model/sheet.h"
 #include "script/scriptrun.h"
 #include "services/messages.h"
 #include "services/numformat.h"
+#include "windows/frame/wiring.h"
 
 namespace {
 

@@ -10,10 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/charsheetwindow.h"
-#include "app/listwindow.h"
-#include "app/openfile.h"
-#include "app/selectitemcommand.h"
 #include "bench/benchapp.h"
 #include "bench/benchclock.h"
 #include "items/selectionrules.h"
@@ -24,6 +20,10 @@
 #include "model/sheet.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
+#include "windows/frame/openfile.h"
+#include "windows/lists/listwindow.h"
+#include "windows/selectitem/selectitemcommand.h"
+#include "windows/sheets/charsheetwindow.h"
 
 namespace {
 

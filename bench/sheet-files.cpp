@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/wiring.h"
 #include "lang/symtab.h"
 #include "model/charsheetfile.h"
 #include "model/gamesystem.h"
@@ -21,6 +20,7 @@
 #include "services/messages.h"
 #include "services/settings.h"
 #include "tests/support/registrytree.h"
+#include "windows/frame/wiring.h"
 
 namespace {
 

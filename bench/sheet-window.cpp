@@ -9,10 +9,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/charsheetwindow.h"
-#include "app/openfile.h"
-#include "app/startup.h"
-#include "app/wiring.h"
 #include "bench/benchapp.h"
 #include "bench/benchclock.h"
 #include "model/sheet.h"
@@ -20,6 +16,10 @@
 #include "services/modaldialog.h"
 #include "services/settings.h"
 #include "tests/support/registrytree.h"
+#include "windows/frame/openfile.h"
+#include "windows/frame/startup.h"
+#include "windows/frame/wiring.h"
+#include "windows/sheets/charsheetwindow.h"
 
 namespace {
 

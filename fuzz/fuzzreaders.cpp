@@ -29,7 +29,6 @@
 #include <string>
 #include <vector>
 
-#include "app/wiring.h"
 #include "fuzz/allocations.h"
 #include "fuzz/mutator.h"
 #include "lang/exprapi.h"
@@ -41,9 +40,6 @@
 #include "model/keyedfile.h"
 #include "model/sheet.h"
 #include "model/textproperties.h"
-#include "output/filterfile.h"
-#include "output/filterrun.h"
-#include "output/rtfdocument.h"
 #include "script/scriptfile.h"
 #include "script/scriptrun.h"
 #include "services/modaldialog.h"
@@ -51,6 +47,10 @@
 #include "services/picture.h"
 #include "services/random.h"
 #include "services/settings.h"
+#include "windows/frame/wiring.h"
+#include "windows/printing/filterfile.h"
+#include "windows/printing/filterrun.h"
+#include "windows/printing/rtfdocument.h"
 
 namespace {
 

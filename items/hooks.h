@@ -1,5 +1,5 @@
 // The calls the items layer makes into the layers above it. wireProgram
-// (app/wiring.cpp) sets every one before anything else runs, in the program and in the
+// (windows/frame/wiring.cpp) sets every one before anything else runs, in the program and in the
 // tests alike; nothing else sets them.
 #pragma once
 #include <windows.h>

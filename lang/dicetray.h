@@ -22,7 +22,7 @@ struct RolledDie {
 };
 
 // An ordered list of rolled dice; the tray owns them. The die roller draws a tray (see
-// tools/dicedisplay.h) and lays it out once after each change.
+// windows/tools/dicedisplay.h) and lays it out once after each change.
 class DiceTray {
 public:
     DiceTray() = default;

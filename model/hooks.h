@@ -1,5 +1,5 @@
 // The calls the sheet model makes into the layers above it. wireProgram
-// (app/wiring.cpp) sets every one before anything else runs, in the program and in the
+// (windows/frame/wiring.cpp) sets every one before anything else runs, in the program and in the
 // tests alike; nothing else sets them.
 #pragma once
 
@@ -28,7 +28,7 @@ struct ModelHooks {
     // the file adds none of its own.
     void (*fileErrorShown)();
 
-    // The progress window of a data sheet read (app/readdatasheetdialog.h): made or
+    // The progress window of a data sheet read (windows/gamesystems/readdatasheetdialog.h): made or
     // taken back for a read (null when it cannot be made), given up by the read, its
     // texts set by control id, shown, and laid out around the data sheet's logo.
     HWND (*openReadProgress)();

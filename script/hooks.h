@@ -1,5 +1,5 @@
 // The calls the script layer makes into the windows layer. wireProgram
-// (app/wiring.cpp) sets every one before anything else runs, in the program and in the
+// (windows/frame/wiring.cpp) sets every one before anything else runs, in the program and in the
 // tests alike; nothing else sets them.
 #pragma once
 #include <windows.h>
@@ -78,7 +78,7 @@ struct ScriptHooks {
     // gets the result text, or stays as it was when the roll failed or gave nothing.
     void (*rollWithDieRoller)(const char* spec, std::string& result);
     // Help from a located help file by its kind (contents without a keyword), and an
-    // item's topic from the first help file that lists it (app/helpdispatch.h).
+    // item's topic from the first help file that lists it (windows/frame/helpdispatch.h).
     void (*showHelp)(HWND owner, const char* helpFile, const char* keyword, bool partial);
     void (*findHelpTopic)(HWND owner, const Sheet* sheet, const char* helpFile, const char* gameSystemName,
                           const char* category, const char* text);

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/appsettings.h"
 #include "model/gamesystem.h"
 #include "model/itemfind.h"
 #include "resources/resource.h"
@@ -10,6 +9,7 @@
 #include "services/paths.h"
 #include "services/settings.h"
 #include "support/filetestutil.h"
+#include "windows/frame/appsettings.h"
 
 namespace {
 

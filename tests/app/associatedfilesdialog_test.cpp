@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/associatedfilesdialog.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
@@ -18,6 +17,7 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/sheets/associatedfilesdialog.h"
 
 namespace {
 

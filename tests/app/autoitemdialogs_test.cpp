@@ -1,4 +1,4 @@
-#include "app/autoitemdialogs.h"
+#include "windows/itemdialogs/autoitemdialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -6,13 +6,13 @@
 
 #include <vector>
 
-#include "app/buttonbar.h"
-#include "app/framebars.h"
-#include "app/statusbar.h"
-#include "app/tooltip.h"
 #include "resources/resource.h"
 #include "services/appmessages.h"
 #include "services/appstate.h"
+#include "windows/frame/buttonbar.h"
+#include "windows/frame/framebars.h"
+#include "windows/frame/statusbar.h"
+#include "windows/frame/tooltip.h"
 
 // What the frame received from its bars.
 struct BarFrameLog {

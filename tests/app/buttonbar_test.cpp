@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/buttonbar.h"
 #include "barframe.h"
 #include "support/cursorlock.h"
 #include "support/dialogseam.h"
 #include "support/windowdriver.h"
+#include "windows/frame/buttonbar.h"
 
 namespace {
 

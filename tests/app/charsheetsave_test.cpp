@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/charsheetsave.h"
-#include "app/sheetdialogwindow.h"
 #include "resources/resource.h"
 #include "sheetfixture.h"
+#include "windows/sheets/charsheetsave.h"
+#include "windows/sheets/sheetdialogwindow.h"
 
 namespace {
 

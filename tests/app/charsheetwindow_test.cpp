@@ -5,15 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/charsheetsave.h"
-#include "app/charsheetwindow.h"
-#include "app/frame.h"
-#include "app/openfile.h"
-#include "app/sheetdialogcontrols.h"
-#include "app/sheetdialogwindow.h"
-#include "app/startup.h"
-#include "app/throttle.h"
-#include "app/tipswindow.h"
 #include "lang/exprapi.h"
 #include "lang/symtab.h"
 #include "lang/valuetext.h"
@@ -29,6 +20,15 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/frame/frame.h"
+#include "windows/frame/openfile.h"
+#include "windows/frame/startup.h"
+#include "windows/frame/throttle.h"
+#include "windows/frame/tipswindow.h"
+#include "windows/sheets/charsheetsave.h"
+#include "windows/sheets/charsheetwindow.h"
+#include "windows/sheets/sheetdialogcontrols.h"
+#include "windows/sheets/sheetdialogwindow.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogfieldvalues.h"
 #include "resources/resource.h"
 #include "services/fileservices.h"
 #include "sheetfixture.h"
+#include "windows/sheets/dialogfieldvalues.h"
 
 namespace {
 

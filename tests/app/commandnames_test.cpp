@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/commandnames.h"
 #include "lang/symtab.h"
 #include "lang/valuetext.h"
 #include "resources/resource.h"
@@ -14,6 +13,7 @@
 #include "script/scriptrun.h"
 #include "sheetfixture.h"
 #include "support/dialogseam.h"
+#include "windows/frame/commandnames.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/commandtable.h"
+#include "windows/frame/commandtable.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/readdatasheetdialog.h"
 #include "resources/resource.h"
 #include "services/picture.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/gamesystems/readdatasheetdialog.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogfieldvalues.h"
-#include "app/sheetdialogwindow.h"
 #include "model/keywords.h"
 #include "sheetfixture.h"
+#include "windows/sheets/dialogfieldvalues.h"
+#include "windows/sheets/sheetdialogwindow.h"
 
 namespace {
 

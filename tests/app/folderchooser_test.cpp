@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/folderchooser.h"
 #include "services/appstate.h"
 #include "support/filetestutil.h"
+#include "windows/frame/folderchooser.h"
 
 namespace {
 

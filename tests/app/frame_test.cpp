@@ -3,14 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
-#include "app/framebars.h"
-#include "app/newfiledialog.h"
-#include "app/recentfiles.h"
-#include "app/sheetrequests.h"
-#include "app/startup.h"
-#include "app/throttle.h"
-#include "app/tipswindow.h"
 #include "model/datasheetload.h"
 #include "model/gamesystem.h"
 #include "model/sheet.h"
@@ -22,7 +14,15 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
-#include "tools/dieroller.h"
+#include "windows/frame/frame.h"
+#include "windows/frame/framebars.h"
+#include "windows/frame/newfiledialog.h"
+#include "windows/frame/recentfiles.h"
+#include "windows/frame/startup.h"
+#include "windows/frame/throttle.h"
+#include "windows/frame/tipswindow.h"
+#include "windows/sheets/sheetrequests.h"
+#include "windows/tools/dieroller.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "app/framebars.h"
 #include "barframe.h"
+#include "windows/frame/framebars.h"
 
 namespace {
 

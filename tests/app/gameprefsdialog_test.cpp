@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "app/gameprefsdialog.h"
 #include "model/gameprefs.h"
 #include "model/gamesystem.h"
 #include "model/itemfind.h"
@@ -19,6 +18,7 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/gamesystems/gameprefsdialog.h"
 
 namespace {
 

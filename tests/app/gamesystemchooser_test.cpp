@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
-#include "app/gamesystemchooser.h"
-#include "app/startup.h"
 #include "model/gameprefs.h"
 #include "model/gamesystem.h"
 #include "model/itemfind.h"
@@ -25,6 +22,9 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/frame/frame.h"
+#include "windows/frame/startup.h"
+#include "windows/gamesystems/gamesystemchooser.h"
 
 namespace {
 

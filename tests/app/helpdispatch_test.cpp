@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/helpdispatch.h"
 #include "model/datafileentry.h"
 #include "model/gamesystem.h"
 #include "model/itemfind.h"
@@ -19,6 +18,7 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/registrytree.h"
+#include "windows/frame/helpdispatch.h"
 
 namespace {
 

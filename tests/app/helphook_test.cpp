@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "app/helphook.h"
 #include "services/appstate.h"
 #include "services/modaldialog.h"
 #include "support/dialogseam.h"
+#include "windows/frame/helphook.h"
 
 namespace {
 

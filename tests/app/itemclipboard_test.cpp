@@ -1,5 +1,5 @@
-#include "app/sortdialog.h"
 #include "listeditingfixture.h"
+#include "windows/lists/sortdialog.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "app/listtoolsmenu.h"
 #include "listeditingfixture.h"
+#include "windows/lists/listtoolsmenu.h"
 
 namespace {
 

@@ -9,13 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/charsheetwindow.h"
-#include "app/itemclipboard.h"
-#include "app/listcommands.h"
-#include "app/listdragdrop.h"
-#include "app/listwindow.h"
-#include "app/openfile.h"
-#include "app/startup.h"
 #include "items/itemlinks.h"
 #include "items/listsort.h"
 #include "model/item.h"
@@ -30,6 +23,13 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/frame/openfile.h"
+#include "windows/frame/startup.h"
+#include "windows/lists/itemclipboard.h"
+#include "windows/lists/listcommands.h"
+#include "windows/lists/listdragdrop.h"
+#include "windows/lists/listwindow.h"
+#include "windows/sheets/charsheetwindow.h"
 
 namespace listediting {
 

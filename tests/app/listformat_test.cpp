@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/editaltformatdialog.h"
-#include "app/listformat.h"
 #include "lang/symtab.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
@@ -19,6 +17,8 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/lists/editaltformatdialog.h"
+#include "windows/lists/listformat.h"
 
 // Counts the C++ allocations of this test program while `countingAllocations` is set,
 // to show that painting a row asks for no memory.

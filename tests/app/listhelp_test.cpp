@@ -8,9 +8,9 @@
 #include <string>
 
 #include "app/listeditingfixture.h"
-#include "app/sheetdialogwindow.h"
 #include "model/ownedtext.h"
 #include "services/paths.h"
+#include "windows/sheets/sheetdialogwindow.h"
 
 namespace {
 

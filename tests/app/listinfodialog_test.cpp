@@ -5,12 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/charsheetsave.h"
-#include "app/charsheetwindow.h"
-#include "app/listinfodialog.h"
-#include "app/listwindow.h"
-#include "app/openfile.h"
-#include "app/startup.h"
 #include "lang/symtab.h"
 #include "model/gamesystem.h"
 #include "model/item.h"
@@ -23,6 +17,12 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/frame/openfile.h"
+#include "windows/frame/startup.h"
+#include "windows/lists/listinfodialog.h"
+#include "windows/lists/listwindow.h"
+#include "windows/sheets/charsheetsave.h"
+#include "windows/sheets/charsheetwindow.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "app/listsummarydialog.h"
 #include "model/item.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
 #include "services/help.h"
 #include "support/dialogseam.h"
 #include "support/windowdriver.h"
+#include "windows/lists/listsummarydialog.h"
 
 namespace {
 

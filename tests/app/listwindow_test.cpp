@@ -5,12 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/charsheetwindow.h"
-#include "app/listformat.h"
-#include "app/listwindow.h"
-#include "app/openfile.h"
-#include "app/startup.h"
-#include "app/windowpacking.h"
 #include "model/item.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
@@ -23,6 +17,12 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/frame/openfile.h"
+#include "windows/frame/startup.h"
+#include "windows/lists/listformat.h"
+#include "windows/lists/listwindow.h"
+#include "windows/sheets/charsheetwindow.h"
+#include "windows/sheets/windowpacking.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/loaddatasheetdialog.h"
 #include "model/datafileentry.h"
 #include "model/datasheetload.h"
 #include "model/datasheetloading.h"
@@ -20,6 +19,7 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/gamesystems/loaddatasheetdialog.h"
 
 namespace {
 

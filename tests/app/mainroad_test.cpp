@@ -16,10 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/charsheetwindow.h"
-#include "app/selectitemcommand.h"
-#include "app/startup.h"
-#include "app/throttle.h"
 #include "items/selectitemwindow.h"
 #include "lang/exprapi.h"
 #include "lang/valuetext.h"
@@ -28,8 +24,6 @@
 #include "model/item.h"
 #include "model/itemfind.h"
 #include "model/sheet.h"
-#include "output/printers.h"
-#include "output/printpreview.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
 #include "services/fileservices.h"
@@ -40,6 +34,12 @@
 #include "support/filetestutil.h"
 #include "support/testprinter.h"
 #include "support/windowdriver.h"
+#include "windows/frame/startup.h"
+#include "windows/frame/throttle.h"
+#include "windows/printing/printers.h"
+#include "windows/printing/printpreview.h"
+#include "windows/selectitem/selectitemcommand.h"
+#include "windows/sheets/charsheetwindow.h"
 
 namespace {
 

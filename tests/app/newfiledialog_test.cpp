@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/newfiledialog.h"
 #include "model/filetypecache.h"
 #include "model/gamesystem.h"
 #include "model/gamesysteminfo.h"
@@ -12,6 +11,7 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/frame/newfiledialog.h"
 
 namespace {
 

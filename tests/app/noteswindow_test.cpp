@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/noteswindow.h"
 #include "resources/resource.h"
 #include "sheetfixture.h"
+#include "windows/sheets/noteswindow.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
-#include "app/openfile.h"
-#include "app/recentfiles.h"
 #include "services/appstate.h"
 #include "services/fileservices.h"
 #include "services/settings.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
+#include "windows/frame/frame.h"
+#include "windows/frame/openfile.h"
+#include "windows/frame/recentfiles.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/picturecontrol.h"
 #include "lang/exprvalue.h"
 #include "lang/symtab.h"
 #include "model/sheet.h"
@@ -13,6 +12,7 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/sheets/picturecontrol.h"
 
 namespace {
 

@@ -3,8 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/folderchooser.h"
-#include "app/preferencesdialog.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
 #include "services/collator.h"
@@ -15,6 +13,8 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/frame/folderchooser.h"
+#include "windows/frame/preferencesdialog.h"
 
 namespace {
 

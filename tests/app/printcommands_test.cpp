@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "output/printers.h"
-#include "output/printpreview.h"
 #include "resources/resource.h"
 #include "sheetfixture.h"
 #include "support/testprinter.h"
+#include "windows/printing/printers.h"
+#include "windows/printing/printpreview.h"
 
 namespace {
 

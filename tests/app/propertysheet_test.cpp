@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "editors/propertysheet.h"
 #include "resources/resource.h"
 #include "services/help.h"
 #include "services/messages.h"
 #include "services/windowutil.h"
 #include "support/dialogseam.h"
 #include "support/windowdriver.h"
+#include "windows/editors/propertysheet.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/recentfiles.h"
-#include "app/shortenpath.h"
 #include "resources/resource.h"
 #include "services/settings.h"
 #include "support/filetestutil.h"
+#include "windows/frame/recentfiles.h"
+#include "windows/frame/shortenpath.h"
 
 namespace {
 

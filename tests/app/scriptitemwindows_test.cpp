@@ -5,11 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/charsheetwindow.h"
-#include "app/listwindow.h"
-#include "app/openfile.h"
-#include "app/selectitemcommand.h"
-#include "app/startup.h"
 #include "lang/symtab.h"
 #include "model/datasheetload.h"
 #include "model/gamesystem.h"
@@ -23,6 +18,11 @@
 #include "services/settings.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
+#include "windows/frame/openfile.h"
+#include "windows/frame/startup.h"
+#include "windows/lists/listwindow.h"
+#include "windows/selectitem/selectitemcommand.h"
+#include "windows/sheets/charsheetwindow.h"
 
 namespace {
 

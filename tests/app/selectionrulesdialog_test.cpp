@@ -1,4 +1,4 @@
-#include "app/selectionrulesdialog.h"
+#include "windows/rules/selectionrulesdialog.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/checktreewindow.h"
-#include "app/ruledialogs.h"
 #include "items/rulesfile.h"
 #include "items/selectionrules.h"
 #include "model/gamesystem.h"
@@ -26,6 +24,8 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/rules/checktreewindow.h"
+#include "windows/rules/ruledialogs.h"
 
 namespace {
 

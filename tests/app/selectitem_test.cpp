@@ -8,13 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/charsheetwindow.h"
-#include "app/dialogfieldvalues.h"
-#include "app/listwindow.h"
-#include "app/openfile.h"
-#include "app/selectitemcommand.h"
-#include "app/selectitemdialog.h"
-#include "app/startup.h"
 #include "items/selectionrules.h"
 #include "items/selectitemwindow.h"
 #include "model/gamesystem.h"
@@ -31,6 +24,13 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/frame/openfile.h"
+#include "windows/frame/startup.h"
+#include "windows/lists/listwindow.h"
+#include "windows/selectitem/selectitemcommand.h"
+#include "windows/selectitem/selectitemdialog.h"
+#include "windows/sheets/charsheetwindow.h"
+#include "windows/sheets/dialogfieldvalues.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "app/noteswindow.h"
-#include "app/sheetcommands.h"
-#include "app/sheetdialogwindow.h"
 #include "model/gamesystem.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
 #include "services/fileservices.h"
 #include "sheetfixture.h"
-#include "tools/dieroller.h"
+#include "windows/sheets/noteswindow.h"
+#include "windows/sheets/sheetcommands.h"
+#include "windows/sheets/sheetdialogwindow.h"
+#include "windows/tools/dieroller.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <deque>
 #include <fstream>
 
-#include "app/sheetcommands.h"
-#include "app/sheetconversion.h"
-#include "app/updatesheetswindow.h"
 #include "model/charlist.h"
 #include "model/item.h"
 #include "resources/resource.h"
 #include "services/fileservices.h"
 #include "sheetfixture.h"
+#include "windows/conversion/sheetconversion.h"
+#include "windows/conversion/updatesheetswindow.h"
+#include "windows/sheets/sheetcommands.h"
 
 namespace {
 

@@ -8,10 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/charsheetwindow.h"
-#include "app/openfile.h"
-#include "app/startup.h"
-#include "app/throttle.h"
 #include "lang/exprapi.h"
 #include "lang/valuetext.h"
 #include "model/sheet.h"
@@ -23,6 +19,10 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/frame/openfile.h"
+#include "windows/frame/startup.h"
+#include "windows/frame/throttle.h"
+#include "windows/sheets/charsheetwindow.h"
 
 class SheetFixture : public testing::Test {
 protected:

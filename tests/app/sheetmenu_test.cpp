@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
-#include "app/listformat.h"
-#include "app/windowmenu.h"
 #include "model/gamesystem.h"
 #include "resources/resource.h"
 #include "sheetfixture.h"
+#include "windows/frame/frame.h"
+#include "windows/frame/windowmenu.h"
+#include "windows/lists/listformat.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/spin.h"
 #include "services/windowutil.h"
 #include "support/windowdriver.h"
+#include "windows/sheets/spin.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "app/statusbar.h"
-#include "app/tipswindow.h"
-#include "app/tooltip.h"
 #include "barframe.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/frame/statusbar.h"
+#include "windows/frame/tipswindow.h"
+#include "windows/frame/tooltip.h"
 
 namespace {
 

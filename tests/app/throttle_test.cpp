@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "app/throttle.h"
 #include "model/sheet.h"
 #include "services/appmessages.h"
 #include "services/appstate.h"
+#include "windows/frame/throttle.h"
 
 namespace {
 

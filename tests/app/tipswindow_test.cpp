@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "app/tipswindow.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
 #include "services/help.h"
@@ -11,6 +10,7 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/frame/tipswindow.h"
 
 namespace {
 

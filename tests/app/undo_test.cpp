@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "app/sheetdialogwindow.h"
-#include "app/undo.h"
 #include "items/listinsert.h"
 #include "model/item.h"
 #include "resources/resource.h"
 #include "sheetfixture.h"
+#include "windows/sheets/sheetdialogwindow.h"
+#include "windows/sheets/undo.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/windowpacking.h"
 #include "model/sheet.h"
 #include "services/appstate.h"
 #include "services/windowutil.h"
+#include "windows/sheets/windowpacking.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "app/wiring.h"
 #include "items/attrlookup.h"
 #include "items/hooks.h"
 #include "items/itemcost.h"
@@ -21,9 +20,10 @@
 #include "model/hooks.h"
 #include "model/itemcopy.h"
 #include "model/itemfind.h"
-#include "output/filterrun.h"
 #include "services/hooks.h"
 #include "support/filetestutil.h"
+#include "windows/frame/wiring.h"
+#include "windows/printing/filterrun.h"
 
 TEST(Wiring, EveryHookIsSet)
 {

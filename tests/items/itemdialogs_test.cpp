@@ -6,8 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/itemeditdialog.h"
-#include "app/optionlist.h"
 #include "itemfixture.h"
 #include "items/itemvalue.h"
 #include "items/listinsert.h"
@@ -16,6 +14,8 @@
 #include "resources/resource.h"
 #include "support/dialogseam.h"
 #include "support/windowdriver.h"
+#include "windows/itemdialogs/itemeditdialog.h"
+#include "windows/itemdialogs/optionlist.h"
 
 namespace {
 

@@ -7,10 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/datasheetoptionsdialog.h"
-#include "app/optioneditdialog.h"
-#include "app/selectoptiondialog.h"
-#include "editors/itemoptionspage.h"
 #include "itemfixture.h"
 #include "items/newoptiondialog.h"
 #include "items/optiondefs.h"
@@ -23,6 +19,10 @@
 #include "support/clipboardlock.h"
 #include "support/dialogseam.h"
 #include "support/windowdriver.h"
+#include "windows/editors/itemoptionspage.h"
+#include "windows/gamesystems/datasheetoptionsdialog.h"
+#include "windows/itemdialogs/optioneditdialog.h"
+#include "windows/itemdialogs/selectoptiondialog.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <tuple>
 
-#include "app/autoitemdialogs.h"
-#include "app/wiring.h"
 #include "model/gamesystem.h"
 #include "model/item.h"
 #include "model/ownedtext.h"
 #include "model/sheet.h"
+#include "windows/frame/wiring.h"
+#include "windows/itemdialogs/autoitemdialogs.h"
 
 namespace {
 

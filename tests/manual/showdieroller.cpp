@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "app/wiring.h"
 #include "services/appmessages.h"
 #include "services/appstate.h"
 #include "services/random.h"
 #include "services/settings.h"
-#include "tools/dieroller.h"
+#include "windows/frame/wiring.h"
+#include "windows/tools/dieroller.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <cstdlib>
 
-#include "app/startup.h"
-#include "app/wiring.h"
 #include "services/appstate.h"
+#include "windows/frame/startup.h"
+#include "windows/frame/wiring.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
 {

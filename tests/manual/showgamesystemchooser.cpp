@@ -3,12 +3,12 @@
 //   showgamesystemchooser.exe
 #include <windows.h>
 
-#include "app/gamesystemchooser.h"
-#include "app/wiring.h"
 #include "model/gamesystem.h"
 #include "model/itemfind.h"
 #include "services/appstate.h"
 #include "services/paths.h"
+#include "windows/frame/wiring.h"
+#include "windows/gamesystems/gamesystemchooser.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {

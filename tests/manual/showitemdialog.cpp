@@ -11,11 +11,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/itemeditdialog.h"
-#include "app/optioneditdialog.h"
-#include "app/optionlist.h"
-#include "app/selectoptiondialog.h"
-#include "app/wiring.h"
 #include "items/itemcost.h"
 #include "items/optiondefs.h"
 #include "items/optionstep.h"
@@ -26,6 +21,11 @@
 #include "services/paths.h"
 #include "services/settings.h"
 #include "tests/manual/manualsheet.h"
+#include "windows/frame/wiring.h"
+#include "windows/itemdialogs/itemeditdialog.h"
+#include "windows/itemdialogs/optioneditdialog.h"
+#include "windows/itemdialogs/optionlist.h"
+#include "windows/itemdialogs/selectoptiondialog.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <cstring>
 #include <string>
 
-#include "app/getlistitemdialog.h"
-#include "app/itemeditdialog.h"
-#include "app/wiring.h"
 #include "items/itemsearchdialog.h"
 #include "model/charsheetfile.h"
 #include "model/gamesysteminfo.h"
 #include "services/paths.h"
 #include "services/settings.h"
 #include "tests/manual/manualsheet.h"
+#include "windows/frame/wiring.h"
+#include "windows/itemdialogs/getlistitemdialog.h"
+#include "windows/itemdialogs/itemeditdialog.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <string>
 
-#include "app/charsheetwindow.h"
-#include "app/listwindow.h"
-#include "app/openfile.h"
-#include "app/startup.h"
-#include "app/wiring.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
+#include "windows/frame/openfile.h"
+#include "windows/frame/startup.h"
+#include "windows/frame/wiring.h"
+#include "windows/lists/listwindow.h"
+#include "windows/sheets/charsheetwindow.h"
 
 namespace {
 

@@ -16,14 +16,14 @@
 #include <cstring>
 #include <string>
 
-#include "app/charsheetwindow.h"
-#include "app/startup.h"
-#include "app/wiring.h"
 #include "items/selectitemwindow.h"
 #include "model/item.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
+#include "windows/frame/startup.h"
+#include "windows/frame/wiring.h"
+#include "windows/sheets/charsheetwindow.h"
 
 namespace {
 

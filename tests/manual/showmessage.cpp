@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "app/wiring.h"
 #include "services/messages.h"
+#include "windows/frame/wiring.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {

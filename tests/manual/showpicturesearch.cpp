@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <string>
 
-#include "app/wiring.h"
 #include "resources/resource.h"
 #include "services/paths.h"
 #include "services/settings.h"
 #include "tests/support/bmpfile.h"
-#include "tools/picturesearchdialog.h"
+#include "windows/frame/wiring.h"
+#include "windows/tools/picturesearchdialog.h"
 
 namespace {
 

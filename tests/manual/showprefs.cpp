@@ -3,9 +3,9 @@
 //   showprefs.exe
 #include <windows.h>
 
-#include "app/preferencesdialog.h"
-#include "app/wiring.h"
 #include "services/paths.h"
+#include "windows/frame/preferencesdialog.h"
+#include "windows/frame/wiring.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/wiring.h"
 #include "items/prereqcheck.h"
 #include "items/prereqdialog.h"
 #include "items/satisfy.h"
@@ -20,6 +19,7 @@
 #include "services/paths.h"
 #include "services/settings.h"
 #include "tests/manual/manualsheet.h"
+#include "windows/frame/wiring.h"
 
 namespace {
 

@@ -9,21 +9,21 @@
 #include <cstring>
 #include <string>
 
-#include "app/wiring.h"
 #include "model/charsheetfile.h"
 #include "model/gamesysteminfo.h"
 #include "model/sheet.h"
-#include "output/filterfile.h"
-#include "output/filterrun.h"
-#include "output/formsetupdialog.h"
-#include "output/pagesetupdialog.h"
-#include "output/printers.h"
-#include "output/printpreview.h"
 #include "resources/resource.h"
 #include "services/paths.h"
 #include "services/settings.h"
 #include "tests/manual/manualsheet.h"
 #include "tests/support/testprinter.h"
+#include "windows/frame/wiring.h"
+#include "windows/printing/filterfile.h"
+#include "windows/printing/filterrun.h"
+#include "windows/printing/formsetupdialog.h"
+#include "windows/printing/pagesetupdialog.h"
+#include "windows/printing/printers.h"
+#include "windows/printing/printpreview.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
 {

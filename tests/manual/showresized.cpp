@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "app/wiring.h"
 #include "resources/resource.h"
 #include "services/basedialog.h"
+#include "windows/frame/wiring.h"
 
 namespace {
 

@@ -11,10 +11,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/gameprefsdialog.h"
-#include "app/sheetconversion.h"
-#include "app/updatesheetswindow.h"
-#include "app/wiring.h"
 #include "model/charlist.h"
 #include "model/gameprefs.h"
 #include "model/gamesysteminfo.h"
@@ -23,6 +19,10 @@
 #include "script/scriptrun.h"
 #include "services/paths.h"
 #include "services/settings.h"
+#include "windows/conversion/sheetconversion.h"
+#include "windows/conversion/updatesheetswindow.h"
+#include "windows/frame/wiring.h"
+#include "windows/gamesystems/gameprefsdialog.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <cstring>
 #include <string>
 
-#include "app/ruledialogs.h"
-#include "app/selectionrulesdialog.h"
-#include "app/wiring.h"
 #include "items/selectionrules.h"
 #include "model/gamesystem.h"
 #include "services/paths.h"
 #include "services/settings.h"
 #include "services/strutil.h"
+#include "windows/frame/wiring.h"
+#include "windows/rules/ruledialogs.h"
+#include "windows/rules/selectionrulesdialog.h"
 
 namespace {
 

@@ -9,8 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/selectitemdialog.h"
-#include "app/wiring.h"
 #include "model/charsheetfile.h"
 #include "model/gamesysteminfo.h"
 #include "model/itemfind.h"
@@ -19,6 +17,8 @@
 #include "services/paths.h"
 #include "services/settings.h"
 #include "tests/manual/manualsheet.h"
+#include "windows/frame/wiring.h"
+#include "windows/selectitem/selectitemdialog.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
 {

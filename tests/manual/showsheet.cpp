@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "app/spin.h"
-#include "app/wiring.h"
-#include "editors/propertysheet.h"
 #include "resources/resource.h"
 #include "services/windowutil.h"
+#include "windows/editors/propertysheet.h"
+#include "windows/frame/wiring.h"
+#include "windows/sheets/spin.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 
-#include "app/tipswindow.h"
-#include "app/wiring.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
 #include "services/settings.h"
+#include "windows/frame/tipswindow.h"
+#include "windows/frame/wiring.h"
 
 namespace {
 

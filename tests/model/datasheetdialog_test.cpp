@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/readdatasheetdialog.h"
 #include "datasheetenv.h"
 #include "services/appstate.h"
 #include "services/picture.h"
 #include "support/dialogseam.h"
+#include "windows/gamesystems/readdatasheetdialog.h"
 
 namespace {
 

@@ -9,18 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/charsheetsave.h"
-#include "app/sheetcommands.h"
-#include "app/wiring.h"
 #include "lang/symtab.h"
 #include "model/charsheettesting.h"
 #include "model/filetypecache.h"
 #include "model/gamesystem.h"
-#include "output/filtercharsheet.h"
-#include "output/filterchoice.h"
-#include "output/filtercopy.h"
-#include "output/filterrun.h"
-#include "output/setfiltersdialog.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
 #include "services/fileservices.h"
@@ -29,6 +21,14 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/frame/wiring.h"
+#include "windows/printing/filtercharsheet.h"
+#include "windows/printing/filterchoice.h"
+#include "windows/printing/filtercopy.h"
+#include "windows/printing/filterrun.h"
+#include "windows/printing/setfiltersdialog.h"
+#include "windows/sheets/charsheetsave.h"
+#include "windows/sheets/sheetcommands.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/wiring.h"
 #include "model/filekinds.h"
 #include "model/sheet.h"
-#include "output/filterfile.h"
 #include "services/messages.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
+#include "windows/frame/wiring.h"
+#include "windows/printing/filterfile.h"
 
 namespace {
 

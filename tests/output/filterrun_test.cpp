@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "app/wiring.h"
 #include "lang/symtab.h"
 #include "model/charsheettesting.h"
 #include "model/gameprefs.h"
 #include "model/gamesystem.h"
-#include "output/filterfile.h"
-#include "output/filterrun.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
+#include "windows/frame/wiring.h"
+#include "windows/printing/filterfile.h"
+#include "windows/printing/filterrun.h"
 
 namespace {
 

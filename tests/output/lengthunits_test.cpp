@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "output/lengthunits.h"
 #include "support/dialogseam.h"
+#include "windows/printing/lengthunits.h"
 
 namespace {
 

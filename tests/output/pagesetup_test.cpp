@@ -6,20 +6,20 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/wiring.h"
 #include "model/sheet.h"
-#include "output/filterfile.h"
-#include "output/formsetupdialog.h"
-#include "output/lengthunits.h"
-#include "output/pagesetupdialog.h"
-#include "output/printers.h"
-#include "output/textpagesetupdialog.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
 #include "services/settings.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/frame/wiring.h"
+#include "windows/printing/filterfile.h"
+#include "windows/printing/formsetupdialog.h"
+#include "windows/printing/lengthunits.h"
+#include "windows/printing/pagesetupdialog.h"
+#include "windows/printing/printers.h"
+#include "windows/printing/textpagesetupdialog.h"
 
 namespace {
 

@@ -11,17 +11,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/wiring.h"
 #include "model/charsheetfile.h"
 #include "model/datasheetload.h"
 #include "model/gamesystem.h"
 #include "model/gamesysteminfo.h"
 #include "model/sheet.h"
-#include "output/filterfile.h"
-#include "output/filterrun.h"
-#include "output/printers.h"
-#include "output/printrun.h"
-#include "output/textlayout.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
 #include "services/paths.h"
@@ -30,6 +24,12 @@
 #include "support/filetestutil.h"
 #include "support/testprinter.h"
 #include "support/windowdriver.h"
+#include "windows/frame/wiring.h"
+#include "windows/printing/filterfile.h"
+#include "windows/printing/filterrun.h"
+#include "windows/printing/printers.h"
+#include "windows/printing/printrun.h"
+#include "windows/printing/textlayout.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <string>
 
-#include "app/wiring.h"
-#include "output/filterfile.h"
-#include "output/printers.h"
-#include "output/printpreview.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
 #include "support/dialogseam.h"
 #include "support/testprinter.h"
 #include "support/windowdriver.h"
+#include "windows/frame/wiring.h"
+#include "windows/printing/filterfile.h"
+#include "windows/printing/printers.h"
+#include "windows/printing/printpreview.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "output/rtfdocument.h"
 #include "support/filetestutil.h"
+#include "windows/printing/rtfdocument.h"
 
 // A movable global block holding the bytes and, unless `terminated` is false, a zero.
 class GlobalText {

@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "output/rtfdocument.h"
 #include "tests/output/richtextinput.h"
+#include "windows/printing/rtfdocument.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "output/bytebuffer.h"
-#include "output/rtfdocument.h"
 #include "support/dialogseam.h"
 #include "tests/output/richtextinput.h"
+#include "windows/printing/bytebuffer.h"
+#include "windows/printing/rtfdocument.h"
 
 namespace {
 

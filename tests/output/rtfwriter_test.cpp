@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "output/rtfdocument.h"
 #include "tests/output/richtextinput.h"
+#include "windows/printing/rtfdocument.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "app/wiring.h"
 #include "model/charsheettesting.h"
 #include "model/item.h"
 #include "model/itemfind.h"
-#include "output/sheetlookup.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
+#include "windows/frame/wiring.h"
+#include "windows/printing/sheetlookup.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "app/frame.h"
-#include "app/wiring.h"
 #include "lang/exprapi.h"
 #include "model/charsheettesting.h"
 #include "model/datafileentry.h"
-#include "output/systemvars.h"
 #include "support/filetestutil.h"
+#include "windows/frame/frame.h"
+#include "windows/frame/wiring.h"
+#include "windows/printing/systemvars.h"
 
 namespace {
 

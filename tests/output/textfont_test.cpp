@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "output/textfont.h"
 #include "services/appstate.h"
+#include "windows/printing/textfont.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/wiring.h"
-#include "output/textlayout.h"
 #include "support/dialogseam.h"
+#include "windows/frame/wiring.h"
+#include "windows/printing/textlayout.h"
 
 namespace {
 

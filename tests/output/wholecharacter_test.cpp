@@ -5,19 +5,19 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/wiring.h"
 #include "model/charsheetfile.h"
 #include "model/datasheetload.h"
 #include "model/gamesystem.h"
 #include "model/gamesysteminfo.h"
 #include "model/sheet.h"
-#include "output/filterfile.h"
-#include "output/filterrun.h"
-#include "output/systemvars.h"
 #include "services/paths.h"
 #include "services/settings.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
+#include "windows/frame/wiring.h"
+#include "windows/printing/filterfile.h"
+#include "windows/printing/filterrun.h"
+#include "windows/printing/systemvars.h"
 
 namespace {
 

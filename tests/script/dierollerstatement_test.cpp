@@ -8,7 +8,7 @@
 #include "services/settings.h"
 #include "support/dialogseam.h"
 #include "support/registrytree.h"
-#include "tools/dieroller.h"
+#include "windows/tools/dieroller.h"
 
 namespace {
 

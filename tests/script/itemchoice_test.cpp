@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "app/getlistitemdialog.h"
-#include "app/itemeditdialog.h"
-#include "app/optioneditdialog.h"
 #include "items/optionstep.h"
 #include "model/itemfind.h"
 #include "resources/resource.h"
 #include "scriptitemsheet.h"
 #include "services/appstate.h"
 #include "support/dialogseam.h"
+#include "windows/itemdialogs/getlistitemdialog.h"
+#include "windows/itemdialogs/itemeditdialog.h"
+#include "windows/itemdialogs/optioneditdialog.h"
 
 namespace {
 

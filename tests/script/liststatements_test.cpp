@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/sheetrequests.h"
 #include "model/gamesystem.h"
 #include "model/itemfind.h"
 #include "script/convertmarks.h"
@@ -15,6 +14,7 @@
 #include "services/appstate.h"
 #include "services/paths.h"
 #include "support/dialogseam.h"
+#include "windows/sheets/sheetrequests.h"
 
 namespace {
 

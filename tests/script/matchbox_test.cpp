@@ -3,10 +3,10 @@
 // script's arrays changed only when the dialog is confirmed.
 #include <windows.h>
 
-#include "app/matchcontrols.h"
 #include "script/scriptdialog.h"
 #include "scripttestutil.h"
 #include "support/windowdriver.h"
+#include "windows/scriptdialogs/matchcontrols.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 #include <commctrl.h>
 
-#include "app/scriptdialogwindow.h"
 #include "model/gameprefs.h"
 #include "resources/resource.h"
 #include "script/scriptdialog.h"
@@ -13,6 +12,7 @@
 #include "scripttestutil.h"
 #include "services/help.h"
 #include "support/windowdriver.h"
+#include "windows/scriptdialogs/scriptdialogwindow.h"
 
 namespace {
 

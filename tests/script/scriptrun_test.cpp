@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/userprogressdialog.h"
 #include "model/gamesystem.h"
 #include "model/searchpath.h"
 #include "script/convertmarks.h"
@@ -13,6 +12,7 @@
 #include "script/subroutine.h"
 #include "scripttestutil.h"
 #include "support/dialogseam.h"
+#include "windows/scriptdialogs/userprogressdialog.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // seed, and in the heap-checked run the heaps are validated after each test.
 #include <gtest/gtest.h>
 
-#include "app/wiring.h"
 #include "services/random.h"
 #include "support/dialogseam.h"
 #include "support/heapcheck.h"
+#include "windows/frame/wiring.h"
 
 int main(int argc, char** argv)
 {

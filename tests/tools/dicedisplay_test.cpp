@@ -11,7 +11,7 @@
 #include "services/appstate.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
-#include "tools/dicedisplay.h"
+#include "windows/tools/dicedisplay.h"
 
 namespace {
 

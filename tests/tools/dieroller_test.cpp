@@ -20,9 +20,9 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
-#include "tools/dicedisplay.h"
-#include "tools/dieroller.h"
-#include "tools/dierolleroptions.h"
+#include "windows/tools/dicedisplay.h"
+#include "windows/tools/dieroller.h"
+#include "windows/tools/dierolleroptions.h"
 
 namespace {
 

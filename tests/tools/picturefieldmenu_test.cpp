@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/picturecontrol.h"
 #include "app/sheetfixture.h"
 #include "resources/resource.h"
 #include "services/fileservices.h"
@@ -15,7 +14,8 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
-#include "tools/picturefieldmenu.h"
+#include "windows/sheets/picturecontrol.h"
+#include "windows/tools/picturefieldmenu.h"
 
 namespace {
 

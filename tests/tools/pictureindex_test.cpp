@@ -9,8 +9,8 @@
 #include "services/appstate.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
-#include "tools/pictureindex.h"
-#include "tools/picturesearchdialog.h"
+#include "windows/tools/pictureindex.h"
+#include "windows/tools/picturesearchdialog.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/folderchooser.h"
 #include "app/sheetfixture.h"
 #include "resources/resource.h"
 #include "script/scriptrun.h"
@@ -16,9 +15,10 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
-#include "tools/picturelibrary.h"
-#include "tools/picturepreview.h"
-#include "tools/picturesearchdialog.h"
+#include "windows/frame/folderchooser.h"
+#include "windows/tools/picturelibrary.h"
+#include "windows/tools/picturepreview.h"
+#include "windows/tools/picturesearchdialog.h"
 
 namespace {
 

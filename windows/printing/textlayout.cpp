@@ -1,0 +1,801 @@
+#include "windows/printing/textlayout.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "services/messages.h"
+#include "windows/printing/filterfile.h"
+#include "windows/printing/lengthunits.h"
+#include "windows/printing/textfont.h"
+
+namespace {
+
+bool isLineEnd(char c) { return c == '\r' || c == '\0'; }
+
+// The end of the line that starts at p (its CR or NUL).
+const char* lineEnd(const char* p)
+{
+    while (!isLineEnd(*p))
+        p++;
+    return p;
+}
+
+// Past the line end at p: a CR and the LF after it.
+const char* skipLineEnd(const char* p)
+{
+    if (*p == '\r') {
+        p++;
+        if (*p == '\n')
+            p++;
+    }
+    return p;
+}
+
+// Whether the line at p is a formatting-command line: its first character other than
+// blanks and tabs is '@' and a command word follows.
+bool isCommandLine(const char* p)
+{
+    const char* q = p;
+    while (*q == ' ' || *q == '\t')
+        q++;
+    return *q == '@' && lookupFormatCommand(q) != 0;
+}
+
+struct Layout {
+    HDC dc = nullptr;
+    bool draw = false;
+    const char* callStart = nullptr;
+    const char* lineStart = nullptr;
+    const char* wordStart = nullptr;
+    int blankCount = 0;
+    int x = 0, y = 0;
+    int lineWidth = 0;
+    int indentX = 0;
+    int columnLeft = 0, columnRight = 0;
+    RECT rect{};    // as the caller gave it
+    RECT frame{};   // the unrotated frame: lines run along x, stack along y
+    int lineHeight = 0, defaultTab = 0;
+    int resX = 96, resY = 96;
+    bool wrapPending = false;
+    int reserved = 0;
+    int quadrant = 0;
+    int columnSpacing = 0, columnWidth = 0, columnCount = 1, columnIndex = 0;
+    int topY = 0;
+    int leftIndent = 0, firstIndent = 0;
+    TextProperties* running = nullptr;
+    HFONT font = nullptr;
+    HGDIOBJ previousFont = nullptr;
+    bool vlinesOn = false;
+    int vlinesStartY = 0;
+    int lastBackgroundRow = 0;
+    HBRUSH brush = nullptr;
+    bool noZoom = false;
+    bool boxOn = false;
+    int boxTop = 0, boxInset = 0;
+    bool nextlinkSeen = false;
+    const char* scanFrom = nullptr;
+    const char* scanEnd = nullptr;
+
+    int devX(int twips) const { return twipsToDevice(twips, resX); }
+    int devY(int twips) const { return twipsToDevice(twips, resY); }
+
+    int measure(const char* p, size_t n) const
+    {
+        if (n == 0)
+            return 0;
+        SIZE size{};
+        GetTextExtentPoint32A(dc, p, (int)n, &size);
+        return size.cx;
+    }
+
+    // The unrotated frame's point on the device.
+    POINT mapPoint(int fx, int fy) const
+    {
+        const RECT& r = rect;
+        switch (quadrant) {
+        case 1: return {fy + r.left - r.top, r.bottom + r.left - fx};
+        case 2: return {r.right + r.left - fx, r.bottom + r.top - fy};
+        case 3: return {r.right + r.top - fy, fx + r.top - r.left};
+        default: return {fx, fy};
+        }
+    }
+
+    void mapLine(int x1, int y1, int x2, int y2) const
+    {
+        POINT a = mapPoint(x1, y1), b = mapPoint(x2, y2);
+        MoveToEx(dc, a.x, a.y, nullptr);
+        LineTo(dc, b.x, b.y);
+    }
+
+    void textAt(int tx, int ty, const char* p, size_t n)
+    {
+        if (n == 0)
+            return;
+        paintBackground();
+        POINT at = mapPoint(tx, ty);
+        TextOutA(dc, at.x, at.y, p, (int)n);
+    }
+
+    void paintBackground()
+    {
+        if (quadrant != 0 || !draw || !running->backgroundOn || !brush || y <= lastBackgroundRow)
+            return;
+        RECT row{columnLeft, y, columnRight, y + lineHeight};
+        FillRect(dc, &row, brush);
+        lastBackgroundRow = y;
+    }
+
+    // The text cut to `room` with "..." when it does not fit whole; the width it takes.
+    int ellipsis(const char* p, size_t n, int room, bool drawIt, int tx)
+    {
+        int whole = measure(p, n);
+        if (whole <= room) {
+            if (drawIt)
+                textAt(tx, y, p, n);
+            return whole;
+        }
+        std::string cut(p, n);
+        int dots = measure("...", 3);
+        size_t keep = n;
+        int width = whole + dots;
+        while (keep > 0 && width > room) {
+            keep--;
+            width = measure(p, keep) + dots;
+        }
+        cut.resize(keep);
+        cut += "...";
+        if (drawIt)
+            textAt(tx, y, cut.data(), cut.size());
+        return measure(cut.data(), cut.size());
+    }
+
+    void selectRunningFont()
+    {
+        HFONT made = createTextFont(dc, running, !noZoom);
+        if (!made)
+            return;
+        HGDIOBJ old = SelectObject(dc, made);
+        if (font)
+            DeleteObject(font);
+        else
+            previousFont = old;
+        font = made;
+    }
+
+    void remakeBrush()
+    {
+        if (brush)
+            DeleteObject(brush);
+        brush = running->backgroundOn ? CreateSolidBrush(running->backgroundColor) : nullptr;
+    }
+
+    void drawVlines(int toY)
+    {
+        if (!draw || !running->vlines)
+            return;
+        for (int i = 0; i < running->vlineCount; i++) {
+            const VerticalLine& line = running->vlines[i];
+            int lx = line.position >= 0 ? columnLeft + devX(line.position) : columnRight - devX(-line.position);
+            if (lx < columnLeft || lx > columnRight)
+                continue;
+            HPEN pen = CreatePen(PS_SOLID, devX(line.thickness), RGB(0, 0, 0));
+            HGDIOBJ old = SelectObject(dc, pen);
+            mapLine(lx, vlinesStartY, lx, toY);
+            SelectObject(dc, old);
+            DeleteObject(pen);
+        }
+    }
+
+    void closeBox()
+    {
+        y += boxInset;
+        if (draw) {
+            HPEN pen = CreatePen(PS_SOLID, devY(running->boxThickness), RGB(0, 0, 0));
+            HGDIOBJ oldPen = SelectObject(dc, pen);
+            HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+            POINT a = mapPoint(columnLeft, boxTop), b = mapPoint(columnRight, y);
+            Rectangle(dc, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+            SelectObject(dc, oldBrush);
+            SelectObject(dc, oldPen);
+            DeleteObject(pen);
+        }
+    }
+
+    void drawHline()
+    {
+        if (!draw)
+            return;
+        int thickness = devY(running->hlineThickness);
+        HPEN pen = CreatePen(PS_SOLID, thickness, RGB(0, 0, 0));
+        HGDIOBJ old = SelectObject(dc, pen);
+        int width = columnRight - columnLeft;
+        int length = devX(running->hlineLength);
+        if (length == 0 || length > width)
+            length = width;
+        int margin = (width - length) / 2;
+        switch (running->hlineKind) {
+        case 0:
+            if (length < 0)
+                mapLine(-length > width ? columnLeft : columnLeft - length, y, columnRight, y);
+            else
+                mapLine(columnLeft, y, columnLeft + length, y);
+            break;
+        case 1: {
+            int from = columnLeft;
+            int gap = devX(80);
+            for (int i = 0; i < running->tabCount && running->tabs; i++) {
+                if (running->tabs[i].kind != 0)
+                    continue;
+                int stop = columnLeft + devX(running->tabs[i].position);
+                mapLine(from, y, stop - gap, y);
+                from = stop;
+            }
+            mapLine(from, y, columnLeft + length, y);
+            break;
+        }
+        case 2: mapLine(columnLeft + margin, y, columnLeft + margin + length, y); break;
+        case 3: {
+            int ly = y - lineHeight / 2 - thickness / 2;
+            mapLine(columnLeft + margin, ly, columnLeft + margin + length, ly);
+            break;
+        }
+        default: break;
+        }
+        SelectObject(dc, old);
+        DeleteObject(pen);
+    }
+
+    // Space in vertical device units from a `need` or `spaceabove` value: negative
+    // values count lines.
+    int verticalSpace(int value) const { return value < 0 ? -value * lineHeight : devY(value); }
+
+    // Applies the command line [p, end) to the running record and reacts to it.
+    void applyCommand(const char* p, const char* end)
+    {
+        std::string line(p, end);
+        // Lines already on are drawn with their old positions before new ones replace them.
+        if (vlinesOn && lookupFormatCommand(line.c_str() + line.find('@')) == FMT_VLINE)
+            drawVlines(y);
+        int id = parseFormatCommand(nullptr, line.c_str(), nullptr, running);
+        switch (id) {
+        case FMT_BGCOLOR: remakeBrush(); break;
+        case FMT_BOLD:
+        case FMT_BOLDITALIC:
+        case FMT_FACE:
+        case FMT_FONT:
+        case FMT_FONTINFO:
+        case FMT_ITALIC:
+        case FMT_PLAIN: selectRunningFont(); break;
+        case FMT_BOX:
+            boxOn = true;
+            boxTop = y;
+            boxInset = devY(running->boxInset);
+            y += boxInset;
+            break;
+        case FMT_ENDBOX:
+            if (boxOn)
+                closeBox();
+            boxOn = false;
+            boxInset = 0;
+            break;
+        case FMT_FIRSTINDENT:
+        case FMT_PARINFO: firstIndent = devX(running->firstIndent); break;
+        case FMT_HLINE: drawHline(); break;
+        case FMT_KEEPNEXT:
+            if (y + 2 * lineHeight > frame.bottom)
+                y = frame.bottom;
+            break;
+        case FMT_LEFTINDENT:
+            leftIndent = devX(running->leftIndent);
+            indentX = columnLeft + leftIndent;
+            break;
+        case FMT_NEED:
+            if (y + verticalSpace(running->need) > frame.bottom)
+                y = frame.bottom;
+            break;
+        case FMT_SPACEABOVE:
+            if (y > frame.top)
+                y = std::min(y + verticalSpace(running->spaceAbove), (int)frame.bottom);
+            break;
+        case FMT_TEXTCOLOR: SetTextColor(dc, running->textColor); break;
+        case FMT_VLINE:
+            vlinesOn = true;
+            vlinesStartY = y;
+            break;
+        case FMT_NEXTLINK: nextlinkSeen = true; break;
+        default: break;
+        }
+    }
+
+    // Applies the command lines at p; returns the first character after them. With
+    // `stopAtNextlink` a nextlink line is the last one applied.
+    const char* applyCommandLines(const char* p, bool stopAtNextlink)
+    {
+        while (*p && isCommandLine(p)) {
+            const char* end = lineEnd(p);
+            applyCommand(p, end);
+            p = skipLineEnd(end);
+            if (stopAtNextlink && nextlinkSeen)
+                break;
+        }
+        return p;
+    }
+
+    // Ends the line at `end`: trailing blanks dropped, drawn by alignment, next line.
+    void finishLine(const char* end, bool lastOfParagraph)
+    {
+        while (end > lineStart && end[-1] == ' ') {
+            end--;
+            if (blankCount > 0)
+                blankCount--;
+        }
+        if (draw && end > lineStart) {
+            size_t n = (size_t)(end - lineStart);
+            int width = measure(lineStart, n);
+            switch (running->alignment) {
+            case 1: x = columnRight - boxInset - width; break;
+            case 2: x = (columnRight + columnLeft - 2 * boxInset) / 2 - width / 2; break;
+            default: break;
+            }
+            if (running->alignment == 3 && !lastOfParagraph && blankCount > 0) {
+                SetTextJustification(dc, columnRight - x - width, blankCount);
+                textAt(x, y, lineStart, n);
+                SetTextJustification(dc, 0, 0);
+            } else {
+                textAt(x, y, lineStart, n);
+            }
+        }
+        y += lineHeight;
+        x = indentX + boxInset;
+        blankCount = 0;
+        lineWidth = 0;
+        wrapPending = false;
+        reserved = 0;
+    }
+
+    int tabStopX(const TabStop& stop) const
+    {
+        return stop.position >= 0 ? columnLeft + boxInset + devX(stop.position)
+                                  : columnRight - boxInset - devX(-stop.position);
+    }
+
+    // Lays out the segment from the line start to the tab at `tab`. False when a wrap
+    // tab became pending: the tab stays and words are fitted before the stop instead.
+    bool layOutTab(const char* tab)
+    {
+        int tabX = 0;
+        int kind = 0;
+        bool found = false;
+        for (int i = 0; running->tabs && i < running->tabCount; i++) {
+            int stopX = tabStopX(running->tabs[i]);
+            if (stopX > x) {
+                tabX = std::min(stopX, columnRight - 1);
+                kind = running->tabs[i].kind;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            tabX = running->tabs && running->tabCount > 0 ? tabStopX(running->tabs[running->tabCount - 1])
+                                                          : columnRight + 1;
+        size_t segment = (size_t)(tab - lineStart);
+        int w = measure(lineStart, segment);
+        const char* after = tab + 1;
+        const char* afterEnd = after;
+        while (*afterEnd && *afterEnd != '\r' && *afterEnd != '\n' && *afterEnd != '\t')
+            afterEnd++;
+        int afterWidth = measure(after, (size_t)(afterEnd - after));
+        int start = tabX;
+        if (kind == 1) {
+            start = tabX - afterWidth;
+        } else if (kind == 2) {
+            start = tabX - afterWidth / 2;
+        } else if (kind == 3) {
+            const char* digits = after;
+            while (digits < afterEnd && !(*digits >= '0' && *digits <= '9'))
+                digits++;
+            while (digits < afterEnd && *digits >= '0' && *digits <= '9')
+                digits++;
+            start = tabX - measure(after, (size_t)(digits - after));
+        }
+        if (found && x + w >= start) {
+            if ((running->flags & TEXT_WRAP_TABS) && segment > 0 && afterWidth < columnRight - indentX &&
+                !wrapPending) {
+                wrapPending = true;
+                if (x + w <= columnRight - boxInset)
+                    reserved = columnRight - boxInset - start;
+                wordStart = lineStart;
+                return false;
+            }
+            w = ellipsis(lineStart, segment, start - 1 - x, draw, x);
+        } else if (segment > 0 && draw) {
+            textAt(x, y, lineStart, segment);
+        }
+        x += w;
+        const char* next = after;
+        if (x < indentX + boxInset && indentX < tabX) {
+            x = indentX + boxInset;
+        } else if (!found) {
+            int origin = indentX + boxInset;
+            int step = std::max(defaultTab, 1);
+            x = origin + ((x - origin + 1) / step + 1) * step;
+        } else if (kind == 0) {
+            x = tabX;
+        } else {
+            x = std::max(x, start);
+            size_t n = (size_t)(afterEnd - after);
+            int width = afterWidth;
+            if (kind == 1 && x + afterWidth > tabX)
+                width = std::max(ellipsis(after, n, tabX - x, draw, x), tabX - x);
+            else if (draw)
+                textAt(x, y, after, n);
+            x += width;
+            next = afterEnd;
+        }
+        lineStart = wordStart = next;
+        blankCount = 0;
+        lineWidth = 0;
+        wrapPending = false;
+        reserved = 0;
+        return true;
+    }
+
+    // Moves on to the next column after the current one filled up; false when it was
+    // the last.
+    bool nextColumn()
+    {
+        columnIndex++;
+        if (columnIndex >= columnCount)
+            return false;
+        if (boxOn && boxTop + boxInset < y)
+            closeBox();
+        if (vlinesOn)
+            drawVlines(frame.bottom);
+        y = topY;
+        vlinesStartY = topY;
+        if (boxOn) {
+            boxTop = topY;
+            y = topY + boxInset;
+        }
+        int offset = x - columnLeft;
+        if (columnIndex == columnCount - 1) {
+            columnRight = frame.right;
+            columnLeft = columnRight - columnWidth;
+        } else {
+            columnLeft += columnWidth + columnSpacing;
+            columnRight = columnLeft + columnWidth;
+        }
+        indentX = columnLeft + leftIndent;
+        x = columnLeft + offset;
+        return true;
+    }
+
+    // One word (or a tab segment) of the main loop.
+    void step()
+    {
+        if (!wrapPending && running->tabs && running->tabCount > 0) {
+            // The first CR, LF or tab after the word start; one scan serves every word
+            // of a long line.
+            if (!(wordStart >= scanFrom && wordStart <= scanEnd)) {
+                scanFrom = wordStart;
+                scanEnd = wordStart;
+                while (*scanEnd && *scanEnd != '\r' && *scanEnd != '\n' && *scanEnd != '\t')
+                    scanEnd++;
+            }
+            if (*scanEnd == '\t' && layOutTab(scanEnd))
+                return;
+        }
+        const char* end = wordStart;
+        while (*end && *end != ' ' && *end != '\t' && *end != '\r') {
+            if (IsDBCSLeadByte((BYTE)*end) && end[1])
+                end += 2;
+            else
+                end++;
+        }
+        int w = measure(wordStart, (size_t)(end - wordStart));
+        if (lineWidth + w < columnRight - x - reserved - boxInset) {
+            switch (*end) {
+            case '\0':
+                finishLine(end, true);
+                lineStart = wordStart = end;
+                break;
+            case '\t':
+                if (!layOutTab(end)) {
+                    // A pending wrap tab: fit the words before the stop again.
+                    lineWidth = 0;
+                    blankCount = 0;
+                }
+                break;
+            case '\r': {
+                finishLine(end, true);
+                const char* next = applyCommandLines(skipLineEnd(end), true);
+                lineStart = wordStart = next;
+                x = columnLeft + firstIndent + boxInset;
+                break;
+            }
+            default: {
+                lineWidth += w;
+                const char* blanks = end;
+                while (*blanks == ' ')
+                    blanks++;
+                int blanksWidth = measure(end, (size_t)(blanks - end));
+                if (lineWidth + blanksWidth > columnRight - boxInset - x) {
+                    finishLine(end, false);
+                    lineStart = wordStart = blanks;
+                } else {
+                    blankCount += (int)(blanks - end);
+                    lineWidth += blanksWidth;
+                    wordStart = blanks;
+                }
+                break;
+            }
+            }
+            return;
+        }
+        if (wordStart == lineStart) {
+            // A word longer than the line: as much of it as fits, at least one character.
+            int room = columnRight - x - boxInset;
+            size_t low = 1, high = (size_t)(end - wordStart);
+            while (low < high) {
+                size_t middle = (low + high + 1) / 2;
+                if (lineWidth + measure(wordStart, middle) <= room)
+                    low = middle;
+                else
+                    high = middle - 1;
+            }
+            const char* cut = wordStart;
+            while (cut < wordStart + low) {
+                const char* next = CharNextA(cut);
+                if (next > wordStart + low && cut > wordStart)
+                    break;
+                cut = next;
+            }
+            finishLine(cut, false);
+            lineStart = wordStart = cut;
+        } else {
+            finishLine(wordStart, false);
+            lineStart = wordStart;
+        }
+    }
+};
+
+}   // namespace
+
+const char* drawFormattedText(HDC dc, bool continueRun, const char* text, const TextProperties* base,
+                              bool firstLineContinues, bool draw, const RECT& rect, POINT* pos, TextProperties* running,
+                              bool noZoom)
+{
+    if (!dc || !text || !base)
+        return nullptr;
+    TextProperties privateCopy{};
+    TextProperties* props = running ? running : &privateCopy;
+    if (!running || !continueRun || running->fontSize == 0) {
+        if (!copyTextProperties(props, base)) {
+            freeTextProperties(&privateCopy);
+            return nullptr;
+        }
+    }
+    struct PrivateRelease {
+        TextProperties* copy;
+        ~PrivateRelease() { freeTextProperties(copy); }
+    } release{&privateCopy};
+
+    Layout s;
+    s.dc = dc;
+    s.draw = draw;
+    s.running = props;
+    s.noZoom = noZoom;
+    s.rect = rect;
+    if (props->orientation < 0 || props->orientation % 900 != 0 || props->orientation / 900 > 3)
+        return nullptr;
+    s.quadrant = props->orientation / 900;
+    bool across = s.quadrant == 1 || s.quadrant == 3;
+    int length = across ? rect.bottom - rect.top : rect.right - rect.left;
+    int depth = across ? rect.right - rect.left : rect.bottom - rect.top;
+    if (length <= 0)
+        return nullptr;
+    s.frame = {rect.left, rect.top, rect.left + length, rect.top + depth};
+    s.resX = GetDeviceCaps(dc, LOGPIXELSX);
+    s.resY = GetDeviceCaps(dc, LOGPIXELSY);
+    s.firstIndent = s.devX(props->firstIndent);
+    s.leftIndent = s.devX(props->leftIndent);
+    s.defaultTab = s.devX(props->defaultTab ? props->defaultTab : 720);
+    if (props->columns > 1) {
+        s.columnCount = props->columns;
+        s.columnSpacing = s.devX(props->columnSpacing);
+        s.columnWidth = (length - (s.columnCount - 1) * s.columnSpacing) / s.columnCount;
+        if (s.columnWidth <= 0) {
+            showMessage("Zero column width");
+            return nullptr;
+        }
+    } else {
+        s.columnWidth = length;
+    }
+    if (props->backgroundOn)
+        s.brush = CreateSolidBrush(props->backgroundColor);
+
+    HFONT baseFont = createTextFont(dc, base, !noZoom);
+    HGDIOBJ before = baseFont ? SelectObject(dc, baseFont) : nullptr;
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    s.selectRunningFont();
+    if (!s.font && before) {
+        SelectObject(dc, before);
+    } else if (s.font && before) {
+        s.previousFont = before;
+    }
+    if (baseFont)
+        DeleteObject(baseFont);
+    s.lineHeight = props->lineHeight > 0 ? s.devY(props->lineHeight) : metrics.tmHeight;
+    if (s.lineHeight <= 0)
+        s.lineHeight = 1;
+
+    s.columnLeft = s.frame.left;
+    s.columnRight = s.frame.left + (s.columnCount > 1 ? s.columnWidth : length);
+    s.indentX = s.columnLeft + s.leftIndent;
+    s.boxOn = props->boxOn != 0;
+    s.boxInset = s.boxOn ? s.devY(props->boxInset) : 0;
+    s.x = (firstLineContinues ? s.columnLeft + s.leftIndent : s.columnLeft + s.firstIndent) + s.boxInset;
+    s.topY = pos ? pos->y : s.frame.top;
+    s.y = s.topY;
+    if (s.boxOn) {
+        s.boxTop = s.y;
+        s.y += s.boxInset;
+    }
+    s.lastBackgroundRow = s.topY - 1;
+    if (props->vlines && props->vlineCount > 0) {
+        s.vlinesOn = true;
+        s.vlinesStartY = s.y;
+    }
+    SetTextColor(dc, props->textColor);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+
+    s.callStart = text;
+    s.lineStart = s.wordStart = s.applyCommandLines(text, false);
+    s.nextlinkSeen = false;
+    while (*s.lineStart) {
+        s.step();
+        if (s.nextlinkSeen)
+            break;
+        if (s.y + s.lineHeight > s.frame.bottom - s.boxInset && s.lineStart != s.callStart && *s.lineStart &&
+            !s.nextColumn())
+            break;
+    }
+
+    if (pos)
+        *pos = {s.x, s.y};
+    if (s.vlinesOn)
+        s.drawVlines(s.frame.bottom);
+    if (s.boxOn && s.boxTop + s.boxInset < s.y)
+        s.closeBox();
+    if (s.font) {
+        SelectObject(dc, s.previousFont);
+        DeleteObject(s.font);
+    }
+    if (s.brush)
+        DeleteObject(s.brush);
+    return s.lineStart;
+}
+
+bool continuesParagraph(const char* text, const char* result) { return result && result > text && result[-1] != '\n'; }
+
+void drawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y, COLORREF transparent)
+{
+    BITMAP info{};
+    if (!bitmap || !GetObjectA(bitmap, sizeof info, &info))
+        return;
+    HDC source = CreateCompatibleDC(dc);
+    HDC back = CreateCompatibleDC(dc);
+    HDC object = CreateCompatibleDC(dc);
+    HDC memory = CreateCompatibleDC(dc);
+    HDC save = CreateCompatibleDC(dc);
+    HGDIOBJ oldSource = SelectObject(source, bitmap);
+    SetMapMode(source, GetMapMode(dc));
+    POINT size{info.bmWidth, info.bmHeight};
+    DPtoLP(source, &size, 1);
+
+    HBITMAP backBits = CreateBitmap(size.x, size.y, 1, 1, nullptr);
+    HBITMAP objectBits = CreateBitmap(size.x, size.y, 1, 1, nullptr);
+    HBITMAP memoryBits = CreateCompatibleBitmap(dc, size.x, size.y);
+    HBITMAP saveBits = CreateCompatibleBitmap(dc, size.x, size.y);
+    HGDIOBJ oldBack = SelectObject(back, backBits);
+    HGDIOBJ oldObject = SelectObject(object, objectBits);
+    HGDIOBJ oldMemory = SelectObject(memory, memoryBits);
+    HGDIOBJ oldSave = SelectObject(save, saveBits);
+
+    BitBlt(save, 0, 0, size.x, size.y, source, 0, 0, SRCCOPY);
+    COLORREF oldColor = SetBkColor(source, transparent);
+    BitBlt(object, 0, 0, size.x, size.y, source, 0, 0, SRCCOPY);
+    SetBkColor(source, oldColor);
+    BitBlt(back, 0, 0, size.x, size.y, object, 0, 0, NOTSRCCOPY);
+    BitBlt(memory, 0, 0, size.x, size.y, dc, x, y, SRCCOPY);
+    BitBlt(memory, 0, 0, size.x, size.y, object, 0, 0, SRCAND);
+    BitBlt(source, 0, 0, size.x, size.y, back, 0, 0, SRCAND);
+    BitBlt(memory, 0, 0, size.x, size.y, source, 0, 0, SRCPAINT);
+    BitBlt(dc, x, y, size.x, size.y, memory, 0, 0, SRCCOPY);
+    BitBlt(source, 0, 0, size.x, size.y, save, 0, 0, SRCCOPY);
+
+    DeleteObject(SelectObject(back, oldBack));
+    DeleteObject(SelectObject(object, oldObject));
+    DeleteObject(SelectObject(memory, oldMemory));
+    DeleteObject(SelectObject(save, oldSave));
+    SelectObject(source, oldSource);
+    DeleteDC(back);
+    DeleteDC(object);
+    DeleteDC(memory);
+    DeleteDC(save);
+    DeleteDC(source);
+}
+
+// ---------------------------------------------------------------------------------------
+
+TextPages::TextPages(const char* text, const TextProperties* base, const RECT& rect, bool noZoom)
+    : text_(text ? text : ""), rect_(rect), noZoom_(noZoom)
+{
+    if (base)
+        copyTextProperties(&base_, base);
+    starts_.push_back({text_, TextProperties{}, false});
+}
+
+TextPages::~TextPages()
+{
+    for (PageStart& start : starts_)
+        freeTextProperties(&start.running);
+    freeTextProperties(&base_);
+}
+
+const char* TextPages::runPage(HDC dc, size_t index, bool draw)
+{
+    PageStart& start = starts_[index];
+    TextProperties running{};
+    if (!copyTextProperties(&running, &start.running)) {
+        freeTextProperties(&running);
+        return nullptr;
+    }
+    const char* result = drawFormattedText(dc, index > 0, start.text, &base_, start.continues, draw, rect_, nullptr,
+                                           &running, noZoom_);
+    if (index + 1 == starts_.size() && !complete_) {
+        if (!result || !*result || result == start.text) {
+            complete_ = true;
+            freeTextProperties(&running);
+        } else {
+            starts_.push_back({result, running, continuesParagraph(text_, result)});
+            return result;
+        }
+    } else {
+        freeTextProperties(&running);
+    }
+    return result;
+}
+
+bool TextPages::reach(HDC dc, int page)
+{
+    while ((int)starts_.size() < page) {
+        if (complete_)
+            return false;
+        if (!runPage(dc, starts_.size() - 1, false) && !complete_)
+            return false;
+    }
+    return true;
+}
+
+int TextPages::count(HDC dc)
+{
+    while (!complete_) {
+        size_t known = starts_.size();
+        runPage(dc, known - 1, false);
+        if (starts_.size() == known && !complete_)
+            break;
+    }
+    return (int)starts_.size();
+}
+
+bool TextPages::layoutPage(HDC dc, int page, bool draw)
+{
+    if (page < 1 || !reach(dc, page))
+        return false;
+    return runPage(dc, (size_t)page - 1, draw) != nullptr;
+}
