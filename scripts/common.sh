@@ -131,5 +131,6 @@ configure_build() { # build-dir build-type [cmake-option...]
   shift 2
   cmake -S "$ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-i686-mingw.cmake" \
     -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-  cmake --build "$dir" -j"$(nproc)"
+  # RW_JOBS caps the compilers run at once, for several builds sharing one machine.
+  cmake --build "$dir" -j"${RW_JOBS:-$(nproc)}"
 }
