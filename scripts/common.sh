@@ -48,6 +48,17 @@ ensure_wine_prefix() {
     wineserver -w
     touch "$WINEPREFIX/.runewright-ready"
   fi
+  # Wine does not look where Debian's fonts-wine puts its fonts: without them in the
+  # prefix, caption buttons draw as letters instead of Marlett's glyphs, and Tahoma and
+  # MS Sans Serif fall back to bitmap fonts.
+  if [ ! -f "$WINEPREFIX/.runewright-fonts" ]; then
+    local fonts="$WINEPREFIX/drive_c/windows/Fonts" font
+    mkdir -p "$fonts"
+    for font in /usr/share/wine/fonts/*; do
+      [ -e "$fonts/$(basename "$font")" ] || cp "$font" "$fonts/"
+    done
+    touch "$WINEPREFIX/.runewright-fonts"
+  fi
   # A crash prints its backtrace and ends the program: Wine's crash dialog would wait,
   # unseen under the null display, until the test's time ran out.
   if [ ! -f "$WINEPREFIX/.runewright-no-crash-dialog" ]; then
