@@ -496,3 +496,17 @@ void loadStringsJoined(std::string& out, UINT id, ...)
     joinStrings(out, id, args);
     va_end(args);
 }
+
+bool isRunnableExtension(const char* extension)
+{
+    static const char* const runnable[] = {"exe", "com", "bat", "cmd", "pif", "scr", "lnk", "msi", "msc", "cpl",
+                                           "vbs", "vbe", "js",  "jse", "wsf", "wsh", "hta", "reg", "ps1", "jar"};
+    if (!extension)
+        return false;
+    if (*extension == '.')
+        extension++;
+    for (const char* entry : runnable)
+        if (lstrcmpiA(entry, extension) == 0)
+            return true;
+    return false;
+}

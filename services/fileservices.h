@@ -48,6 +48,12 @@ int normalizeFileName(char* path, int unused = 0);
 // Removes every character of \/:*?<>|" in place.
 void removeBadFileNameChars(std::string& name);
 
+// Whether a file of this extension (with or without its leading point, any case) runs
+// rather than opens when handed to the shell: a program, a script or a shortcut. Files
+// from outside (a path from a script, a DDE peer, a dropped file, a filter's output)
+// must never be handed over as one.
+bool isRunnableExtension(const char* extension);
+
 // The source directory's "temp" folder, created when missing. Returns 1.
 int makeTempFolder(char* buffer, int size);
 

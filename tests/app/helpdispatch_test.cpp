@@ -18,6 +18,7 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/registrytree.h"
+#include "support/shellclasses.h"
 #include "windows/frame/helpdispatch.h"
 
 namespace {
@@ -34,59 +35,6 @@ BOOL recordWinHelp(HWND owner, const char* file, UINT command, ULONG_PTR data)
 {
     winHelpCalls.push_back({owner, file, command, data ? (const char*)data : ""});
     return TRUE;
-}
-
-// What a viewer command wrote; "<missing>" when it did not run within a generous wait.
-std::string waitForOutput(const TempFolder& folder, const char* name)
-{
-    for (int i = 0; i < 300 && !folder.exists(name); i++)
-        Sleep(50);
-    std::string text;
-    for (int i = 0; i < 100; i++) {   // the writer may still hold the file
-        text = folder.read(name);
-        if (!text.empty() && text != "<missing>")
-            break;
-        Sleep(50);
-    }
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
-// A command line that writes its argument into the file of the folder.
-std::string echoInto(const TempFolder& folder, const char* name, const char* argument)
-{
-    return std::string("cmd /c echo ") + argument + ">\"" + folder.file(name) + "\"";
-}
-
-// Test file types go to the user's classes when HKEY_CLASSES_ROOT shows them (as
-// Windows does), else (older Wine) to HKEY_CLASSES_ROOT of the test prefix itself.
-struct ClassesKey {
-    HKEY root;
-    std::string prefix;
-};
-
-ClassesKey testClassesKey()
-{
-    HKEY key;
-    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Classes\\.rwtestprobe", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                    nullptr);
-    RegCloseKey(key);
-    bool merged = RegOpenKeyExA(HKEY_CLASSES_ROOT, ".rwtestprobe", 0, KEY_READ, &key) == ERROR_SUCCESS;
-    if (merged)
-        RegCloseKey(key);
-    deleteRegistryTree(HKEY_CURRENT_USER, "Software\\Classes\\.rwtestprobe");
-    return merged ? ClassesKey{HKEY_CURRENT_USER, "Software\\Classes\\"} : ClassesKey{HKEY_CLASSES_ROOT, ""};
-}
-
-void writeClassesValue(const ClassesKey& classes, const std::string& subkey, const std::string& value)
-{
-    HKEY key;
-    std::string path = classes.prefix + subkey;
-    ASSERT_EQ(RegCreateKeyExA(classes.root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, nullptr, 0, REG_SZ, (const BYTE*)value.c_str(), (DWORD)value.size() + 1);
-    RegCloseKey(key);
 }
 
 class HelpDispatch : public testing::Test {

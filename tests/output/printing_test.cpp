@@ -22,12 +22,14 @@
 #include "services/settings.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
+#include "support/shellclasses.h"
 #include "support/testprinter.h"
 #include "support/windowdriver.h"
 #include "windows/frame/wiring.h"
 #include "windows/printing/filterfile.h"
 #include "windows/printing/filterrun.h"
 #include "windows/printing/printers.h"
+#include "windows/printing/printhandover.h"
 #include "windows/printing/printrun.h"
 #include "windows/printing/textlayout.h"
 
@@ -186,6 +188,56 @@ TEST_F(PrintingTest, AFilterWithAnExtensionIsHandedToItsProgramInstead)
     EXPECT_EQ(search, INVALID_HANDLE_VALUE);
     if (search != INVALID_HANDLE_VALUE)
         FindClose(search);
+}
+
+// Files in the folder matching the pattern.
+int countFiles(const std::string& pattern)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    int count = 0;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            count++;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return count;
+}
+
+// Filters come with other people's game systems: an extension under which the output
+// would run as a program, or be written outside the temporary folder, is refused aloud
+// and nothing is written or started. A plain extension with a program of its own is
+// handed over.
+TEST_F(PrintingTest, AFilterExtensionThatWouldRunOrLeaveTheTemporaryFolderIsRefused)
+{
+    SettingsSandbox sandbox;
+    ClassesKey classes = testClassesKey();
+    LinesFilter lines(2);
+    for (const char* extension : {".bat", ".CMD", ".js", ".vbs", ".exe", ".hta", ".lnk", "..\\x.txt", ".t\\x", "txt",
+                                  ".", ".abcdefghi", ".t x"}) {
+        SCOPED_TRACE(extension);
+        strcpy(lines.filter.extension, extension);
+        DialogSeam seam;
+        seam.expectMessage("cannot be handed to another program").press(IDOK);
+        EXPECT_EQ(printThroughApplication(nullptr, "open", &lines.filter, "echo started>started.txt\r\n"), 1);
+        EXPECT_EQ(seam.pending(), 0u);
+        EXPECT_EQ(countFiles(sandbox.folder().path() + "\\temp\\*"), 0);
+        EXPECT_EQ(countFiles(sandbox.folder().path() + "\\*.txt"), 0);
+    }
+
+    writeClassesValue(classes, ".rwtest", "RwTestOutput");
+    writeClassesValue(classes, "RwTestOutput\\shell\\open\\command", echoInto(sandbox.folder(), "out.txt", "%1"));
+    strcpy(lines.filter.extension, ".rwtest");
+    DialogSeam seam;
+    EXPECT_EQ(printThroughApplication(nullptr, "open", &lines.filter, "Line 1\r\n"), 1);
+    std::string handed = waitForOutput(sandbox.folder(), "out.txt");
+    deleteRegistryTree(classes.root, (classes.prefix + ".rwtest").c_str());
+    deleteRegistryTree(classes.root, (classes.prefix + "RwTestOutput").c_str());
+    EXPECT_EQ(handed.rfind(sandbox.folder().path() + "\\temp\\qv", 0), 0u) << handed;
+    EXPECT_EQ(handed.substr(handed.size() - 7), ".rwtest");
+    EXPECT_TRUE(seam.messages().empty());
 }
 
 TEST_F(PrintingTest, PrinterContextsNeedADefaultPrinter)

@@ -24,10 +24,6 @@ namespace {
 // as text, never handed to another program (which might be this one again).
 const char* const kOwnExtensions[] = {"cds",  "chr", "cnv",   "cst", "flt",    "mds", "mdt",
                                       "pref", "prt", "rules", "scp", "script", "sct"};
-// Files that run rather than open: a path from a script, a DDE peer or a dropped file
-// must never start a program.
-const char* const kRunnableExtensions[] = {"exe", "com", "bat", "cmd", "pif", "scr", "lnk", "msi", "msc", "cpl",
-                                           "vbs", "vbe", "js",  "jse", "wsf", "wsh", "hta", "reg", "ps1", "jar"};
 
 // Guards the hand-over to another program against coming back here for the same file.
 int handOverDepth = 0;
@@ -95,7 +91,7 @@ int openAsText(const std::string& path, const char* name)
 int openUnknown(HWND owner, const std::string& path, const char* name)
 {
     std::string extension = extensionOf(name);
-    if (!listedExtension(kOwnExtensions, extension) && !listedExtension(kRunnableExtensions, extension)) {
+    if (!listedExtension(kOwnExtensions, extension) && !isRunnableExtension(extension.c_str())) {
         char program[MAX_PATH] = "";
         if ((INT_PTR)FindExecutableA(path.c_str(), "", program) > 32) {
             if (handOverDepth > 0) {

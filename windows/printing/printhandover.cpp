@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -20,10 +21,30 @@ bool makeTempName(const char* folder, char* buffer, int size, const char* extens
     return false;
 }
 
+bool isHandOverExtension(const char* extension)
+{
+    size_t length = strlen(extension);
+    if (length < 2 || length > 9 || extension[0] != '.')
+        return false;
+    for (size_t i = 1; i < length; i++)
+        if (!isalnum((unsigned char)extension[i]))
+            return false;
+    return !isRunnableExtension(extension);
+}
+
 int printThroughApplication(HWND owner, const char* verb, const PrintFilter* filter, const char* text)
 {
     if (!filter || !*filter->extension)
         return 0;
+    // Filters come with other people's game systems: their output must not run as a
+    // program, nor be written outside the temporary folder.
+    if (!isHandOverExtension(filter->extension)) {
+        showMessageBox(owner, "Unable to Print", MB_OK | MB_ICONWARNING,
+                       "The filter's extension %s cannot be handed to another program: it must be a point and 1 to "
+                       "8 letters or digits, and not the extension of a program or script.",
+                       filter->extension);
+        return 1;
+    }
     char folder[MAX_PATH] = "";
     makeTempFolder(folder, sizeof folder);
     char path[MAX_PATH];

@@ -10,8 +10,13 @@ struct PrintFilter;
 // when none was free.
 bool makeTempName(const char* folder, char* buffer, int size, const char* extension);
 
+// Whether filter output may be handed over under this extension: a point and 1 to 8
+// letters or digits, and no program's or script's extension.
+bool isHandOverExtension(const char* extension);
+
 // 0 when the filter names no extension (the caller goes on as usual). Otherwise 1: the
 // text was handed to the registered program with the shell verb ("print" or "open"),
 // or a message explained why not (nothing is shown when no program handles the
-// extension); a temporary file that was not handed over is removed.
+// extension; an extension isHandOverExtension refuses is reported and nothing is written); a temporary file that was
+// not handed over is removed.
 int printThroughApplication(HWND owner, const char* verb, const PrintFilter* filter, const char* text);
