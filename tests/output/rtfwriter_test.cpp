@@ -206,6 +206,19 @@ TEST(RichTextWriters, ParagraphFormats)
                             "\\pard\\qj\\fi360\\li720\\tx1440\\tqr\\tx2880\\tqc\\tx4320\\tqdec\\tx5760 c\r\n}");
 }
 
+// A filter's stop measured from the right edge (a negative position) cannot be written
+// as RTF: it is left out, never written as a huge wrapped position.
+TEST(RichTextWriters, StopsFromTheRightEdgeAreLeftOut)
+{
+    TextProperties style{};
+    strcpy(style.faceName, "Arial");
+    style.fontSize = 240;
+    Written tabs = writeFilterOutput("@tabs 0 1in 1 -0.25in 0 2in\r\na\tb\tc", style);
+    EXPECT_EQ(tabs.rtf, std::string(kHeader) +
+                            "\\deff0\r\n{\\fonttbl\r\n{\\f0\\fnil\\fcharset0 Arial;}}\r\n"
+                            "\\plain\\pard\\tx1440\\tx2880 a\\tab b\\tab c\r\n}");
+}
+
 // What the writer makes, the reader reads back to the same text and formats.
 TEST(RichTextWriters, WrittenRtfReadsBack)
 {

@@ -61,4 +61,3 @@ inline void writeClassesValue(const ClassesKey& classes, const std::string& subk
     RegSetValueExA(key, nullptr, 0, REG_SZ, (const BYTE*)value.c_str(), (DWORD)value.size() + 1);
     RegCloseKey(key);
 }
-
