@@ -383,6 +383,28 @@ TEST_F(ListWindow, RowsPaintInTheListsFormatAndTheTotalLineShowsUnlessBlank)
     EXPECT_EQ(footerInk(openList(1)), 0);
 }
 
+// A total drawn again over an old one (7, then 10, then 13) looks exactly like 13
+// drawn once: the band is cleared before each total is drawn.
+TEST_F(ListWindow, ANewTotalReplacesTheOldOneInsteadOfDrawingOverIt)
+{
+    HWND window = openList(0);
+    SheetList* list = &sheet_->lists[0];
+    RECT client;
+    GetClientRect(window, &client);
+    MemoryCanvas repainted(client.right, client.bottom);
+    MemoryCanvas once(client.right, client.bottom);
+    for (double total : {7.0, 10.0, 13.0}) {
+        list->total = total;
+        SendMessageA(window, WM_PRINTCLIENT, (WPARAM)repainted.dc(), PRF_CLIENT);
+    }
+    SendMessageA(window, WM_PRINTCLIENT, (WPARAM)once.dc(), PRF_CLIENT);
+    int differing = 0;
+    for (int y = 0; y < client.bottom; y++)
+        for (int x = 0; x < client.right; x++)
+            differing += repainted.pixel(x, y) != once.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(ListWindow, ChoosingAListFormatIsRememberedWhenTheWindowIsMadeAgain)
 {
     HWND window = openList(0);

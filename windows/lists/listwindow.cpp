@@ -123,7 +123,15 @@ void layoutListBox(HWND window, SheetList* list)
     MoveWindow(listBox, 0, top, client.right, std::max(0, (int)client.bottom - footer - top), TRUE);
 }
 
+HBRUSH listBackgroundBrush()
+{
+    return appPreferences.setDlgBGColor && appState.dialogBrush ? appState.dialogBrush
+                                                                : GetSysColorBrush(COLOR_BTNFACE);
+}
+
 // The header line and the total line, on the window's DC or one given to print into.
+// Each band is filled first: the text is drawn transparently, and a new total drawn on
+// the old one would otherwise show both.
 void paintHeaderAndTotal(HWND window, HDC dc, Sheet* sheet, SheetList* list)
 {
     HWND listBox = GetDlgItem(window, IDC_LIST_ROWS);
@@ -141,6 +149,8 @@ void paintHeaderAndTotal(HWND window, HDC dc, Sheet* sheet, SheetList* list)
     const char* header = listHeader(list);
     bool withHeader = header && *header;
     if (withHeader) {
+        RECT band{client.left, client.top, client.right, line + 2};
+        FillRect(dc, &band, listBackgroundBrush());
         RECT r{client.left + 5, client.top, client.right - GetSystemMetrics(SM_CXVSCROLL), line + 2};
         drawItemFormatted(sheet, gameSystem, dc, r, nullptr, false, header, nullptr);
     }
@@ -149,6 +159,10 @@ void paintHeaderAndTotal(HWND window, HDC dc, Sheet* sheet, SheetList* list)
     total.top = total.bottom - line;
     total.left = 5;
     total.right = client.right - (withHeader ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+    if (!hidesTotal(list)) {
+        RECT band{client.left, total.top, client.right, client.bottom};
+        FillRect(dc, &band, listBackgroundBrush());
+    }
     if (strchr(list->listPrompt, '%')) {
         drawItemFormatted(sheet, gameSystem, dc, total, nullptr, false, list->listPrompt, nullptr);
     } else if (!hidesTotal(list)) {
@@ -566,9 +580,7 @@ LRESULT CALLBACK listWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_ERASEBKGND: {
         RECT r;
         GetClientRect(window, &r);
-        HBRUSH brush = appPreferences.setDlgBGColor && appState.dialogBrush ? appState.dialogBrush
-                                                                            : GetSysColorBrush(COLOR_BTNFACE);
-        FillRect((HDC)wParam, &r, brush);
+        FillRect((HDC)wParam, &r, listBackgroundBrush());
         return 1;
     }
     case WM_PAINT: {
@@ -685,9 +697,15 @@ void toggleSublist(HWND listBox, int row, Item* sublist, RuleSet* rules, const c
 
 void invalidateListFooter(HWND window)
 {
+    // Measured in the font the total is painted in, so the whole old total is repainted.
     HDC dc = GetDC(window);
+    HWND listBox = GetDlgItem(window, IDC_LIST_ROWS);
+    HFONT font = listBox ? (HFONT)SendMessageA(listBox, WM_GETFONT, 0, 0) : nullptr;
+    HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
+    if (oldFont)
+        SelectObject(dc, oldFont);
     ReleaseDC(window, dc);
     RECT r;
     GetClientRect(window, &r);
