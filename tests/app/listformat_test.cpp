@@ -600,9 +600,11 @@ TEST(ListFormatPainting, RowsShowExclusionSelectionAndTheAutomaticMark)
         drawListItem(&draw, nullptr, false, true, maxItems);
         return canvas;
     };
-    // Selected without the keyboard focus: the inactive-border colour behind the text.
+    // Selected without the keyboard focus: the platform's inactive selection colour behind
+    // the text, which a white list shows (the inactive-border colour is white here).
     auto selected = paint(ODS_SELECTED, 0);
-    EXPECT_EQ(selected->pixel(299, 0), GetSysColor(COLOR_INACTIVEBORDER));
+    EXPECT_EQ(selected->pixel(299, 0), GetSysColor(COLOR_BTNFACE));
+    EXPECT_NE(selected->pixel(299, 0), RGB(255, 255, 255));
     // A single-row field shows its row selected only while it has the focus.
     auto unfocused = paint(ODS_SELECTED, 1);
     EXPECT_EQ(unfocused->pixel(299, 0), RGB(255, 255, 255));

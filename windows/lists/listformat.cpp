@@ -760,7 +760,10 @@ void drawListItem(const DRAWITEMSTRUCT* draw, GameSystem* gameSystem, bool selec
             SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
             SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
         } else {
-            SetBkColor(dc, GetSysColor(COLOR_INACTIVEBORDER));
+            // As the platform's own lists show a selection they do not have the focus for:
+            // a found item stays visible while another window is active.
+            SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
         }
     } else if (item->flags1 & ITEM_EXCLUDED) {
         COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
