@@ -15,9 +15,10 @@ TEST_F(ListEditing, DeleteTakesTheAssociatedItemsOfOtherListsAlongAndOneUndoPuts
     select(rows(skills), {0, 6});
     {
         DialogSeam seam;
+        seam.expectMessage("Delete the 2 selected items?").press(IDYES);
         seam.expectMessage("delete the associated items as well").press(IDYES);
         command(skills, IDM_DELETE_ITEM);
-        EXPECT_EQ(seam.messages()[0].title, "Delete Associated Items?");
+        EXPECT_EQ(seam.messages()[1].title, "Delete Associated Items?");
     }
     EXPECT_EQ(names(kSkills), (Names{"Boating", "Crafts", "Bartering"}));
     // Haggle was added by The Bargaining, Coin by Haggle.
@@ -62,6 +63,40 @@ TEST_F(ListEditing, DeleteAnsweredNoLeavesTheAssociatedItemsAndCancelChangesNoth
         EXPECT_EQ(names(kGear, s), c.gear) << c.answer;
         EXPECT_EQ(modified(s), c.answer == IDNO);
     }
+}
+
+// "Confirm Mult. Deletions": while it is on, deleting more than one item asks first.
+TEST_F(ListEditing, DeletingSeveralItemsAsksFirstWhileTheConfirmationIsOn)
+{
+    struct Case {
+        const char* file;
+        int confirm;
+        std::initializer_list<int> rows;
+        int answer;   // 0: nothing is asked
+        Names left;
+    } cases[] = {
+        {"asked-no.chr", 1, {1, 7}, IDNO, {"Archery", "Boating", "Crafts", "The Bargaining", "Bartering"}},
+        {"asked-yes.chr", 1, {1, 7}, IDYES, {"Archery", "Crafts", "The Bargaining"}},
+        {"one.chr", 1, {1}, 0, {"Archery", "Crafts", "The Bargaining", "Bartering"}},
+        {"off.chr", 0, {1, 7}, 0, {"Archery", "Crafts", "The Bargaining"}},
+    };
+    int saved = appPreferences.confirmMultipleDeletions;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        appPreferences.confirmMultipleDeletions = c.confirm;
+        Sheet* s = openCrew(c.file);
+        ASSERT_NE(s, nullptr);
+        HWND skills = listWindow(s, kSkills);
+        select(rows(skills), c.rows);
+        DialogSeam seam;
+        if (c.answer)
+            seam.expectMessage("Delete the 2 selected items?").press(c.answer);
+        command(skills, IDM_DELETE_ITEM);
+        EXPECT_EQ(seam.pending(), 0u);
+        EXPECT_EQ(names(kSkills, s), c.left);
+        EXPECT_EQ(modified(s), c.answer != IDNO);
+    }
+    appPreferences.confirmMultipleDeletions = saved;
 }
 
 TEST_F(ListEditing, DeletingASublistWithSomeOfItsMembersRemovesItOnceAndUndoBringsItBackWhole)

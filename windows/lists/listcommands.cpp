@@ -240,6 +240,12 @@ void deleteListItems(HWND window, Sheet* sheet, SheetList* list, HWND listBox)
     SelectedItems selection(sheet);
     if (!selection.collect(listBox))
         return;
+    if (appPreferences.confirmMultipleDeletions && selection.selected.size() > 1) {
+        char text[96];
+        snprintf(text, sizeof text, "Delete the %d selected items?", (int)selection.selected.size());
+        if (runMessageDlg(window, text, "Confirm Deletions", MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+    }
     if (selection.hasAssociated()) {
         int answer = askAssociated(window,
                                    "Do you wish to delete the associated items as well?\r\n\r\nClick Yes to also "

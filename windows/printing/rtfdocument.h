@@ -62,6 +62,8 @@ struct CharFormat {
 // A tab stop of a ParaFormat: the position in the low 24 bits, the kind in bits 24 to 27.
 constexpr int kTabPositionMask = 0xFFFFFF;
 constexpr int kTabKindShift = 24;
+// Set in the position field of a stop given as a negative position.
+constexpr int kTabNegativeBit = 0x800000;
 enum : int {
     PARA_TAB_LEFT = 0,
     PARA_TAB_CENTRED = 1,

@@ -649,13 +649,12 @@ void RtfDocument::convertTabs(const TextProperties& props)
         showMessage("Error: tabs not set.");
         return;
     }
-    int given = std::clamp((int)props.tabCount, 0, kMaxParaTabs);
-    int count = 0;
-    for (int i = 0; i < given; i++) {
-        // A stop measured from the right edge has no RTF form without the page's width,
-        // and masked into the position field it would read as a stop miles to the right.
-        if (props.tabs[i].position < 0)
+    int count = std::clamp((int)props.tabCount, 0, kMaxParaTabs);
+    for (int i = 0; i < kMaxParaTabs; i++) {
+        if (i >= count) {
+            paraFormat_.tabs[i] = 0;
             continue;
+        }
         int kind;
         switch (props.tabs[i].kind) {
         case 1: kind = PARA_TAB_RIGHT; break;
@@ -663,10 +662,8 @@ void RtfDocument::convertTabs(const TextProperties& props)
         case 3: kind = PARA_TAB_DECIMAL; break;
         default: kind = PARA_TAB_LEFT; break;
         }
-        paraFormat_.tabs[count++] = (props.tabs[i].position & kTabPositionMask) | (kind << kTabKindShift);
+        paraFormat_.tabs[i] = (props.tabs[i].position & kTabPositionMask) | (kind << kTabKindShift);
     }
-    for (int i = count; i < kMaxParaTabs; i++)
-        paraFormat_.tabs[i] = 0;
     paraFormat_.tabCount = count;
 }
 

@@ -110,6 +110,11 @@ void RtfDocument::writeRtfParaFormat(ByteBuffer& out, int position)
         appendNumber(out, "\\sb", format.spaceBefore);
     int tabs = std::clamp(format.tabCount, 0, kMaxParaTabs);
     for (int i = 0; i < tabs; i++) {
+        // A filter's stop measured from the right edge is kept masked into the position
+        // field; it has no RTF form without the page's width, and written as it stands it
+        // would be a stop miles to the right.
+        if (format.tabs[i] & kTabNegativeBit)
+            continue;
         switch ((format.tabs[i] >> kTabKindShift) & 15) {
         case PARA_TAB_CENTRED: out.append("\\tqc"); break;
         case PARA_TAB_RIGHT: out.append("\\tqr"); break;
