@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "model/gamesystem.h"
 #include "resources/resource.h"
@@ -10,6 +12,7 @@
 #include "windows/sheets/noteswindow.h"
 #include "windows/sheets/sheetcommands.h"
 #include "windows/sheets/sheetdialogwindow.h"
+#include "windows/sheets/windowpacking.h"
 #include "windows/tools/dieroller.h"
 
 namespace {
@@ -157,6 +160,57 @@ TEST_F(SheetCommands, OpenAllOpensEveryWindowAndLeavesTheReceiverActive)
     EXPECT_NE(sheet->lists[0].window, nullptr);
     EXPECT_NE(sheet->notesWindow, nullptr);
     EXPECT_EQ(activeChild(), window);
+}
+
+// One Pack Windows packs: a second one finds nothing left to move.
+TEST_F(SheetCommands, OnePackWindowsSettlesTheSheetsWindows)
+{
+    ASSERT_NE(openFields(), nullptr);
+    command(IDM_OPEN_ALL);
+    auto rects = [&] {
+        std::vector<RECT> all;
+        for (HWND child = GetWindow(appState.mdiClient, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            RECT r;
+            GetWindowRect(child, &r);
+            MapWindowPoints(HWND_DESKTOP, appState.mdiClient, (POINT*)&r, 2);
+            all.push_back(r);
+        }
+        return all;
+    };
+    std::vector<RECT> before = rects();
+    command(IDM_PACK_WINDOWS);
+    std::vector<RECT> once = rects();
+    command(IDM_PACK_WINDOWS);
+    std::vector<RECT> twice = rects();
+    ASSERT_EQ(once.size(), twice.size());
+    EXPECT_NE(memcmp(before.data(), once.data(), before.size() * sizeof(RECT)), 0) << "nothing was packed";
+    for (size_t i = 0; i < once.size(); i++)
+        EXPECT_TRUE(EqualRect(&once[i], &twice[i]))
+            << i << ": " << once[i].left << "," << once[i].top << "," << once[i].right << "," << once[i].bottom
+            << " then " << twice[i].left << "," << twice[i].top << "," << twice[i].right << "," << twice[i].bottom;
+}
+
+// A dialog window never placed before goes where it covers none of the sheet's windows,
+// as list and notes windows do.
+TEST_F(SheetCommands, ANeverPlacedDialogWindowTakesAFreeSpot)
+{
+    ASSERT_NE(openFields(), nullptr);
+    ASSERT_GE(sheet->dialogCount, 2);
+    AppPreferences saved = appPreferences;
+    appPreferences.overlappingWindows = 0;
+    SheetDialog& dialog = sheet->dialogs[1];
+    dialog.x = dialog.y = -1;
+    int frame = GetSystemMetrics(SM_CXSIZEFRAME);
+    POINT spot = findFreeWindowSpot(sheet, dialog.width + 2 * frame,
+                                    dialog.height + frame + GetSystemMetrics(SM_CYCAPTION));
+    ASSERT_NE(spot.x, CW_USEDEFAULT);
+    ASSERT_TRUE(openDlgWindow(sheet, 1));
+    RECT r;
+    GetWindowRect(dialog.window, &r);
+    MapWindowPoints(HWND_DESKTOP, appState.mdiClient, (POINT*)&r, 2);
+    appPreferences = saved;
+    EXPECT_EQ(r.left, spot.x);
+    EXPECT_EQ(r.top, spot.y);
 }
 
 TEST_F(SheetCommands, EnterCommitsEscapeRevertsAndAddOneSteps)

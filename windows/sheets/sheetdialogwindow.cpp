@@ -1,4 +1,5 @@
 #include "windows/sheets/sheetdialogwindow.h"
+
 #include "windows/frame/helpdispatch.h"
 
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "windows/frame/tipswindow.h"
 #include "windows/frame/windowmenu.h"
 #include "windows/lists/listformat.h"
+#include "windows/lists/listwindow.h"
 #include "windows/sheets/charsheetwindow.h"
 #include "windows/sheets/dialogfieldvalues.h"
 #include "windows/sheets/sheetcommands.h"
@@ -636,10 +638,9 @@ int openDlgWindow(Sheet* sheet, int n)
     mcs.szClass = kDlgClassName;
     mcs.szTitle = "";
     mcs.hOwner = appInstance();
-    mcs.x = dialog->x >= 0 ? dialog->x : CW_USEDEFAULT;
-    mcs.y = dialog->x >= 0 ? dialog->y : CW_USEDEFAULT;
     mcs.cx = dialog->width + 2 * frame;
     mcs.cy = dialog->height + frame + GetSystemMetrics(SM_CYCAPTION);
+    placeNewWindow(sheet, dialog->x, dialog->y, mcs.cx, mcs.cy, &mcs);
     mcs.style = WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
     mcs.lParam = (LPARAM)dialog;
     HWND window = (HWND)SendMessageA(appState.mdiClient, WM_MDICREATE, 0, (LPARAM)&mcs);

@@ -12,6 +12,8 @@ namespace {
 constexpr int kMaxSpotCandidates = 20;
 // Packing stops after this many passes even when windows still move.
 constexpr int kMaxPasses = 11;
+// Packing is made again at most this many times while windows refuse their sizes.
+constexpr int kMaxPackRounds = 3;
 // A window is not moved down to a top this close to the client's bottom.
 constexpr int kBottomMargin = 20;
 
@@ -250,18 +252,31 @@ POINT findFreeWindowSpot(Sheet* sheet, int width, int height)
 
 void packWindows(Sheet* sheet)
 {
-    int count = 0;
-    PackBox* boxes = collectPackBoxes(sheet, &count);
-    if (count > 0) {
-        SIZE client = clientSize(boxes);
-        for (int pass = 0; pass < kMaxPasses; ++pass)
-            if (!packPass(boxes, count, client))
-                break;
-        for (int i = 0; i < count; ++i) {
-            const RECT& r = boxes[i].rect;
-            SetWindowPos(boxes[i].window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
+    // A window may not take the size it is given (a list window keeps a minimum width):
+    // the arrangement is then made again from the sizes the windows took, so that one
+    // Pack Windows leaves them packed.
+    for (int round = 0; round < kMaxPackRounds; ++round) {
+        int count = 0;
+        PackBox* boxes = collectPackBoxes(sheet, &count);
+        bool settled = true;
+        if (count > 0) {
+            SIZE client = clientSize(boxes);
+            for (int pass = 0; pass < kMaxPasses; ++pass)
+                if (!packPass(boxes, count, client))
+                    break;
+            for (int i = 0; i < count; ++i) {
+                const RECT& r = boxes[i].rect;
+                SetWindowPos(boxes[i].window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            for (int i = 0; i < count && settled; ++i) {
+                RECT taken;
+                getChildWindowRect(boxes[i].window, &taken);
+                settled = EqualRect(&taken, &boxes[i].rect) != 0;
+            }
         }
+        free(boxes);
+        if (settled)
+            break;
     }
-    free(boxes);
 }

@@ -37,5 +37,6 @@ POINT findFreeWindowSpot(Sheet* sheet, int width, int height);
 
 // Slides the sheet's windows up and to the left until they no longer overlap (at most
 // 11 passes), stretches its list and notes windows into the free space to their right
-// and below, and moves the windows there.
+// and below, and moves the windows there; when a window does not take the size it is
+// given (a minimum width), packs again from the sizes taken, at most three times.
 void packWindows(Sheet* sheet);
