@@ -13,7 +13,6 @@
 struct Item;
 struct Sheet;
 struct SheetList;
-struct SymbolTable;
 
 // Adds a row to the list box for every item it visits, the item as the row's data. The
 // item's own record of its row is left alone: it belongs to the list window showing it.
