@@ -11,6 +11,7 @@
 
 #include "bench/benchapp.h"
 #include "bench/benchclock.h"
+#include "items/displayformat.h"
 #include "model/item.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
@@ -21,7 +22,6 @@
 #include "windows/frame/openfile.h"
 #include "windows/frame/startup.h"
 #include "windows/frame/wiring.h"
-#include "windows/lists/listformat.h"
 #include "windows/lists/listwindow.h"
 #include "windows/sheets/charsheetwindow.h"
 

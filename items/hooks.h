@@ -6,13 +6,13 @@
 
 #include <string>
 
-struct GameSystem;
 struct Item;
 struct OptionLeaf;
 struct Sheet;
 struct SheetList;
 struct AutoItemState;
 struct ChoiceList;
+struct SatisfyCategoryContext;
 
 struct ItemHooks {
     // The automatic-item id of the running script's current item (which = 1) or of the
@@ -41,10 +41,13 @@ struct ItemHooks {
     int (*askItemName)(Item* item, const char* prompt);
     // Whether a script is running now.
     bool (*scriptRunning)();
-    // Draws one row of an owner-drawn item list box as the list windows draw items.
-    void (*drawItemRow)(const DRAWITEMSTRUCT* draw, GameSystem* gameSystem);
-    // Runs the List Summary dialog of the list over the owner.
-    void (*showListSummary)(HWND owner, SheetList* list);
+    // The check-all dialog over the current sweep of unsatisfied requirements
+    // (unsatisfiedItems); the button that ended it.
+    INT_PTR (*runCheckAllDialog)(HWND owner);
+    // The satisfy-category dialog, in which the user adds items of the category until the
+    // term's count is present: 1 when it closed normally (the term's satisfied flag tells
+    // whether the count was reached), 0 after a failure or a circular requirement.
+    INT_PTR (*runSatisfyCategoryDialog)(HWND owner, SatisfyCategoryContext& context);
     // Sets an item's option from a display text and a value text by its value syntax
     // (the script engine's assignOptionValue); 0 only when memory ran out.
     int (*assignOptionValue)(Sheet* sheet, Item* item, OptionLeaf* option, const char* shown, const char* value);

@@ -7,10 +7,10 @@
 
 #include "items/attrlookup.h"
 #include "items/catpattern.h"
+#include "items/hooks.h"
 #include "items/itemcompare.h"
 #include "items/itemlinks.h"
 #include "items/listinsert.h"
-#include "items/prereqdialog.h"
 #include "items/selectionrules.h"
 #include "items/valuecheck.h"
 #include "lang/exprapi.h"
@@ -588,7 +588,7 @@ void checkAllPrereqs(HWND owner, Sheet* sheet)
     int swept = collectUnsatisfiedItems(sheet);
     showBusyCursor(0);
     if (swept)
-        runCheckAllDialog(owner);
+        itemHooks.runCheckAllDialog(owner);
     freeUnsatisfiedItems();
 }
 

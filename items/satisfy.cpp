@@ -596,7 +596,7 @@ int satisfyCategoryCount(HWND owner, Sheet* sheet, SheetList* list, Item* item, 
                              term->listName);
         return 0;
     }
-    return (int)runSatisfyCategoryDialog(owner, context);
+    return (int)itemHooks.runSatisfyCategoryDialog(owner, context);
 }
 
 void collectCategoryCandidates(const SatisfyCategoryContext& context, std::vector<Item*>& out)

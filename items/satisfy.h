@@ -72,10 +72,6 @@ struct SatisfyCategoryContext {
     Item* item;            // the item whose requirement this is
     AddItemLink* chain;    // the items being added, or null
 };
-// Runs the dialog (template satisfyItemCat) that lets the user add items of the
-// category until n are present: 1 when it closed normally (the term's satisfied flag
-// tells whether n were reached), 0 after a failure or a circular requirement.
-INT_PTR runSatisfyCategoryDialog(HWND owner, SatisfyCategoryContext& context);
 
 // The items of the target list that the term counts (the context's item left out).
 int presentCategoryCount(const SatisfyCategoryContext& context);

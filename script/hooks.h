@@ -49,6 +49,16 @@ struct ScriptHooks {
     // true with *chosen the data-sheet item when the user chose one.
     bool (*chooseItem)(HWND owner, Sheet* sheet, Category* category, SheetList* list, const char* displayCategory,
                        const char* title, Item** chosen);
+    // The item-search dialog over the list's items that pass the filter (empty: all), with
+    // the title as its caption: IDOK with *chosen the item the user picked, else
+    // IDCANCEL.
+    int (*searchListItem)(HWND owner, Sheet* sheet, SheetList* list, const char* title, const char* filter,
+                          Item** chosen);
+    // The requirements dialog of the item of the list, an item on the sheet that excludes
+    // it shown too; `text` (or null for the item's own requirement) is a requirement
+    // given by the script, which the dialog cannot satisfy. True when the user closed it
+    // with OK.
+    bool (*showRequirements)(HWND owner, Sheet* sheet, SheetList* list, Item* item, const char* text);
     // The interactive insertion of an item into the list after `row`, as the list
     // window's command does; 1 when done or cancelled, 0 after a message.
     int (*insertItem)(HWND listWindow, Sheet* sheet, SheetList* list, HWND listBox, int row, int command,

@@ -5,10 +5,9 @@
 #include <cstring>
 
 #include "items/attrlookup.h"
-#include "items/itemsearchdialog.h"
+#include "items/itemsearch.h"
 #include "items/listinsert.h"
 #include "items/prereqcheck.h"
-#include "items/prereqdialog.h"
 #include "lang/exprapi.h"
 #include "lang/symtab.h"
 #include "lang/valuetext.h"
@@ -229,7 +228,7 @@ const char* executeItemSearch(SymbolTable* table, Sheet* source, Sheet* destinat
     ChoiceSource choice;
     if (!findChoiceSource(destination, listName, choice, false))
         return nullptr;
-    ItemSearchDlg search(GetActiveWindow(), destination, choice.list, title.c_str(), filter.c_str());
+    ItemSearch search(destination, filter.c_str());
     if (choice.category) {
         Variable* array = searchArray(v);
         if (!array) {
@@ -253,8 +252,10 @@ const char* executeItemSearch(SymbolTable* table, Sheet* source, Sheet* destinat
         return fillItemArray(v, found.items) ? pos : nullptr;
     }
     Item* chosen = nullptr;
+    int button = scriptHooks.searchListItem(GetActiveWindow(), destination, choice.list, title.c_str(), filter.c_str(),
+                                            &chosen);
     ExprValue value = makeIntegerValue(0);
-    if (search.choose(&chosen) == IDOK && chosen)
+    if (button == IDOK && chosen)
         value = itemReference(chosen);
     return storeValue(table, v, name, value) ? pos : nullptr;
 }
@@ -418,7 +419,7 @@ const char* executeCheckReq(SymbolTable* table, Sheet* source, Sheet* destinatio
     }
     int result = 0;
     if (show)
-        result = showPrereqs(GetActiveWindow(), destination, list, item, 1, nullptr, optionText) ? 1 : 0;
+        result = scriptHooks.showRequirements(GetActiveWindow(), destination, list, item, optionText) ? 1 : 0;
     else if (item)
         result = checkItemPrereqs(destination, list, item, 1, dataSheetItem ? 1 : 0, optionText, nullptr) ? 1 : 0;
     return setScriptIntVariable(table, args.back().c_str(), result) ? pos : nullptr;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "items/itemsearchdialog.h"
+#include "items/itemsearch.h"
 #include "lang/exprvalue.h"
 
 struct Sheet;
@@ -70,7 +70,7 @@ bool firstTwoCharsEqual(const char* a, const char* b);
 
 // Visitors ------------------------------------------------------------------------------
 
-// Collect what an item search visits (items/itemsearchdialog.h), in order.
+// Collect what an item search visits (items/itemsearch.h), in order.
 class ItemCollector : public ItemVisitor {
 public:
     bool visit(Item* item) override

@@ -29,6 +29,7 @@ struct AppState {
     std::string gameSystemName;                // main "gameSystem": the current game system, at most 23 characters
     RECT selectItemRect = {};                  // main "selectItemDlgRect": the select-item window, screen coordinates
     int startMaximized = 0;                    // main "maximized": the frame is first shown maximized
+    DWORD settingsChangedTick = 0;             // GetTickCount of the frame's last WM_WININICHANGE
 };
 extern AppState appState;
 

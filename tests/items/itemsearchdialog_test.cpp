@@ -7,9 +7,9 @@
 
 #include "itemfixture.h"
 #include "items/attrlookup.h"
-#include "items/itemsearchdialog.h"
 #include "resources/resource.h"
 #include "support/dialogseam.h"
+#include "windows/selectitem/itemsearchdialog.h"
 
 namespace {
 

@@ -8,11 +8,9 @@
 #include <string>
 
 #include "itemfixture.h"
-#include "items/newoptiondialog.h"
 #include "items/optiondefs.h"
 #include "items/optioneditrecord.h"
 #include "items/optionstep.h"
-#include "items/optionvalueeditor.h"
 #include "model/gamesystem.h"
 #include "resources/resource.h"
 #include "services/fileservices.h"
@@ -21,7 +19,9 @@
 #include "support/windowdriver.h"
 #include "windows/editors/itemoptionspage.h"
 #include "windows/gamesystems/datasheetoptionsdialog.h"
+#include "windows/itemdialogs/newoptiondialog.h"
 #include "windows/itemdialogs/optioneditdialog.h"
+#include "windows/itemdialogs/optionvalueeditor.h"
 #include "windows/itemdialogs/selectoptiondialog.h"
 
 namespace {

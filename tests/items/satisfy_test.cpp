@@ -9,7 +9,6 @@
 #include "items/itemvalue.h"
 #include "items/listinsert.h"
 #include "items/prereqcheck.h"
-#include "items/prereqdialog.h"
 #include "items/satisfy.h"
 #include "model/gamesystem.h"
 #include "model/itemfind.h"
@@ -17,6 +16,7 @@
 #include "resources/resource.h"
 #include "support/dialogseam.h"
 #include "support/windowdriver.h"
+#include "windows/itemdialogs/prereqdialog.h"
 
 // A sheet whose lists draw on the categories of a game system made in code:
 //   Skills: Sword (cost x*2), Title, Dodge (needs Skills:Sword>=5), Loop A and Loop B

@@ -14,7 +14,6 @@
 #include "items/itemcost.h"
 #include "items/optiondefs.h"
 #include "items/optionstep.h"
-#include "items/optionvalueeditor.h"
 #include "model/charsheetfile.h"
 #include "model/gamesysteminfo.h"
 #include "model/itemcopy.h"
@@ -25,6 +24,7 @@
 #include "windows/itemdialogs/itemeditdialog.h"
 #include "windows/itemdialogs/optioneditdialog.h"
 #include "windows/itemdialogs/optionlist.h"
+#include "windows/itemdialogs/optionvalueeditor.h"
 #include "windows/itemdialogs/selectoptiondialog.h"
 
 namespace {

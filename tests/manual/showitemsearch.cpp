@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "items/itemsearchdialog.h"
 #include "model/charsheetfile.h"
 #include "model/gamesysteminfo.h"
 #include "services/paths.h"
@@ -18,6 +17,7 @@
 #include "windows/frame/wiring.h"
 #include "windows/itemdialogs/getlistitemdialog.h"
 #include "windows/itemdialogs/itemeditdialog.h"
+#include "windows/selectitem/itemsearchdialog.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "items/prereqcheck.h"
-#include "items/prereqdialog.h"
 #include "items/satisfy.h"
 #include "model/charsheetfile.h"
 #include "model/gamesysteminfo.h"
@@ -20,6 +19,7 @@
 #include "services/settings.h"
 #include "tests/manual/manualsheet.h"
 #include "windows/frame/wiring.h"
+#include "windows/itemdialogs/prereqdialog.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "lang/exprapi.h"
 #include "model/charsheettesting.h"
 #include "model/datafileentry.h"
+#include "services/appstate.h"
 #include "support/filetestutil.h"
-#include "windows/frame/frame.h"
 #include "windows/frame/wiring.h"
 #include "windows/printing/systemvars.h"
 
@@ -26,7 +26,7 @@ public:
     {
         WriteProfileStringA("intl", "sShortDate", pattern);
         // The pattern is read again only after the settings changed.
-        frameResources.settingsChangedTick++;
+        appState.settingsChangedTick++;
     }
 
 private:

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "items/newoptiondialog.h"
 #include "items/optionstep.h"
 #include "items/optionvalue.h"
 #include "model/itemcopy.h"
 #include "resources/resource.h"
+#include "windows/itemdialogs/newoptiondialog.h"
 #include "windows/itemdialogs/optioneditdialog.h"
 #include "windows/itemdialogs/optionlist.h"
 #include "windows/itemdialogs/selectoptiondialog.h"

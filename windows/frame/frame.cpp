@@ -453,7 +453,7 @@ LRESULT CALLBACK frameWndProc(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_WININICHANGE:
         readIntlSeparators();
         broadcastToChildren(kMsgSettingsChanged);
-        frameResources.settingsChangedTick = GetTickCount();
+        appState.settingsChangedTick = GetTickCount();
         return 0;
     case WM_ACTIVATEAPP:
         appState.applicationActive = (int)wParam;

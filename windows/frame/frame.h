@@ -21,7 +21,6 @@ struct FrameResources {
     HACCEL printAccel = nullptr;     // PRTACCEL, print-template windows
     HPEN dottedPen = nullptr;        // one-pixel dotted black, for focus and selection frames
     HFONT interfaceFont = nullptr;   // the small interface font (also appState.dialogFont)
-    DWORD settingsChangedTick = 0;   // GetTickCount of the last WM_WININICHANGE
 };
 extern FrameResources frameResources;
 

@@ -37,9 +37,9 @@
 #include "windows/gamesystems/readdatasheetdialog.h"
 #include "windows/itemdialogs/autoitemdialogs.h"
 #include "windows/itemdialogs/itemeditdialog.h"
-#include "windows/lists/listformat.h"
+#include "windows/itemdialogs/prereqdialog.h"
+#include "windows/itemdialogs/satisfycategorydialog.h"
 #include "windows/lists/listinfodialog.h"
-#include "windows/lists/listsummarydialog.h"
 #include "windows/lists/listwindow.h"
 #include "windows/printing/filterfile.h"
 #include "windows/printing/filterrun.h"
@@ -48,6 +48,7 @@
 #include "windows/scriptdialogs/scriptdialogwindow.h"
 #include "windows/scriptdialogs/userprogressdialog.h"
 #include "windows/selectitem/itemfinder.h"
+#include "windows/selectitem/itemsearchdialog.h"
 #include "windows/selectitem/selectitemcommand.h"
 #include "windows/selectitem/selectitemdialog.h"
 #include "windows/sheets/dialogfieldvalues.h"
@@ -63,7 +64,7 @@ static_assert(sizeof(ServiceHooks) == 1 * sizeof(void (*)()));
 static_assert(sizeof(LangHooks) == 1 * sizeof(void (*)()));
 static_assert(sizeof(ModelHooks) == 11 * sizeof(void (*)()));
 static_assert(sizeof(ItemHooks) == 14 * sizeof(void (*)()));
-static_assert(sizeof(ScriptHooks) == 25 * sizeof(void (*)()));
+static_assert(sizeof(ScriptHooks) == 27 * sizeof(void (*)()));
 
 SymbolTable* sheetSymbols(Sheet* sheet) { return sheet->symbols; }
 
@@ -74,10 +75,6 @@ void computeItemCosts(Item* item)
 }
 
 void quietRunningScript() { scriptRun.scriptQuiet = true; }
-
-void drawItemRow(const DRAWITEMSTRUCT* draw, GameSystem* gameSystem) { drawListItem(draw, gameSystem, true, false, 0); }
-
-void showSummaryOfList(HWND owner, SheetList* list) { showListSummary(owner, list); }
 
 HWND createUserProgress(HWND owner)
 {
@@ -107,6 +104,18 @@ bool chooseScriptItem(HWND owner, Sheet* sheet, Category* category, SheetList* l
     SelectItemDlg dialog(owner, sheet->gameSystem, sheet, category, list, displayCategory, true, true,
                          title && *title ? title : nullptr);
     return dialog.choose(chosen) == 1;
+}
+
+int searchScriptListItem(HWND owner, Sheet* sheet, SheetList* list, const char* title, const char* filter,
+                         Item** chosen)
+{
+    ItemSearchDlg dialog(owner, sheet, list, title, filter);
+    return (int)dialog.choose(chosen);
+}
+
+bool showScriptRequirements(HWND owner, Sheet* sheet, SheetList* list, Item* item, const char* text)
+{
+    return showPrereqs(owner, sheet, list, item, 1, nullptr, text);
 }
 
 SheetList* findAutoTargetList(Sheet* sheet, const char* name, HWND* listBox)
@@ -172,8 +181,8 @@ void wireProgram()
 
     itemHooks.scriptItemId = getScriptItemId;
     itemHooks.runScriptText = executeScriptText;
-    itemHooks.drawItemRow = drawItemRow;
-    itemHooks.showListSummary = showSummaryOfList;
+    itemHooks.runCheckAllDialog = runCheckAllDialog;
+    itemHooks.runSatisfyCategoryDialog = runSatisfyCategoryDialog;
     itemHooks.assignOptionValue = assignOptionValue;
     itemHooks.editNewItem = editScriptListItem;
     itemHooks.findSheetList = findAutoTargetList;
@@ -202,6 +211,8 @@ void wireProgram()
     scriptHooks.editListItem = editScriptListItem;
     scriptHooks.openParentSublists = openItemParentSublists;
     scriptHooks.chooseItem = chooseScriptItem;
+    scriptHooks.searchListItem = searchScriptListItem;
+    scriptHooks.showRequirements = showScriptRequirements;
     scriptHooks.insertItem = scriptInsertItem;
     scriptHooks.setCheckRequirements = setCheckRequirements;
     scriptHooks.findCommandByName = findCommandByName;
@@ -251,8 +262,8 @@ std::vector<WiredHook> wiredHooks()
         {"model: filterHeaderReader", filterHeaderReader != nullptr},
         {"items: scriptItemId", itemHooks.scriptItemId != nullptr},
         {"items: runScriptText", itemHooks.runScriptText != nullptr},
-        {"items: drawItemRow", itemHooks.drawItemRow != nullptr},
-        {"items: showListSummary", itemHooks.showListSummary != nullptr},
+        {"items: runCheckAllDialog", itemHooks.runCheckAllDialog != nullptr},
+        {"items: runSatisfyCategoryDialog", itemHooks.runSatisfyCategoryDialog != nullptr},
         {"items: assignOptionValue", itemHooks.assignOptionValue != nullptr},
         {"items: editNewItem", itemHooks.editNewItem != nullptr},
         {"items: findSheetList", itemHooks.findSheetList != nullptr},
@@ -277,6 +288,8 @@ std::vector<WiredHook> wiredHooks()
         {"script: editListItem", scriptHooks.editListItem != nullptr},
         {"script: openParentSublists", scriptHooks.openParentSublists != nullptr},
         {"script: chooseItem", scriptHooks.chooseItem != nullptr},
+        {"script: searchListItem", scriptHooks.searchListItem != nullptr},
+        {"script: showRequirements", scriptHooks.showRequirements != nullptr},
         {"script: insertItem", scriptHooks.insertItem != nullptr},
         {"script: setCheckRequirements", scriptHooks.setCheckRequirements != nullptr},
         {"script: findCommandByName", scriptHooks.findCommandByName != nullptr},

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "items/newoptiondialog.h"
 #include "items/optiondefs.h"
 #include "items/optioneditrecord.h"
 #include "items/optionstep.h"
@@ -11,6 +10,7 @@
 #include "resources/resource.h"
 #include "services/basedialog.h"
 #include "services/messages.h"
+#include "windows/itemdialogs/newoptiondialog.h"
 #include "windows/itemdialogs/optioneditdialog.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include "items/optionrefs.h"
 #include "items/optionstep.h"
 #include "items/optionvalue.h"
-#include "items/optionvalueeditor.h"
 #include "lang/exprapi.h"
 #include "lang/exprerror.h"
 #include "lang/valuetext.h"
@@ -25,6 +24,7 @@
 #include "services/windowutil.h"
 #include "windows/itemdialogs/autoitemdialogs.h"
 #include "windows/itemdialogs/getlistitemdialog.h"
+#include "windows/itemdialogs/optionvalueeditor.h"
 #include "windows/selectitem/selectitemdialog.h"
 #include "windows/sheets/spin.h"
 

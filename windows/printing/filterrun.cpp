@@ -10,6 +10,7 @@
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
 #include "lang/valuetext.h"
+#include "model/dlgitemtext.h"
 #include "model/gameprefs.h"
 #include "model/item.h"
 #include "model/keywords.h"
@@ -26,7 +27,6 @@
 #include "windows/printing/gettextdialog.h"
 #include "windows/printing/sheetlookup.h"
 #include "windows/printing/systemvars.h"
-#include "windows/sheets/dialogfieldvalues.h"
 
 FilterRunState filterRun;
 

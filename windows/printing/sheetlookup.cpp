@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "items/attrlookup.h"
+#include "items/displayformat.h"
 #include "items/levellookup.h"
 #include "items/listinsert.h"
 #include "items/optionvalue.h"
@@ -18,7 +19,6 @@
 #include "services/messages.h"
 #include "services/numformat.h"
 #include "services/strutil.h"
-#include "windows/lists/listformat.h"
 
 namespace {
 

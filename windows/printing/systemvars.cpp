@@ -15,7 +15,6 @@
 #include "script/scriptrun.h"
 #include "services/appstate.h"
 #include "services/strutil.h"
-#include "windows/frame/frame.h"
 #include "windows/printing/filterrun.h"
 #include "windows/printing/rtfdocument.h"
 
@@ -82,9 +81,9 @@ bool datePatternRead = false;
 
 const char* currentDatePattern()
 {
-    if (!datePatternRead || datePatternTick != frameResources.settingsChangedTick) {
+    if (!datePatternRead || datePatternTick != appState.settingsChangedTick) {
         GetProfileStringA("intl", "sShortDate", "m/d/yy", datePattern, sizeof datePattern);
-        datePatternTick = frameResources.settingsChangedTick;
+        datePatternTick = appState.settingsChangedTick;
         datePatternRead = true;
     }
     return datePattern;

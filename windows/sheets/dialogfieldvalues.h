@@ -1,8 +1,9 @@
 // The values of sheet dialog fields, both ways. A field shows its variable's value
-// (formatDlgItemValue, refreshed by the variable's change callback); a typed value goes
-// back through setDlgItemValue: extracted through the display format, tested against the
-// field's and the dialog's checks, made the variable's expression (which recomputes
-// every dependent field) and remembered as the field's text. Scripts and other
+// (formatDlgItemValue, model/dlgitemtext.h, refreshed by the variable's change
+// callback); a typed value goes back through setDlgItemValue: extracted through the
+// display format, tested against the field's and the dialog's checks, made the
+// variable's expression (which recomputes every dependent field) and remembered as the
+// field's text. Scripts and other
 // subsystems set field values through the same entry.
 #pragma once
 #include <windows.h>
@@ -13,12 +14,6 @@ struct Sheet;
 struct DlgItem;
 struct SheetDialog;
 struct Variable;
-
-// The display text of an edit-variable or formula field: through its display format
-// (the token x replaced by the value text, then evaluated; on an error the plain value
-// text), a text value of an edit-variable field without a format in quotes ('%s' when
-// it holds a double quote, else "%s"), else the value's text.
-std::string formatDlgItemValue(Sheet* sheet, DlgItem* item);
 
 // The change callback of edit-variable and formula fields (userData is the DlgItem):
 // shows the new value, writing the control only when its text differs. "Got NULL file

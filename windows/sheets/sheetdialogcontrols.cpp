@@ -10,6 +10,7 @@
 #include "lang/exprerror.h"
 #include "lang/symtab.h"
 #include "lang/valuetext.h"
+#include "model/dlgitemtext.h"
 #include "model/keywords.h"
 #include "model/skinpicture.h"
 #include "services/appstate.h"

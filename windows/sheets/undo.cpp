@@ -5,6 +5,7 @@
 
 #include "items/itemlistbox.h"
 #include "items/listinsert.h"
+#include "model/dlgitemtext.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
 #include "model/keywords.h"

@@ -1,13 +1,10 @@
-// The satisfy-category dialog (template satisfyItemCat): the items of a category that
-// a '#n,list:category' requirement still wants, added one at a time until n are
-// present.
+#include "windows/itemdialogs/satisfycategorydialog.h"
+
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "items/hooks.h"
-#include "items/prereqdialog.h"
 #include "items/satisfy.h"
 #include "lang/valuetext.h"
 #include "model/gamesystem.h"
@@ -16,6 +13,8 @@
 #include "services/help.h"
 #include "services/modaldialog.h"
 #include "services/resizelayout.h"
+#include "windows/itemdialogs/prereqdialog.h"
+#include "windows/lists/listformat.h"
 
 namespace {
 
@@ -173,7 +172,7 @@ INT_PTR CALLBACK satisfyCategoryDlg(HWND dialog, UINT msg, WPARAM wParam, LPARAM
     case WM_DRAWITEM:
         if (state) {
             Sheet* sheet = state->context->sheet;
-            itemHooks.drawItemRow((const DRAWITEMSTRUCT*)lParam, sheet ? sheet->gameSystem : nullptr);
+            drawListItem((const DRAWITEMSTRUCT*)lParam, sheet ? sheet->gameSystem : nullptr, true, false, 0);
             return TRUE;
         }
         break;

@@ -1,4 +1,4 @@
-#include "items/newoptiondialog.h"
+#include "windows/itemdialogs/newoptiondialog.h"
 
 #include <string>
 

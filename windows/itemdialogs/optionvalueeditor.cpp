@@ -1,4 +1,4 @@
-#include "items/optionvalueeditor.h"
+#include "windows/itemdialogs/optionvalueeditor.h"
 
 #include <cstring>
 #include <string>

@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "items/hooks.h"
 #include "items/itemlinks.h"
 #include "items/prereqcheck.h"
-#include "items/prereqdialog.h"
 #include "items/satisfy.h"
 #include "model/itemfind.h"
 #include "resources/resource.h"
@@ -16,6 +14,8 @@
 #include "services/messages.h"
 #include "services/modaldialog.h"
 #include "services/windowutil.h"
+#include "windows/itemdialogs/prereqdialog.h"
+#include "windows/lists/listsummarydialog.h"
 
 HWND checkAllDialogWindow = nullptr;
 
@@ -132,7 +132,7 @@ void checkAllCommand(HWND dialog, int id, int code)
     case IDC_CHECKALL_SUMMARY: {
         const UnsatisfiedEntry* entry = selectedEntry(listBox);
         if (entry && entry->item)
-            itemHooks.showListSummary(dialog, entry->list);
+            showListSummary(dialog, entry->list);
         break;
     }
     case IDCANCEL: closeCheckAll(dialog, IDCANCEL); break;

@@ -1,10 +1,9 @@
-#include "items/prereqdialog.h"
+#include "windows/itemdialogs/prereqdialog.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "items/hooks.h"
 #include "items/listinsert.h"
 #include "items/prereqcheck.h"
 #include "items/satisfy.h"
@@ -16,6 +15,7 @@
 #include "services/modaldialog.h"
 #include "services/settings.h"
 #include "services/windowutil.h"
+#include "windows/lists/listsummarydialog.h"
 
 namespace {
 
@@ -269,7 +269,7 @@ void requirementsCommand(HWND dialog, PrereqDialogContext* context, int id, int 
     }
     case IDC_PREREQ_SATISFY: satisfySelected(dialog, context); break;
     case IDC_PREREQ_SATISFY_ALL: satisfyAll(dialog, context); break;
-    case IDC_PREREQ_SUMMARY: itemHooks.showListSummary(dialog, context->list); break;
+    case IDC_PREREQ_SUMMARY: showListSummary(dialog, context->list); break;
     case IDOK:
     case IDCANCEL: closeRequirementsDialog(dialog, context, id); break;
     case IDC_HELP_BUTTON:
