@@ -296,7 +296,9 @@ TEST(ScriptExpand, NothingIsCutSilently)
     {
         DialogSeam seam;
         seam.expectMessage("Expression overflow").press(IDOK);
-        EXPECT_EQ(f.expand("$+date(x)", 10), "<error>");
+        // Shorter than any date with its terminator, whatever the user's date pattern
+        // (another test program may be changing it meanwhile).
+        EXPECT_EQ(f.expand("$+date(x)", 6), "<error>");
     }
     EXPECT_EQ(f.expand("x=$$word", 35), "x=abcdefghijklmnopqrstuvwxyz");
 }
