@@ -110,8 +110,9 @@ TEST(InfFile, IncludesMergeIntoTheirSectionsAndAreReadOnce)
     SetupSandbox box;
     box.write("more.inf", "before=ignored\n[Files]\nb.txt b.txt 2\n[main]\nexename = x.exe\n[Include]\nSETUP.INF\n");
     box.write("other.inf", "[Files]\nc.txt c.txt 3\n");
-    ASSERT_TRUE(box.loadInf("[Files]\na.txt a.txt 1\n[Include]\nmore.inf\nMORE.INF\nother.inf\nsetup.inf\n"
-                            "[Files]\nd.txt d.txt 4\n"));
+    ASSERT_TRUE(
+        box.loadInf("[Files]\na.txt a.txt 1\n[Include]\nmore.inf\nMORE.INF\nother.inf\nsetup.inf\n"
+                    "[Files]\nd.txt d.txt 4\n"));
     const InfSection* files = setupState.info.findSection("Files");
     ASSERT_NE(files, nullptr);
     std::vector<std::string> lines;

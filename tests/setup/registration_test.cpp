@@ -65,13 +65,16 @@ TEST(WriteRegistry, WritesTheEntriesBelowTheCurrentUser)
     setRegistryDefault(roots.currentUser, old + "\\A\\Deep\\Deeper", "deep");
     setRegistryDefault(roots.currentUser, old + "\\B", "b-old");
     setRegistryDefault(roots.currentUser, "Copy\\B", "b-mine");
-    ASSERT_TRUE(box.loadInf("[main]\nappname=Tool\n[Registry Entries]\n"
-                            "Software\\Tool\\Dir = %installdir%\\data\n"
-                            "Paths\\Keep+ = ;D:\\App\n"
-                            "Paths\\Add+ = ;D:\\App\n"
-                            "Paths\\New+ = ;D:\\App\n"
-                            "Copy = @CopyKeys(" + old + ")\n"
-                            "= nothing\n"));
+    ASSERT_TRUE(
+        box.loadInf("[main]\nappname=Tool\n[Registry Entries]\n"
+                    "Software\\Tool\\Dir = %installdir%\\data\n"
+                    "Paths\\Keep+ = ;D:\\App\n"
+                    "Paths\\Add+ = ;D:\\App\n"
+                    "Paths\\New+ = ;D:\\App\n"
+                    "Copy = @CopyKeys(" +
+                    old +
+                    ")\n"
+                    "= nothing\n"));
     LoggedRun run(box);
     PlatformBoxAnswer answers(IDOK);
     writeRegistry(roots, setupState.log);
@@ -110,13 +113,14 @@ TEST(WriteRegistry, ATreeIsNotCopiedIntoItself)
     EXPECT_FALSE(registryKeyExists(HKEY_CURRENT_USER, tree + "\\Inner\\Leaf"));
 }
 
-const char kFileType[] = "[main]\nappname=Runewright\n"
-                         "[registration]\nshortname=Runewright.Sheet\nextensions=.chr,,.cst,\n"
-                         "defaultIcon=%installdir%\\prog.exe,1\nopencommand=\"%1\"\n"
-                         "openddeexec=[FileOpen(\"%1\")]\nopenDdeexecApp=Wright\nopenDdeexecTopic=System\n"
-                         "printcommand=/p \"%1\"\nprintddeexec=[FilePrint(\"%1\")]\nprintddeexecapp=Wright\n"
-                         "printddeexectopic=System\nprintddeexecifexec=[Nothing]\n"
-                         "uninstall=%installdir%\\uninst.exe -f\n";
+const char kFileType[] =
+    "[main]\nappname=Runewright\n"
+    "[registration]\nshortname=Runewright.Sheet\nextensions=.chr,,.cst,\n"
+    "defaultIcon=%installdir%\\prog.exe,1\nopencommand=\"%1\"\n"
+    "openddeexec=[FileOpen(\"%1\")]\nopenDdeexecApp=Wright\nopenDdeexecTopic=System\n"
+    "printcommand=/p \"%1\"\nprintddeexec=[FilePrint(\"%1\")]\nprintddeexecapp=Wright\n"
+    "printddeexectopic=System\nprintddeexecifexec=[Nothing]\n"
+    "uninstall=%installdir%\\uninst.exe -f\n";
 
 TEST(WriteRegistry, RegistersTheFileTypeItsExtensionsAndTheUninstallEntry)
 {
@@ -173,8 +177,10 @@ TEST(WriteRegistry, RegistersTheFileTypeItsExtensionsAndTheUninstallEntry)
     EXPECT_EQ(std::string(value), dir + "\\uninst.exe -f");
     RegCloseKey(key);
 
-    EXPECT_EQ(run.log(), "[Tool]\n[Registry]\nclasses_root Runewright.Sheet\nclasses_root .chr\nclasses_root .cst\n"
-                         "local_machine " + uninstall + "\n");
+    EXPECT_EQ(run.log(),
+              "[Tool]\n[Registry]\nclasses_root Runewright.Sheet\nclasses_root .chr\nclasses_root .cst\n"
+              "local_machine " +
+                  uninstall + "\n");
 }
 
 TEST(WriteRegistry, WithoutAProgramFileOnlyTheDdeKeysAreWritten)
@@ -195,8 +201,9 @@ TEST(WriteRegistry, WithoutAProgramFileOnlyTheDdeKeysAreWritten)
 TEST(WriteRegistry, WithoutAShortNameThereAreNoFileTypesAndNoUninstallEntry)
 {
     SetupSandbox box;
-    ASSERT_TRUE(box.loadInf("[main]\nappname=Tool\n[Registry Entries]\nSoftware\\Tool = yes\n"
-                            "[registration]\nextensions=.chr\nuninstall=u.exe\n"));
+    ASSERT_TRUE(
+        box.loadInf("[main]\nappname=Tool\n[Registry Entries]\nSoftware\\Tool = yes\n"
+                    "[registration]\nextensions=.chr\nuninstall=u.exe\n"));
     setupState.appName = "Tool";
     LoggedRun run(box);
     writeRegistry(box.roots(), setupState.log);
@@ -209,10 +216,11 @@ TEST(WriteRegistry, WithoutAShortNameThereAreNoFileTypesAndNoUninstallEntry)
 TEST(WriteRegistry, AnExtensionWithItsOwnTypeAndProcessor)
 {
     SetupSandbox box;
-    ASSERT_TRUE(box.loadInf("[main]\nappname=Runewright\n[registration]\nshortname=RW.Sheet\nextensions=.gsi,.dat\n"
-                            "processorapp=Runewright\nopenddeexec=[Open]\n"
-                            "[.GSI]\nshortname=RW.GameSystem\nfiletype=Game System\nopenddeexec=[OpenSystem]\n"
-                            "[.dat]\nshortname=RW.Data\n"));
+    ASSERT_TRUE(
+        box.loadInf("[main]\nappname=Runewright\n[registration]\nshortname=RW.Sheet\nextensions=.gsi,.dat\n"
+                    "processorapp=Runewright\nopenddeexec=[Open]\n"
+                    "[.GSI]\nshortname=RW.GameSystem\nfiletype=Game System\nopenddeexec=[OpenSystem]\n"
+                    "[.dat]\nshortname=RW.Data\n"));
     setupState.appName = "Runewright";
     LoggedRun run(box);
     RegistryRoots roots = box.roots();
@@ -226,8 +234,9 @@ TEST(WriteRegistry, AnExtensionWithItsOwnTypeAndProcessor)
     EXPECT_EQ(registryDefault(classes, ".dat"), "RW.Sheet");
     EXPECT_EQ(registryDefault(classes, ".dat\\Processor App"), "Runewright");
     EXPECT_FALSE(registryKeyExists(classes, "RW.Data"));
-    EXPECT_EQ(run.log(), "[Tool]\n[Registry]\nclasses_root RW.Sheet\nclasses_root .gsi\nclasses_root RW.GameSystem\n"
-                         "classes_root .dat\n");
+    EXPECT_EQ(run.log(),
+              "[Tool]\n[Registry]\nclasses_root RW.Sheet\nclasses_root .gsi\nclasses_root RW.GameSystem\n"
+              "classes_root .dat\n");
 }
 
 TEST(WriteRegistry, NoOverideLeavesAnotherProgramsExtensionAlone)
@@ -248,8 +257,9 @@ TEST(WriteRegistry, NoOverideLeavesAnotherProgramsExtensionAlone)
         setRegistryDefault(roots.classesRoot, ".txt", "txtfile");
         if (c.processor)
             setRegistryDefault(roots.classesRoot, ".txt\\Processor App", c.processor);
-        ASSERT_TRUE(box.loadInf("[main]\nappname=Runewright\n[registration]\nshortname=RW.Sheet\nextensions=.txt\n"
-                                "[.txt]\nshortname=RW.Text\nprocessorapp=Runewright\nNoOveride=\n"));
+        ASSERT_TRUE(
+            box.loadInf("[main]\nappname=Runewright\n[registration]\nshortname=RW.Sheet\nextensions=.txt\n"
+                        "[.txt]\nshortname=RW.Text\nprocessorapp=Runewright\nNoOveride=\n"));
         setupState.appName = "Runewright";
         LoggedRun run(box);
         writeRegistry(roots, setupState.log);
@@ -268,7 +278,8 @@ TEST(WriteRegistry, AFailedWriteIsReportedOnceAndKeepsWhatWasWritten)
     // A root deleted while open takes no subkeys.
     std::string gone = box.registryKey() + "\\gone";
     HKEY deleted;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, gone.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &deleted, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, gone.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &deleted,
+                              nullptr),
               ERROR_SUCCESS);
     ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, gone.c_str()), ERROR_SUCCESS);
     roots.classesRoot = deleted;

@@ -127,7 +127,8 @@ TEST(ReadSetupInfo, EachFaultOfTheDescriptionIsReportedAndFails)
         {"disk above the count", std::string(kMain) + "[Files]\nprog.exe prog.exe 1 2\n",
          "There is a bad disk number in the SETUP.INF file for file prog.exe."},
         {"no disk on three disks",
-         std::string(kMain) + "[disks]\nnumber=3\ndiskTitle1=A\ndiskTitle2=B\ndiskTitle3=C\n[Files]\nrd.txt readme.txt 1200\n",
+         std::string(kMain) +
+             "[disks]\nnumber=3\ndiskTitle1=A\ndiskTitle2=B\ndiskTitle3=C\n[Files]\nrd.txt readme.txt 1200\n",
          "File rd.txt in SETUP.INF is missing the disk number and multiple disks are present in the installation."},
         {"same destination", std::string(kMain) + "[Files]\nprog.exe prog.exe 1\nother.exe PROG.exe 2\n",
          "Two files on the installation disks, 'prog.exe' and 'other.exe', have the same destination name, 'prog.exe'."},
@@ -151,8 +152,10 @@ TEST(ReadSetupInfo, TheInstallDirectoryComesFromTheCommandLineTheKeysOrTheDirect
     SetupSandbox box;
     std::string key = box.registryKey() + "\\Installed";
     std::string old = box.registryKey() + "\\OldInstalled";
-    std::string inf = "[main]\nappname=Tool\nexename=prog.exe\ndirectory=%windows%\\Tool\n"
-                      "SourceDirInstallKey=" + key + "\nOldSourceDirInstallKey=" + old + "\n[Files]\nprog.exe prog.exe 1\n";
+    std::string inf =
+        "[main]\nappname=Tool\nexename=prog.exe\ndirectory=%windows%\\Tool\n"
+        "SourceDirInstallKey=" +
+        key + "\nOldSourceDirInstallKey=" + old + "\n[Files]\nprog.exe prog.exe 1\n";
     char windows[MAX_PATH];
     GetWindowsDirectoryA(windows, MAX_PATH);
 
