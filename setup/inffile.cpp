@@ -53,8 +53,6 @@ bool readLine(FILE* file, std::string& line)
                 line.pop_back();
             return true;
         }
-        if (line.size() == line.capacity())
-            line.reserve(line.size() + 256);
         line += (char)c;
     }
     return any;
