@@ -54,8 +54,9 @@ std::string writeRelease(const std::string& folder, int lines)
 {
     CreateDirectoryA(folder.c_str(), nullptr);
     int share = lines / (kIncludes + 1);
-    std::string main = "[main]\r\nappname=Bench\r\nexename=bench.exe\r\ndirectory=C:\\Bench\r\n"
-                       "[Files]\r\nbench.ex_ bench.exe 100\r\n[Include]\r\n";
+    std::string main =
+        "[main]\r\nappname=Bench\r\nexename=bench.exe\r\ndirectory=C:\\Bench\r\n"
+        "[Files]\r\nbench.ex_ bench.exe 100\r\n[Include]\r\n";
     for (int i = 0; i < kIncludes; i++) {
         char name[32];
         snprintf(name, sizeof name, "part%02d.inf", i);

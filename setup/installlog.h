@@ -45,8 +45,8 @@ InstallHistory readInstallHistory(const std::string& installDirectory);
 
 // What one run records in the history.
 struct HistoryRecord {
-    std::string mainFile;       // names the section of this release's main file; empty: nothing is written
-    bool mainSelected = false;  // the program file was installed: [Versions] is updated too
+    std::string mainFile;        // names the section of this release's main file; empty: nothing is written
+    bool mainSelected = false;   // the program file was installed: [Versions] is updated too
     int appVersion = 0;
     int dataVersion = 0;
     SYSTEMTIME installedAt{};   // local time of the installation

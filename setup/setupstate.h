@@ -20,8 +20,8 @@ enum : unsigned {
 struct FileGroup {
     std::string title;
     unsigned flags = kFileSelected;
-    int number = 0;      // 1, 2, 3 ... in order of appearance
-    double total = 0;    // the space its files take in whole clusters
+    int number = 0;     // 1, 2, 3 ... in order of appearance
+    double total = 0;   // the space its files take in whole clusters
 };
 
 // One file line of [Files].

@@ -1,6 +1,9 @@
 // The setup description: general settings, the install directory, disks and [Files].
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "setup/setupinfo.h"
 #include "setup/setupstate.h"
 #include "setupsandbox.h"
@@ -192,6 +195,56 @@ TEST(ReadSetupInfo, AnEmptyDeleteFilesEndsTheList)
     ASSERT_TRUE(box.loadInf(std::string(kMain) + "[Delete]\nFiles1=b.txt\n[Files]\nprog.exe prog.exe 1\n"));
     ASSERT_TRUE(readSetupInfo());
     EXPECT_EQ(setupState.deleteList, "");
+}
+
+}   // namespace
+
+namespace {
+
+std::string fixture(const char* name)
+{
+    std::string path = std::string(getenv("RW_SOURCE_DIR") ? getenv("RW_SOURCE_DIR") : ".") + "/tests/fixtures/setup/" +
+                       name;
+    if (!path.empty() && path[0] == '/')
+        path = "Z:" + path;
+    std::string bytes;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.append(buffer, n);
+        fclose(f);
+    }
+    return bytes;
+}
+
+// The fuzz seed release: two disks, groups, quoted and split files, and an include.
+TEST(ReadSetupInfo, ReadsTheSampleReleaseWithItsInclude)
+{
+    SetupSandbox box;
+    std::string release = fixture("release.inf");
+    ASSERT_FALSE(release.empty());
+    box.write("more.inf", fixture("more.inf"));
+    setupState.installDirectory = "D:\\Runewright";
+    ASSERT_TRUE(box.loadInf(release));
+    PlatformBoxAnswer answers(IDOK);
+    ASSERT_TRUE(readSetupInfo()) << answers.describe();
+    const SetupState& s = setupState;
+    EXPECT_EQ(s.appName, "Runewright");
+    EXPECT_EQ(s.mainFile, "Runewright.exe");
+    EXPECT_EQ(s.deleteList, "old.exe,olddata,stale.txt");
+    ASSERT_EQ(s.disks.size(), 2u);
+    EXPECT_EQ(s.disks[1].title, "Runewright Disk 2");
+    ASSERT_EQ(s.groups.size(), 2u);
+    EXPECT_EQ(s.groups[1].title, "Help");
+    ASSERT_EQ(s.files.size(), 6u);
+    EXPECT_EQ(s.files[2].destination, "samples\\glass water.cds");
+    EXPECT_EQ(s.files[2].disk, 1);
+    EXPECT_EQ(s.files[4].flags & kFileSplit, (unsigned)kFileSplit);
+    EXPECT_EQ(s.files[5].destination, "Runewright.hlp");
+    EXPECT_EQ(s.files[5].group, 1);
+    EXPECT_NE(s.info.findSection("Append:%windows%\\runewright.ini"), nullptr);
+    EXPECT_TRUE(answers.seen().empty()) << answers.describe();
 }
 
 }   // namespace

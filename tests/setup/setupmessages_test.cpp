@@ -17,8 +17,8 @@ TEST(ShowStringMessage, FormatsTheStringAndCaptionsItByItsIcon)
         const char* text;
     } cases[] = {
         {MB_ICONHAND, IDS_SETUP_MKDIR_FAILED, "D:\\App", "Error", "Cannot create directory D:\\App."},
-        {MB_ICONEXCLAMATION, IDS_SETUP_ENTER_DIRECTORY, "C:\\App",
-         "Note", "You must enter a drive and directory name in a form similar to \"C:\\App\"."},
+        {MB_ICONEXCLAMATION, IDS_SETUP_ENTER_DIRECTORY, "C:\\App", "Note",
+         "You must enter a drive and directory name in a form similar to \"C:\\App\"."},
         {MB_ICONQUESTION | MB_YESNO, IDS_SETUP_RELEASE_NOTES, "", "Note", "Would you like to read the release notes?"},
         {MB_OK, IDS_SETUP_APPEND_FAILED, "a.ini", "Note", "Unable to append to file: a.ini"},
     };
