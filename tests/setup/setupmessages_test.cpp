@@ -36,8 +36,8 @@ TEST(ShowStringMessage, FormatsTheStringAndCaptionsItByItsIcon)
 TEST(LoadSetupString, TheFileNameAndLineBreaksOfTheTable)
 {
     EXPECT_EQ(loadSetupString(IDS_SETUP_INF_NAME), "SETUP.INF");
-    EXPECT_EQ(loadSetupString(IDS_SETUP_REINSTALL).substr(0, 66),
-              "This application has already been installed in this directory.\r\n");
+    std::string firstLine = "This application has already been installed in this directory.\r\n";
+    EXPECT_EQ(loadSetupString(IDS_SETUP_REINSTALL).substr(0, firstLine.size()), firstLine);
     EXPECT_EQ(loadSetupString(9999), "");
 }
 
