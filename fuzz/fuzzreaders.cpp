@@ -47,6 +47,9 @@
 #include "services/picture.h"
 #include "services/random.h"
 #include "services/settings.h"
+#include "setup/registration.h"
+#include "setup/setupinfo.h"
+#include "setup/setupstate.h"
 #include "windows/frame/wiring.h"
 #include "windows/printing/filterfile.h"
 #include "windows/printing/filterrun.h"
@@ -256,6 +259,55 @@ void readPicture(const std::string& path)
     freePicture(&picture);
 }
 
+void deleteRegistryTree(HKEY root, const std::string& subkey);
+std::string sandboxKey();
+
+// The installer shows the platform's message boxes, not the application's dialogs:
+// while it reads, each box of this thread is answered with its default button.
+HHOOK setupBoxHook = nullptr;
+LRESULT CALLBACK answerSetupBox(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE) {
+        HWND box = reinterpret_cast<HWND>(wParam);
+        char cls[32] = "";
+        GetClassNameA(box, cls, sizeof cls);
+        if (strcmp(cls, "#32770") == 0 && !GetPropA(box, "RwFuzzAnswered")) {
+            SetPropA(box, "RwFuzzAnswered", reinterpret_cast<HANDLE>(1));
+            LRESULT def = SendMessageA(box, DM_GETDEFID, 0, 0);
+            PostMessageA(box, WM_COMMAND, HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK, 0);
+        }
+    }
+    return CallNextHookEx(setupBoxHook, code, wParam, lParam);
+}
+
+// A release's SETUP.INF as setup reads it at start-up, with its include, then its
+// registry entries and file types written below a key of the run's own.
+void readSetupInformation(const std::string& path)
+{
+    setupBoxHook = SetWindowsHookExA(WH_CBT, answerSetupBox, nullptr, GetCurrentThreadId());
+    resetSetupState();
+    setupState.setupDirectory = workFolder;
+    setupState.setupInfoPath = path;
+    if (setupState.info.load(path) && readSetupInfo()) {
+        std::string key = sandboxKey() + "\\setup";
+        HKEY roots[3] = {};
+        const char* names[] = {"\\user", "\\classes", "\\machine"};
+        for (int i = 0; i < 3; i++)
+            RegCreateKeyExA(HKEY_CURRENT_USER, (key + names[i]).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &roots[i], nullptr);
+        writeRegistry(RegistryRoots{roots[0], roots[1], roots[2]}, setupState.log);
+        for (HKEY root : roots)
+            if (root)
+                RegCloseKey(root);
+        deleteRegistryTree(HKEY_CURRENT_USER, key);
+    }
+    resetSetupState();
+    UnhookWindowsHookEx(setupBoxHook);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        ;
+}
+
 std::vector<Reader> readers()
 {
     return {
@@ -330,6 +382,11 @@ std::vector<Reader> readers()
          "fuzz.bmp",
          {},
          readPicture},
+        {"setupinf",
+         {"tests/fixtures/setup/release.inf", "tests/fixtures/setup/small.inf", "tests/fixtures/setup/more.inf"},
+         "SETUP.INF",
+         {"tests/fixtures/setup/more.inf"},
+         readSetupInformation},
     };
 }
 

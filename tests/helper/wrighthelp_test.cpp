@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platformbox.h"
+#include "support/platformbox.h"
 #include "support/registrytree.h"
 
 namespace {

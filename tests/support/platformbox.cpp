@@ -1,4 +1,4 @@
-#include "platformbox.h"
+#include "support/platformbox.h"
 
 namespace {
 

@@ -1,0 +1,46 @@
+// Resource ids of setup.exe, shared by setup.rc and the installer's code.
+#pragma once
+
+// String table: the file name, the two captions and the messages shown through
+// showStringMessage.
+#define IDS_SETUP_INF_NAME 1            // "SETUP.INF"
+#define IDS_SETUP_CAPTION_ERROR 3       // "Error"
+#define IDS_SETUP_CAPTION_NOTE 4        // "Note"
+#define IDS_SETUP_NO_MEMORY 6           // "Not enough memory to continue."
+#define IDS_SETUP_NOT_DIRECTORY 7       // "%s is not a directory"
+#define IDS_SETUP_CHDIR_FAILED 8        // "Cannot change directory to %s."
+#define IDS_SETUP_REINSTALL 9           // already installed in this directory: reinstall?
+#define IDS_SETUP_MKDIR_FAILED 10       // "Cannot create directory %s."
+#define IDS_SETUP_DATA_MISSING 11       // "Data missing from SETUP.INF file. ..."
+#define IDS_SETUP_COMPLETE 12           // "The installation of %s is complete. ..."
+#define IDS_SETUP_TRY_AGAIN 13          // "Errors occurred during installation of %s. ..."
+#define IDS_SETUP_NO_GROUP 14           // "Unable to create program group in Program Manager."
+#define IDS_SETUP_OPEN_FAILED 16        // "Cannot open file %s."
+#define IDS_SETUP_CREATE_FAILED 17      // "Cannot create file %s."
+#define IDS_SETUP_COPY_FAILED 18        // "An error occurred copying file %s. ..."
+#define IDS_SETUP_BAD_DESTINATION 19    // "%s is not a valid drive/directory designation."
+#define IDS_SETUP_BAD_DRIVE 20          // "%c: is not a valid drive."
+#define IDS_SETUP_LOW_SPACE 21          // "There are only %s bytes of free space on drive %c. ..."
+#define IDS_SETUP_ENTER_DIRECTORY 23    // "You must enter a drive and directory name ..."
+#define IDS_SETUP_NO_DISK_TITLE 24      // "The title information in the SETUP.INF for disk %d is missing."
+#define IDS_SETUP_BAD_FILE_LINE 25      // "There is missing or bad information ... for installing file %s."
+#define IDS_SETUP_BAD_DISK_NUMBER 26    // "There is a bad disk number in the SETUP.INF file for file %s."
+#define IDS_SETUP_STOP_INSTALL 27       // "The installation is not complete, ... stop the installation now? "
+#define IDS_SETUP_NO_DISK_NUMBER 28     // "File %s in SETUP.INF is missing the disk number ..."
+#define IDS_SETUP_WRONG_DISK 29         // "This is the wrong disk. ..."
+#define IDS_SETUP_NO_MAIN_FILE 30       // "The main file, %s, was not found in the list of files to install."
+#define IDS_SETUP_SAME_DESTINATION 31   // "Two files on the installation disks, '%s' and '%s', ..."
+#define IDS_SETUP_NOTHING_SELECTED 33   // "You have selected no files for installation. ..."
+#define IDS_SETUP_NO_APPLICATION 34     // "You have not selected the application for installation. ..."
+#define IDS_SETUP_REGISTRY_ERROR 39     // "An error occurred while registering this application with Windows."
+#define IDS_SETUP_UNKNOWN_KEYWORD 42    // "Unknown keyword in file name expansion: '%s'"
+#define IDS_SETUP_NO_HISTORY 43         // "Unable to open installation history file (%s). ..."
+#define IDS_SETUP_RELEASE_NOTES 46      // "Would you like to read the release notes?"
+#define IDS_SETUP_NO_SETUP_HERE 47      // "No SETUP application can be found in the specified directory."
+#define IDS_SETUP_NEXT_DISK 48          // "If you're installing from floppy, ..."
+#define IDS_SETUP_OVERWRITE_NEWER 49    // an older application version over a newer one
+#define IDS_SETUP_DATA_NEWER 50         // data newer than the installed application handles
+#define IDS_SETUP_APP_MISSING 52        // "The required application has not been installed in this directory. ..."
+#define IDS_SETUP_FILE_NEWER 53         // "The currently installed version of %s%s (%s) is newer ..."
+#define IDS_SETUP_APPEND_FAILED 54      // "Unable to append to file: %s"
+#define IDS_SETUP_PATH_TOO_LONG 55      // "The path %s is too long: ..."
