@@ -133,8 +133,10 @@ DWORD converterWaitMilliseconds(long seconds)
     return (DWORD)seconds * 1000;
 }
 
-bool runConverter(const ConverterInfo* converter, HWND owner, const char* path)
+bool runConverter(const ConverterInfo* converter, HWND owner, const char* path, HWND* window)
 {
+    if (window)
+        *window = nullptr;
     GameSystem* gs = converter ? findGameSystem(converter->gameSystem.c_str(), &gameSystems) : nullptr;
     if (!gs) {
         showMessage("Unable to get game system for conversion.");
@@ -265,5 +267,7 @@ bool runConverter(const ConverterInfo* converter, HWND owner, const char* path)
     else
         converted->flags |= SHEET_UNTITLED;
     retitleSheetWindows(converted);
+    if (window)
+        *window = converted->window;
     return true;
 }

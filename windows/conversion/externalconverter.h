@@ -13,8 +13,8 @@ struct ConverterInfo;
 // seconds (read once; at least 1, at most 600) with the program's messages handled and
 // Cancel offered; a converter that is cancelled or runs too long is ended. The file to
 // convert is never changed and both temporary files are gone afterwards. True when the
-// new sheet window is open.
-bool runConverter(const ConverterInfo* converter, HWND owner, const char* path);
+// new sheet window is open; `window` (when given) receives it.
+bool runConverter(const ConverterInfo* converter, HWND owner, const char* path, HWND* window = nullptr);
 
 // The waiting time of "ConversionWait", clamped to 1..600 seconds, in milliseconds.
 DWORD converterWaitMilliseconds(long seconds);

@@ -209,7 +209,7 @@ int openFileByType(HWND owner, std::string& path, const char* fileName, HWND* wi
             c = '\\';
     // A file of a converter's extension goes to the converter, whatever its content.
     if (const ConverterInfo* converter = findConverterForFile(path.c_str()))
-        return runConverter(converter, owner, path.c_str()) ? 1 : 0;
+        return runConverter(converter, owner, path.c_str(), window) ? 1 : 0;
     const char* name = fileName && *fileName ? fileName : findFileName(path.c_str());
     setWaitCursor(1);
     FileKind kind = forceText ? KIND_TEXT : identifyFile(path.c_str(), nullptr, 0, nullptr, nullptr);
