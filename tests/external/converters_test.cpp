@@ -22,8 +22,8 @@ std::string description(const char* extension, const char* application, const ch
                         const char* text = "Other crews", const char* script = "")
 {
     return std::string("[Conversion]\r\nGameSystem=") + gameSystem + "\r\nExtension=" + extension +
-           "\r\nTemplate=crew.cst\r\nApplication=" + application + "\r\nDescription=" + text +
-           "\r\nScript=" + script + "\r\n";
+           "\r\nTemplate=crew.cst\r\nApplication=" + application + "\r\nDescription=" + text + "\r\nScript=" + script +
+           "\r\n";
 }
 
 // The files a folder holds whose names begin with the prefix.
@@ -100,8 +100,7 @@ TEST_F(Converters, IncompleteOrUnsafeDescriptionsAreDropped)
         {"batch file", description("*.abc", "conv.bat"), false},
         {"the program's own sheets", description("*.CHR", "fakeconv.exe"), false},
         {"a game system's sheets", description("*.gwr", "fakeconv.exe"), false},
-        {"unknown game system, program in the source directory", description("*.abc", "rootconv.exe", "Nowhere"),
-         true},
+        {"unknown game system, program in the source directory", description("*.abc", "rootconv.exe", "Nowhere"), true},
         {"unknown game system, program only along Glasswater's path", description("*.abc", "fakeconv.exe", "Nowhere"),
          false},
     };
@@ -129,8 +128,12 @@ TEST_F(Converters, TheFirstLoadedConverterOfAnExtensionIsChosen)
         const char* path;
         const char* description;   // null: none
     } cases[] = {
-        {"C:\\crews\\foo.xyz", "Other crews"}, {"C:\\crews\\FOO.Xyz", "Other crews"}, {"foo.xyz.chr", nullptr},
-        {"C:\\crews.xyz\\foo", nullptr},       {"foo", nullptr},                      {"C:\\crews\\foo.xy", nullptr},
+        {"C:\\crews\\foo.xyz", "Other crews"},
+        {"C:\\crews\\FOO.Xyz", "Other crews"},
+        {"foo.xyz.chr", nullptr},
+        {"C:\\crews.xyz\\foo", nullptr},
+        {"foo", nullptr},
+        {"C:\\crews\\foo.xy", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -265,8 +265,8 @@ TEST_F(DdeServer, TerminateIsAnsweredAndFileExitClosesTheFrame)
 // shell makes them.
 TEST_F(DdeServer, ServesAnotherProgramThroughTheDdeLibrary)
 {
-    std::vector<std::string> lines =
-        runDdePeer("RUNEWRIGHT", "System", {"[Foo]", "[FileOpen(\"" + sheetPath() + "\")]", "[FileOpen(a b)]"});
+    std::vector<std::string> lines = runDdePeer("RUNEWRIGHT", "System",
+                                                {"[Foo]", "[FileOpen(\"" + sheetPath() + "\")]", "[FileOpen(a b)]"});
     const std::vector<std::string> expected = {"connect 1", "execute 1 0", "execute 1 0",
                                                "execute 0 " + std::to_string(DMLERR_NOTPROCESSED)};
     EXPECT_EQ(lines, expected);
@@ -283,8 +283,9 @@ TEST_F(DdeServer, AnswersBusyAndRunsNothingWhileAScriptRuns)
     ASSERT_NE(sheetWindow, nullptr);
     Sheet* sheet = getWindowSheet(sheetWindow);
     makeClient();
-    sandbox.folder().write("hold.scp", "\"Conversion script v. 1\"\ntitle \"Hold\"\ngamesystem \"Glasswater\" "
-                                       "\"Glasswater\"\nwarning \"Hold on\";\n");
+    sandbox.folder().write("hold.scp",
+                           "\"Conversion script v. 1\"\ntitle \"Hold\"\ngamesystem \"Glasswater\" "
+                           "\"Glasswater\"\nwarning \"Hold on\";\n");
     const std::string close = "[FileClose]";
     std::vector<std::string> during;
     {

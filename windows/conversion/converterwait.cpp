@@ -71,7 +71,8 @@ ConverterWaitResult waitForConverter(HWND owner, HANDLE process, DWORD milliseco
         DWORD elapsed = GetTickCount() - start;
         if (elapsed >= milliseconds)
             break;
-        DWORD woke = MsgWaitForMultipleObjects(1, &process, FALSE, milliseconds - elapsed, QS_ALLINPUT);
+        // Input already queued counts too, so that the window paints at once.
+        DWORD woke = MsgWaitForMultipleObjectsEx(1, &process, milliseconds - elapsed, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) {
             result = ConverterWaitResult::Ended;
             break;
