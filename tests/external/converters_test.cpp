@@ -1,4 +1,6 @@
+#include <windows.h>
 #include <malloc.h>
+#include <tlhelp32.h>
 
 #include <cstring>
 #include <string>
@@ -43,13 +45,34 @@ int filesStartingWith(const std::string& folder, const char* prefix)
 
 void setFake(const char* name, const char* value) { SetEnvironmentVariableA(name, value); }
 
+// Whether a process of that executable name runs.
+bool programRunning(const char* exeName)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    bool found = false;
+    for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
+        found = lstrcmpiA(entry.szExeFile, exeName) == 0;
+    CloseHandle(snapshot);
+    return found;
+}
+
 class Converters : public RunningProgram {
 protected:
     void prepareSource() override
     {
         CopyFileA(joinPath(binaryDir(), "fakeconverter.exe").c_str(), sourceFile("Glasswater\\fakeconv.exe").c_str(),
                   FALSE);
+        // A name of this process's own, so that the converters other test processes run
+        // meanwhile are not taken for this one's.
+        CopyFileA(joinPath(binaryDir(), "fakeconverter.exe").c_str(), sourceFile("Glasswater\\" + ownConverter).c_str(),
+                  FALSE);
         sandbox.folder().write("Glasswater\\crews.csx", description("*.xyz", "fakeconv.exe"));
+        sandbox.folder().write("Glasswater\\slow.csx",
+                               description("*.slw", ownConverter.c_str(), "Glasswater", "Slow"));
         CreateDirectoryA(sourceFile("Other Crews").c_str(), nullptr);
         CopyFileA(sourceFile("Glasswater\\oskar-reedmarsh.chr").c_str(), inputPath().c_str(), FALSE);
         for (const char* name : {"RW_FAKE_ARGS", "RW_FAKE_SLEEP", "RW_FAKE_OUTPUT", "RW_FAKE_ERROR", "RW_FAKE_EXIT"})
@@ -62,19 +85,49 @@ protected:
         RunningProgram::TearDown();
     }
     std::string inputPath() { return sourceFile("Other Crews\\foo.xyz"); }
+    // The same file for the converter of this process's own name.
+    std::string slowInputPath()
+    {
+        CopyFileA(inputPath().c_str(), sourceFile("Other Crews\\foo.slw").c_str(), FALSE);
+        return sourceFile("Other Crews\\foo.slw");
+    }
+    const std::string ownConverter = "conv" + std::to_string(GetCurrentProcessId()) + ".exe";
     std::string tempFolder() { return sourceFile("temp"); }
     int tempFiles() { return filesStartingWith(tempFolder(), "qv") + filesStartingWith(tempFolder(), "er"); }
 };
 
 TEST_F(Converters, DescriptionsAreReadFromEverySearchDirectoryAtStartUp)
 {
-    ASSERT_EQ(converters.size(), 1u);
-    EXPECT_EQ(converters[0].gameSystem, "Glasswater");
-    EXPECT_EQ(converters[0].extension, "*.xyz");
-    EXPECT_EQ(converters[0].templateName, "crew.cst");
-    EXPECT_EQ(converters[0].application, "fakeconv.exe");
-    EXPECT_EQ(converters[0].description, "Other crews");
-    EXPECT_EQ(converters[0].script, "");
+    ASSERT_EQ(converters.size(), 2u);
+    const ConverterInfo* crews = findConverterForFile("crew.xyz");
+    ASSERT_NE(crews, nullptr);
+    EXPECT_EQ(crews->gameSystem, "Glasswater");
+    EXPECT_EQ(crews->extension, "*.xyz");
+    EXPECT_EQ(crews->templateName, "crew.cst");
+    EXPECT_EQ(crews->application, "fakeconv.exe");
+    EXPECT_EQ(crews->description, "Other crews");
+    EXPECT_EQ(crews->script, "");
+
+    // Unload All Data Sheets reads them again, new ones too.
+    CopyFileA(sourceFile("Glasswater\\fakeconv.exe").c_str(), sourceFile("second.exe").c_str(), FALSE);
+    sandbox.folder().write("second.csx", description("*.abc", "second.exe", "Glasswater", "Second"));
+    unloadAllDataSheets();
+    ASSERT_EQ(converters.size(), 3u);
+    EXPECT_EQ(converters[2].description, "Second");
+}
+
+TEST_F(Converters, AProgramThatCannotStartIsReported)
+{
+    sandbox.folder().write("Glasswater\\broken.exe", "not a program");
+    sandbox.folder().write("Glasswater\\broken.csx", description("*.brk", "broken.exe"));
+    loadConverters();
+    sandbox.folder().write("Other Crews\\foo.brk", "anything");
+    DialogSeam seam;
+    seam.expectMessage("Unable to start conversion application, broken.exe\r\n").press(IDOK);
+    EXPECT_EQ(open(sourceFile("Other Crews\\foo.brk")), nullptr);
+    ASSERT_EQ(seam.messages().size(), 1u);
+    EXPECT_EQ(seam.messages()[0].title, "Conversion Error");
+    EXPECT_EQ(tempFiles(), 0);
 }
 
 // Descriptions that must add no file type, each alone in the source directory.
@@ -123,7 +176,7 @@ TEST_F(Converters, TheFirstLoadedConverterOfAnExtensionIsChosen)
     CopyFileA(sourceFile("Glasswater\\fakeconv.exe").c_str(), sourceFile("second.exe").c_str(), FALSE);
     sandbox.folder().write("second.csx", description("*.XYZ", "second.exe", "Glasswater", "Second"));
     loadConverters();
-    ASSERT_EQ(converters.size(), 2u);
+    ASSERT_EQ(converters.size(), 3u);
     const struct {
         const char* path;
         const char* description;   // null: none
@@ -163,10 +216,16 @@ TEST_F(Converters, TheOpenFilterEndsWithOnePairPerConverterAndIsSizedExactly)
     ASSERT_TRUE(loadFilterStrings(&base, IDS_OPEN_FILTER, IDS_OPEN_FILTER_KINDS, 0));
     EXPECT_EQ(memcmp(filter, base, (size_t)getFilterListLength(base) - 1), 0);
     free(base);
-    EXPECT_EQ(strings[strings.size() - 4], "Glasswater river crew");
-    EXPECT_EQ(strings[strings.size() - 3], "*.gwr");
-    EXPECT_EQ(strings[strings.size() - 2], "Other crews");
-    EXPECT_EQ(strings[strings.size() - 1], "*.xyz");
+    EXPECT_EQ(strings[strings.size() - 6], "Glasswater river crew");
+    EXPECT_EQ(strings[strings.size() - 5], "*.gwr");
+    // In loading order; the directory listing orders the two of one folder.
+    std::vector<std::string> pairs(strings.end() - 4, strings.end());
+    std::vector<std::string> expected;
+    for (const ConverterInfo& c : converters) {
+        expected.push_back(c.description);
+        expected.push_back(c.extension);
+    }
+    EXPECT_EQ(pairs, expected);
     free(filter);
 
     char target[16] = {};
@@ -264,12 +323,14 @@ TEST_F(Converters, AConverterThatRunsTooLongIsEndedAfterTheWaitingTime)
     setFake("RW_FAKE_SLEEP", "60000");
     setFake("RW_FAKE_OUTPUT", "copy");
     DialogSeam seam;
-    seam.expectMessage("The conversion utility, fakeconv.exe, is not responding in a timely fashion.").press(IDOK);
+    seam.expectMessage("The conversion utility, " + ownConverter + ", is not responding in a timely fashion.")
+        .press(IDOK);
     DWORD start = GetTickCount();
-    EXPECT_EQ(open(inputPath()), nullptr);
+    EXPECT_EQ(open(slowInputPath()), nullptr);
     DWORD waited = GetTickCount() - start;
     EXPECT_GE(waited, 4500u);
     EXPECT_LT(waited, 30000u);
+    EXPECT_FALSE(programRunning(ownConverter.c_str()));
     EXPECT_EQ(childCount(), 0);
     EXPECT_EQ(tempFiles(), 0);
 }
@@ -293,10 +354,11 @@ TEST_F(Converters, CancelEndsTheConverterWithoutAMessage)
     cancelTarget = nullptr;
     SetTimer(nullptr, 0, 500, pressCancel);
     DWORD start = GetTickCount();
-    EXPECT_EQ(open(inputPath()), nullptr);
+    EXPECT_EQ(open(slowInputPath()), nullptr);
     EXPECT_NE(cancelTarget, nullptr);
     EXPECT_LT(GetTickCount() - start, 4500u);
     EXPECT_TRUE(IsWindowEnabled(frame));
+    EXPECT_FALSE(programRunning(ownConverter.c_str()));
     EXPECT_EQ(childCount(), 0);
     EXPECT_EQ(tempFiles(), 0);
 }
