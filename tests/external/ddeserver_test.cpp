@@ -7,6 +7,7 @@
 #include "model/sheet.h"
 #include "programfixture.h"
 #include "script/scriptrun.h"
+#include "support/clipboardlock.h"
 #include "windows/frame/ddeserver.h"
 #include "windows/frame/frame.h"
 #include "windows/sheets/charsheetwindow.h"
@@ -154,7 +155,12 @@ TEST_F(DdeServer, RunsTheItemsOfAnExecuteTextInOrderAndStopsAtTheFirstFault)
         DialogSeam seam;
         if (c.prints)
             seam.expect("ASKFORFILTER").press(IDCANCEL);
+        char before[MAX_PATH] = "", after[MAX_PATH] = "";
+        GetCurrentDirectoryA(sizeof before, before);
         EXPECT_EQ(ddeExecute(frame, text.c_str()), c.result);
+        // The file's folder is current only while it opens.
+        GetCurrentDirectoryA(sizeof after, after);
+        EXPECT_STREQ(after, before);
         pumpMessages();
         Sheet* sheet = activeMdiChild() ? getWindowSheet(activeMdiChild()) : nullptr;
         EXPECT_EQ(sheet != nullptr && lstrcmpiA(sheet->path, sheetPath().c_str()) == 0, c.opens);
@@ -162,6 +168,23 @@ TEST_F(DdeServer, RunsTheItemsOfAnExecuteTextInOrderAndStopsAtTheFirstFault)
         while (HWND child = activeMdiChild())
             SendMessageA(appState.mdiClient, WM_MDIDESTROY, (WPARAM)child, 0);
     }
+}
+
+TEST_F(DdeServer, EditFilterCopyCopiesTheActiveSheetThroughTheNamedFilter)
+{
+    ASSERT_NE(open(sheetPath()), nullptr);
+    ClipboardLock lock;
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_EQ(ddeExecute(frame, "[EditFilterCopy(\"whole-character.flt\")]"), 1);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_TEXT);
+    std::string text = data ? static_cast<const char*>(GlobalLock(data)) : "";
+    if (data)
+        GlobalUnlock(data);
+    CloseClipboard();
+    EXPECT_NE(text.find("Oskar Reedmarsh reads the memory-glass"), std::string::npos) << text.substr(0, 200);
 }
 
 TEST_F(DdeServer, ParsesQuotedAndBareArgumentsIntoTheBuffer)
