@@ -13,6 +13,7 @@
 #include "resources/resource.h"
 #include "services/fileservices.h"
 #include "windows/conversion/externalconverter.h"
+#include "windows/frame/ddeserver.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/openfile.h"
 #include "windows/frame/recentfiles.h"
@@ -343,6 +344,7 @@ void CALLBACK pressCancel(HWND, UINT, UINT_PTR timer, DWORD)
     cancelTarget = wait;
     if (wait) {
         EXPECT_FALSE(IsWindowEnabled(appState.frameWindow));
+        EXPECT_TRUE(ddeServerBusy(appState.frameWindow));
         SendMessageA(GetDlgItem(wait, IDCANCEL), BM_CLICK, 0, 0);
     }
 }
@@ -361,6 +363,32 @@ TEST_F(Converters, CancelEndsTheConverterWithoutAMessage)
     EXPECT_FALSE(programRunning(ownConverter.c_str()));
     EXPECT_EQ(childCount(), 0);
     EXPECT_EQ(tempFiles(), 0);
+}
+
+std::vector<std::string> offeredFilter;
+BOOL recordFilter(OPENFILENAMEA* ofn, bool, DWORD* error)
+{
+    offeredFilter.clear();
+    for (const char* at = ofn->lpstrFilter; at && *at; at += strlen(at) + 1)
+        offeredFilter.push_back(at);
+    *error = 0;
+    return FALSE;   // cancelled
+}
+
+TEST_F(Converters, FileOpenOffersOneFileTypePerConverter)
+{
+    FileDialogHook saved = fileDialogHook;
+    fileDialogHook = recordFilter;
+    EXPECT_EQ(openFileCommand(frame), 0);
+    fileDialogHook = saved;
+    ASSERT_GE(offeredFilter.size(), 4u);
+    std::vector<std::string> last(offeredFilter.end() - 4, offeredFilter.end());
+    std::vector<std::string> expected;
+    for (const ConverterInfo& c : converters) {
+        expected.push_back(c.description);
+        expected.push_back(c.extension);
+    }
+    EXPECT_EQ(last, expected);
 }
 
 TEST(ConverterWait, TheWaitingTimeIsKeptWithinOneSecondAndTenMinutes)
