@@ -34,6 +34,7 @@
 #include "lang/exprapi.h"
 #include "model/charlist.h"
 #include "model/charsheetfile.h"
+#include "model/converters.h"
 #include "model/datasheetload.h"
 #include "model/gamesystem.h"
 #include "model/gamesysteminfo.h"
@@ -308,6 +309,21 @@ void readSetupInformation(const std::string& path)
         ;
 }
 
+// A converter description as start-up reads it, with a program for it to find, then the
+// Open dialog's filter and the choice of converter for a few names.
+void readConverterDescription(const std::string& path)
+{
+    std::string program = workFolder + "\\conv.exe";
+    if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES)
+        CloseHandle(CreateFileA(program.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    freeConverters();
+    readConverterFile(path.c_str());
+    free(buildConverterFilter());
+    for (const char* name : {"a.xyz", "b.chr", "c", "d.", "e.ABC"})
+        findConverterForFile(name);
+    freeConverters();
+}
+
 std::vector<Reader> readers()
 {
     return {
@@ -387,6 +403,7 @@ std::vector<Reader> readers()
          "SETUP.INF",
          {"tests/fixtures/setup/more.inf"},
          readSetupInformation},
+        {"converter", {"fuzz/seeds/converter.csx"}, "fuzz.csx", {}, readConverterDescription},
     };
 }
 

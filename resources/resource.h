@@ -757,3 +757,5 @@
 // GameSystemPreferences, SelectRulesSystem, GameSystemContents, GameSystemTutorial: a
 // list of game systems or help files to choose from (OK, Cancel).
 #define IDC_GAMESYSTEM_LIST 100
+// ConverterWait: shown while an external converter runs (Cancel IDCANCEL).
+#define IDC_CONVERTER_WAIT_TEXT 100

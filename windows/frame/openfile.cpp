@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/converters.h"
 #include "model/filekinds.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
@@ -15,6 +16,7 @@
 #include "services/messages.h"
 #include "services/paths.h"
 #include "services/settings.h"
+#include "windows/conversion/externalconverter.h"
 #include "windows/frame/recentfiles.h"
 #include "windows/sheets/charsheetwindow.h"
 
@@ -201,6 +203,9 @@ int openFileByType(HWND owner, std::string& path, const char* fileName, HWND* wi
     for (char& c : path)
         if (c == '/')
             c = '\\';
+    // A file of a converter's extension goes to the converter, whatever its content.
+    if (const ConverterInfo* converter = findConverterForFile(path.c_str()))
+        return runConverter(converter, owner, path.c_str(), window) ? 1 : 0;
     const char* name = fileName && *fileName ? fileName : findFileName(path.c_str());
     setWaitCursor(1);
     FileKind kind = forceText ? KIND_TEXT : identifyFile(path.c_str(), nullptr, 0, nullptr, nullptr);
@@ -309,8 +314,8 @@ void openRecentFile(HWND frame, int index)
 
 int openFileCommand(HWND frame)
 {
-    char* filter = nullptr;
-    if (!loadFilterStrings(&filter, IDS_OPEN_FILTER, IDS_OPEN_FILTER_KINDS, 0))
+    char* filter = buildConverterFilter();
+    if (!filter && !loadFilterStrings(&filter, IDS_OPEN_FILTER, IDS_OPEN_FILTER_KINDS, 0))
         return 0;
     char file[260] = "", title[260] = "";
     OPENFILENAMEA ofn = {};

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "items/rulesfile.h"
+#include "model/converters.h"
 #include "model/datasheetloading.h"
 #include "model/filetypecache.h"
 #include "model/gameprefs.h"
@@ -26,6 +27,7 @@
 #include "services/settings.h"
 #include "windows/frame/appsettings.h"
 #include "windows/frame/buttonbar.h"
+#include "windows/frame/ddeserver.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/helphook.h"
 #include "windows/frame/openfile.h"
@@ -61,7 +63,7 @@ bool registerFrameClass(const char* className)
 {
     WNDCLASSA wc = {};
     wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = frameWndProc;
+    wc.lpfnWndProc = ddeFrameWndProc;
     wc.hInstance = appInstance();
     wc.hIcon = LoadIconA(appInstance(), MAKEINTRESOURCEA(IDI_APP));
     wc.hCursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
@@ -126,6 +128,7 @@ void loadStartupFiles()
     loadScriptMenus();
     loadGameSystemPrefs();
     loadAllRules();
+    loadConverters();
     loadRememberedDataSheets();
 }
 
@@ -140,6 +143,8 @@ void unloadAllDataSheets()
     loadGameSystemPrefs();
     loadAllRules();
     freeFileTypeCache();
+    freeConverters();
+    loadConverters();
     loadRememberedDataSheets();
 }
 
@@ -151,6 +156,7 @@ void freeStartupResources()
     closeTextSectionFiles();
     freeAllSkinPictures();
     freeFileTypeCache();
+    freeConverters();
     destroyKeptDataSheetDialog();
     freeSheetMenu();
     if (richEditLibrary)

@@ -1,0 +1,7 @@
+[Conversion]
+GameSystem=Fuzzwold
+Extension=*.xyz
+Template=crew.cst
+Application=conv.exe
+Description=Other crews
+Script=
