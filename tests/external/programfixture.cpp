@@ -2,28 +2,9 @@
 
 #include <cstdio>
 
+#include "support/testdesktop.h"
 #include "windows/frame/openfile.h"
 #include "windows/frame/throttle.h"
-
-namespace {
-
-// DDE initiates are broadcast to every top-level window of a desktop: the frames of the
-// other test processes running meanwhile must not answer this process's peers, nor its
-// frame theirs. So the process and the programs it starts live on a desktop of its own,
-// made before any window.
-struct OwnDesktop {
-    std::string name;
-    OwnDesktop()
-    {
-        std::string wanted = "rwtest" + std::to_string(GetCurrentProcessId());
-        if (HDESK desktop = CreateDesktopA(wanted.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr))
-            if (SetThreadDesktop(desktop))
-                name = wanted;
-    }
-};
-OwnDesktop ownDesktop;
-
-}   // namespace
 
 std::string binaryDir()
 {
@@ -76,7 +57,8 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
         line += " " + quoteArgument(arg);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    std::string desktop = ownDesktop.name;
+    // On this process's own desktop, where its DDE broadcasts and windows are.
+    std::string desktop = testDesktopName();
     if (!desktop.empty())
         startup.lpDesktop = &desktop[0];
     PROCESS_INFORMATION process = {};
