@@ -366,7 +366,9 @@ void onLeftDown(ButtonBar* bar, POINT pt)
     if (index < 0)
         return;
     const ButtonBarEntry& entry = bar->entries[index];
-    if (!(entry.flags & kAlwaysEnabled) && !menuEnables(entry.command))
+    // A command not built yet is greyed in the menu, but its button still says so.
+    if (!(entry.flags & kAlwaysEnabled) && !menuEnables(entry.command) &&
+        !SendMessageA(bar->owner, kMsgFindUnavailableCommand, (WPARAM)entry.command, 0))
         return;
     bar->pressed = index;
     bar->drawnBeforePress = entry.drawn;

@@ -5,12 +5,22 @@
 #pragma once
 #include <windows.h>
 
+#include <span>
 #include <vector>
 
 #include "model/item.h"
 #include "model/sheet.h"
 
 class SelectedItems;
+
+// A list command: its menu and accelerator id and what it does for the list shown in
+// the list box, which is a list window's rows or a focused list field of the window.
+struct ListCommand {
+    UINT id;
+    void (*run)(HWND window, Sheet* sheet, SheetList* list, HWND listBox);
+};
+// Every list command, the table listProcCommand runs.
+std::span<const ListCommand> listCommands();
 
 // Carries out a list command for the list shown in the list box; false when the id is
 // not a list command (the caller passes it on).
