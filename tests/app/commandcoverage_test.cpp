@@ -156,7 +156,8 @@ std::vector<std::string> resourceNames(LPCSTR type)
 template <size_t N>
 bool among(const char* const (&names)[N], const std::string& name)
 {
-    return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return lstrcmpiA(name.c_str(), n) == 0; });
+    return std::any_of(std::begin(names), std::end(names),
+                       [&](const char* n) { return lstrcmpiA(name.c_str(), n) == 0; });
 }
 
 class CommandCoverage : public SheetFixture {
@@ -209,10 +210,7 @@ protected:
         ASSERT_NE(list, nullptr);
     }
 
-    Chain noSheet() const
-    {
-        return {"no sheet", false, {}, {frameUnavailableCommands()}, nullptr, false};
-    }
+    Chain noSheet() const { return {"no sheet", false, {}, {frameUnavailableCommands()}, nullptr, false}; }
     Chain dialogChain(const char* name, Sheet* s) const
     {
         return {name,
@@ -259,13 +257,12 @@ protected:
     {
         for (const MenuItem& item : items) {
             if (item.enabled) {
-                EXPECT_TRUE(chain.handles(item.id))
-                    << chain.name << ", " << where << ": \"" << item.text << "\" (" << item.id
-                    << ") is enabled but nothing carries it out";
+                EXPECT_TRUE(chain.handles(item.id)) << chain.name << ", " << where << ": \"" << item.text << "\" ("
+                                                    << item.id << ") is enabled but nothing carries it out";
             }
             if (chain.notBuilt(item.id)) {
-                EXPECT_FALSE(item.enabled) << chain.name << ", " << where << ": \"" << item.text << "\" ("
-                                           << item.id << ") is not built yet but enabled";
+                EXPECT_FALSE(item.enabled) << chain.name << ", " << where << ": \"" << item.text << "\" (" << item.id
+                                           << ") is not built yet but enabled";
             }
         }
     }
@@ -359,6 +356,23 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
     collect(tools, toolItems);
     DestroyMenu(tools);
     checkOffered(listChain(), toolItems, "ListTools menu");
+
+    // The same menu of a list field, sent to the sheet window while the field has the focus.
+    activate(window);
+    DlgItem* pack = field("Pack");
+    ASSERT_NE(pack, nullptr);
+    ASSERT_NE(pack->list, nullptr);
+    SetFocus(pack->window);
+    setListCurrent(pack->window, 0);
+    Chain fieldChain = dialogChain("list field", sheet);
+    fieldChain.tables.insert(fieldChain.tables.begin() + 1, listCommandRows());
+    fieldChain.listFormats = true;
+    HMENU fieldTools = makeListToolsMenu(pack->list, pack->window, window);
+    ASSERT_NE(fieldTools, nullptr);
+    std::vector<MenuItem> fieldItems;
+    collect(fieldTools, fieldItems);
+    DestroyMenu(fieldTools);
+    checkOffered(fieldChain, fieldItems, "ListTools menu");
 
     // A key that is on no menu of the state reaches the window all the same: some
     // window must carry it out, or it must be one of the editors' keys.
@@ -468,7 +482,8 @@ protected:
                 if (bar->entries[i].command == (int)c.id)
                     entry = &bar->entries[i];
             ASSERT_NE(entry, nullptr);
-            LPARAM at = MAKELPARAM((entry->rect.left + entry->rect.right) / 2, (entry->rect.top + entry->rect.bottom) / 2);
+            LPARAM at = MAKELPARAM((entry->rect.left + entry->rect.right) / 2,
+                                   (entry->rect.top + entry->rect.bottom) / 2);
             SendMessageA(mainButtonBarWindow(), WM_LBUTTONDOWN, MK_LBUTTON, at);
             SendMessageA(mainButtonBarWindow(), WM_LBUTTONUP, 0, at);
             break;
@@ -493,8 +508,8 @@ TEST_F(DeadCommands, EachCommandNotBuiltSaysSoByItsKeyItsButtonOrItsNameAndChang
         if (state == State::SheetWindow) {
             ASSERT_NO_FATAL_FAILURE(openSheets());
         }
-        for (State wanted : {State::NoSheet, State::SheetWindow, State::DialogWindow, State::ListWindow,
-                             State::NotesWindow}) {
+        for (State wanted :
+             {State::NoSheet, State::SheetWindow, State::DialogWindow, State::ListWindow, State::NotesWindow}) {
             if ((state == State::NoSheet) != (wanted == State::NoSheet))
                 continue;
             if (HWND target = windowOf(wanted)) {

@@ -30,6 +30,7 @@
 #include "windows/itemdialogs/itemnotesdialog.h"
 #include "windows/lists/itemclipboard.h"
 #include "windows/lists/listdragdrop.h"
+#include "windows/lists/listsummarydialog.h"
 #include "windows/lists/listwindow.h"
 #include "windows/lists/selecteditems.h"
 #include "windows/lists/sortdialog.h"
@@ -608,6 +609,14 @@ void listShowRequirements(HWND window, Sheet* sheet, SheetList* list, HWND listB
     if (item && item->kind != ITEM_SUBLIST)
         showPrereqs(window, sheet, list, item, 1, nullptr, nullptr);
 }
+void listOpenCloseSublist(HWND, Sheet*, SheetList*, HWND listBox)
+{
+    int row;
+    Item* item = currentItem(listBox, &row);
+    if (item && item->kind == ITEM_SUBLIST)
+        toggleSublist(listBox, row, item, nullptr, nullptr);
+}
+void listSummary(HWND window, Sheet*, SheetList* list, HWND) { showListSummary(window, list); }
 void listBeginDrag(HWND window, Sheet* sheet, SheetList* list, HWND) { beginItemDrag(sheet, list, window); }
 void listSelectionRules(HWND window, Sheet* sheet, SheetList* list, HWND)
 {
@@ -631,6 +640,8 @@ const ListCommand kListCommands[] = {
     {IDM_ITEM_INFO, listItemInfo},
     {IDM_MODIFY_ITEM, listModifyItem},
     {IDM_SHOW_REQUIREMENTS, listShowRequirements},
+    {IDM_OPEN_CLOSE_SUBLIST, listOpenCloseSublist},
+    {IDM_LIST_SUMMARY, listSummary},
     {IDM_BEGIN_ITEM_DRAG, listBeginDrag},
     {IDM_SELECTION_RULES, listSelectionRules},
 };

@@ -1,7 +1,8 @@
 // The Tools and Edit commands on one list shown in a list box (a list window's rows or
 // a sheet dialog's list field): deleting the selected items with their associated items,
-// moving an item up or down, stepping a value, notes, item information, select all, and
-// handing cut, copy, paste, sort and undo to their code. Every removal is undoable.
+// moving an item up or down, stepping a value, notes, item information, select all,
+// opening and closing a sublist, the list summary, and handing cut, copy, paste, sort
+// and undo to their code. Every removal is undoable.
 #pragma once
 #include <windows.h>
 

@@ -33,7 +33,6 @@
 #include "windows/lists/listdragdrop.h"
 #include "windows/lists/listformat.h"
 #include "windows/lists/listinfodialog.h"
-#include "windows/lists/listsummarydialog.h"
 #include "windows/lists/listtoolsmenu.h"
 #include "windows/selectitem/selectitemcommand.h"
 #include "windows/sheets/charsheetwindow.h"
@@ -202,21 +201,6 @@ void doubleClick(HWND window, Sheet* sheet, SheetList* list, HWND listBox)
 }
 
 // The commands of the list window itself; each finds its sheet and list by the window.
-SheetList* windowList(HWND window)
-{
-    SheetList* list = nullptr;
-    getWindowList(window, &list);
-    return list;
-}
-
-void openCloseSublistCommand(HWND window)
-{
-    HWND listBox = GetDlgItem(window, IDC_LIST_ROWS);
-    int row = getListCurrent(listBox);
-    Item* item = row >= 0 ? rowItem(listBox, row) : nullptr;
-    if (item && item->kind == ITEM_SUBLIST)
-        toggleSublist(listBox, row, item, nullptr, nullptr);
-}
 void listHelpCommand(HWND window)
 {
     callWinHelp(window, appState.mainHelpFile.c_str(), HELP_CONTEXT, kListHelpContext);
@@ -241,16 +225,13 @@ void listFormatPopupCommand(HWND window)
     Sheet* sheet = getWindowList(window, &list);
     showListFormatPopup(sheet, list);
 }
-void listSummaryCommand(HWND window) { showListSummary(window, windowList(window)); }
 
 const Command kListWindowCommands[] = {
-    {IDM_OPEN_CLOSE_SUBLIST, openCloseSublistCommand, nullptr, nullptr},
     {IDM_HELP, listHelpCommand, nullptr, nullptr},
     {IDM_HELP_GAME_SYSTEM, listGameSystemHelpCommand, nullptr, nullptr},
     {IDM_ONLINE_SUPPORT, listOnlineSupportCommand, nullptr, nullptr},
     {IDM_WINDOW_INFORMATION, windowInformationCommand, nullptr, nullptr},
     {IDM_LIST_FORMAT_POPUP, listFormatPopupCommand, nullptr, nullptr},
-    {IDM_LIST_SUMMARY, listSummaryCommand, nullptr, nullptr},
 };
 
 // What a list window offers that is not built yet, beside what every sheet window offers.
