@@ -486,6 +486,7 @@ protected:
                                    (entry->rect.top + entry->rect.bottom) / 2);
             SendMessageA(mainButtonBarWindow(), WM_LBUTTONDOWN, MK_LBUTTON, at);
             SendMessageA(mainButtonBarWindow(), WM_LBUTTONUP, 0, at);
+            EXPECT_EQ(entry->drawn, 0) << "a button of a command not built yet stays up";
             break;
         }
         case Way::Sent: SendMessageA(frame, WM_COMMAND, MAKEWPARAM(c.id, 0), 0); break;

@@ -33,8 +33,8 @@ LRESULT CALLBACK frameWndProc(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam
 // The active MDI child, or null when none is (or the client does not exist yet).
 HWND activeMdiChild();
 
-// The frame's own commands with when each may run: commands whose tool is not in this
-// program are never enabled, so their menu items stay grey.
+// The frame's own commands with when each may run; the frame runs them before the
+// active document sees them, except frameDocumentFirstCommands.
 std::span<const Command> frameCommands();
 // The frame's commands while no document is active, which otherwise go to the document.
 std::span<const Command> frameIdleCommands();
