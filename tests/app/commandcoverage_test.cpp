@@ -279,6 +279,9 @@ protected:
         DestroyMenu(context);
         checkOffered(chain, contextItems, "background menu");
 
+        // The editors' bars come with the editors; none is offered without them.
+        EXPECT_EQ(dlgEditorBarWindow(), nullptr) << chain.name;
+        EXPECT_EQ(printTemplateEditorBarWindow(), nullptr) << chain.name;
         ButtonBar* bar = buttonBarOf(mainButtonBarWindow());
         ASSERT_NE(bar, nullptr);
         for (int i = 0; i < bar->count; i++) {
@@ -397,6 +400,8 @@ namespace {
 
 enum class State { NoSheet, SheetWindow, DialogWindow, ListWindow, NotesWindow };
 enum class Way { Key, Button, Sent };
+const char* const kStateNames[] = {"no sheet", "sheet window", "dialog window", "list window", "notes window"};
+const char* const kWayNames[] = {"its key", "its button", "its name"};
 
 // What the user does: a key (with Ctrl or Alt), a click on the button bar, or the
 // command sent by name as another program or a script sends it.
@@ -520,8 +525,7 @@ TEST_F(DeadCommands, EachCommandNotBuiltSaysSoByItsKeyItsButtonOrItsNameAndChang
             for (const DeadCommand& c : kDeadCommands) {
                 if (c.state != wanted)
                     continue;
-                SCOPED_TRACE(std::string(c.name) + " in state " + std::to_string((int)wanted) + " by way " +
-                             std::to_string((int)c.way));
+                SCOPED_TRACE(std::string(c.name) + ", " + kStateNames[(int)wanted] + ", by " + kWayNames[(int)c.way]);
                 HWND before = activeChild();
                 int children = childCount();
                 DWORD flags = sheet ? sheet->flags : 0;
