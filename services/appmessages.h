@@ -36,3 +36,7 @@ constexpr UINT kMsgEndModelessDialog = 21524;
 constexpr UINT kMsgOpenSheetRequest = 21525;
 // To the frame: run and delete the CreateSheetRequest in lParam.
 constexpr UINT kMsgCreateSheetRequest = 21526;
+// To the frame or a document window: the UnavailableCommand row (const, as the LRESULT)
+// of command wParam when that window, or for the frame its active document, offers the
+// command but does not have it yet; 0 otherwise.
+constexpr UINT kMsgFindUnavailableCommand = 21527;

@@ -333,8 +333,11 @@ TEST_F(Frame, AcceleratorsAndUnavailableCommands)
     ASSERT_EQ(helpCalls.size(), 1u) << "F1 with no document shows the help contents";
     EXPECT_EQ(helpCalls[0].command, (UINT)HELP_CONTENTS);
 
-    // A command whose tool is missing does nothing, also from its key.
+    // A command whose tool is missing says so and does nothing else.
+    DialogSeam seam;
+    seam.expectMessage("Name Finder is not available yet.").press(IDOK);
     EXPECT_EQ(SendMessageA(frame_, WM_COMMAND, IDM_NAME_FINDER, 0), 0);
+    EXPECT_EQ(seam.messages().size(), 1u);
     EXPECT_TRUE(IsWindow(frame_));
 }
 

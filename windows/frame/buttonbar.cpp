@@ -366,7 +366,9 @@ void onLeftDown(ButtonBar* bar, POINT pt)
     if (index < 0)
         return;
     const ButtonBarEntry& entry = bar->entries[index];
-    if (!(entry.flags & kAlwaysEnabled) && !menuEnables(entry.command))
+    // A command not built yet is greyed in the menu, but its button still says so.
+    if (!(entry.flags & kAlwaysEnabled) && !menuEnables(entry.command) &&
+        !SendMessageA(bar->owner, kMsgFindUnavailableCommand, (WPARAM)entry.command, 0))
         return;
     bar->pressed = index;
     bar->drawnBeforePress = entry.drawn;
@@ -398,7 +400,11 @@ void onLeftUp(ButtonBar* bar, POINT pt)
     ButtonBarEntry& entry = bar->entries[index];
     if (entry.kind == kPushButton)
         setDrawn(bar, index, 0);
-    if (entryHolds(entry, pt)) {
+    if (entryHolds(entry, pt) && SendMessageA(bar->owner, kMsgFindUnavailableCommand, (WPARAM)entry.command, 0)) {
+        // Not built yet: the command says so, and a latch or toggle keeps its state.
+        setDrawn(bar, index, restingState(bar, index));
+        SendMessageA(bar->owner, WM_COMMAND, (WPARAM)entry.command, 0);
+    } else if (entryHolds(entry, pt)) {
         if (entry.kind == kLatchButton) {
             raiseGroup(bar, index, entry.group);
             if (!entry.drawn)

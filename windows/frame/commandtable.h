@@ -17,6 +17,12 @@
 //
 // A table is a constant array; whatever state a command reads lives with the window it
 // is given, never in the table.
+//
+// Commands a window offers whose part of the program is not built yet stand beside its
+// table as UnavailableCommand rows: greyed in its menus, and when reached all the same
+// (a key, a button, a command sent by name) they say "<name> is not available yet."
+// instead of doing nothing. A window answers kMsgFindUnavailableCommand with
+// findUnavailableCommand on its rows, so the frame's keys and buttons can reach them.
 #pragma once
 #include <windows.h>
 
@@ -29,6 +35,12 @@ struct Command {
     bool (*enabled)(HWND window);   // whether it may run now; null: always
     bool (*checked)(HWND window);   // whether its menu items carry a check mark; null: the
                                     // command is no toggle and its check mark is left alone
+};
+
+// A command of a window that is not built yet, with the name the user knows it by.
+struct UnavailableCommand {
+    UINT id;
+    const char* name;   // "Debugger", "Edit Properties"...
 };
 
 // The first command of the table with this id, or null.
@@ -45,3 +57,20 @@ bool runCommand(std::span<const Command> table, HWND window, UINT id);
 // the table says for the window now. Items whose ids are not in the table keep their
 // state, so the frame may update one popup with its own table and the active child's.
 void updateMenuCommands(HMENU menu, std::span<const Command> table, HWND window);
+
+// The row of this id, or null.
+const UnavailableCommand* findUnavailableCommand(std::span<const UnavailableCommand> table, UINT id);
+
+// When the id is one of the rows, says "<name> is not available yet." and returns true;
+// otherwise shows nothing and returns false.
+bool reportUnavailableCommand(std::span<const UnavailableCommand> table, UINT id);
+
+// Greys every item of the menu and of its submenus whose id is one of the rows.
+void greyUnavailableCommands(HMENU menu, std::span<const UnavailableCommand> table);
+
+// The command the accelerator table gives the key message, found as TranslateAccelerator
+// finds it (the first virtual-key entry of the key with exactly the Shift, Ctrl and Alt
+// keys now down); 0 for none. A key of a greyed menu item never reaches the window
+// through TranslateAccelerator, so the main loop asks here first for the commands that
+// are not available yet.
+UINT acceleratorCommand(HACCEL table, const MSG& msg);

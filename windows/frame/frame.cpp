@@ -159,18 +159,42 @@ const Command kFrameCommands[] = {
     {IDM_CHECK_UPDATES, checkUpdatesCommand, nullptr, nullptr},
 };
 
-// Commands of the frame's menu whose dialog or window this program does not have yet:
-// grey while no child window is active, which may handle some of them itself.
-const UINT kUnavailableCommands[] = {
-    IDM_PRINT_AUXILIARY, IDM_NAME_FINDER, IDM_FILTER_SHEETS, IDM_SHOW_SHORTCUTS, IDM_DEBUGGER,
+// What the frame offers while no document is active whose dialog or window this
+// program does not have yet; an active document answers for itself. The print commands
+// are on the button bar and Ctrl+P.
+const UnavailableCommand kFrameUnavailable[] = {
+    {IDM_PRINT_TEMPLATE, "Print Through Template"},
+    {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
+    {IDM_PRINT_AUXILIARY, "Print Auxiliary Files"},
+    {IDM_NAME_FINDER, "Name Finder"},
+    {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
+    {IDM_FILTER_SHEETS, "Filter Character Sheets"},
+    {IDM_DEBUGGER, "Debugger"},
+};
+
+void pictureLibraryCommand(HWND frame) { showPictureLibrary(frame); }
+
+const Command kFrameIdleCommands[] = {
+    {IDM_PICTURE_LIBRARY, pictureLibraryCommand, nullptr, nullptr},
+};
+
+void fallbackHelpCommand(HWND) { callWinHelp(appState.frameWindow, appState.mainHelpFile.c_str(), HELP_CONTENTS, 0); }
+void fallbackPictureLibraryCommand(HWND window) { showPictureLibrary(window); }
+
+// What a document window leaves to the frame's fallback.
+const Command kFrameFallbackCommands[] = {
+    {IDM_HELP, fallbackHelpCommand, nullptr, nullptr},
+    {IDM_HELP_GAME_SYSTEM, fallbackHelpCommand, nullptr, nullptr},
+    {IDM_PICTURE_LIBRARY, fallbackPictureLibraryCommand, nullptr, nullptr},
 };
 
 // Commands that only a document window can carry out.
 const UINT kChildOnlyCommands[] = {IDM_UNDO, IDM_CUT, IDM_COPY, IDM_PASTE, IDM_CLEAR};
 
-// Help commands that the active child answers for its own sheet or game system.
-const UINT kChildFirstCommands[] = {IDM_HELP,          IDM_HELP_GAME_SYSTEM,        IDM_HELP_GAME_SYSTEM_CONTENTS,
-                                    IDM_HELP_TUTORIAL, IDM_GAME_SYSTEM_PREFERENCES, IDM_SUPPLEMENT_CONTENTS};
+// Help and rules commands that the active child answers for its own sheet or game system.
+const UINT kChildFirstCommands[] = {IDM_HELP,           IDM_HELP_GAME_SYSTEM,        IDM_HELP_GAME_SYSTEM_CONTENTS,
+                                    IDM_HELP_TUTORIAL,  IDM_GAME_SYSTEM_PREFERENCES, IDM_SUPPLEMENT_CONTENTS,
+                                    IDM_SELECTION_RULES};
 
 template <size_t N>
 bool listed(const UINT (&ids)[N], UINT id)
@@ -182,8 +206,7 @@ void initFrameMenu(HMENU menu, HWND frame)
 {
     updateRecentFilesMenu(frame, menu);
     updateMenuCommands(menu, frameCommands(), frame);
-    for (UINT id : kUnavailableCommands)
-        EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
+    greyUnavailableCommands(menu, kFrameUnavailable);
     for (UINT id : kChildOnlyCommands)
         EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
 }
@@ -208,8 +231,6 @@ LRESULT frameCommand(HWND frame, WPARAM wParam, LPARAM lParam)
         SendMessageA(child, WM_COMMAND, wParam, lParam);
         return 0;
     }
-    if (id == IDM_SELECTION_RULES && child)
-        return SendMessageA(child, WM_COMMAND, wParam, lParam);
     if (id >= IDM_RECENT_FILE_FIRST && id <= IDM_RECENT_FILE_LAST) {
         openRecentFile(frame, (int)(id - IDM_RECENT_FILE_FIRST));
         return 0;
@@ -227,14 +248,14 @@ LRESULT frameCommand(HWND frame, WPARAM wParam, LPARAM lParam)
         runCommand(frameCommands(), frame, id);
         return 0;
     }
-    if (!child && id == IDM_PICTURE_LIBRARY) {
-        showPictureLibrary(frame);
+    if (!child && findCommand(kFrameIdleCommands, id)) {
+        runCommand(kFrameIdleCommands, frame, id);
         return 0;
     }
     if (child) {
         if (SendMessageA(child, WM_COMMAND, wParam, lParam) == 0)
             return 0;
-    } else if (listed(kUnavailableCommands, id)) {
+    } else if (reportUnavailableCommand(kFrameUnavailable, id)) {
         return 0;
     }
     return DefFrameProcA(frame, appState.mdiClient, WM_COMMAND, wParam, lParam);
@@ -335,6 +356,15 @@ void destroyFrame(HWND frame)
 
 std::span<const Command> frameCommands() { return kFrameCommands; }
 
+std::span<const UnavailableCommand> frameUnavailableCommands() { return kFrameUnavailable; }
+
+std::span<const Command> frameIdleCommands() { return kFrameIdleCommands; }
+
+bool isFrameRangeCommand(UINT id)
+{
+    return (id >= IDM_RECENT_FILE_FIRST && id <= IDM_RECENT_FILE_LAST) || id >= IDM_FIRST_MDI_CHILD;
+}
+
 HWND activeMdiChild()
 {
     if (!appState.mdiClient || !IsWindow(appState.mdiClient))
@@ -357,17 +387,17 @@ UINT statusTextForMenuId(UINT id)
     return id;
 }
 
-int frameHelpCommand(HWND window, UINT id, LPARAM lParam)
+int frameHelpCommand(HWND window, UINT id, LPARAM)
 {
-    switch (id) {
-    case IDM_HELP:
-    case IDM_HELP_GAME_SYSTEM:
-        callWinHelp(appState.frameWindow, appState.mainHelpFile.c_str(), HELP_CONTENTS, 0);
-        return 1;
-    case IDM_PICTURE_LIBRARY: showPictureLibrary(window); return 1;
-    default: return 0;
-    }
+    if (!findCommand(kFrameFallbackCommands, id))
+        return 0;
+    runCommand(kFrameFallbackCommands, window, id);
+    return 1;
 }
+
+std::span<const Command> frameFallbackCommands() { return kFrameFallbackCommands; }
+
+std::span<const UINT> frameDocumentFirstCommands() { return kChildFirstCommands; }
 
 int openDroppedFiles(HWND frame, HDROP drop)
 {
@@ -475,6 +505,10 @@ LRESULT CALLBACK frameWndProc(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam
         return 0;
     case WM_MENUSELECT: return frameMenuSelect(frame, wParam, lParam);
     case WM_COMMAND: hideToolTip(); return frameCommand(frame, wParam, lParam);
+    case kMsgFindUnavailableCommand:
+        if (HWND child = activeMdiChild())
+            return SendMessageA(child, msg, wParam, lParam);
+        return (LRESULT)findUnavailableCommand(kFrameUnavailable, (UINT)wParam);
     case WM_DROPFILES: return openDroppedFiles(frame, (HDROP)wParam);
     case kMsgDestroyTipWindow: destroyTipWindow(); return 0;
     case kMsgCloseDieRoller: closeDieRoller(); return 0;

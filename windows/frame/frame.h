@@ -32,9 +32,16 @@ LRESULT CALLBACK frameWndProc(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam
 // The active MDI child, or null when none is (or the client does not exist yet).
 HWND activeMdiChild();
 
-// The frame's own commands with when each may run: commands whose tool is not in this
-// program are never enabled, so their menu items stay grey.
+// The frame's own commands with when each may run; the frame runs them before the
+// active document sees them, except frameDocumentFirstCommands.
 std::span<const Command> frameCommands();
+// The frame's commands while no document is active, which otherwise go to the document.
+std::span<const Command> frameIdleCommands();
+// What the frame offers while no document is active that is not built yet.
+std::span<const UnavailableCommand> frameUnavailableCommands();
+// Whether the frame answers the id by range: a recent file (1062-1069) or an entry of
+// the window list (15000 on).
+bool isFrameRangeCommand(UINT id);
 
 // The status-bar text id for a menu item id: the shared texts of the Data menu's dialog
 // and list entries, of the window list, of script entries and of list formats, else
@@ -44,6 +51,11 @@ UINT statusTextForMenuId(UINT id);
 // The fallback of child windows for the help and utility commands they do not handle
 // themselves; 1 when it handled the command, else 0.
 int frameHelpCommand(HWND window, UINT id, LPARAM lParam);
+// The commands of that fallback.
+std::span<const Command> frameFallbackCommands();
+// The frame's commands that the active document window answers before the frame does
+// (help for its own sheet and game system).
+std::span<const UINT> frameDocumentFirstCommands();
 
 // Opens each dropped file by its kind, in order; a file that fails is reported and the
 // next one follows. Returns 0.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "resources/resource.h"
+#include "services/appmessages.h"
 #include "services/appstate.h"
 #include "windows/frame/buttonbar.h"
 
@@ -121,8 +122,14 @@ HMENU loadToolsContextMenu()
     HMENU menu = LoadMenuA(appInstance(), "ToolsContext");
     if (!menu)
         return nullptr;
-    // The Shortcuts pane does not exist yet, so its entry stays unchecked.
+    // The Shortcuts pane does not exist yet, so its entry stays unchecked, and greyed
+    // when the frame says so.
     CheckMenuItem(menu, IDM_SHOW_SHORTCUTS, MF_BYCOMMAND | MF_UNCHECKED);
+    HWND frame = appState.frameWindow;
+    HMENU popup = GetSubMenu(menu, 0);
+    for (int i = 0; frame && popup && i < GetMenuItemCount(popup); i++)
+        if (SendMessageA(frame, kMsgFindUnavailableCommand, GetMenuItemID(popup, i), 0))
+            EnableMenuItem(popup, (UINT)i, MF_BYPOSITION | MF_GRAYED);
     CheckMenuItem(menu, IDM_STATUS_BAR, MF_BYCOMMAND | (appPreferences.showStatusBar ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_BUTTON_BAR, MF_BYCOMMAND | (appPreferences.showButtonBar ? MF_CHECKED : MF_UNCHECKED));
     return menu;

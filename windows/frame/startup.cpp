@@ -20,6 +20,7 @@
 #include "model/skinpicture.h"
 #include "resources/resource.h"
 #include "script/scriptmenus.h"
+#include "services/appmessages.h"
 #include "services/appstate.h"
 #include "services/fileservices.h"
 #include "services/messages.h"
@@ -27,6 +28,7 @@
 #include "services/settings.h"
 #include "windows/frame/appsettings.h"
 #include "windows/frame/buttonbar.h"
+#include "windows/frame/commandtable.h"
 #include "windows/frame/ddeserver.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/helphook.h"
@@ -226,8 +228,16 @@ bool translateFrameMessage(MSG* msg)
     if (appState.debuggerWindow && appState.debuggerAccelerators &&
         TranslateAcceleratorA(appState.debuggerWindow, appState.debuggerAccelerators, msg))
         return true;
-    if (frame && appState.currentAccelerators && TranslateAcceleratorA(frame, appState.currentAccelerators, msg))
-        return true;
+    if (frame && appState.currentAccelerators) {
+        // Greyed in the menu, a command not built yet would swallow its key silently.
+        UINT id = acceleratorCommand(appState.currentAccelerators, *msg);
+        if (id && SendMessageA(frame, kMsgFindUnavailableCommand, id, 0)) {
+            SendMessageA(frame, WM_COMMAND, MAKEWPARAM(id, 1), 0);
+            return true;
+        }
+        if (TranslateAcceleratorA(frame, appState.currentAccelerators, msg))
+            return true;
+    }
     if (frame && appState.gameSystemAccelerators && TranslateAcceleratorA(frame, appState.gameSystemAccelerators, msg))
         return true;
     if (appState.mdiClient && TranslateMDISysAccel(appState.mdiClient, msg))

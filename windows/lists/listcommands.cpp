@@ -30,6 +30,7 @@
 #include "windows/itemdialogs/prereqdialog.h"
 #include "windows/lists/itemclipboard.h"
 #include "windows/lists/listdragdrop.h"
+#include "windows/lists/listsummarydialog.h"
 #include "windows/lists/listwindow.h"
 #include "windows/lists/selecteditems.h"
 #include "windows/lists/sortdialog.h"
@@ -532,59 +533,136 @@ bool listCommandEnabled(UINT id, Sheet* sheet, SheetList* list, HWND listBox)
     }
 }
 
-bool listProcCommand(HWND window, UINT id, Sheet* sheet, SheetList* list, HWND listBox)
+namespace {
+
+// One function per list command; each acts on the list shown in the list box.
+void listUndo(HWND, Sheet* sheet, SheetList* list, HWND) { undoCommand(sheet, list); }
+
+void cutOrCopy(HWND window, Sheet* sheet, SheetList* list, HWND listBox, bool cut)
+{
+    if (getListCurrent(listBox) >= 0) {
+        cutOrCopyCommand(window, sheet, list, listBox, cut);
+        sumListTotal(sheet, list);
+    }
+}
+void listCut(HWND window, Sheet* sheet, SheetList* list, HWND listBox)
+{
+    cutOrCopy(window, sheet, list, listBox, true);
+}
+void listCopy(HWND window, Sheet* sheet, SheetList* list, HWND listBox)
+{
+    cutOrCopy(window, sheet, list, listBox, false);
+}
+void listPaste(HWND window, Sheet* sheet, SheetList* list, HWND listBox) { pasteCommand(window, sheet, list, listBox); }
+
+void listDelete(HWND window, Sheet* sheet, SheetList* list, HWND listBox)
+{
+    if (getListCurrent(listBox) >= 0) {
+        deleteListItems(window, sheet, list, listBox);
+        sumListTotal(sheet, list);
+    }
+}
+void listSelectAll(HWND, Sheet*, SheetList*, HWND listBox) { SendMessageA(listBox, LB_SETSEL, TRUE, -1); }
+void listSort(HWND, Sheet* sheet, SheetList*, HWND listBox) { sortListCommand(sheet, listBox); }
+void listAddOne(HWND window, Sheet* sheet, SheetList* list, HWND listBox)
+{
+    stepCurrentItem(window, sheet, list, listBox, 1);
+}
+void listSubtractOne(HWND window, Sheet* sheet, SheetList* list, HWND listBox)
+{
+    stepCurrentItem(window, sheet, list, listBox, -1);
+}
+
+void listItemNotes(HWND window, Sheet*, SheetList*, HWND listBox)
 {
     int row;
-    Item* item = nullptr;
-    switch (id) {
-    case IDM_UNDO: undoCommand(sheet, list); return true;
-    case IDM_CUT:
-    case IDM_COPY:
-        if (getListCurrent(listBox) >= 0) {
-            cutOrCopyCommand(window, sheet, list, listBox, id == IDM_CUT);
-            sumListTotal(sheet, list);
-        }
-        return true;
-    case IDM_PASTE: pasteCommand(window, sheet, list, listBox); return true;
-    case IDM_CLEAR:
-    case IDM_DELETE_ITEM:
-        if (getListCurrent(listBox) >= 0) {
-            deleteListItems(window, sheet, list, listBox);
-            sumListTotal(sheet, list);
-        }
-        return true;
-    case IDM_SELECT_ALL: SendMessageA(listBox, LB_SETSEL, TRUE, -1); return true;
-    case IDM_SORT: sortListCommand(sheet, listBox); return true;
-    case IDM_ADD_ONE:
-    case IDM_SUBTRACT_ONE: stepCurrentItem(window, sheet, list, listBox, id == IDM_ADD_ONE ? 1 : -1); return true;
-    case IDM_ITEM_NOTES:
-        if ((item = currentItem(listBox, &row)) != nullptr)
-            editItemNotes(window, item);
-        return true;
-    case IDM_MOVE_UP:
-    case IDM_MOVE_DOWN:
-        moveCurrentItem(sheet, list, listBox, id == IDM_MOVE_UP ? -1 : 1);
+    if (Item* item = currentItem(listBox, &row))
+        editItemNotes(window, item);
+}
+
+void moveItem(Sheet* sheet, SheetList* list, HWND listBox, int direction)
+{
+    moveCurrentItem(sheet, list, listBox, direction);
+    sumListTotal(sheet, list);
+}
+void listMoveUp(HWND, Sheet* sheet, SheetList* list, HWND listBox) { moveItem(sheet, list, listBox, -1); }
+void listMoveDown(HWND, Sheet* sheet, SheetList* list, HWND listBox) { moveItem(sheet, list, listBox, 1); }
+
+void listItemInfo(HWND window, Sheet* sheet, SheetList* list, HWND listBox)
+{
+    int row;
+    if (Item* item = currentItem(listBox, &row))
+        showItemInfo(window, sheet, list, item);
+}
+
+void listModifyItem(HWND window, Sheet* sheet, SheetList* list, HWND listBox)
+{
+    int row;
+    Item* item = currentItem(listBox, &row);
+    if (!item)
+        return;
+    bool plain = item->kind != ITEM_SUBLIST;
+    int cancelled = 0;
+    editListItem(window, sheet, list, listBox, row, &item, &cancelled, false, false);
+    if (plain)
         sumListTotal(sheet, list);
-        return true;
-    case IDM_ITEM_INFO:
-        if ((item = currentItem(listBox, &row)) != nullptr)
-            showItemInfo(window, sheet, list, item);
-        return true;
-    case IDM_MODIFY_ITEM:
-        if ((item = currentItem(listBox, &row)) != nullptr) {
-            bool plain = item->kind != ITEM_SUBLIST;
-            int cancelled = 0;
-            editListItem(window, sheet, list, listBox, row, &item, &cancelled, false, false);
-            if (plain)
-                sumListTotal(sheet, list);
+}
+
+void listShowRequirements(HWND window, Sheet* sheet, SheetList* list, HWND listBox)
+{
+    int row;
+    Item* item = currentItem(listBox, &row);
+    if (item && item->kind != ITEM_SUBLIST)
+        showPrereqs(window, sheet, list, item, 1, nullptr, nullptr);
+}
+void listOpenCloseSublist(HWND, Sheet*, SheetList*, HWND listBox)
+{
+    int row;
+    Item* item = currentItem(listBox, &row);
+    if (item && item->kind == ITEM_SUBLIST)
+        toggleSublist(listBox, row, item, nullptr, nullptr);
+}
+void listSummary(HWND window, Sheet*, SheetList* list, HWND) { showListSummary(window, list); }
+void listBeginDrag(HWND window, Sheet* sheet, SheetList* list, HWND) { beginItemDrag(sheet, list, window); }
+void listSelectionRules(HWND window, Sheet* sheet, SheetList* list, HWND)
+{
+    editSheetSelectionRules(window, sheet, list->categoryName);
+}
+
+const ListCommand kListCommands[] = {
+    {IDM_UNDO, listUndo},
+    {IDM_CUT, listCut},
+    {IDM_COPY, listCopy},
+    {IDM_PASTE, listPaste},
+    {IDM_CLEAR, listDelete},
+    {IDM_DELETE_ITEM, listDelete},
+    {IDM_SELECT_ALL, listSelectAll},
+    {IDM_SORT, listSort},
+    {IDM_ADD_ONE, listAddOne},
+    {IDM_SUBTRACT_ONE, listSubtractOne},
+    {IDM_ITEM_NOTES, listItemNotes},
+    {IDM_MOVE_UP, listMoveUp},
+    {IDM_MOVE_DOWN, listMoveDown},
+    {IDM_ITEM_INFO, listItemInfo},
+    {IDM_MODIFY_ITEM, listModifyItem},
+    {IDM_SHOW_REQUIREMENTS, listShowRequirements},
+    {IDM_OPEN_CLOSE_SUBLIST, listOpenCloseSublist},
+    {IDM_LIST_SUMMARY, listSummary},
+    {IDM_BEGIN_ITEM_DRAG, listBeginDrag},
+    {IDM_SELECTION_RULES, listSelectionRules},
+};
+
+}   // namespace
+
+std::span<const ListCommand> listCommands() { return kListCommands; }
+
+bool listProcCommand(HWND window, UINT id, Sheet* sheet, SheetList* list, HWND listBox)
+{
+    for (const ListCommand& command : kListCommands) {
+        if (command.id == id) {
+            command.run(window, sheet, list, listBox);
+            return true;
         }
-        return true;
-    case IDM_SHOW_REQUIREMENTS:
-        if ((item = currentItem(listBox, &row)) != nullptr && item->kind != ITEM_SUBLIST)
-            showPrereqs(window, sheet, list, item, 1, nullptr, nullptr);
-        return true;
-    case IDM_BEGIN_ITEM_DRAG: beginItemDrag(sheet, list, window); return true;
-    case IDM_SELECTION_RULES: editSheetSelectionRules(window, sheet, list->categoryName); return true;
-    default: return false;
     }
+    return false;
 }

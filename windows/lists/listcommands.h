@@ -1,16 +1,27 @@
 // The Tools and Edit commands on one list shown in a list box (a list window's rows or
 // a sheet dialog's list field): deleting the selected items with their associated items,
-// moving an item up or down, stepping a value, notes, item information, select all, and
-// handing cut, copy, paste, sort and undo to their code. Every removal is undoable.
+// moving an item up or down, stepping a value, notes, item information, select all,
+// opening and closing a sublist, the list summary, and handing cut, copy, paste, sort
+// and undo to their code. Every removal is undoable.
 #pragma once
 #include <windows.h>
 
+#include <span>
 #include <vector>
 
 #include "model/item.h"
 #include "model/sheet.h"
 
 class SelectedItems;
+
+// A list command: its menu and accelerator id and what it does for the list shown in
+// the list box, which is a list window's rows or a focused list field of the window.
+struct ListCommand {
+    UINT id;
+    void (*run)(HWND window, Sheet* sheet, SheetList* list, HWND listBox);
+};
+// Every list command, the table listProcCommand runs.
+std::span<const ListCommand> listCommands();
 
 // Carries out a list command for the list shown in the list box; false when the id is
 // not a list command (the caller passes it on).

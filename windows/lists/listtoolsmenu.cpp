@@ -5,11 +5,12 @@
 #include "model/item.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
+#include "services/appmessages.h"
 #include "services/controls.h"
 #include "windows/lists/itemclipboard.h"
 #include "windows/lists/listformat.h"
 
-HMENU makeListToolsMenu(const SheetList* list, HWND listBox)
+HMENU makeListToolsMenu(const SheetList* list, HWND listBox, HWND owner)
 {
     HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), "ListTools");
     HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr;
@@ -42,12 +43,18 @@ HMENU makeListToolsMenu(const SheetList* list, HWND listBox)
     if (list)
         fillListFormatMenu(findSubmenuByFirstId(popup, IDM_LIST_FORMAT_DEFAULT), chosenListFormat(list),
                            list->altFormats);
+    if (owner)
+        for (int i = 0; i < GetMenuItemCount(popup); i++) {
+            UINT id = GetMenuItemID(popup, i);
+            if (id != (UINT)-1 && id != 0 && SendMessageA(owner, kMsgFindUnavailableCommand, id, 0))
+                EnableMenuItem(popup, (UINT)i, MF_BYPOSITION | MF_GRAYED);
+        }
     return menu;
 }
 
 void showListToolsMenu(HWND owner, HWND listBox, const SheetList* list, POINT point)
 {
-    HMENU menu = makeListToolsMenu(list, listBox);
+    HMENU menu = makeListToolsMenu(list, listBox, owner);
     if (!menu)
         return;
     ClientToScreen(listBox, &point);

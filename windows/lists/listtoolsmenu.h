@@ -9,8 +9,9 @@ struct SheetList;
 
 // Loads the menu and enables its popup for the list and the rows selected in the list
 // box; the caller destroys the returned menu (its popup is GetSubMenu(menu, 0)). Null
-// when the menu cannot be loaded.
-HMENU makeListToolsMenu(const SheetList* list, HWND listBox);
+// when the menu cannot be loaded. With the owner that will receive its commands, what
+// the owner says is not built yet (kMsgFindUnavailableCommand) is greyed too.
+HMENU makeListToolsMenu(const SheetList* list, HWND listBox, HWND owner = nullptr);
 
 // Backspace makes the current row's parent sublist current; Delete without Ctrl or Shift
 // sends Clear to the owner; a right press selects the row under it (a selected row only

@@ -33,7 +33,6 @@
 #include "windows/lists/listdragdrop.h"
 #include "windows/lists/listformat.h"
 #include "windows/lists/listinfodialog.h"
-#include "windows/lists/listsummarydialog.h"
 #include "windows/lists/listtoolsmenu.h"
 #include "windows/selectitem/selectitemcommand.h"
 #include "windows/sheets/charsheetwindow.h"
@@ -215,6 +214,45 @@ void doubleClick(HWND window, Sheet* sheet, SheetList* list, HWND listBox)
         sumListTotal(sheet, list);
 }
 
+// The commands of the list window itself; each finds its sheet and list by the window.
+void listHelpCommand(HWND window)
+{
+    callWinHelp(window, appState.mainHelpFile.c_str(), HELP_CONTEXT, kListHelpContext);
+}
+void listGameSystemHelpCommand(HWND window)
+{
+    SheetList* list = nullptr;
+    Sheet* sheet = getWindowList(window, &list);
+    findHelpTopic(window, sheet, sheet->help, sheet->gameSystem ? sheet->gameSystem->name : "", "List",
+                  list->help && *list->help ? list->help : list->name);
+}
+void listOnlineSupportCommand(HWND window) { openOnlineSupport(window); }
+void windowInformationCommand(HWND window)
+{
+    SheetList* list = nullptr;
+    Sheet* sheet = getWindowList(window, &list);
+    editListInfo(window, sheet, list);
+}
+void listFormatPopupCommand(HWND window)
+{
+    SheetList* list = nullptr;
+    Sheet* sheet = getWindowList(window, &list);
+    showListFormatPopup(sheet, list);
+}
+
+const Command kListWindowCommands[] = {
+    {IDM_HELP, listHelpCommand, nullptr, nullptr},
+    {IDM_HELP_GAME_SYSTEM, listGameSystemHelpCommand, nullptr, nullptr},
+    {IDM_ONLINE_SUPPORT, listOnlineSupportCommand, nullptr, nullptr},
+    {IDM_WINDOW_INFORMATION, windowInformationCommand, nullptr, nullptr},
+    {IDM_LIST_FORMAT_POPUP, listFormatPopupCommand, nullptr, nullptr},
+};
+
+// What a list window offers that is not built yet, beside what every sheet window offers.
+const UnavailableCommand kListWindowUnavailable[] = {
+    {IDM_EDIT_PROPERTIES, "Edit Properties"},
+};
+
 LRESULT commandMessage(HWND window, Sheet* sheet, SheetList* list, WPARAM wParam, LPARAM lParam)
 {
     UINT id = LOWORD(wParam);
@@ -236,25 +274,12 @@ LRESULT commandMessage(HWND window, Sheet* sheet, SheetList* list, WPARAM wParam
         chooseListFormat(list, (int)wParam - 2000);
         return 0;
     }
-    switch (id) {
-    case IDM_OPEN_CLOSE_SUBLIST: {
-        int row = getListCurrent(listBox);
-        Item* item = row >= 0 ? rowItem(listBox, row) : nullptr;
-        if (item && item->kind == ITEM_SUBLIST)
-            toggleSublist(listBox, row, item, nullptr, nullptr);
+    if (findCommand(kListWindowCommands, id)) {
+        runCommand(kListWindowCommands, window, id);
         return 0;
     }
-    case IDM_HELP: callWinHelp(window, appState.mainHelpFile.c_str(), HELP_CONTEXT, kListHelpContext); return 0;
-    case IDM_HELP_GAME_SYSTEM:
-        findHelpTopic(window, sheet, sheet->help, sheet->gameSystem ? sheet->gameSystem->name : "", "List",
-                      list->help && *list->help ? list->help : list->name);
+    if (reportUnavailableCommand(kListWindowUnavailable, id))
         return 0;
-    case IDM_ONLINE_SUPPORT: openOnlineSupport(window); return 0;
-    case IDM_WINDOW_INFORMATION: editListInfo(window, sheet, list); return 0;
-    case IDM_LIST_FORMAT_POPUP: showListFormatPopup(sheet, list); return 0;
-    case IDM_LIST_SUMMARY: showListSummary(window, list); return 0;
-    default: break;
-    }
     if (listProcCommand(window, id, sheet, list, listBox))
         return 0;
     return charsheetProcCommand(sheet, window, WM_COMMAND, wParam, lParam);
@@ -282,10 +307,11 @@ void enableCommand(HMENU menu, UINT id, bool enabled)
 // Enabling of the sheet menu while a list window is active.
 void enableListMenu(HWND window, HMENU menu, Sheet* sheet, SheetList* list, HWND listBox)
 {
+    // The menu is shared with the sheet's other windows, which grey what they lack.
+    updateMenuCommands(menu, kListWindowCommands, window);
     enableCommand(menu, IDM_GENERATE_CHARACTER, sheet->chargenScript[0] && sheet->chargenTemplate[0]);
     enableCommand(menu, IDM_RELOAD_SHEET_SCRIPT, sheet->script != nullptr);
     enableCommand(menu, IDM_GAME_SYSTEM_PREFERENCES, sheet->gameSystem && sheet->gameSystem->preferences);
-    enableCommand(menu, IDM_DEBUGGER, !isScriptRunning());
     updateRecentFilesMenu(window, menu);
     fillListFormatMenu(findSubmenuByFirstId(menu, IDM_LIST_FORMAT_DEFAULT), chosenListFormat(list), list->altFormats);
 
@@ -319,6 +345,7 @@ void enableListMenu(HWND window, HMENU menu, Sheet* sheet, SheetList* list, HWND
     enableCommand(menu, IDM_HELP_GAME_SYSTEM, sheet->help[0] != 0);
     // Last, so that commands whose part of the program is not there yet stay grey.
     updateSheetMenu(menu, sheet, window);
+    greyUnavailableCommands(menu, kListWindowUnavailable);
 }
 
 LRESULT createMessage(HWND window, LPARAM lParam)
@@ -364,6 +391,10 @@ void retitle(HWND window, Sheet* sheet, SheetList* list)
 }
 
 }   // namespace
+
+std::span<const Command> listWindowCommands() { return kListWindowCommands; }
+
+std::span<const UnavailableCommand> listWindowUnavailableCommands() { return kListWindowUnavailable; }
 
 bool registerListWindowClass()
 {
@@ -624,6 +655,7 @@ LRESULT CALLBACK listWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
         break;
     case WM_COMMAND: return commandMessage(window, sheet, list, wParam, lParam);
     case WM_INITMENU: enableListMenu(window, (HMENU)wParam, sheet, list, listBox); return 0;
+    case kMsgFindUnavailableCommand: return (LRESULT)findSheetUnavailableCommand(kListWindowUnavailable, (UINT)wParam);
     case WM_MENUSELECT: setStatusHelpId(IDS_DIALOG_MENU_HELP); break;
     case WM_MDIACTIVATE:
         if (IsZoomed(window))

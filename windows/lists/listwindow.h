@@ -9,7 +9,10 @@
 #pragma once
 #include <windows.h>
 
+#include <span>
+
 #include "model/sheet.h"
+#include "windows/frame/commandtable.h"
 
 struct Item;
 class RuleSet;
@@ -18,6 +21,13 @@ inline constexpr const char* kListClassName = "KTXlistClass";
 // Type-ahead text shared by every list box of the program: 15 characters and the end.
 constexpr int kTypeAheadSize = 16;
 extern char typeAheadBuffer[kTypeAheadSize];
+
+// The commands a list window carries out itself, before the list commands
+// (windows/lists/listcommands.h) and the sheet's (windows/sheets/sheetcommands.h); the
+// List Format menu's range 2000-2100 is its own too. And what it offers beside the
+// sheet's commands that is not built yet.
+std::span<const Command> listWindowCommands();
+std::span<const UnavailableCommand> listWindowUnavailableCommands();
 
 // Registers KTXlistClass; false when it cannot be registered.
 bool registerListWindowClass();

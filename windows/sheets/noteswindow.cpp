@@ -17,6 +17,7 @@
 #include "windows/frame/statusbar.h"
 #include "windows/frame/tipswindow.h"
 #include "windows/frame/windowmenu.h"
+#include "windows/lists/listformat.h"
 #include "windows/lists/listwindow.h"
 #include "windows/sheets/charsheetwindow.h"
 #include "windows/sheets/sheetcommands.h"
@@ -98,15 +99,32 @@ bool hasSelection(HWND window)
     return start != end;
 }
 
-// Commands of the notes window itself: list commands have no meaning here.
-const UINT kGreyedInNotes[] = {1100, 1101, 1102, 1103, 1104, 1105, 1106, 1107,
-                               1110, 1111, 1112, 1115, 1116, 1093, 1413};
+// List and dialog commands have no meaning here.
+const UINT kGreyedInNotes[] = {1100, 1101, 1102, 1103, 1104, 1105, 1106, 1107, 1108, 1110,
+                               1111, 1112, 1115, 1116, 1117, 1118, 1119, 1093, 1294, 1413};
+
+void selectAllNotes(HWND window) { SendMessageA(notesEdit(window), EM_SETSEL, 0, -1); }
+void notesHelp(HWND window) { callWinHelp(window, appState.mainHelpFile.c_str(), HELP_CONTEXT, kNotesHelpContext); }
+void notesOnlineSupport(HWND window) { openOnlineSupport(window); }
+
+// The commands of the notes window itself, before those of every sheet window.
+const Command kNotesCommands[] = {
+    {IDM_SELECT_ALL, selectAllNotes, nullptr, nullptr},
+    {IDM_HELP, notesHelp, nullptr, nullptr},
+    {IDM_HELP_GAME_SYSTEM, notesHelp, nullptr, nullptr},
+    {IDM_ONLINE_SUPPORT, notesOnlineSupport, nullptr, nullptr},
+};
+
+// What the notes window offers beside the sheet's commands that is not built yet.
+const UnavailableCommand kNotesUnavailable[] = {
+    {IDM_WINDOW_INFORMATION, "Window Information"},
+};
 
 void initNotesMenu(HWND window, Sheet* sheet, HMENU menu)
 {
     updateSheetMenu(menu, sheet, window);
+    updateMenuCommands(menu, kNotesCommands, window);
     updateRecentFilesMenu(window, menu);
-    EnableMenuItem(menu, IDM_DEBUGGER, MF_BYCOMMAND | (isScriptRunning() ? MF_GRAYED : MF_ENABLED));
     for (UINT id : {IDM_UNDO, IDM_CLEAR, IDM_SELECT_ALL})
         EnableMenuItem(menu, id, MF_BYCOMMAND | MF_ENABLED);
     UINT selection = hasSelection(window) ? MF_ENABLED : MF_GRAYED;
@@ -115,6 +133,9 @@ void initNotesMenu(HWND window, Sheet* sheet, HMENU menu)
     EnableMenuItem(menu, IDM_PASTE, MF_BYCOMMAND | (IsClipboardFormatAvailable(CF_TEXT) ? MF_ENABLED : MF_GRAYED));
     for (UINT id : kGreyedInNotes)
         EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
+    // The List Format menu a list window filled has no list here.
+    fillListFormatMenu(frameResources.listFormats, 0, nullptr);
+    greyUnavailableCommands(menu, kNotesUnavailable);
 }
 
 LRESULT notesCommand(HWND window, Sheet* sheet, WPARAM wParam, LPARAM lParam)
@@ -132,15 +153,13 @@ LRESULT notesCommand(HWND window, Sheet* sheet, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
-    switch (id) {
-    case IDM_SELECT_ALL: SendMessageA(notesEdit(window), EM_SETSEL, 0, -1); return 0;
-    case IDM_HELP:
-    case IDM_HELP_GAME_SYSTEM:
-        callWinHelp(window, appState.mainHelpFile.c_str(), HELP_CONTEXT, kNotesHelpContext);
+    if (findCommand(kNotesCommands, id)) {
+        runCommand(kNotesCommands, window, id);
         return 0;
-    case IDM_ONLINE_SUPPORT: openOnlineSupport(window); return 0;
-    default: return charsheetProcCommand(sheet, window, WM_COMMAND, wParam, lParam);
     }
+    if (reportUnavailableCommand(kNotesUnavailable, id))
+        return 0;
+    return charsheetProcCommand(sheet, window, WM_COMMAND, wParam, lParam);
 }
 
 void activateNotes(HWND window, HWND activating)
@@ -164,6 +183,10 @@ void activateNotes(HWND window, HWND activating)
 }
 
 }   // namespace
+
+std::span<const Command> notesWindowCommands() { return kNotesCommands; }
+
+std::span<const UnavailableCommand> notesWindowUnavailableCommands() { return kNotesUnavailable; }
 
 bool registerNotesWindowClass()
 {
@@ -258,6 +281,7 @@ LRESULT CALLBACK notesWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_KILLFOCUS: keepNotesText(sheet); break;
     case WM_COMMAND: return notesCommand(window, sheet, wParam, lParam);
     case WM_INITMENU: initNotesMenu(window, sheet, (HMENU)wParam); return 0;
+    case kMsgFindUnavailableCommand: return (LRESULT)findSheetUnavailableCommand(kNotesUnavailable, (UINT)wParam);
     case WM_MENUSELECT: showStatusHelp(IDS_STATUS_DEFAULT); break;
     case WM_MDIACTIVATE: activateNotes(window, (HWND)lParam); return 0;
     case kMsgRetitleSheetWindow: {

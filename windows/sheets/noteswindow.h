@@ -5,9 +5,18 @@
 #pragma once
 #include <windows.h>
 
+#include <span>
+
+#include "windows/frame/commandtable.h"
+
 struct Sheet;
 
 inline constexpr const char* kNotesClassName = "MdiNotesChild";
+
+// The commands the notes window carries out itself, before those of every sheet window
+// (windows/sheets/sheetcommands.h), and what it offers beside those that is not built yet.
+std::span<const Command> notesWindowCommands();
+std::span<const UnavailableCommand> notesWindowUnavailableCommands();
 
 // Registers MdiNotesChild; false when it cannot be registered.
 bool registerNotesWindowClass();

@@ -21,6 +21,7 @@
 #include "windows/gamesystems/gamesystemchooser.h"
 #include "windows/gamesystems/loaddatasheetdialog.h"
 #include "windows/lists/listcommands.h"
+#include "windows/lists/listformat.h"
 #include "windows/lists/listwindow.h"
 #include "windows/printing/filtercopy.h"
 #include "windows/printing/pagesetupdialog.h"
@@ -39,34 +40,6 @@
 #include "windows/tools/picturesearchdialog.h"
 
 namespace {
-
-// Commands of the sheet menu whose dialogs, windows or output belong to parts of the
-// program that are not there yet, with the name the user knows them by.
-struct UnavailableCommand {
-    UINT id;
-    const char* name;
-};
-const UnavailableCommand kUnavailable[] = {
-    {IDM_PRINT_TEMPLATE, "Print Through Template"},
-    {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
-    {IDM_NAME_FINDER, "Name Finder"},
-    {IDM_DETAILS, "Details"},
-    {IDM_CHARSHEET_INFO, "Character Sheet Info"},
-    {IDM_DEFINES, "Defines"},
-    {IDM_DATA_MENU, "Data Menu"},
-    {IDM_SELECT_FROM_MASTER, "Select from Master List"},
-    {IDM_SEARCH, "Search"},
-    {IDM_SEARCH_AGAIN, "Search Again"},
-};
-
-const UnavailableCommand* findUnavailable(UINT id)
-{
-    auto it = std::find_if(std::begin(kUnavailable), std::end(kUnavailable),
-                           [id](const UnavailableCommand& c) { return c.id == id; });
-    return it == std::end(kUnavailable) ? nullptr : it;
-}
-
-void reportUnavailable(const char* name) { showMessage("%s is not available yet.", name); }
 
 // The contents (no keyword) or a topic of the sheet's help file, when it names one.
 void showSheetHelp(HWND window, Sheet* sheet, const char* keyword)
@@ -138,6 +111,12 @@ bool runFieldListCommand(Sheet* sheet, HWND window, UINT id)
     DlgItem* field = focus ? findDlgItemByWindow(dialog, focus) : nullptr;
     if (!field || field->kind != KW_list || !field->list || field->window != focus)
         return false;
+    // The List Format entries of the field's ListTools menu.
+    if (id >= IDM_LIST_FORMAT_DEFAULT && id <= IDM_LIST_FORMAT_DEFAULT + 100) {
+        chooseListFormat(field->list, (int)(id - IDM_LIST_FORMAT_DEFAULT));
+        InvalidateRect(field->window, nullptr, TRUE);
+        return true;
+    }
     return listProcCommand(window, id, sheet, field->list, field->window);
 }
 
@@ -155,7 +134,127 @@ void pictureLibraryCommand(Sheet* sheet, HWND window)
     showPictureLibrary(window);
 }
 
+// One function per command of the table below, for the window and its sheet.
+void saveCommand(HWND window, Sheet* sheet) { saveCharsheet(window, sheet, (sheet->flags & SHEET_UNTITLED) != 0); }
+void saveAsCommand(HWND window, Sheet* sheet) { saveCharsheet(window, sheet, true); }
+void loadDataSheetCommand(HWND, Sheet*) { showLoadDataSheetDlg(); }
+void reloadScriptCommand(HWND, Sheet* sheet) { loadSheetScript(sheet); }
+void undoCommand(HWND, Sheet*) { sendToFocus(EM_UNDO); }
+void cutCommand(HWND, Sheet*) { sendToFocus(WM_CUT); }
+void copyCommand(HWND, Sheet*) { sendToFocus(WM_COPY); }
+void pasteCommand(HWND, Sheet*) { sendToFocus(WM_PASTE); }
+void clearCommand(HWND, Sheet*) { sendToFocus(WM_CLEAR); }
+void notesCommand(HWND window, Sheet*) { openNotesWindow(window); }
+void dieRollerCommand(HWND, Sheet*) { showDieRoller(); }
+void recalculateCommand(HWND, Sheet* sheet) { recalcCharsheet(sheet); }
+void checkRequirementsCommand(HWND window, Sheet* sheet) { checkAllPrereqs(window, sheet); }
+void selectionRulesCommand(HWND window, Sheet* sheet) { editSheetSelectionRules(window, sheet, ""); }
+void convertCommand(HWND, Sheet* sheet) { convertCharsheet(sheet, nullptr); }
+void generateCommand(HWND, Sheet* sheet) { generateCharsheet(sheet); }
+void gameSystemPreferencesCommand(HWND window, Sheet* sheet)
+{
+    editGameSystemPreferences(window, sheet, sheet->gameSystem, sheet->help);
+}
+void associatedFilesCommand(HWND window, Sheet* sheet) { editAssociatedFiles(window, sheet); }
+void setFiltersCommand(HWND window, Sheet* sheet) { chooseFilters(window, sheet); }
+void filterCopyCommand(HWND window, Sheet* sheet) { copyThroughFilter(window, sheet, nullptr); }
+void printFilterCommand(HWND window, Sheet* sheet) { printCharsheet(window, sheet, IDM_PRINT_FILTER); }
+void previewFilterCommand(HWND window, Sheet* sheet)
+{
+    if (previewCharsheet(window, sheet, IDM_PRINT_PREVIEW_FILTER) == IDC_PREVIEW_PRINT)
+        printCharsheet(window, sheet, IDM_PRINT_FILTER);
+}
+void pageSetupCommand(HWND window, Sheet* sheet) { setupFilterPage(window, sheet); }
+void notImplementedCommand(HWND, Sheet*) { showMessage("Command not implemented"); }
+void openAllCommand(HWND window, Sheet* sheet) { openAllWindows(sheet, window); }
+void selectItemCommand(HWND window, Sheet*) { runSelectItemCommand(window, IDM_SELECT_ITEM); }
+void insertSublistCommand(HWND window, Sheet*) { runSelectItemCommand(window, IDM_INSERT_SUBLIST); }
+void packWindowsCommand(HWND window, Sheet* sheet)
+{
+    packWindows(sheet);
+    SetFocus(window);
+}
+void overlapWindowsCommand(HWND, Sheet*) { appPreferences.overlappingWindows = !appPreferences.overlappingWindows; }
+void pictureLibraryWindowCommand(HWND window, Sheet* sheet) { pictureLibraryCommand(sheet, window); }
+void gameSystemContentsCommand(HWND window, Sheet* sheet) { showSheetHelp(window, sheet, nullptr); }
+void tutorialCommand(HWND window, Sheet* sheet) { showSheetHelp(window, sheet, "Tutorial"); }
+void supplementContentsCommand(HWND, Sheet*) { showGameSystemContents(appState.frameWindow, true); }
+
+const SheetCommand kSheetCommands[] = {
+    {IDM_FILE_SAVE, saveCommand},
+    {IDM_SAVE_AS, saveAsCommand},
+    {IDM_LOAD_DATASHEET, loadDataSheetCommand},
+    {IDM_RELOAD_SHEET_SCRIPT, reloadScriptCommand},
+    {IDM_UNDO, undoCommand},
+    {IDM_CUT, cutCommand},
+    {IDM_COPY, copyCommand},
+    {IDM_PASTE, pasteCommand},
+    {IDM_CLEAR, clearCommand},
+    {IDM_NOTES, notesCommand},
+    {IDM_DIE_ROLLER, dieRollerCommand},
+    {IDM_RECALCULATE, recalculateCommand},
+    {IDM_CHECK_REQUIREMENTS, checkRequirementsCommand},
+    {IDM_SELECTION_RULES, selectionRulesCommand},
+    {IDM_CONVERT, convertCommand},
+    {IDM_GENERATE_CHARACTER, generateCommand},
+    {IDM_GAME_SYSTEM_PREFERENCES, gameSystemPreferencesCommand},
+    {IDM_ASSOCIATED_FILES, associatedFilesCommand},
+    {IDM_SET_FILTERS, setFiltersCommand},
+    {IDM_FILTER_COPY, filterCopyCommand},
+    {IDM_PRINT_FILTER, printFilterCommand},
+    {IDM_PRINT_PREVIEW_FILTER, previewFilterCommand},
+    {IDM_PAGE_SETUP, pageSetupCommand},
+    {IDM_NOT_IMPLEMENTED, notImplementedCommand},
+    {IDM_OPEN_ALL, openAllCommand},
+    {IDM_SELECT_ITEM, selectItemCommand},
+    {IDM_INSERT_SUBLIST, insertSublistCommand},
+    {IDM_PACK_WINDOWS, packWindowsCommand},
+    {IDM_OVERLAP_WINDOWS, overlapWindowsCommand},
+    {IDM_PICTURE_LIBRARY, pictureLibraryWindowCommand},
+    {IDM_HELP_GAME_SYSTEM_CONTENTS, gameSystemContentsCommand},
+    {IDM_HELP_TUTORIAL, tutorialCommand},
+    {IDM_SUPPLEMENT_CONTENTS, supplementContentsCommand},
+};
+
+// Commands of the sheet menu whose dialogs, windows or output belong to parts of the
+// program that are not there yet.
+const UnavailableCommand kSheetUnavailable[] = {
+    {IDM_PRINT_TEMPLATE, "Print Through Template"},
+    {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
+    {IDM_PRINT_AUXILIARY, "Print Auxiliary Files"},
+    {IDM_NAME_FINDER, "Name Finder"},
+    {IDM_DETAILS, "Details"},
+    {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
+    {IDM_FILTER_SHEETS, "Filter Character Sheets"},
+    {IDM_CHARSHEET_INFO, "Character Sheet Info"},
+    {IDM_DEFINES, "Defines"},
+    {IDM_DATA_MENU, "Data Menu"},
+    {IDM_SELECT_FROM_MASTER, "Select from Master List"},
+    {IDM_SEARCH, "Search"},
+    {IDM_SEARCH_AGAIN, "Search Again"},
+    {IDM_DEBUGGER, "Debugger"},
+};
+
 }   // namespace
+
+std::span<const SheetCommand> sheetCommands() { return kSheetCommands; }
+
+std::span<const UnavailableCommand> sheetUnavailableCommands() { return kSheetUnavailable; }
+
+const UnavailableCommand* findSheetUnavailableCommand(std::span<const UnavailableCommand> own, UINT id)
+{
+    if (const UnavailableCommand* command = findUnavailableCommand(own, id))
+        return command;
+    return findUnavailableCommand(kSheetUnavailable, id);
+}
+
+bool isSheetRangeCommand(const Sheet* sheet, UINT id)
+{
+    int scripts = sheet->gameSystem ? sheet->gameSystem->scriptMenuCount : 0;
+    return (id >= IDM_DATA_LIST_FIRST && id < IDM_DATA_LIST_FIRST + (UINT)std::max(sheet->listCount, 0)) ||
+           (id >= IDM_DATA_DIALOG_FIRST && id < IDM_DATA_DIALOG_FIRST + (UINT)std::max(sheet->dialogCount, 0)) ||
+           (id >= IDM_SCRIPT_MENU_FIRST && id < IDM_SCRIPT_MENU_FIRST + (UINT)std::max(scripts, 0));
+}
 
 LRESULT charsheetProcCommand(Sheet* sheet, HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -164,54 +263,14 @@ LRESULT charsheetProcCommand(Sheet* sheet, HWND window, UINT msg, WPARAM wParam,
         return DefMDIChildProcA(window, msg, wParam, lParam);
     if (runFieldListCommand(sheet, window, id))
         return 0;
-    switch (id) {
-    case IDM_FILE_SAVE: saveCharsheet(window, sheet, (sheet->flags & SHEET_UNTITLED) != 0); return 0;
-    case IDM_SAVE_AS: saveCharsheet(window, sheet, true); return 0;
-    case IDM_LOAD_DATASHEET: showLoadDataSheetDlg(); return 0;
-    case IDM_RELOAD_SHEET_SCRIPT: loadSheetScript(sheet); return 0;
-    case IDM_UNDO: sendToFocus(EM_UNDO); return 0;
-    case IDM_CUT: sendToFocus(WM_CUT); return 0;
-    case IDM_COPY: sendToFocus(WM_COPY); return 0;
-    case IDM_PASTE: sendToFocus(WM_PASTE); return 0;
-    case IDM_CLEAR: sendToFocus(WM_CLEAR); return 0;
-    case IDM_NOTES: openNotesWindow(window); return 0;
-    case IDM_DIE_ROLLER: showDieRoller(); return 0;
-    case IDM_RECALCULATE: recalcCharsheet(sheet); return 0;
-    case IDM_CHECK_REQUIREMENTS: checkAllPrereqs(window, sheet); return 0;
-    case IDM_SELECTION_RULES: editSheetSelectionRules(window, sheet, ""); return 0;
-    case IDM_CONVERT: convertCharsheet(sheet, nullptr); return 0;
-    case IDM_GENERATE_CHARACTER: generateCharsheet(sheet); return 0;
-    case IDM_GAME_SYSTEM_PREFERENCES:
-        editGameSystemPreferences(window, sheet, sheet->gameSystem, sheet->help);
-        return 0;
-    case IDM_ASSOCIATED_FILES: editAssociatedFiles(window, sheet); return 0;
-    case IDM_SET_FILTERS: chooseFilters(window, sheet); return 0;
-    case IDM_FILTER_COPY: copyThroughFilter(window, sheet, nullptr); return 0;
-    case IDM_PRINT_FILTER: printCharsheet(window, sheet, IDM_PRINT_FILTER); return 0;
-    case IDM_PRINT_PREVIEW_FILTER:
-        if (previewCharsheet(window, sheet, IDM_PRINT_PREVIEW_FILTER) == IDC_PREVIEW_PRINT)
-            printCharsheet(window, sheet, IDM_PRINT_FILTER);
-        return 0;
-    case IDM_PAGE_SETUP: setupFilterPage(window, sheet); return 0;
-    case IDM_NOT_IMPLEMENTED: showMessage("Command not implemented"); return 0;
-    case IDM_OPEN_ALL: openAllWindows(sheet, window); return 0;
-    case IDM_SELECT_ITEM:
-    case IDM_INSERT_SUBLIST: runSelectItemCommand(window, (int)id); return 0;
-    case IDM_PACK_WINDOWS:
-        packWindows(sheet);
-        SetFocus(window);
-        return 0;
-    case IDM_OVERLAP_WINDOWS: appPreferences.overlappingWindows = !appPreferences.overlappingWindows; return 0;
-    case IDM_PICTURE_LIBRARY: pictureLibraryCommand(sheet, window); return 0;
-    case IDM_HELP_GAME_SYSTEM_CONTENTS: showSheetHelp(window, sheet, nullptr); return 0;
-    case IDM_HELP_TUTORIAL: showSheetHelp(window, sheet, "Tutorial"); return 0;
-    case IDM_SUPPLEMENT_CONTENTS: showGameSystemContents(appState.frameWindow, true); return 0;
-    default: break;
+    for (const SheetCommand& command : kSheetCommands) {
+        if (command.id == id) {
+            command.run(window, sheet);
+            return 0;
+        }
     }
-    if (const UnavailableCommand* unavailable = findUnavailable(id)) {
-        reportUnavailable(unavailable->name);
+    if (reportUnavailableCommand(kSheetUnavailable, id))
         return 0;
-    }
     if (runRangeCommand(sheet, id))
         return 0;
     if (frameHelpCommand(window, id, lParam))
@@ -223,8 +282,7 @@ void updateSheetMenu(HMENU menu, Sheet* sheet, HWND)
 {
     if (!menu || !sheet)
         return;
-    for (const UnavailableCommand& command : kUnavailable)
-        EnableMenuItem(menu, command.id, MF_BYCOMMAND | MF_GRAYED);
+    greyUnavailableCommands(menu, kSheetUnavailable);
     for (UINT id : {IDM_HELP_GAME_SYSTEM_CONTENTS, IDM_HELP_TUTORIAL})
         EnableMenuItem(menu, id, MF_BYCOMMAND | (sheet->help[0] ? MF_ENABLED : MF_GRAYED));
     EnableMenuItem(menu, IDM_RELOAD_SHEET_SCRIPT,

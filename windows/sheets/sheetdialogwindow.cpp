@@ -472,6 +472,27 @@ const Command fieldEditCommands[] = {
     {IDM_SUBTRACT_ONE, subtractOne, editVariableFocused, nullptr},
 };
 
+// Help on the dialog from the sheet's help file.
+void dialogHelpCommand(HWND window)
+{
+    SheetDialog* dialog = nullptr;
+    Sheet* sheet = getWindowDialog(window, &dialog);
+    findHelpTopic(window, sheet, sheet->help, sheet->gameSystem ? sheet->gameSystem->name : "", "Dialog",
+                  dialog->help && *dialog->help ? dialog->help : dialog->title);
+}
+
+// The commands of the dialog window itself, after the focused edit field has committed.
+const Command kDialogWindowCommands[] = {
+    {IDM_HELP_GAME_SYSTEM, dialogHelpCommand, nullptr, nullptr},
+};
+
+// What a dialog window offers that is not built yet, beside what every sheet window offers.
+const UnavailableCommand kDialogWindowUnavailable[] = {
+    {IDM_MODIFY_DIALOG_FIELDS, "Dialog Item Properties"},
+    {IDM_WINDOW_INFORMATION, "Window Information"},
+    {IDM_EDIT_PROPERTIES, "Edit Properties"},
+};
+
 // Commits the typed value of the focused edit field before another command acts on the
 // sheet; its script runs at once, as the command may depend on it.
 void commitFocusedEdit(HWND window, Sheet* sheet, SheetDialog* dialog)
@@ -530,10 +551,11 @@ LRESULT commandMessage(HWND window, Sheet* sheet, SheetDialog* dialog, WPARAM wP
         runCommand(fieldEditCommands, window, id);
         return 0;
     }
+    if (reportUnavailableCommand(kDialogWindowUnavailable, id))
+        return 0;
     commitFocusedEdit(window, sheet, dialog);
-    if (id == IDM_HELP_GAME_SYSTEM) {
-        findHelpTopic(window, sheet, sheet->help, sheet->gameSystem ? sheet->gameSystem->name : "", "Dialog",
-                      dialog->help && *dialog->help ? dialog->help : dialog->title);
+    if (findCommand(kDialogWindowCommands, id)) {
+        runCommand(kDialogWindowCommands, window, id);
         return 0;
     }
     return charsheetProcCommand(sheet, window, WM_COMMAND, wParam, lParam);
@@ -547,7 +569,8 @@ const UINT kListFieldCommands[] = {IDM_SELECT_ALL,         IDM_SEARCH,
                                    IDM_SELECT_FROM_MASTER, IDM_SHOW_REQUIREMENTS,
                                    IDM_LIST_SUMMARY,       IDM_EDIT_PROPERTIES,
                                    IDM_DELETE_ITEM,        IDM_ITEM_NOTES,
-                                   IDM_ITEM_INFO};
+                                   IDM_ITEM_INFO,          IDM_MOVE_UP,
+                                   IDM_MOVE_DOWN};
 
 // The sheet menu is shared by all of a sheet's windows, so every state another window
 // may have set is set again here.
@@ -555,17 +578,24 @@ void enableDialogMenu(HWND window, HMENU menu, Sheet* sheet)
 {
     updateSheetMenu(menu, sheet, window);
     updateMenuCommands(menu, fieldEditCommands, window);
+    updateMenuCommands(menu, kDialogWindowCommands, window);
     updateRecentFilesMenu(window, menu);
-    EnableMenuItem(menu, IDM_DEBUGGER, MF_BYCOMMAND | (isScriptRunning() ? MF_GRAYED : MF_ENABLED));
     EnableMenuItem(menu, IDM_HELP_GAME_SYSTEM, MF_BYCOMMAND | (sheet->help[0] ? MF_ENABLED : MF_GRAYED));
     fillListFormatMenu(frameResources.listFormats, 0, nullptr);
     // List fields do not take the list commands from the menu yet, so they stay grey
     // whatever has the focus.
     for (UINT id : kListFieldCommands)
         EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
+    greyUnavailableCommands(menu, kDialogWindowUnavailable);
 }
 
 }   // namespace
+
+std::span<const Command> dialogFieldEditCommands() { return fieldEditCommands; }
+
+std::span<const Command> dialogWindowCommands() { return kDialogWindowCommands; }
+
+std::span<const UnavailableCommand> dialogWindowUnavailableCommands() { return kDialogWindowUnavailable; }
 
 bool registerDlgWindowClass()
 {
@@ -823,6 +853,8 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_COMMAND: return commandMessage(window, sheet, dialog, wParam, lParam);
     case WM_INITMENU: enableDialogMenu(window, (HMENU)wParam, sheet); return 0;
+    case kMsgFindUnavailableCommand:
+        return (LRESULT)findSheetUnavailableCommand(kDialogWindowUnavailable, (UINT)wParam);
     case WM_INITMENUPOPUP:
         if (!HIWORD(lParam))
             updateMenuCommands((HMENU)wParam, fieldEditCommands, window);

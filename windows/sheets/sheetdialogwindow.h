@@ -7,7 +7,10 @@
 #pragma once
 #include <windows.h>
 
+#include <span>
+
 #include "model/sheet.h"
+#include "windows/frame/commandtable.h"
 
 inline constexpr const char* kDlgClassName = "KTXDlgClass";
 
@@ -18,6 +21,15 @@ bool registerDlgWindowClass();
 // has. Dialog 0 has none of its own ("Error -- no window for main dialog!"). Non-zero
 // when the dialog has a window afterwards.
 int openDlgWindow(Sheet* sheet, int n);
+
+// The commands of the character-sheet window and the dialog windows, in the order they
+// are tried: the Edit commands a focused edit field carries out (not while a list field
+// has the focus, which takes the list commands, windows/lists/listcommands.h), then the
+// window's own, then those of every sheet window (windows/sheets/sheetcommands.h). And
+// what they offer beside the sheet's commands that is not built yet.
+std::span<const Command> dialogFieldEditCommands();
+std::span<const Command> dialogWindowCommands();
+std::span<const UnavailableCommand> dialogWindowUnavailableCommands();
 
 LRESULT CALLBACK dlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 // The common handler of the character-sheet window and the dialog windows.

@@ -1,0 +1,552 @@
+// Every command the program offers, on a menu, a key or a button, in every state a user
+// reaches (no sheet open; a sheet open with its sheet window, a dialog window, a list
+// window or its notes window active), either has a row that carries it out or a range
+// that does, or is one of the commands not built yet, which are greyed and say so.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "resources/resource.h"
+#include "services/appmessages.h"
+#include "services/controls.h"
+#include "sheetfixture.h"
+#include "windows/frame/buttonbar.h"
+#include "windows/frame/commandtable.h"
+#include "windows/frame/frame.h"
+#include "windows/frame/framebars.h"
+#include "windows/lists/listcommands.h"
+#include "windows/lists/listtoolsmenu.h"
+#include "windows/lists/listwindow.h"
+#include "windows/sheets/noteswindow.h"
+#include "windows/sheets/sheetcommands.h"
+#include "windows/sheets/sheetdialogwindow.h"
+
+namespace {
+
+// Keys of the dialog and print-template editors that share the sheet windows' tables
+// (Bring to Front, Send to Back, Duplicate, Pages); no sheet window gives them a meaning.
+const UINT kEditorKeys[] = {1088, 1089, 1090, 1097};
+
+// The menus and accelerator tables of the module, by what offers them. The context menus
+// of dialogs and fields (options, select item, pictures) carry control ids their own
+// procedures answer; PRTACCEL belongs to the print-template windows.
+const char* const kWindowMenus[] = {"KTX", "KTXChar", "ToolsContext", "ListTools"};
+const char* const kDialogMenus[] = {"OptListTools", "SelectionContext", "PicturePopup"};
+const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL"};
+const char* const kEditorKeyTables[] = {"PRTACCEL"};
+
+// Who answers a command in one state: the frame, and the active window's tables in the
+// order its procedure tries them.
+struct Chain {
+    std::string name;
+    bool document = false;   // a document window is active (the frame passes commands on)
+    std::vector<std::span<const Command>> tables;
+    std::vector<std::span<const UnavailableCommand>> unavailable;
+    const Sheet* sheet = nullptr;   // its Data and script menu ranges
+    bool listFormats = false;       // the List Format range 2000-2100
+
+    bool notBuilt(UINT id) const
+    {
+        return std::any_of(unavailable.begin(), unavailable.end(),
+                           [id](auto table) { return findUnavailableCommand(table, id) != nullptr; });
+    }
+    bool handles(UINT id) const
+    {
+        if (notBuilt(id) || isFrameRangeCommand(id))
+            return true;
+        auto first = frameDocumentFirstCommands();
+        bool documentFirst = document && std::find(first.begin(), first.end(), id) != first.end();
+        if (findCommand(frameCommands(), id) && !documentFirst)
+            return true;
+        if (!document && findCommand(frameIdleCommands(), id))
+            return true;
+        for (auto table : tables)
+            if (findCommand(table, id))
+                return true;
+        if (sheet && isSheetRangeCommand(sheet, id))
+            return true;
+        return listFormats && id >= IDM_LIST_FORMAT_DEFAULT && id <= IDM_LIST_FORMAT_DEFAULT + 100;
+    }
+};
+
+void noop(HWND) {}
+
+// The list and sheet commands as rows of ids, for the chain (their functions take the
+// list box or the sheet).
+template <typename Row>
+std::vector<Command> idRows(std::span<const Row> table)
+{
+    std::vector<Command> rows;
+    for (const Row& row : table)
+        rows.push_back({row.id, noop, nullptr, nullptr});
+    return rows;
+}
+std::span<const Command> listCommandRows()
+{
+    static const std::vector<Command> rows = idRows(listCommands());
+    return rows;
+}
+std::span<const Command> sheetCommandRows()
+{
+    static const std::vector<Command> rows = idRows(sheetCommands());
+    return rows;
+}
+
+std::string menuText(HMENU menu, int pos)
+{
+    char text[200] = "";
+    GetMenuStringA(menu, (UINT)pos, text, sizeof text, MF_BYPOSITION);
+    return text;
+}
+
+struct MenuItem {
+    UINT id;
+    std::string text;
+    bool enabled;
+};
+
+void collect(HMENU menu, std::vector<MenuItem>& items)
+{
+    for (int pos = 0; pos < GetMenuItemCount(menu); pos++) {
+        if (HMENU sub = GetSubMenu(menu, pos)) {
+            collect(sub, items);
+            continue;
+        }
+        UINT state = GetMenuState(menu, (UINT)pos, MF_BYPOSITION);
+        if (state & MF_SEPARATOR)
+            continue;
+        items.push_back({GetMenuItemID(menu, pos), menuText(menu, pos), !(state & (MF_GRAYED | MF_DISABLED))});
+    }
+}
+
+// Brings every popup of the frame's menu up to date as opening it does.
+void initPopups(HWND frame, HMENU menu)
+{
+    for (int pos = 0; pos < GetMenuItemCount(menu); pos++)
+        if (HMENU sub = GetSubMenu(menu, pos)) {
+            SendMessageA(frame, WM_INITMENUPOPUP, (WPARAM)sub, MAKELPARAM(pos, FALSE));
+            initPopups(frame, sub);
+        }
+}
+
+std::vector<ACCEL> keysOf(HACCEL table)
+{
+    std::vector<ACCEL> keys((size_t)CopyAcceleratorTableA(table, nullptr, 0));
+    CopyAcceleratorTableA(table, keys.data(), (int)keys.size());
+    return keys;
+}
+
+BOOL CALLBACK addName(HMODULE, LPCSTR, LPSTR name, LONG_PTR names)
+{
+    if (!IS_INTRESOURCE(name))
+        reinterpret_cast<std::vector<std::string>*>(names)->push_back(name);
+    return TRUE;
+}
+
+std::vector<std::string> resourceNames(LPCSTR type)
+{
+    std::vector<std::string> names;
+    EnumResourceNamesA(GetModuleHandleA(nullptr), type, addName, (LONG_PTR)&names);
+    return names;
+}
+
+// Resource names compare without regard to case, as the module stores them upper case.
+template <size_t N>
+bool among(const char* const (&names)[N], const std::string& name)
+{
+    return std::any_of(std::begin(names), std::end(names),
+                       [&](const char* n) { return lstrcmpiA(name.c_str(), n) == 0; });
+}
+
+class CommandCoverage : public SheetFixture {
+protected:
+    void SetUp() override
+    {
+        SheetFixture::SetUp();
+        if (!mainButtonBarWindow()) {
+            appPreferences.showButtonBar = 1;
+            updateFrameBars();
+        }
+    }
+    HWND activeChild() { return activeMdiChild(); }
+    void activate(HWND window)
+    {
+        SendMessageA(appState.mdiClient, WM_MDIACTIVATE, (WPARAM)window, 0);
+        pumpMessages();
+    }
+    HWND openCopy(const char* topic, const char* name)
+    {
+        sandbox.folder().write(name, readWholeFile(fixturePath(topic, name)));
+        return open(sandbox.folder().file(name));
+    }
+    // Opens a sheet with two dialogs and one with filled lists, and the windows of each
+    // state.
+    void openSheets()
+    {
+        ASSERT_NE(openFields(), nullptr);
+        ASSERT_TRUE(openDlgWindow(sheet, 1));
+        dialogWindow = sheet->dialogs[1].window;
+        openNotesWindow(window);
+        pumpMessages();
+        notes = sheet->notesWindow;
+        HWND crewWindow = nullptr;
+        {
+            // The crew is of an older level than the game system with its data sheet.
+            DialogSeam seam;
+            seam.expectMessage("is less than the level of the game system").press(IDOK);
+            crewWindow = openCopy("listediting", "crew.chr");
+        }
+        ASSERT_NE(crewWindow, nullptr);
+        crew = getWindowSheet(crewWindow);
+        ASSERT_TRUE(openListWindow(crew, 0));
+        pumpMessages();
+        list = crew->lists[0].window;
+        // One current item, so that the item commands are offered too.
+        setListCurrent(GetDlgItem(list, IDC_LIST_ROWS), 1);
+        ASSERT_NE(dialogWindow, nullptr);
+        ASSERT_NE(notes, nullptr);
+        ASSERT_NE(list, nullptr);
+    }
+
+    Chain noSheet() const { return {"no sheet", false, {}, {frameUnavailableCommands()}, nullptr, false}; }
+    Chain dialogChain(const char* name, Sheet* s) const
+    {
+        return {name,
+                true,
+                {dialogFieldEditCommands(), dialogWindowCommands(), sheetCommandRows(), frameFallbackCommands()},
+                {dialogWindowUnavailableCommands(), sheetUnavailableCommands()},
+                s,
+                false};
+    }
+    Chain listChain() const
+    {
+        return {"list window",
+                true,
+                {listWindowCommands(), listCommandRows(), sheetCommandRows(), frameFallbackCommands()},
+                {listWindowUnavailableCommands(), sheetUnavailableCommands()},
+                crew,
+                true};
+    }
+    Chain notesChain() const
+    {
+        return {"notes window",
+                true,
+                {notesWindowCommands(), sheetCommandRows(), frameFallbackCommands()},
+                {notesWindowUnavailableCommands(), sheetUnavailableCommands()},
+                sheet,
+                false};
+    }
+
+    // The frame's menu as the user finds it on opening it.
+    std::vector<MenuItem> shownMenu()
+    {
+        HMENU menu = GetMenu(frame);
+        SendMessageA(frame, WM_INITMENU, (WPARAM)menu, 0);
+        menu = GetMenu(frame);
+        initPopups(frame, menu);
+        std::vector<MenuItem> items;
+        collect(menu, items);
+        return items;
+    }
+
+    // Fails for each command offered enabled that nobody answers and each command not
+    // built yet that is offered enabled, in the menu, the popup and the button bar.
+    void checkOffered(const Chain& chain, const std::vector<MenuItem>& items, const char* where)
+    {
+        for (const MenuItem& item : items) {
+            if (item.enabled) {
+                EXPECT_TRUE(chain.handles(item.id)) << chain.name << ", " << where << ": \"" << item.text << "\" ("
+                                                    << item.id << ") is enabled but nothing carries it out";
+            }
+            if (chain.notBuilt(item.id)) {
+                EXPECT_FALSE(item.enabled) << chain.name << ", " << where << ": \"" << item.text << "\" (" << item.id
+                                           << ") is not built yet but enabled";
+            }
+        }
+    }
+    void checkState(const Chain& chain)
+    {
+        std::vector<MenuItem> menu = shownMenu();
+        ASSERT_FALSE(menu.empty()) << chain.name;
+        checkOffered(chain, menu, "menu");
+
+        HMENU context = loadToolsContextMenu();
+        ASSERT_NE(context, nullptr);
+        std::vector<MenuItem> contextItems;
+        collect(context, contextItems);
+        DestroyMenu(context);
+        checkOffered(chain, contextItems, "background menu");
+
+        // The editors' bars come with the editors; none is offered without them.
+        EXPECT_EQ(dlgEditorBarWindow(), nullptr) << chain.name;
+        EXPECT_EQ(printTemplateEditorBarWindow(), nullptr) << chain.name;
+        ButtonBar* bar = buttonBarOf(mainButtonBarWindow());
+        ASSERT_NE(bar, nullptr);
+        for (int i = 0; i < bar->count; i++) {
+            const ButtonBarEntry& entry = bar->entries[i];
+            if (entry.command <= 0)
+                continue;
+            UINT id = (UINT)entry.command;
+            auto shown = std::find_if(menu.begin(), menu.end(), [id](const MenuItem& m) { return m.id == id; });
+            bool pressable = (entry.flags & kAlwaysEnabled) || (shown != menu.end() && shown->enabled) ||
+                             SendMessageA(frame, kMsgFindUnavailableCommand, id, 0);
+            if (pressable) {
+                EXPECT_TRUE(chain.handles(id))
+                    << chain.name << ": the button \"" << entry.tip << "\" (" << id << ") does nothing";
+            }
+            EXPECT_EQ(SendMessageA(frame, kMsgFindUnavailableCommand, id, 0) != 0, chain.notBuilt(id))
+                << chain.name << ": the frame does not know button " << id << " is not built yet";
+        }
+        // The keys of the current table that are on the menu follow its state; those not
+        // on it reach the window whatever it shows.
+        for (const ACCEL& key : keysOf(appState.currentAccelerators)) {
+            bool onMenu = std::any_of(menu.begin(), menu.end(), [&](const MenuItem& m) { return m.id == key.cmd; });
+            if (!onMenu)
+                keysOffMenu.push_back({chain.name, key.cmd});
+        }
+    }
+
+    HWND dialogWindow = nullptr;
+    HWND notes = nullptr;
+    HWND list = nullptr;
+    Sheet* crew = nullptr;
+    std::vector<std::pair<std::string, UINT>> keysOffMenu;
+};
+
+TEST_F(CommandCoverage, TheModuleHoldsTheMenusAndKeysThisTestKnows)
+{
+    for (const std::string& name : resourceNames(RT_MENU))
+        EXPECT_TRUE(among(kWindowMenus, name) || among(kDialogMenus, name)) << "menu " << name;
+    for (const std::string& name : resourceNames(RT_ACCELERATOR))
+        EXPECT_TRUE(among(kWindowKeys, name) || among(kEditorKeyTables, name)) << "accelerators " << name;
+    for (const char* name : kWindowMenus) {
+        HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), name);
+        EXPECT_NE(menu, nullptr) << name;
+        DestroyMenu(menu);
+    }
+    for (const char* name : kWindowKeys)
+        EXPECT_NE(LoadAcceleratorsA(GetModuleHandleA(nullptr), name), nullptr) << name;
+}
+
+TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNotBuilt)
+{
+    checkState(noSheet());
+    ASSERT_NO_FATAL_FAILURE(openSheets());
+    const struct {
+        HWND window;
+        Chain chain;
+    } states[] = {
+        // The list window first, while the sheet menu still shows what its resource says.
+        {list, listChain()},
+        {window, dialogChain("sheet window", sheet)},
+        {dialogWindow, dialogChain("dialog window", sheet)},
+        {notes, notesChain()},
+        {list, listChain()},
+    };
+    for (const auto& state : states) {
+        activate(state.window);
+        ASSERT_EQ(activeChild(), state.window) << state.chain.name;
+        checkState(state.chain);
+    }
+
+    // The list window's right-button menu, sent to the list window.
+    activate(list);
+    HMENU tools = makeListToolsMenu(&crew->lists[0], GetDlgItem(list, IDC_LIST_ROWS), list);
+    ASSERT_NE(tools, nullptr);
+    std::vector<MenuItem> toolItems;
+    collect(tools, toolItems);
+    DestroyMenu(tools);
+    checkOffered(listChain(), toolItems, "ListTools menu");
+
+    // The same menu of a list field, sent to the sheet window while the field has the focus.
+    activate(window);
+    DlgItem* pack = field("Pack");
+    ASSERT_NE(pack, nullptr);
+    ASSERT_NE(pack->list, nullptr);
+    SetFocus(pack->window);
+    setListCurrent(pack->window, 0);
+    Chain fieldChain = dialogChain("list field", sheet);
+    fieldChain.tables.insert(fieldChain.tables.begin() + 1, listCommandRows());
+    fieldChain.listFormats = true;
+    HMENU fieldTools = makeListToolsMenu(pack->list, pack->window, window);
+    ASSERT_NE(fieldTools, nullptr);
+    std::vector<MenuItem> fieldItems;
+    collect(fieldTools, fieldItems);
+    DestroyMenu(fieldTools);
+    checkOffered(fieldChain, fieldItems, "ListTools menu");
+
+    // A key that is on no menu of the state reaches the window all the same: some
+    // window must carry it out, or it must be one of the editors' keys.
+    std::vector<Chain> chains = {noSheet(), dialogChain("sheet window", sheet), listChain(), notesChain()};
+    for (const auto& [state, id] : keysOffMenu) {
+        bool known = std::any_of(chains.begin(), chains.end(), [id](const Chain& c) { return c.handles(id); }) ||
+                     std::find(std::begin(kEditorKeys), std::end(kEditorKeys), id) != std::end(kEditorKeys);
+        EXPECT_TRUE(known) << state << ": the key of command " << id << " reaches nothing";
+    }
+    for (const char* name : kWindowKeys)
+        for (const ACCEL& key : keysOf(LoadAcceleratorsA(GetModuleHandleA(nullptr), name))) {
+            UINT id = key.cmd;
+            bool known = std::any_of(chains.begin(), chains.end(), [id](const Chain& c) { return c.handles(id); }) ||
+                         std::find(std::begin(kEditorKeys), std::end(kEditorKeys), id) != std::end(kEditorKeys);
+            EXPECT_TRUE(known) << name << ": the key of command " << id << " reaches nothing";
+        }
+}
+
+}   // namespace
+
+namespace {
+
+enum class State { NoSheet, SheetWindow, DialogWindow, ListWindow, NotesWindow };
+enum class Way { Key, Button, Sent };
+const char* const kStateNames[] = {"no sheet", "sheet window", "dialog window", "list window", "notes window"};
+const char* const kWayNames[] = {"its key", "its button", "its name"};
+
+// What the user does: a key (with Ctrl or Alt), a click on the button bar, or the
+// command sent by name as another program or a script sends it.
+struct DeadCommand {
+    State state;
+    Way way;
+    UINT id;
+    WORD key;    // Key: the virtual key
+    BYTE with;   // Key: FCONTROL, FALT
+    const char* name;
+};
+
+const DeadCommand kDeadCommands[] = {
+    {State::NoSheet, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
+    {State::NoSheet, Way::Button, IDM_PRINT_PREVIEW_TEMPLATE, 0, 0, "Print Preview Through Template"},
+    {State::NoSheet, Way::Sent, IDM_NAME_FINDER, 0, 0, "Name Finder"},
+    {State::NoSheet, Way::Sent, IDM_DEBUGGER, 0, 0, "Debugger"},
+    {State::NoSheet, Way::Sent, IDM_SHOW_SHORTCUTS, 0, 0, "Show Shortcuts"},
+    {State::NoSheet, Way::Sent, IDM_FILTER_SHEETS, 0, 0, "Filter Character Sheets"},
+    {State::NoSheet, Way::Sent, IDM_PRINT_AUXILIARY, 0, 0, "Print Auxiliary Files"},
+    {State::SheetWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
+    {State::SheetWindow, Way::Button, IDM_PRINT_TEMPLATE, 0, 0, "Print Through Template"},
+    {State::SheetWindow, Way::Button, IDM_PRINT_PREVIEW_TEMPLATE, 0, 0, "Print Preview Through Template"},
+    {State::SheetWindow, Way::Button, IDM_MODIFY_DIALOG_FIELDS, 0, 0, "Dialog Item Properties"},
+    {State::SheetWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
+    {State::SheetWindow, Way::Sent, IDM_DEBUGGER, 0, 0, "Debugger"},
+    {State::SheetWindow, Way::Sent, IDM_SHOW_SHORTCUTS, 0, 0, "Show Shortcuts"},
+    {State::SheetWindow, Way::Sent, IDM_FILTER_SHEETS, 0, 0, "Filter Character Sheets"},
+    {State::SheetWindow, Way::Sent, IDM_PRINT_AUXILIARY, 0, 0, "Print Auxiliary Files"},
+    {State::SheetWindow, Way::Sent, IDM_NAME_FINDER, 0, 0, "Name Finder"},
+    {State::DialogWindow, Way::Sent, IDM_MODIFY_DIALOG_FIELDS, 0, 0, "Dialog Item Properties"},
+    {State::DialogWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
+    {State::DialogWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
+    {State::ListWindow, Way::Key, IDM_EDIT_PROPERTIES, VK_RETURN, FALT, "Edit Properties"},
+    {State::ListWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
+    {State::ListWindow, Way::Button, IDM_PRINT_PREVIEW_TEMPLATE, 0, 0, "Print Preview Through Template"},
+    {State::ListWindow, Way::Sent, IDM_DEBUGGER, 0, 0, "Debugger"},
+    {State::NotesWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
+    {State::NotesWindow, Way::Sent, IDM_DEBUGGER, 0, 0, "Debugger"},
+    {State::NotesWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
+};
+
+void setKeys(BYTE with)
+{
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = (with & FCONTROL) ? 0x80 : 0;
+    keys[VK_MENU] = (with & FALT) ? 0x80 : 0;
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+}
+
+class DeadCommands : public CommandCoverage {
+protected:
+    HWND windowOf(State state) const
+    {
+        switch (state) {
+        case State::SheetWindow: return window;
+        case State::DialogWindow: return dialogWindow;
+        case State::ListWindow: return list;
+        case State::NotesWindow: return notes;
+        default: return nullptr;
+        }
+    }
+    void reach(const DeadCommand& c)
+    {
+        switch (c.way) {
+        case Way::Key: {
+            setKeys(c.with);
+            // The key's command as its table gives it, as the main loop gets the key.
+            MSG key = {GetFocus() ? GetFocus() : frame, (UINT)((c.with & FALT) ? WM_SYSKEYDOWN : WM_KEYDOWN), c.key,
+                       (c.with & FALT) ? 0x20000000 : 0};
+            EXPECT_EQ(acceleratorCommand(appState.currentAccelerators, key), c.id);
+            EXPECT_TRUE(translateFrameMessage(&key));
+            setKeys(0);
+            break;
+        }
+        case Way::Button: {
+            ButtonBar* bar = buttonBarOf(mainButtonBarWindow());
+            ASSERT_NE(bar, nullptr);
+            const ButtonBarEntry* entry = nullptr;
+            for (int i = 0; i < bar->count; i++)
+                if (bar->entries[i].command == (int)c.id)
+                    entry = &bar->entries[i];
+            ASSERT_NE(entry, nullptr);
+            LPARAM at = MAKELPARAM((entry->rect.left + entry->rect.right) / 2,
+                                   (entry->rect.top + entry->rect.bottom) / 2);
+            SendMessageA(mainButtonBarWindow(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+            SendMessageA(mainButtonBarWindow(), WM_LBUTTONUP, 0, at);
+            EXPECT_EQ(entry->drawn, 0) << "a button of a command not built yet stays up";
+            break;
+        }
+        case Way::Sent: SendMessageA(frame, WM_COMMAND, MAKEWPARAM(c.id, 0), 0); break;
+        }
+        pumpMessages();
+    }
+};
+
+int childCount()
+{
+    int count = 0;
+    for (HWND child = GetWindow(appState.mdiClient, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        count++;
+    return count;
+}
+
+TEST_F(DeadCommands, EachCommandNotBuiltSaysSoByItsKeyItsButtonOrItsNameAndChangesNothing)
+{
+    for (State state : {State::NoSheet, State::SheetWindow}) {
+        if (state == State::SheetWindow) {
+            ASSERT_NO_FATAL_FAILURE(openSheets());
+        }
+        for (State wanted :
+             {State::NoSheet, State::SheetWindow, State::DialogWindow, State::ListWindow, State::NotesWindow}) {
+            if ((state == State::NoSheet) != (wanted == State::NoSheet))
+                continue;
+            if (HWND target = windowOf(wanted)) {
+                activate(target);
+                ASSERT_EQ(activeChild(), target);
+            }
+            for (const DeadCommand& c : kDeadCommands) {
+                if (c.state != wanted)
+                    continue;
+                SCOPED_TRACE(std::string(c.name) + ", " + kStateNames[(int)wanted] + ", by " + kWayNames[(int)c.way]);
+                HWND before = activeChild();
+                int children = childCount();
+                DWORD flags = sheet ? sheet->flags : 0;
+                DWORD crewFlags = crew ? crew->flags : 0;
+                DialogSeam seam;
+                std::string text = std::string(c.name) + " is not available yet.";
+                seam.expectMessage(text).press(IDOK);
+                reach(c);
+                ASSERT_EQ(seam.messages().size(), 1u);
+                EXPECT_EQ(seam.messages()[0].text, text);
+                EXPECT_EQ(activeChild(), before);
+                EXPECT_EQ(childCount(), children);
+                if (sheet) {
+                    EXPECT_EQ(sheet->flags & SHEET_CHANGED, flags & SHEET_CHANGED);
+                }
+                if (crew) {
+                    EXPECT_EQ(crew->flags & SHEET_CHANGED, crewFlags & SHEET_CHANGED);
+                }
+            }
+        }
+    }
+}
+
+}   // namespace
