@@ -504,3 +504,71 @@ TEST(DebuggerVariables, EachKindHasItsLine)
     }
     freeSymbolTable(table);
 }
+
+TEST_F(Debugger, TheSourceViewScrollsWithinItsRangeAndTheSplitBarSharesTheWidth)
+{
+    std::string text;
+    for (int i = 1; i <= 100; i++)
+        text += "n = " + std::to_string(i) + ";\r\n";
+    setDebugSource("long.scp", text.c_str());
+    SourcePane* view = debugger().sourceView();
+    HWND window = view->window();
+    int lowest = 0, highest = 0;
+    GetScrollRange(window, SB_VERT, &lowest, &highest);
+    ASSERT_EQ(highest, 100 - view->linesPerPage() + 1);
+    for (int i = 0; i < 50; i++)
+        SendMessageA(window, WM_KEYDOWN, VK_NEXT, 0);
+    EXPECT_EQ(view->topLine(), highest);
+    SendMessageA(window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 10), 0);
+    EXPECT_EQ(view->topLine(), highest);
+    SendMessageA(window, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 10), 0);
+    EXPECT_EQ(view->topLine(), 10);
+    SendMessageA(window, WM_KEYDOWN, VK_HOME, 0);
+    EXPECT_EQ(view->topLine(), 0);
+    // A line off the page comes into view two lines below the top.
+    EXPECT_EQ(view->scrollTo(60), 1);
+    EXPECT_EQ(view->topLine(), 58);
+    EXPECT_EQ(view->scrollTo(150), 0);
+
+    auto width = [](HWND w) {
+        RECT r;
+        GetWindowRect(w, &r);
+        return static_cast<int>(r.right - r.left);
+    };
+    HWND dialog = debugger().window();
+    int before = width(window);
+    SendMessageA(dialog, WM_COMMAND, IDC_DBG_SPLIT, 0);
+    EXPECT_EQ(width(window), before);
+    SendMessageA(dialog, WM_COMMAND, IDC_DBG_SPLIT, -20);
+    EXPECT_EQ(width(window), before - 20);
+    // Not so far that a view would vanish.
+    SendMessageA(dialog, WM_COMMAND, IDC_DBG_SPLIT, -5000);
+    EXPECT_EQ(width(window), before - 20);
+}
+
+namespace {
+
+// A debugger holding a run stopped that is no script run (a filter's).
+class StoppedDebugger : public ScriptDebugger {
+public:
+    StoppedDebugger() { openScriptDebugger = this; }
+    ~StoppedDebugger() override { openScriptDebugger = nullptr; }
+    void setSource(const char*, const char*) override {}
+    int pushFrame(const char*, const char*, int, SymbolTable*, SymbolTable*, Sheet*, Sheet*) override { return 1; }
+    void traceLine(const char*, int, const char*) override {}
+    void popFrame(SymbolTable*) override {}
+    bool isStopped() const override { return true; }
+};
+
+}   // namespace
+
+TEST(DebuggerStopped, ASheetMayNotCloseUnderAStoppedFilterRun)
+{
+    DebugSheet sheet;
+    ASSERT_FALSE(isScriptRunning());
+    EXPECT_FALSE(refuseSheetCloseDuringScript(sheet));
+    StoppedDebugger stopped;
+    DialogSeam seam;
+    seam.expectMessage("A script is already in progress.").press(IDOK);
+    EXPECT_TRUE(refuseSheetCloseDuringScript(sheet));
+}
