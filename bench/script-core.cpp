@@ -107,37 +107,52 @@ double timeScript(const char* text, LARGE_INTEGER freq)
     return best;
 }
 
-// The debugger workload without a debugger, with it closed again, and open and running;
-// rounds alternate so that the machine's moods fall on all three alike.
+// The debugger workload without a debugger, with it opened and closed again, and open
+// and running; the best of several runs each. No run without a debugger can follow one
+// that opened it, so the three come one after the other.
+double bestOf(int runs, LARGE_INTEGER freq)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; i++) {
+        double t = timeScript(kDebugWorkload, freq);
+        if (t >= 0 && t < best)
+            best = t;
+    }
+    return best;
+}
+
+void pumpQueue()
+{
+    // What the window left in the queue is the main loop's, not the run's.
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+}
+
 int debuggerRatios(LARGE_INTEGER freq)
 {
     std::string key = "Software\\Runewright Bench Debugger " + std::to_string(GetCurrentProcessId());
     setSettingsRegistryPath(key.c_str());
-    double none = 1e30, closed = 1e30, running = 1e30;
-    for (int round = 0; round < 3; round++) {
-        double t = timeScript(kDebugWorkload, freq);
-        if (t >= 0 && t < none)
-            none = t;
-        openDebugger();
-        closeDebugger();
-        t = timeScript(kDebugWorkload, freq);
-        if (t >= 0 && t < closed)
-            closed = t;
-        openDebugger();
-        if (DebuggerDlg* d = debuggerInstance())
-            SendMessageA(d->window(), WM_COMMAND, IDC_DBG_GO, 0);
-        t = timeScript(kDebugWorkload, freq);
-        closeDebugger();
-        if (t >= 0 && t < running)
-            running = t;
-    }
+    const int runs = 15;
+    bestOf(3, freq);   // warming up: the first runs grow the heaps
+    double none = bestOf(runs, freq);
+    openDebugger();
+    closeDebugger();
+    pumpQueue();
+    double closed = bestOf(runs, freq);
+    openDebugger();
+    if (DebuggerDlg* d = debuggerInstance())
+        SendMessageA(d->window(), WM_COMMAND, IDC_DBG_GO, 0);
+    pumpQueue();
+    double running = bestOf(runs, freq);
+    closeDebugger();
     deleteRegistryTree(HKEY_CURRENT_USER, key.c_str());
     setSettingsRegistryPath(nullptr);
     if (none >= 1e30 || closed >= 1e30 || running >= 1e30) {
         printf("the debugger workload failed\n");
         return 1;
     }
-    printf("no debugger: %.3f s, closed: %.3f s, open and running: %.3f s\n", none, closed, running);
+    printf("no debugger: %.4f s, closed: %.4f s, open and running: %.4f s\n", none, closed, running);
     printf("open and running: %.2f x closed\n", running / closed);
     printf("debugger: %.3f x closed\n", closed / none);
     return 0;
