@@ -41,6 +41,7 @@
 #include "model/keyedfile.h"
 #include "model/sheet.h"
 #include "model/textproperties.h"
+#include "script/breakpoints.h"
 #include "script/scriptfile.h"
 #include "script/scriptrun.h"
 #include "services/modaldialog.h"
@@ -324,6 +325,30 @@ void readConverterDescription(const std::string& path)
     freeConverters();
 }
 
+// The debugger's stored breakpoints as it reads them when it opens and receives a
+// script: the first line of the input as a script's line list, the rest as the
+// subroutine name list, both through the settings store.
+void readBreakpoints(const std::string& path)
+{
+    std::string bytes = readFile(path);
+    size_t feed = bytes.find('\n');
+    std::string lineList = bytes.substr(0, feed);
+    std::string names = feed == std::string::npos ? std::string() : bytes.substr(feed + 1);
+    HKEY key = openSettingsKey();
+    writeSettingString(key, setting::debugBreakpoints, "fuzz.scp", lineList.c_str());
+    writeSettingString(key, setting::debug, setting::subBreakpoints.name, names.c_str());
+    ScriptSource source;
+    source.name = "fuzz.scp";
+    source.setText("a = 1;\r\nsub main() {\r\n}\r\n", key);
+    source.toggle(0, nullptr);
+    source.saveBreakpoints(key, "fuzz.scp");
+    BreakpointNameSet set;
+    set.loadSetting(key, setting::subBreakpoints.name);
+    for (const std::string& name : set.entries())
+        set.remove(name);
+    closeSettingsKey(key);
+}
+
 std::vector<Reader> readers()
 {
     return {
@@ -391,6 +416,7 @@ std::vector<Reader> readers()
          {"samples/Glasswater/oskar-reedmarsh.chr", "samples/Glasswater/glasswater.cds",
           "samples/Glasswater/glasswater-macros.inc", "samples/Glasswater/crew.cst"},
          readFilterFile},
+        {"breakpoints", {"fuzz/seeds/breakpoints.txt"}, "fuzz.txt", {}, readBreakpoints},
         {"picture",
          {"tests/fixtures/pictures/quad.gif", "tests/fixtures/pictures/quad.jpg", "tests/fixtures/pictures/quad.png",
           "tests/fixtures/pictures/quad24.bmp", "tests/fixtures/pictures/quad8.bmp",

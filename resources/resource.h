@@ -759,3 +759,40 @@
 #define IDC_GAMESYSTEM_LIST 100
 // ConverterWait: shown while an external converter runs (Cancel IDCANCEL).
 #define IDC_CONVERTER_WAIT_TEXT 100
+
+// The script debugger (resources/debugger.rc).
+// Debugger: the debugger window (Close is IDCANCEL, Help IDC_HELP_BUTTON). The buttons'
+// ids are also the commands of DEBUGACCEL and of the source view's menu DebugMenu.
+#define IDC_DBG_SOURCE 100
+#define IDC_DBG_STEP_INTO 101
+#define IDC_DBG_GO 102
+#define IDC_DBG_TOGGLE_BREAKPOINT 103
+#define IDC_DBG_VARIABLES 104
+#define IDC_DBG_TABS 105
+#define IDC_DBG_SPLIT 106
+#define IDC_DBG_STEP_OVER 107
+#define IDC_DBG_STEP_OUT 108
+#define IDC_DBG_STACK 109
+#define IDC_DBG_FIND 110
+#define IDC_DBG_FIND_NEXT 111
+#define IDC_DBG_SCRIPTS 112
+#define IDC_DBG_GOTO_LINE 113
+#define IDC_DBG_BREAKPOINTS 114
+#define IDC_DBG_REMOVE_ALL 115
+#define IDC_DBG_OPEN_FILE 116
+#define IDC_DBG_STEPPING 117
+// DebugFindDialog: the debugger's Find ("&Find" IDOK, Close IDCANCEL, Help IDC_HELP_BUTTON).
+#define IDC_DBGFIND_TEXT 103
+// GOTOLINE: Go to Line (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_GOTOLINE_NUMBER 100
+// SetScriptBreakpoints: the Breakpoints dialog (Close IDCANCEL, Help IDC_HELP_BUTTON).
+#define IDC_BPS_SUB_NAME 100
+#define IDC_BPS_SUB_SET 101
+#define IDC_BPS_SUB_REMOVE 102
+#define IDC_BPS_SUB_LIST 103
+#define IDC_BPS_SCRIPT_LIST 104
+#define IDC_BPS_SCRIPT_NAME 105
+#define IDC_BPS_SCRIPT_SET 106
+#define IDC_BPS_SCRIPT_REMOVE 107
+#define IDC_BPS_LINE_LIST 108
+#define IDC_BPS_LINE_REMOVE 109

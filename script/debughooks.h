@@ -17,12 +17,17 @@ public:
                           Sheet* source, Sheet* destination) = 0;
     virtual void traceLine(const char* file, int line, const char* errorText) = 0;
     virtual void popFrame(SymbolTable* locals) = 0;
+    // True while it holds a script stopped in its own message loop.
+    virtual bool isStopped() const = 0;
 };
 
 // The open debugger, or null.
 extern ScriptDebugger* openScriptDebugger;
 
 inline bool isDebuggerOpen() { return openScriptDebugger != nullptr; }
+// While the debugger holds a script stopped, nothing the stopped run points at may be
+// freed.
+inline bool isDebuggerStopped() { return openScriptDebugger && openScriptDebugger->isStopped(); }
 
 // Registers a file's whole text under its name.
 inline void setDebugSource(const char* file, const char* text)

@@ -587,7 +587,9 @@ const char* readArgumentList(SymbolTable* table, Sheet* source, Sheet* destinati
 const char* executeStatement(SymbolTable* table, Sheet* source, Sheet* destination, const char* pos, char* buffer,
                              int capacity, int code)
 {
-    traceScriptLine(scriptPosition.file, scriptPosition.line);
+    // The end of the text is no statement: a stop there would stop on the last line twice.
+    if (code != TOKEN_END_OF_TEXT)
+        traceScriptLine(scriptPosition.file, scriptPosition.line);
     NestingScope nesting;
     if (nesting.deepEnoughToCheck() && stackSpaceLow()) {
         reportScriptError("Statements nested too deeply");

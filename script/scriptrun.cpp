@@ -91,8 +91,9 @@ void showScriptInProgress()
 bool refuseSheetCloseDuringScript(const Sheet*)
 {
     // Any sheet: a running script may hold items and tables of sheets other than the two
-    // it was started with (context blocks, item references).
-    if (!isScriptRunning())
+    // it was started with (context blocks, item references). A run stopped in the
+    // debugger counts too (a filter run is no script run of its own).
+    if (!isScriptRunning() && !isDebuggerStopped())
         return false;
     showScriptInProgress();
     return true;

@@ -250,6 +250,35 @@ int readSettingString(HKEY key, const char* section, const char* name, const cha
     return copyDefault(defaultText, buffer, size);
 }
 
+std::string readWholeSetting(HKEY key, const char* section, const char* name, const char* defaultText)
+{
+    if (iniForm()) {
+        // The profile call cuts to the buffer and then returns size - 1 (size - 2 for a
+        // list), so a result that fills the buffer asks again with a larger one.
+        std::vector<char> buffer(1024);
+        for (;;) {
+            DWORD got = GetPrivateProfileStringA(section, name, defaultText ? defaultText : "", buffer.data(),
+                                                 static_cast<DWORD>(buffer.size()), settingsFile.c_str());
+            if (got + 2 < buffer.size())
+                return std::string(buffer.data(), got);
+            buffer.resize(buffer.size() * 2);
+        }
+    }
+    if (key) {
+        std::string path = subkeyPath(section, name);
+        LONG count = 0;
+        if (RegQueryValueA(key, path.c_str(), nullptr, &count) == ERROR_SUCCESS && count >= 0) {
+            std::string text(static_cast<size_t>(count) + 1, '\0');
+            LONG size = static_cast<LONG>(text.size());
+            if (RegQueryValueA(key, path.c_str(), &text[0], &size) == ERROR_SUCCESS) {
+                text.resize(strlen(text.c_str()));
+                return text;
+            }
+        }
+    }
+    return defaultText ? defaultText : "";
+}
+
 long readSettingInt(HKEY key, const char* section, const char* name, long defaultValue)
 {
     char defaultText[kNumberSize];

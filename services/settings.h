@@ -17,6 +17,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 // The main section, the text of string resource 48 ("wright"); filled by
 // initSettingsStore before anything reads a setting.
 extern char mainSettingsSection[10];
@@ -43,6 +45,9 @@ void closeSettingsKey(HKEY key);
 // terminated) and returns its length. The ini form cuts a longer stored text to
 // size - 1; the registry form gives the default for a text that does not fit.
 int readSettingString(HKEY key, const char* section, const char* name, const char* defaultText, char* buffer, int size);
+// The whole stored text however long it is (the size is asked for first), or the
+// default when there is none.
+std::string readWholeSetting(HKEY key, const char* section, const char* name, const char* defaultText);
 // The stored number, or the default when the setting is missing or empty. A text that
 // does not begin with a number (after blanks and a sign) gives 0.
 long readSettingInt(HKEY key, const char* section, const char* name, long defaultValue);

@@ -134,6 +134,7 @@ int sheetWindowCount()
 class LineWatcher : public ScriptDebugger {
 public:
     LineWatcher() { openScriptDebugger = this; }
+    bool isStopped() const override { return false; }
     ~LineWatcher() override { openScriptDebugger = nullptr; }
     void setSource(const char*, const char*) override {}
     int pushFrame(const char*, const char*, int, SymbolTable*, SymbolTable*, Sheet*, Sheet*) override { return 1; }

@@ -446,3 +446,21 @@ TEST(SettingsStore, WatchedNumberFollowsAnEmptyKeyDeletedAndMadeAgain)
     RegCloseKey(key);
     EXPECT_EQ(watched(), 400);
 }
+
+TEST(SettingsStore, AWholeReadTakesAValueOfAnyLengthInBothForms)
+{
+    std::string longText;
+    for (int i = 1; longText.size() < 9000; i++)
+        longText += std::to_string(i) + ",";
+    for (bool ini : {false, true}) {
+        SCOPED_TRACE(ini ? "ini" : "registry");
+        SettingsSandbox box;
+        if (ini)
+            useIni(box);
+        writeText("Debug\\Breakpoints", "long.scp", longText.c_str());
+        HKEY key = openSettingsKey();
+        EXPECT_EQ(readWholeSetting(key, "Debug\\Breakpoints", "long.scp", "x"), longText);
+        EXPECT_EQ(readWholeSetting(key, "Debug\\Breakpoints", "missing.scp", "fallback"), "fallback");
+        closeSettingsKey(key);
+    }
+}

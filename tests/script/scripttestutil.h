@@ -139,6 +139,7 @@ struct TempFolder {
 class WatchingDebugger : public ScriptDebugger {
 public:
     WatchingDebugger() { openScriptDebugger = this; }
+    bool isStopped() const override { return false; }
     ~WatchingDebugger() override { openScriptDebugger = nullptr; }
     void setSource(const char* file, const char*) override { sources.emplace_back(file ? file : ""); }
     int pushFrame(const char* entry, const char*, int, SymbolTable*, SymbolTable*, Sheet*, Sheet*) override
