@@ -12,6 +12,7 @@
 #include "services/appmessages.h"
 #include "services/controls.h"
 #include "sheetfixture.h"
+#include "windows/debugger/debuggerwindow.h"
 #include "windows/frame/buttonbar.h"
 #include "windows/frame/commandtable.h"
 #include "windows/frame/frame.h"
@@ -418,7 +419,6 @@ const DeadCommand kDeadCommands[] = {
     {State::NoSheet, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
     {State::NoSheet, Way::Button, IDM_PRINT_PREVIEW_TEMPLATE, 0, 0, "Print Preview Through Template"},
     {State::NoSheet, Way::Sent, IDM_NAME_FINDER, 0, 0, "Name Finder"},
-    {State::NoSheet, Way::Sent, IDM_DEBUGGER, 0, 0, "Debugger"},
     {State::NoSheet, Way::Sent, IDM_SHOW_SHORTCUTS, 0, 0, "Show Shortcuts"},
     {State::NoSheet, Way::Sent, IDM_FILTER_SHEETS, 0, 0, "Filter Character Sheets"},
     {State::NoSheet, Way::Sent, IDM_PRINT_AUXILIARY, 0, 0, "Print Auxiliary Files"},
@@ -427,7 +427,6 @@ const DeadCommand kDeadCommands[] = {
     {State::SheetWindow, Way::Button, IDM_PRINT_PREVIEW_TEMPLATE, 0, 0, "Print Preview Through Template"},
     {State::SheetWindow, Way::Button, IDM_MODIFY_DIALOG_FIELDS, 0, 0, "Dialog Item Properties"},
     {State::SheetWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
-    {State::SheetWindow, Way::Sent, IDM_DEBUGGER, 0, 0, "Debugger"},
     {State::SheetWindow, Way::Sent, IDM_SHOW_SHORTCUTS, 0, 0, "Show Shortcuts"},
     {State::SheetWindow, Way::Sent, IDM_FILTER_SHEETS, 0, 0, "Filter Character Sheets"},
     {State::SheetWindow, Way::Sent, IDM_PRINT_AUXILIARY, 0, 0, "Print Auxiliary Files"},
@@ -438,9 +437,7 @@ const DeadCommand kDeadCommands[] = {
     {State::ListWindow, Way::Key, IDM_EDIT_PROPERTIES, VK_RETURN, FALT, "Edit Properties"},
     {State::ListWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
     {State::ListWindow, Way::Button, IDM_PRINT_PREVIEW_TEMPLATE, 0, 0, "Print Preview Through Template"},
-    {State::ListWindow, Way::Sent, IDM_DEBUGGER, 0, 0, "Debugger"},
     {State::NotesWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
-    {State::NotesWindow, Way::Sent, IDM_DEBUGGER, 0, 0, "Debugger"},
     {State::NotesWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
 };
 
@@ -546,6 +543,24 @@ TEST_F(DeadCommands, EachCommandNotBuiltSaysSoByItsKeyItsButtonOrItsNameAndChang
                 }
             }
         }
+    }
+}
+
+// Window > Debugger opens the debugger from the frame and from every window of a sheet,
+// while no script runs.
+TEST_F(DeadCommands, TheDebuggerOpensFromEveryWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(openSheets());
+    for (State state : {State::SheetWindow, State::DialogWindow, State::ListWindow, State::NotesWindow}) {
+        SCOPED_TRACE(kStateNames[(int)state]);
+        activate(windowOf(state));
+        DialogSeam seam;
+        SendMessageA(frame, WM_COMMAND, MAKEWPARAM(IDM_DEBUGGER, 0), 0);
+        pumpMessages();
+        EXPECT_TRUE(seam.messages().empty());
+        ASSERT_NE(debuggerInstance(), nullptr);
+        closeDebugger();
+        EXPECT_EQ(debuggerInstance(), nullptr);
     }
 }
 

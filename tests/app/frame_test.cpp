@@ -259,12 +259,12 @@ TEST_F(Frame, MenuShowsWhichCommandsCanRunWithoutADocument)
     HMENU menu = GetMenu(frame_);
     SendMessageA(frame_, WM_INITMENU, (WPARAM)menu, 0);
     auto state = [&](UINT id) { return GetMenuState(menu, id, MF_BYCOMMAND); };
-    for (UINT id : {IDM_UNDO, IDM_PASTE, IDM_NAME_FINDER, IDM_DEBUGGER}) {
+    for (UINT id : {IDM_UNDO, IDM_PASTE, IDM_NAME_FINDER}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(state(id) & MF_GRAYED);
     }
     for (UINT id : {IDM_FILE_OPEN, IDM_LOAD_DATASHEET, IDM_RELOAD_ALL_DATASHEETS, IDM_PREFERENCES, IDM_SHOW_TIPS,
-                    IDM_FILE_EXIT, IDM_CLOSE_ALL, IDM_HELP_CONTENTS, IDM_UPDATE_SHEETS, IDM_DIE_ROLLER}) {
+                    IDM_FILE_EXIT, IDM_CLOSE_ALL, IDM_HELP_CONTENTS, IDM_UPDATE_SHEETS, IDM_DIE_ROLLER, IDM_DEBUGGER}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(state(id) & MF_GRAYED);
     }

@@ -9,6 +9,7 @@
 #include "model/keyedfile.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
+#include "script/scriptrun.h"
 #include "services/appmessages.h"
 #include "services/appstate.h"
 #include "services/basedialog.h"
@@ -18,6 +19,7 @@
 #include "services/paths.h"
 #include "services/webpage.h"
 #include "windows/conversion/updatesheetswindow.h"
+#include "windows/debugger/debuggerwindow.h"
 #include "windows/frame/appsettings.h"
 #include "windows/frame/commandnames.h"
 #include "windows/frame/framebars.h"
@@ -124,6 +126,9 @@ void statusBarCommand(HWND)
 }
 bool statusBarShown(HWND) { return appPreferences.showStatusBar != 0; }
 
+void debuggerCommand(HWND) { openDebugger(); }
+bool debuggerAllowed(HWND) { return !isScriptRunning(); }
+
 void cascadeCommand(HWND) { SendMessageA(appState.mdiClient, WM_MDICASCADE, 0, 0); }
 void arrangeIconsCommand(HWND) { SendMessageA(appState.mdiClient, WM_MDIICONARRANGE, 0, 0); }
 void closeAllCommand(HWND) { closeAllChildren(); }
@@ -156,6 +161,7 @@ const Command kFrameCommands[] = {
     {IDM_CASCADE, cascadeCommand, nullptr, nullptr},
     {IDM_ARRANGE_ICONS, arrangeIconsCommand, nullptr, nullptr},
     {IDM_CLOSE_ALL, closeAllCommand, nullptr, nullptr},
+    {IDM_DEBUGGER, debuggerCommand, debuggerAllowed, nullptr},
     {IDM_CHECK_UPDATES, checkUpdatesCommand, nullptr, nullptr},
 };
 
@@ -163,13 +169,9 @@ const Command kFrameCommands[] = {
 // program does not have yet; an active document answers for itself. The print commands
 // are on the button bar and Ctrl+P.
 const UnavailableCommand kFrameUnavailable[] = {
-    {IDM_PRINT_TEMPLATE, "Print Through Template"},
-    {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
-    {IDM_PRINT_AUXILIARY, "Print Auxiliary Files"},
-    {IDM_NAME_FINDER, "Name Finder"},
-    {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
-    {IDM_FILTER_SHEETS, "Filter Character Sheets"},
-    {IDM_DEBUGGER, "Debugger"},
+    {IDM_PRINT_TEMPLATE, "Print Through Template"}, {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
+    {IDM_PRINT_AUXILIARY, "Print Auxiliary Files"}, {IDM_NAME_FINDER, "Name Finder"},
+    {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},         {IDM_FILTER_SHEETS, "Filter Character Sheets"},
 };
 
 void pictureLibraryCommand(HWND frame) { showPictureLibrary(frame); }
@@ -448,6 +450,8 @@ void broadcastToChildren(UINT message)
 
 LRESULT frameCloseRequest(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (refuseExitWhileDebugging(frame))
+        return 0;
     if (isAppBusy())
         return 0;
     SendMessageA(frame, WM_COMMAND, IDM_CLOSE_ALL, 0);
@@ -465,9 +469,12 @@ LRESULT CALLBACK frameWndProc(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam
         registerClipboardFormats();
         return createFrameContents(frame) ? 0 : -1;
     case WM_DESTROY:
+        // The debugger shows the game systems' scripts freed below.
+        closeDebugger();
         freeClipboardData();
         destroyFrame(frame);
         return 0;
+    case kMsgCloseDebugger: closeDebugger(); return 0;
     case WM_RENDERFORMAT:
     case WM_RENDERALLFORMATS:
     case WM_DESTROYCLIPBOARD: return onClipboardRender(frame, msg);

@@ -232,7 +232,6 @@ const UnavailableCommand kSheetUnavailable[] = {
     {IDM_SELECT_FROM_MASTER, "Select from Master List"},
     {IDM_SEARCH, "Search"},
     {IDM_SEARCH_AGAIN, "Search Again"},
-    {IDM_DEBUGGER, "Debugger"},
 };
 
 }   // namespace
