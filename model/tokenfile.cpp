@@ -639,6 +639,31 @@ void takeSheetBytes(Sheet* context, int count)
 
 int readSheetChar(Sheet* context) { return sheetChar(context); }
 
+void unreadSheetChar(Sheet* context, int character)
+{
+    SheetIO& io = context->io;
+    if (!io.hasPushback && !activePreprocessor && io.position > 0) {
+        io.buffer[--io.position] = (unsigned char)character;
+        if (character == '\r')
+            io.line--;
+        return;
+    }
+    unreadRaw(context, character);
+}
+
+int readRawSheetChar(Sheet* context)
+{
+    SheetIO& io = context->io;
+    if (io.hasPushback) {
+        io.hasPushback = 0;
+        return io.pushback;
+    }
+    if (activePreprocessor)
+        return activePreprocessor->readChar();
+    int b = readSheetByte(context);
+    return b < 0 ? -1 : b;
+}
+
 int skipSheetComment(Sheet* context) { return skipComment(context); }
 
 int skipSheetBlanks(Sheet* context) { return skipBlanks(context); }
@@ -972,6 +997,14 @@ int putSheetByte(Sheet* context, int byte)
         if (byte == '\n')
             io.line++;
     }
+    return 0;
+}
+
+int writeRawText(Sheet* context, const char* text)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p; p++)
+        if (putSheetByte(context, *p))
+            return -1;
     return 0;
 }
 

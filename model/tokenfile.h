@@ -133,12 +133,20 @@ int readSheetReal(Sheet* context, double* value);
 int readScaledShort(Sheet* context, short* value, int filePpi, int screenPpi);
 // Raw bytes (their count comes first from the caller's own number).
 int readSheetBytes(Sheet* context, void* destination, long count);
+// Puts one raw character back in front of the read position: into the buffer when the
+// position is not at its start (a carriage return is then counted again when read),
+// else as the one pending raw character.
+void unreadSheetChar(Sheet* context, int character);
+// The next raw byte after a character put back or left by a cut word, -1 at the end.
+int readRawSheetChar(Sheet* context);
 // Frees the shared string read buffer.
 void freeStringReadBuffer();
 
 // Writing ------------------------------------------------------------------------------
 
 int putSheetByte(Sheet* context, int byte);
+// The text's bytes as they stand; -1 on failure, else 0.
+int writeRawText(Sheet* context, const char* text);
 int flushSheetWriteBuffer(Sheet* context);
 // Text form only: a carriage return and a line feed.
 int writeSheetNewline(Sheet* context);
