@@ -251,7 +251,8 @@ void MacroDataSheet::readContent(Sheet* context, bool merge)
             std::string name = readStringOrThrow(context);
             MdsFolder* folder = nullptr;
             for (MdsElement* element : elements)
-                if (element->isFolder() && lstrcmpiA(static_cast<MdsFolder*>(element)->name.c_str(), name.c_str()) == 0) {
+                if (element->isFolder() &&
+                    lstrcmpiA(static_cast<MdsFolder*>(element)->name.c_str(), name.c_str()) == 0) {
                     folder = static_cast<MdsFolder*>(element);
                     break;
                 }
@@ -438,12 +439,12 @@ void MacroDataSheet::reportReadError(int code, Sheet* context)
                        line);
         break;
     case kMdsExtraAfterString:
-        showMessageBox(owner, "Format Error", flags,
-                       "There are extra characters after a string constant near line %d.", line);
+        showMessageBox(owner, "Format Error", flags, "There are extra characters after a string constant near line %d.",
+                       line);
         break;
     case kMdsSingleDollar:
-        showMessageBox(owner, "Expected $$", flags,
-                       "Expected a second dollar sign for macro invocation at line %d. ", line);
+        showMessageBox(owner, "Expected $$", flags, "Expected a second dollar sign for macro invocation at line %d. ",
+                       line);
         break;
     case kMdsMacroNotClosed:
         showMessageBox(owner, "Macro Definition Error", flags, "Expected to find }} at end of macro on line %d. ",
@@ -462,8 +463,7 @@ void MacroDataSheet::reportReadError(int code, Sheet* context)
                        (int)level, mergedLevel);
         break;
     default:
-        showMessageBox(owner, "Format Error", flags, "A formatting error occurred on line %d of the data sheet.",
-                       line);
+        showMessageBox(owner, "Format Error", flags, "A formatting error occurred on line %d of the data sheet.", line);
     }
 }
 

@@ -74,22 +74,22 @@ public:
     // Frees the elements and empties every field (the macro input included).
     void clear();
 
-    HWND window = nullptr;                 // owner of the write-error box
-    std::string path;                      // the file, named in the write-error message
-    std::string gameSystemName;            // `gamesystem`
-    GameSystem* gameSystem = nullptr;      // found or made by the name; not owned
-    std::string uc;                        // `uc`, kept as read
-    std::string title;                     // `title`
-    int version = 0;                       // `version` as read
-    short level = 0;                       // `level`
-    std::string copyright, help, logo;     // `copyright`, `help`, `logo`
-    std::vector<std::string> dataFiles;    // `datafile`
-    MdsPageInfo pageInfo;                  // `pageinfo`
-    std::vector<std::string> windowNames;  // `windname`, no two equal ignoring case
-    std::vector<MdsDefine> defines;        // $$define lines
-    std::vector<std::string> includes;     // $$include names, no two equal ignoring case
-    std::string localMacros;               // every $$macro ... }} text, separated by "\r\n\r\n"
-    DefineValue* defineValues = nullptr;   // owned chain of `define` block entries
+    HWND window = nullptr;                         // owner of the write-error box
+    std::string path;                              // the file, named in the write-error message
+    std::string gameSystemName;                    // `gamesystem`
+    GameSystem* gameSystem = nullptr;              // found or made by the name; not owned
+    std::string uc;                                // `uc`, kept as read
+    std::string title;                             // `title`
+    int version = 0;                               // `version` as read
+    short level = 0;                               // `level`
+    std::string copyright, help, logo;             // `copyright`, `help`, `logo`
+    std::vector<std::string> dataFiles;            // `datafile`
+    MdsPageInfo pageInfo;                          // `pageinfo`
+    std::vector<std::string> windowNames;          // `windname`, no two equal ignoring case
+    std::vector<MdsDefine> defines;                // $$define lines
+    std::vector<std::string> includes;             // $$include names, no two equal ignoring case
+    std::string localMacros;                       // every $$macro ... }} text, separated by "\r\n\r\n"
+    DefineValue* defineValues = nullptr;           // owned chain of `define` block entries
     DynamicOptionSets* dynamicOptions = nullptr;   // owned, or null
     OptionDef* options = nullptr;                  // owned chain of `options` definitions
     std::vector<MdsElement*> elements;             // owned top-level elements

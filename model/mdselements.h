@@ -24,16 +24,16 @@ class MdsFolder;
 
 // The codes of IOException (services/exceptions.h) that the reader and the writer of a
 // macro data sheet throw; they catch it at their top and show it by its code.
-constexpr IOException kMdsWriteError = IOWriteFailed;                  // a write failed
-constexpr IOException kMdsReadError = IOReadFailed;                    // a token or block unreadable, or the file ended early
-constexpr IOException kMdsNoMemory = IONoMemory;                       // out of memory
-constexpr IOException kMdsUnrecognized = IOException(3);               // a word or form that has no place there
-constexpr IOException kMdsMacroDefinition = IOException(4);            // $$macro inside a folder
-constexpr IOException kMdsExtraAfterString = IOException(5);           // characters after a quoted argument
-constexpr IOException kMdsSingleDollar = IOException(6);               // a '$' not followed by a second one
-constexpr IOException kMdsMacroNotClosed = IOException(7);             // $$macro without its }}
-constexpr IOException kMdsGameSystemMismatch = IOException(8);         // merging a file of another game system
-constexpr IOException kMdsLevelMismatch = IOException(9);              // merging a file of another level
+constexpr IOException kMdsWriteError = IOWriteFailed;            // a write failed
+constexpr IOException kMdsReadError = IOReadFailed;              // a token or block unreadable, or the file ended early
+constexpr IOException kMdsNoMemory = IONoMemory;                 // out of memory
+constexpr IOException kMdsUnrecognized = IOException(3);         // a word or form that has no place there
+constexpr IOException kMdsMacroDefinition = IOException(4);      // $$macro inside a folder
+constexpr IOException kMdsExtraAfterString = IOException(5);     // characters after a quoted argument
+constexpr IOException kMdsSingleDollar = IOException(6);         // a '$' not followed by a second one
+constexpr IOException kMdsMacroNotClosed = IOException(7);       // $$macro without its }}
+constexpr IOException kMdsGameSystemMismatch = IOException(8);   // merging a file of another game system
+constexpr IOException kMdsLevelMismatch = IOException(9);        // merging a file of another level
 
 // Element kinds.
 enum MdsKind : int {
@@ -87,12 +87,12 @@ public:
     // Appends the element's errors (and those of the elements below it); true when any.
     virtual bool validate(std::vector<MdsError>& errors);
 
-    int kind;                      // MdsKind
-    int depth;                     // 0 for a category, else the parent's depth + 1
-    MdsFolder* parent = nullptr;   // the folder holding it; none for a top-level element
-    int line = -1;                 // 1-based line last read or written at; -1 before
-    bool isNew = false;            // made by an insert command that edits it at once
-    HTREEITEM treeItem = nullptr;  // a folder's item in the editor's tree
+    int kind;                       // MdsKind
+    int depth;                      // 0 for a category, else the parent's depth + 1
+    MdsFolder* parent = nullptr;    // the folder holding it; none for a top-level element
+    int line = -1;                  // 1-based line last read or written at; -1 before
+    bool isNew = false;             // made by an insert command that edits it at once
+    HTREEITEM treeItem = nullptr;   // a folder's item in the editor's tree
 
 protected:
     int currentColumn_ = 0;   // the row's current column; 0 is the name
@@ -120,9 +120,9 @@ public:
     void append(MdsElement* element);
 
     std::string name;
-    std::vector<MdsElement*> children;   // owned, in file order; folders first
-    short sort = 0;                      // 0: none
-    short rand = 0;                      // random pips; 0: none
+    std::vector<MdsElement*> children;                // owned, in file order; folders first
+    short sort = 0;                                   // 0: none
+    short rand = 0;                                   // random pips; 0: none
     std::optional<std::vector<short>> columnWidths;   // item-list column widths, or none
 
 protected:
@@ -178,8 +178,8 @@ public:
     // Appends empty arguments until the index exists.
     void ensureArgument(int index);
 
-    MacroDefinition* macro = nullptr;   // of the data sheet's macro input, or null; not owned
-    std::string name;                   // at most 31 characters
+    MacroDefinition* macro = nullptr;     // of the data sheet's macro input, or null; not owned
+    std::string name;                     // at most 31 characters
     std::vector<std::string> arguments;   // argument 1 first
 };
 

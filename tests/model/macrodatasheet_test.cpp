@@ -194,8 +194,8 @@ TEST(MacroDataSheet, QuotingOfArguments)
         const char* argument;
         const char* written;
     } rows[] = {
-        {"plain", "plain"},   {"\"x\"", "\"\\\"x\\\"\""}, {"a\"b", "\"a\\\"b\""}, {"$(v)", "\"$(v)\""},
-        {"a\\b", "a\\\\b"},   {"a\tb", "\"a\tb\""},       {" lead", "\" lead\""}, {"", ""},
+        {"plain", "plain"}, {"\"x\"", "\"\\\"x\\\"\""}, {"a\"b", "\"a\\\"b\""}, {"$(v)", "\"$(v)\""},
+        {"a\\b", "a\\\\b"}, {"a\tb", "\"a\tb\""},       {" lead", "\" lead\""}, {"", ""},
         {"\"", "\"\\\"\""},
     };
     for (const auto& row : rows)
@@ -292,16 +292,18 @@ TEST(MacroDataSheet, MergeJoinsCategoriesAndRefusesOtherSystemsAndLevels)
 
     {
         DialogSeam seam;
-        seam.expectMessage("The game system for this data sheet (Reach) does not match the game system for the data "
-                           "sheet being merged (Elsewhere).")
+        seam.expectMessage(
+                "The game system for this data sheet (Reach) does not match the game system for the data "
+                "sheet being merged (Elsewhere).")
             .press(IDOK);
         EXPECT_EQ(readText(ds, "\"Macro Data Sheet file v. 1\"\r\ngamesystem Elsewhere\r\nend\r\n", true), 0);
         EXPECT_EQ(seam.messages().at(0).title, "Game System Mismatch");
     }
     {
         DialogSeam seam;
-        seam.expectMessage("The level for this data sheet (2) does not match the level for the data sheet being "
-                           "merged (3).")
+        seam.expectMessage(
+                "The level for this data sheet (2) does not match the level for the data sheet being "
+                "merged (3).")
             .press(IDOK);
         EXPECT_EQ(readText(ds, std::string(kHead) + "level 3\r\nend\r\n", true), 0);
         EXPECT_EQ(seam.messages().at(0).title, "Level Mismatch");
@@ -313,8 +315,9 @@ TEST(MacroDataSheet, AnIncludeNamedTwiceInAnyCaseIsLoadedOnce)
 {
     TempFolder folder;
     folder.write("parts.inc", "$$macro shield(name){{item \"$(name)\" end}}\r\n");
-    folder.write("main.mds", std::string(kHead) + "$$include parts.inc\r\n$$include PARTS.INC\r\ncat A\r\n"
-                                                  "$$shield\tBuckler\r\nend\r\nend\r\n");
+    folder.write("main.mds", std::string(kHead) +
+                                 "$$include parts.inc\r\n$$include PARTS.INC\r\ncat A\r\n"
+                                 "$$shield\tBuckler\r\nend\r\nend\r\n");
     MacroDataSheet ds;
     ds.path = folder.file("main.mds");
     // A second load of the include would define its macro again: a duplicate-macro box.
