@@ -220,10 +220,15 @@ int MacroDataSheet::read(Sheet* context, bool merge)
         return 0;
     }
     int result = 1;
+    // Only the macros this read adds are defined: those already known would be defined
+    // twice when a file is merged.
+    size_t known = localMacros.size();
     try {
         readContent(context, merge);
-        if (!localMacros.empty())
-            readMacroString(localMacros);
+        if (localMacros.size() > known) {
+            size_t start = known ? known + strlen("\r\n\r\n") : 0;
+            readMacroString(localMacros.substr(start));
+        }
         linkMacros();
     } catch (IOException code) {
         reportReadError(code, context);

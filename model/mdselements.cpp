@@ -12,6 +12,7 @@
 #include "model/macrodatasheet.h"
 #include "model/macrostate.h"
 #include "model/tokenfile.h"
+#include "services/stackguard.h"
 
 namespace {
 
@@ -306,6 +307,11 @@ void MdsFolder::writeChildren(MacroDataSheet* dataSheet, Sheet* context)
 
 void MdsFolder::readItems(MacroDataSheet* dataSheet, Sheet* context)
 {
+    // Sublists nest as deep as the file says: a damaged file gets an error, not the end
+    // of the stack.
+    NestingScope nesting;
+    if (nesting.deepEnoughToCheck() && stackSpaceLow())
+        throw kMdsUnrecognized;
     leadingFolders_ = countLeadingFolders();
     for (;;) {
         int c = skipSheetBlanks(context);

@@ -257,6 +257,18 @@ TEST(MacroDataSheet, ErrorsNameTheirLineAndKeepWhatWasRead)
     }
 }
 
+TEST(MacroDataSheet, SublistsNestedBeyondTheStackAreAnErrorNotACrash)
+{
+    std::string text = std::string(kHead) + "cat A\r\n";
+    for (int i = 0; i < 20000; i++)
+        text += "sublist s memlist\r\n";
+    DialogSeam seam;
+    seam.expectMessage("This file contains data that cannot be recognized.").press(IDOK);
+    MacroDataSheet ds;
+    EXPECT_EQ(readText(ds, text), 0);
+    EXPECT_EQ(ds.elements.size(), 1u);
+}
+
 TEST(MacroDataSheet, OnlyMacroDataSheetsAreRead)
 {
     for (const char* text : {"\"Data Sheet file v. 1\"\r\nend\r\n", "\"macro data sheet file v. 1\"\r\nend\r\n", ""}) {
@@ -273,18 +285,23 @@ TEST(MacroDataSheet, OnlyMacroDataSheetsAreRead)
 TEST(MacroDataSheet, MergeJoinsCategoriesAndRefusesOtherSystemsAndLevels)
 {
     MacroDataSheet ds;
-    ASSERT_EQ(readText(ds, std::string(kHead) + "level 2\r\ntitle Mine\r\n$$define A 1\r\ncat Gear\r\n$$a\t1\r\n"
-                                                "end\r\nend\r\n"),
+    ASSERT_EQ(readText(ds, std::string(kHead) + "level 2\r\ntitle Mine\r\n$$define A 1\r\n$$macro a(x){{$(x)}}\r\n"
+                                                "cat Gear\r\n$$a\t1\r\nend\r\nend\r\n"),
               1);
+    // The merged file's own macro is defined; the one already known is not defined again
+    // (that would be a duplicate-macro box).
     ASSERT_EQ(readText(ds,
-                       std::string(kHead) + "level 2\r\ntitle Theirs\r\n$$define a 9\r\n$$define B 2\r\ncat GEAR\r\n"
-                                            "$$a\t2\r\nend\r\ncat Tools\r\nend\r\nend\r\n",
+                       std::string(kHead) + "level 2\r\ntitle Theirs\r\n$$define a 9\r\n$$define B 2\r\n"
+                                            "$$macro b(y){{$(y)}}\r\ncat GEAR\r\n$$a\t2\r\n$$b\t3\r\nend\r\n"
+                                            "cat Tools\r\nend\r\nend\r\n",
                        true),
               1);
+    EXPECT_EQ(ds.localMacros, "$$macro a(x){{$(x)}}\r\n\r\n$$macro b(y){{$(y)}}");
+    EXPECT_NE(callAt(folderAt(ds, 0), 2)->macro, nullptr);
     EXPECT_EQ(ds.title, "Mine");
     ASSERT_EQ(ds.elements.size(), 2u);
     MdsFolder* gear = folderAt(ds, 0);
-    ASSERT_EQ(gear->children.size(), 2u);
+    ASSERT_EQ(gear->children.size(), 3u);
     EXPECT_EQ(callAt(gear, 1)->arguments, std::vector<std::string>{"2"});
     ASSERT_EQ(ds.defines.size(), 2u);
     EXPECT_EQ(ds.defines[0].value, "1");
