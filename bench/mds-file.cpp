@@ -43,7 +43,9 @@ std::string makeFile(int elements)
             switch (row % 10) {
             case 7: snprintf(line, sizeof line, "%scomment \"Row %d of the bench\"\r\n", indent, row); break;
             case 8: snprintf(line, sizeof line, "%s\ttextline kept line %d as written\r\n", indent, row); break;
-            case 9: snprintf(line, sizeof line, "%s\topt text \"Finish %d\" \"%d\" end\r\n", indent, row, row % 7); break;
+            case 9:
+                snprintf(line, sizeof line, "%s\topt text \"Finish %d\" \"%d\" end\r\n", indent, row, row % 7);
+                break;
             default:
                 snprintf(line, sizeof line, "%s$$gear%d\tItem %d\t%d\tA \"fine\" thing, row %d\r\n", indent,
                          row % kMacros, row, row % 50, row);
@@ -54,8 +56,9 @@ std::string makeFile(int elements)
     for (int f = 0; f < folders; f++) {
         snprintf(line, sizeof line, "cat \"Folder %d\"\r\n\tsort 1\r\n\tcolwidth 3 120 40 200\r\n", f);
         text += line;
-        text += "\tsublist Outer\r\n\t\tmemlist\r\n\t\tsublist Middle\r\n\t\t\tmemlist\r\n\t\t\tsublist Inner\r\n"
-                "\t\t\t\tmemlist\r\n";
+        text +=
+            "\tsublist Outer\r\n\t\tmemlist\r\n\t\tsublist Middle\r\n\t\t\tmemlist\r\n\t\t\tsublist Inner\r\n"
+            "\t\t\t\tmemlist\r\n";
         int end = std::min(elements, row + kRowsPerFolder);
         addRows(50, "\t\t\t\t");
         text += "\t\t\t\tend\r\n";
@@ -160,12 +163,11 @@ int main()
     }
     Times a = measure(small, 10, check);
     Times b = measure(large, 5, check);
-    printf("2,000 elements (%zu bytes): read %.2f ms, write %.2f ms, token layer %.2f ms\n", small.size(),
-           a.read * 1e3, a.write * 1e3, a.tokens * 1e3);
+    printf("2,000 elements (%zu bytes): read %.2f ms, write %.2f ms, token layer %.2f ms\n", small.size(), a.read * 1e3,
+           a.write * 1e3, a.tokens * 1e3);
     printf("20,000 elements (%zu bytes): read %.2f ms, write %.2f ms, token layer %.2f ms\n", large.size(),
            b.read * 1e3, b.write * 1e3, b.tokens * 1e3);
-    printf("growth from 2,000 to 20,000 elements: %.1fx (check %zu)\n", (b.read + b.write) / (a.read + a.write),
-           check);
+    printf("growth from 2,000 to 20,000 elements: %.1fx (check %zu)\n", (b.read + b.write) / (a.read + a.write), check);
     printf("mds-file: %.2f x token layer\n", (b.read + b.write) / b.tokens);
     return 0;
 }

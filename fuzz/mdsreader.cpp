@@ -39,4 +39,3 @@ void readMacroDataSheet(const std::string& path)
     freeDefineValueList(context->defines);
     free(context);
 }
-

@@ -154,8 +154,9 @@ TEST_F(MacroArgDialogs, ABadListDirectiveIsReportedOncePerOpeningAndTheDialogSti
     std::string value;
     for (int opening = 0; opening < 2; opening++) {
         DialogSeam seam;
-        seam.expectMessage("The '?list:Armour' directive is incorrectly formatted, or the list does not exist, or no "
-                           "data sheets have been loaded for Reach.")
+        seam.expectMessage(
+                "The '?list:Armour' directive is incorrectly formatted, or the list does not exist, or no "
+                "data sheets have been loaded for Reach.")
             .press(IDOK);
         seam.expect("MacroChooseValue")
             .inspect([](HWND dlg) {

@@ -11,6 +11,6 @@ void showArgTypeMacroHelp(HWND, const ArgType& type)
     std::string name;
     if (!type.dataSheet || !type.element || !type.element->getMacroName(name) || type.dataSheet->help.empty())
         return;
-    findHelpTopic(appState.frameWindow, nullptr, type.dataSheet->help.c_str(),
-                  type.dataSheet->gameSystemName.c_str(), "Macro", name.c_str());
+    findHelpTopic(appState.frameWindow, nullptr, type.dataSheet->help.c_str(), type.dataSheet->gameSystemName.c_str(),
+                  "Macro", name.c_str());
 }

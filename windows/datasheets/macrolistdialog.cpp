@@ -87,7 +87,8 @@ public:
                 }
             } else {
                 ShowWindow(valueField_, SW_HIDE);
-                placeControl(choices_->window(), {fieldRect.left, fieldRect.top, choicesRect.right, choicesRect.bottom});
+                placeControl(choices_->window(),
+                             {fieldRect.left, fieldRect.top, choicesRect.right, choicesRect.bottom});
                 focus = choices_->window();
                 EnableWindow(getItem(IDC_MACROLIST_CHANGE), FALSE);
                 ShowWindow(getItem(IDC_MACROLIST_CHOOSE), SW_HIDE);
@@ -122,7 +123,7 @@ public:
         case IDCANCEL: return endDialog(IDCANCEL);
         case IDC_MACROARG_MACRO_HELP: showArgTypeMacroHelp(window(), type_); return 1;
         case IDC_MACROARG_HELP: {
-            int context = !type_.freeEntry       ? HELP_MACRO_LIST_PICKED
+            int context = !type_.freeEntry         ? HELP_MACRO_LIST_PICKED
                           : !type_.choices.empty() ? HELP_MACRO_LIST_CHOICES
                                                    : HELP_MACRO_LIST_TYPED;
             callWinHelp(appState.frameWindow, appState.mainHelpFile.c_str(), HELP_CONTEXT, (ULONG_PTR)context);
@@ -173,8 +174,9 @@ private:
     bool valueAllowed(const std::string& value, int replacing)
     {
         std::string delimiters = terminatorDelimiters(type_.terminator);
-        bool splits = delimiters.empty() ? value.find(type_.terminator) != std::string::npos && !type_.terminator.empty()
-                                         : value.find_first_of(delimiters) != std::string::npos;
+        bool splits = delimiters.empty()
+                          ? value.find(type_.terminator) != std::string::npos && !type_.terminator.empty()
+                          : value.find_first_of(delimiters) != std::string::npos;
         if (splits) {
             showMessageBox(window(), "Value Not Allowed", MB_ICONEXCLAMATION,
                            "\"%s\" may not appear in the value because it is used as a delimiter.",
@@ -201,8 +203,8 @@ private:
         if (!type_.duplicates) {
             int present = selected_->findExact(value.c_str());
             if (present >= 0 && present != replacing) {
-                showMessageBox(window(), "Already Present", MB_ICONASTERISK, "The item %s is already present in the list.",
-                               value.c_str());
+                showMessageBox(window(), "Already Present", MB_ICONASTERISK,
+                               "The item %s is already present in the list.", value.c_str());
                 return false;
             }
         }
