@@ -14,6 +14,7 @@
 
 #include "bench/benchclock.h"
 #include "lang/symtab.h"
+#include "model/gamesystem.h"
 #include "model/macrodatasheet.h"
 #include "model/sheet.h"
 #include "model/tokenfile.h"
@@ -28,11 +29,11 @@ const int kRowsPerFolder = 5000;
 
 // A file of `elements` rows: the rows of each category are a third-level sublist's 50,
 // its parents' 50 each, then the category's own.
-std::string makeFile(int elements)
+std::string makeFile(int elements, int macros = kMacros)
 {
     std::string text = "\"Macro Data Sheet file v. 1\"\r\ngamesystem Bench\r\ntitle \"Bench sheet\"\r\nlevel 1\r\n";
     char line[256];
-    for (int m = 0; m < kMacros; m++) {
+    for (int m = 0; m < macros; m++) {
         snprintf(line, sizeof line, "$$macro gear%d(name, cost, note){{item \"$(name)\" cost $(cost) end}}\r\n", m);
         text += line;
     }
@@ -167,6 +168,23 @@ int main()
            a.write * 1e3, a.tokens * 1e3);
     printf("20,000 elements (%zu bytes): read %.2f ms, write %.2f ms, token layer %.2f ms\n", large.size(),
            b.read * 1e3, b.write * 1e3, b.tokens * 1e3);
+    size_t spare = 0;
+    Times macrosOnly = measure(programForm(makeFile(0)), 5, spare);
+    Times rowsOnly = measure(programForm(makeFile(20000, 0)), 5, spare);
+    printf("of which: the 500 macros alone read in %.2f ms; the rows without macros read in %.2f ms, write %.2f ms\n",
+           macrosOnly.read * 1e3, rowsOnly.read * 1e3, rowsOnly.write * 1e3);
+    const char* rowsOf[] = {"$$gear1\tItem 12\t3\tA \"fine\" thing, row 9\r\n", "$$gear1\tItem 12\t3\r\n",
+                            "comment \"Row 5 of the bench\"\r\n", "\ttextline kept line 5 as written\r\n",
+                            "\topt text \"Finish 5\" \"3\" end\r\n"};
+    for (const char* rowText : rowsOf) {
+        std::string t = "\"Macro Data Sheet file v. 1\"\r\ngamesystem Bench\r\ncat A\r\n";
+        for (int i = 0; i < 20000; i++)
+            t += rowText;
+        t += "end\r\nend\r\n";
+        Times k = measure(t, 3, spare);
+        printf("rows like %.20s: read %.2f ms, write %.2f ms, token layer %.2f ms\n", rowText, k.read * 1e3,
+               k.write * 1e3, k.tokens * 1e3);
+    }
     printf("growth from 2,000 to 20,000 elements: %.1fx (check %zu)\n", (b.read + b.write) / (a.read + a.write), check);
     printf("mds-file: %.2f x token layer\n", (b.read + b.write) / b.tokens);
     return 0;

@@ -79,6 +79,14 @@ struct TextSource {
         TextSource* s = static_cast<TextSource*>(context);
         return s->next < s->text->size() ? (unsigned char)(*s->text)[s->next++] : -1;
     }
+    // The rest of the text at once, so that plain text is not handed over byte by byte.
+    static int peek(void* context, const unsigned char** bytes)
+    {
+        TextSource* s = static_cast<TextSource*>(context);
+        *bytes = reinterpret_cast<const unsigned char*>(s->text->data()) + s->next;
+        return (int)(s->text->size() - s->next);
+    }
+    static void take(void* context, int count) { static_cast<TextSource*>(context)->next += (size_t)count; }
 };
 
 // The reader runs on raw characters of the file: no preprocessor may supply them.
@@ -144,8 +152,8 @@ int MacroDataSheet::readMacroString(const std::string& text)
     TextSource source{&text, 0};
     MacroInput* mi = &macroInput;
     mi->source = &TextSource::read;
-    mi->sourcePeek = nullptr;
-    mi->sourceTake = nullptr;
+    mi->sourcePeek = &TextSource::peek;
+    mi->sourceTake = &TextSource::take;
     mi->sourceContext = &source;
     mi->line = 1;
     mi->mainPath = path.c_str();
@@ -160,6 +168,8 @@ int MacroDataSheet::readMacroString(const std::string& text)
     bool failed = c != -1 || mi->depth > 0 || source.next < text.size();
     // Nothing may point into the text once it is gone.
     mi->source = nullptr;
+    mi->sourcePeek = nullptr;
+    mi->sourceTake = nullptr;
     mi->sourceContext = nullptr;
     mi->ready.next = mi->ready.end = nullptr;
     mi->sourceSpan.next = mi->sourceSpan.end = nullptr;
@@ -244,7 +254,8 @@ int MacroDataSheet::read(Sheet* context, bool merge)
 void MacroDataSheet::readContent(Sheet* context, bool merge)
 {
     for (;;) {
-        char word[512] = "";
+        char word[512];
+        word[0] = 0;
         int kw = readSheetKeyword(context, word, sizeof word);
         if (kw == KW_end)
             return;

@@ -35,9 +35,22 @@ void writeLineEnd(Sheet* context) { check(writeSheetNewline(context)); }
 
 // The rest of the line: characters up to a carriage return (its line feed consumed); a
 // backslash before a line end joins the next line; any other backslash stays.
+// A table of the bytes that end a run of plain characters.
+struct StopTable {
+    bool stops[256] = {};
+    explicit StopTable(const char* chars)
+    {
+        for (const char* p = chars; *p; p++)
+            stops[(unsigned char)*p] = true;
+    }
+};
+
 void readContinuedLine(Sheet* context, std::string& text)
 {
+    static const StopTable lineStops("\\");
+    auto append = [&text](const char* bytes, size_t count) { text.append(bytes, count); };
     for (;;) {
+        takeRawSheetRun(context, lineStops.stops, append);
         int c = readRawSheetChar(context);
         if (c < 0)
             throw kMdsReadError;
@@ -84,12 +97,15 @@ std::string readStringOrThrow(Sheet* context)
     return text;
 }
 
-// One argument of a macro call line. `separator` and `end` end it (not between a "$("
-// and its ')'); the character that ended it is returned.
+// One argument of a macro call line, from its first character `c`. `separator` and
+// `end` end it (not between a "$(" and its ')'); the character that ended it is returned.
 int readMacroArgument(Sheet* context, int c, int separator, int end, bool parenthesised, std::string& out)
 {
+    auto append = [&out](const char* bytes, size_t count) { out.append(bytes, count); };
     if (c == '"') {
+        static const StopTable quotedStops("\"\\");
         for (;;) {
+            takeRawSheetRun(context, quotedStops.stops, append);
             c = readRawSheetChar(context);
             if (c < 0)
                 throw kMdsReadError;
@@ -120,9 +136,21 @@ int readMacroArgument(Sheet* context, int c, int separator, int end, bool parent
             throw kMdsExtraAfterString;
         return c;
     }
+    static const StopTable tabStops("\t\\$()"), parenStops(",)\\$(");
+    const bool* stops = parenthesised ? parenStops.stops : tabStops.stops;
     int nesting = 0;
     int previous = 0;
-    for (;; previous = c, c = readRawSheetChar(context)) {
+    for (bool first = true;; first = false) {
+        if (!first) {
+            bool took = false;
+            takeRawSheetRun(context, stops, [&](const char* bytes, size_t count) {
+                out.append(bytes, count);
+                took = true;
+            });
+            if (took)
+                previous = 0;
+            c = readRawSheetChar(context);
+        }
         if (c < 0)
             throw kMdsReadError;
         if (nesting == 0 && (c == separator || c == end))
@@ -138,18 +166,47 @@ int readMacroArgument(Sheet* context, int c, int separator, int end, bool parent
             if (next == '\r') {
                 int lf = readRawSheetChar(context);
                 if (lf == '\n') {
-                    c = 0;
+                    previous = 0;
                     continue;
                 }
                 if (lf >= 0)
                     unreadSheetChar(context, lf);
             }
             out += (char)next;
-            c = 0;   // an escaped character opens nothing
+            previous = 0;   // an escaped character opens nothing
             continue;
         }
         out += (char)c;
+        previous = c;
     }
+}
+
+// An argument in the tab form of a call: as it stands when nothing in it needs care.
+void writeMacroArgument(Sheet* context, const std::string& argument)
+{
+    bool plain = argument.empty() || (argument.front() != ' ' && argument.back() != ' ');
+    for (size_t i = 0; plain && i < argument.size(); i++) {
+        char c = argument[i];
+        plain = c != '"' && c != '\\' && c != '\t' && c != '\r' && c != '\n' &&
+                !(c == '$' && i + 1 < argument.size() && argument[i + 1] == '(');
+    }
+    if (plain) {
+        check(writeRawTextBytes(context, argument.data(), argument.size()));
+        return;
+    }
+    // quoteMacroArgument's text, put out as it is made.
+    bool quote = (argument.size() > 1 && argument[0] == '"') || argument.find('"') != std::string::npos ||
+                 argument.find("$(") != std::string::npos || argument.find_first_of("\t\r\n") != std::string::npos ||
+                 argument.front() == ' ' || argument.back() == ' ';
+    if (quote)
+        check(putSheetByte(context, '"'));
+    for (char c : argument) {
+        if (c == '\\' || (quote && c == '"'))
+            check(putSheetByte(context, '\\'));
+        check(putSheetByte(context, (unsigned char)c));
+    }
+    if (quote)
+        check(putSheetByte(context, '"'));
 }
 
 }   // namespace
@@ -342,7 +399,8 @@ void MdsFolder::readItems(MacroDataSheet* dataSheet, Sheet* context)
             append(call);
             continue;
         }
-        char word[512] = "";
+        char word[512];
+        word[0] = 0;
         int kw = readSheetKeyword(context, word, sizeof word);
         if (kw == -1)
             return;
@@ -376,7 +434,8 @@ void MdsFolder::readItems(MacroDataSheet* dataSheet, Sheet* context)
         case KW_opt:
             for (;;) {
                 int optionLine = sheetLineNumber(context);
-                char kind[256] = "";
+                char kind[256];
+                kind[0] = 0;
                 int k = readSheetKeyword(context, kind, sizeof kind);
                 if (k == KW_end)
                     break;
@@ -439,7 +498,8 @@ void MdsCategory::write(MacroDataSheet* dataSheet, Sheet* context)
 void MdsSublist::read(MacroDataSheet* dataSheet, Sheet* context)
 {
     for (;;) {
-        char word[256] = "";
+        char word[256];
+        word[0] = 0;
         int kw = readSheetKeyword(context, word, sizeof word);
         switch (kw) {
         case KW_cat: catText = readStringOrThrow(context); break;
@@ -519,10 +579,10 @@ void MdsMacroCall::read(MacroDataSheet*, Sheet* context)
             name += (char)c;
     if (c < 0)
         throw kMdsReadError;
-    if (lstrcmpiA(name.c_str(), "macro") == 0)
+    if (macroNamesEqual(name.c_str(), "macro"))
         throw kMdsMacroDefinition;
     arguments.clear();
-    if (lstrcmpiA(name.c_str(), "define") == 0) {
+    if (macroNamesEqual(name.c_str(), "define")) {
         while (c == ' ' || c == '\t')
             c = readRawSheetChar(context);
         if (c < 0 || c == '\r' || c == '\n')
@@ -565,6 +625,7 @@ void MdsMacroCall::read(MacroDataSheet*, Sheet* context)
         parenthesised = true;
     else
         throw kMdsUnrecognized;
+    arguments.reserve(4);
     int separator = parenthesised ? ',' : '\t';
     int end = parenthesised ? ')' : '\r';
     for (;;) {
@@ -580,7 +641,7 @@ void MdsMacroCall::read(MacroDataSheet*, Sheet* context)
         c = readMacroArgument(context, c, separator, end, parenthesised, argument);
         // "$$name TAB CR LF" is a call without arguments, as the writer writes one.
         if (!(c == end && !parenthesised && !quoted && arguments.empty() && argument.empty()))
-            arguments.push_back(argument);
+            arguments.push_back(std::move(argument));
         if (c == end)
             break;
     }
@@ -596,10 +657,13 @@ void MdsMacroCall::write(MacroDataSheet*, Sheet* context)
     check(writeRawText(context, name.c_str()));
     if (arguments.empty())
         check(putSheetByte(context, '\t'));
-    bool define = lstrcmpiA(name.c_str(), "define") == 0;
+    bool define = macroNamesEqual(name.c_str(), "define");
     for (const std::string& argument : arguments) {
         check(putSheetByte(context, define ? ' ' : '\t'));
-        check(writeRawText(context, define ? argument.c_str() : quoteMacroArgument(argument).c_str()));
+        if (define)
+            check(writeRawTextBytes(context, argument.data(), argument.size()));
+        else
+            writeMacroArgument(context, argument);
     }
     writeLineEnd(context);
 }

@@ -651,7 +651,7 @@ void unreadSheetChar(Sheet* context, int character)
     unreadRaw(context, character);
 }
 
-int readRawSheetChar(Sheet* context)
+int readRawSheetCharSlow(Sheet* context)
 {
     SheetIO& io = context->io;
     if (io.hasPushback) {
@@ -1002,9 +1002,29 @@ int putSheetByte(Sheet* context, int byte)
 
 int writeRawText(Sheet* context, const char* text)
 {
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p; p++)
-        if (putSheetByte(context, *p))
+    if (!text)
+        return 0;
+    return writeRawTextBytes(context, text, strlen(text));
+}
+
+int writeRawTextBytes(Sheet* context, const char* text, size_t length)
+{
+    // In runs as large as the buffer takes: a data sheet is written a line at a time.
+    SheetIO& io = context->io;
+    while (length > 0) {
+        if (io.position >= bufferSize && flushSheetWriteBuffer(context))
             return -1;
+        size_t n = std::min(length, (size_t)(bufferSize - io.position));
+        unsigned char* to = io.buffer + io.position;
+        for (size_t i = 0; i < n; i++) {
+            to[i] = (unsigned char)text[i];
+            io.line += text[i] == '\n';
+        }
+        io.position += (int)n;
+        io.column += (int)n;
+        text += n;
+        length -= n;
+    }
     return 0;
 }
 
