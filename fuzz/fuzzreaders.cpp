@@ -57,6 +57,9 @@
 #include "windows/printing/filterrun.h"
 #include "windows/printing/rtfdocument.h"
 
+// A macro data sheet as the editor opens, merges, checks and saves it (fuzz/mdsreader.cpp).
+void readMacroDataSheet(const std::string& path);
+
 namespace {
 
 // Reading the whole file; empty when it cannot be read.
@@ -379,6 +382,11 @@ std::vector<Reader> readers()
          "glasswater-macros.inc",
          {"samples/Glasswater/glasswater.cds"},
          [](const std::string&) { readDataSheetNamed("glasswater.cds"); }},
+        {"mds",
+         {"tests/fixtures/mds/sample.mds", "tests/fixtures/mds/forms.mds"},
+         "fuzz.mds",
+         {"tests/fixtures/mds/parts.inc"},
+         readMacroDataSheet},
         {"script",
          {"tests/fixtures/scripts/chargen.scp", "tests/fixtures/scripts/convert.cnv",
           "tests/fixtures/scripts/failing.cnv", "tests/fixtures/scripts/header.scp",

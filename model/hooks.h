@@ -5,7 +5,12 @@
 
 #include <windows.h>
 
+#include <string>
+
 struct GameSystem;
+struct OptionLeaf;
+class ChooseArgType;
+class ListArgType;
 struct Item;
 struct PictureData;
 struct Sheet;
@@ -37,5 +42,12 @@ struct ModelHooks {
     void (*showReadProgress)(HWND dialog);
     void (*showReadProgressLogo)(HWND dialog, const GameSystem* gameSystem, const char* logoName, PictureData* logo,
                                  bool hasTitle, bool hasCopyright);
+
+    // An option's line as lists show it (name and value), into `out` of `size`.
+    int (*formatOptionLine)(const OptionLeaf* option, char* out, int size);
+    // The choice dialogs of declared macro argument types (windows/datasheets/): the
+    // value changes only when the user confirms; 1 then, else 0.
+    int (*chooseMacroValue)(ChooseArgType* type, HWND parent, std::string& value);
+    int (*chooseMacroValues)(ListArgType* type, HWND parent, std::string& value);
 };
 extern ModelHooks modelHooks;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "model/hooks.h"
 #include "model/macrodirectives.h"
 #include "model/macrostate.h"
 #include "services/stringclasses.h"
@@ -100,6 +101,20 @@ int ListArgType::readDefinition(MacroInput* mi)
         parseArgTypeChoices(this, list, choices, freeEntry);
     }
     return 0;
+}
+
+int ChooseArgType::chooseValue(HWND parent, void*, std::string& value, MacroDataSheet* sheet, MdsElement* call)
+{
+    dataSheet = sheet;
+    element = call;
+    return modelHooks.chooseMacroValue && modelHooks.chooseMacroValue(this, parent, value) == 1 ? 1 : 0;
+}
+
+int ListArgType::chooseValue(HWND parent, void*, std::string& value, MacroDataSheet* sheet, MdsElement* call)
+{
+    dataSheet = sheet;
+    element = call;
+    return modelHooks.chooseMacroValues && modelHooks.chooseMacroValues(this, parent, value) == 1 ? 1 : 0;
 }
 
 int lookupArgTypeName(const char* name)

@@ -4,6 +4,8 @@
 // argTypes array of its MacroInput and is deleted by freeMacroInput; $$argdesc gives a
 // macro argument such a type by name.
 #pragma once
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,12 @@ public:
     // Reads the rest of the $$argtype directive that belongs to the class; 0, or -1
     // after the error was shown.
     virtual int readDefinition(MacroInput* mi) = 0;
+    // Lets the user choose the value of an argument of this type in the class's dialog,
+    // owned by `parent`, for the macro call element of the data sheet being edited (both
+    // kept in the type meanwhile). 1 when confirmed with OK (the value then changed),
+    // else 0 with the value as it was. `reserved` is unused.
+    virtual int chooseValue(HWND parent, void* reserved, std::string& value, MacroDataSheet* dataSheet,
+                            MdsElement* element) = 0;
 
     std::string name;                      // used in $$argdesc
     std::string title;                     // caption of the choice dialog
@@ -33,6 +41,9 @@ public:
 class ChooseArgType : public ArgType {
 public:
     int readDefinition(MacroInput* mi) override;
+    // The Choose Value dialog.
+    int chooseValue(HWND parent, void* reserved, std::string& value, MacroDataSheet* dataSheet,
+                    MdsElement* element) override;
 
     std::vector<std::string> choices;
     bool freeEntry = false;
@@ -42,6 +53,9 @@ public:
 class ListArgType : public ArgType {
 public:
     int readDefinition(MacroInput* mi) override;
+    // The Choose Values dialog.
+    int chooseValue(HWND parent, void* reserved, std::string& value, MacroDataSheet* dataSheet,
+                    MdsElement* element) override;
 
     std::string terminator;
     std::vector<std::string> choices;

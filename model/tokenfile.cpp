@@ -639,6 +639,31 @@ void takeSheetBytes(Sheet* context, int count)
 
 int readSheetChar(Sheet* context) { return sheetChar(context); }
 
+void unreadSheetChar(Sheet* context, int character)
+{
+    SheetIO& io = context->io;
+    if (!io.hasPushback && !activePreprocessor && io.position > 0) {
+        io.buffer[--io.position] = (unsigned char)character;
+        if (character == '\r')
+            io.line--;
+        return;
+    }
+    unreadRaw(context, character);
+}
+
+int readRawSheetCharSlow(Sheet* context)
+{
+    SheetIO& io = context->io;
+    if (io.hasPushback) {
+        io.hasPushback = 0;
+        return io.pushback;
+    }
+    if (activePreprocessor)
+        return activePreprocessor->readChar();
+    int b = readSheetByte(context);
+    return b < 0 ? -1 : b;
+}
+
 int skipSheetComment(Sheet* context) { return skipComment(context); }
 
 int skipSheetBlanks(Sheet* context) { return skipBlanks(context); }
@@ -971,6 +996,34 @@ int putSheetByte(Sheet* context, int byte)
         io.column++;
         if (byte == '\n')
             io.line++;
+    }
+    return 0;
+}
+
+int writeRawText(Sheet* context, const char* text)
+{
+    if (!text)
+        return 0;
+    return writeRawTextBytes(context, text, strlen(text));
+}
+
+int writeRawTextBytes(Sheet* context, const char* text, size_t length)
+{
+    // In runs as large as the buffer takes: a data sheet is written a line at a time.
+    SheetIO& io = context->io;
+    while (length > 0) {
+        if (io.position >= bufferSize && flushSheetWriteBuffer(context))
+            return -1;
+        size_t n = std::min(length, (size_t)(bufferSize - io.position));
+        unsigned char* to = io.buffer + io.position;
+        for (size_t i = 0; i < n; i++) {
+            to[i] = (unsigned char)text[i];
+            io.line += text[i] == '\n';
+        }
+        io.position += (int)n;
+        io.column += (int)n;
+        text += n;
+        length -= n;
     }
     return 0;
 }

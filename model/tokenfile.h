@@ -133,12 +133,49 @@ int readSheetReal(Sheet* context, double* value);
 int readScaledShort(Sheet* context, short* value, int filePpi, int screenPpi);
 // Raw bytes (their count comes first from the caller's own number).
 int readSheetBytes(Sheet* context, void* destination, long count);
+// Puts one raw character back in front of the read position: into the buffer when the
+// position is not at its start (a carriage return is then counted again when read),
+// else as the one pending raw character.
+void unreadSheetChar(Sheet* context, int character);
+// The next raw byte after a character put back or left by a cut word, -1 at the end.
+int readRawSheetCharSlow(Sheet* context);
+inline int readRawSheetChar(Sheet* context)
+{
+    // A byte of the buffer that is no carriage return (which readSheetByte counts).
+    SheetIO& io = context->io;
+    if (!io.hasPushback && !activePreprocessor && io.position < io.fill && io.buffer[io.position] != '\r')
+        return io.buffer[io.position++];
+    return readRawSheetCharSlow(context);
+}
+// The bytes that come next in the read buffer up to (not including) the first one of
+// `stops` or a carriage return, at most to the buffer's end, are handed to
+// `take(const char* bytes, size_t count)` and consumed; nothing while a character is
+// put back or a preprocessor is active. The caller reads on with readRawSheetChar.
+template <class Take>
+inline void takeRawSheetRun(Sheet* context, const bool* stops, Take take)
+{
+    SheetIO& io = context->io;
+    if (io.hasPushback || activePreprocessor)
+        return;
+    const unsigned char* start = io.buffer + io.position;
+    const unsigned char* end = io.buffer + io.fill;
+    const unsigned char* p = start;
+    while (p < end && !stops[*p] && *p != '\r')
+        p++;
+    if (p != start) {
+        io.position += (int)(p - start);
+        take(reinterpret_cast<const char*>(start), (size_t)(p - start));
+    }
+}
 // Frees the shared string read buffer.
 void freeStringReadBuffer();
 
 // Writing ------------------------------------------------------------------------------
 
 int putSheetByte(Sheet* context, int byte);
+// The text's bytes as they stand; -1 on failure, else 0.
+int writeRawText(Sheet* context, const char* text);
+int writeRawTextBytes(Sheet* context, const char* text, size_t length);
 int flushSheetWriteBuffer(Sheet* context);
 // Text form only: a carriage return and a line feed.
 int writeSheetNewline(Sheet* context);

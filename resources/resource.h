@@ -796,3 +796,24 @@
 #define IDC_BPS_SCRIPT_REMOVE 107
 #define IDC_BPS_LINE_LIST 108
 #define IDC_BPS_LINE_REMOVE 109
+// MacroChooseValue and MacroList: the choice dialogs of declared macro argument types
+// (OK, Cancel).
+#define IDC_MACROARG_MACRO_HELP 98
+#define IDC_MACROARG_HELP 99
+#define IDC_MACROARG_PROMPT 100
+#define IDC_CHOOSEVALUE_LIST 101
+#define IDC_CHOOSEVALUE_VALUE 102
+#define IDC_MACROLIST_VALUE 101
+#define IDC_MACROLIST_SELECTED 102
+#define IDC_MACROLIST_ADD 103
+#define IDC_MACROLIST_DELETE 104
+#define IDC_MACROLIST_CHANGE 105
+#define IDC_MACROLIST_UP 106
+#define IDC_MACROLIST_DOWN 107
+#define IDC_MACROLIST_CHOICES 108
+#define IDC_MACROLIST_CHOOSE 109
+// Help contexts of the choice dialogs in the main help file.
+#define HELP_MACRO_CHOOSE_VALUE 243
+#define HELP_MACRO_LIST_CHOICES 244
+#define HELP_MACRO_LIST_TYPED 245
+#define HELP_MACRO_LIST_PICKED 246

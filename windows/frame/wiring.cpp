@@ -7,6 +7,7 @@
 #include "items/hooks.h"
 #include "items/itemcost.h"
 #include "items/itemindex.h"
+#include "items/optionvalue.h"
 #include "items/recalc.h"
 #include "items/selectitemwindow.h"
 #include "lang/builtins.h"
@@ -31,6 +32,7 @@
 #include "services/appstate.h"
 #include "services/hooks.h"
 #include "windows/conversion/sheetconversion.h"
+#include "windows/datasheets/macroargdialogs.h"
 #include "windows/frame/commandnames.h"
 #include "windows/frame/helpdispatch.h"
 #include "windows/frame/openfile.h"
@@ -62,7 +64,7 @@ namespace {
 // Adding a hook to one of the layers' records without setting it below fails here.
 static_assert(sizeof(ServiceHooks) == 1 * sizeof(void (*)()));
 static_assert(sizeof(LangHooks) == 1 * sizeof(void (*)()));
-static_assert(sizeof(ModelHooks) == 11 * sizeof(void (*)()));
+static_assert(sizeof(ModelHooks) == 14 * sizeof(void (*)()));
 static_assert(sizeof(ItemHooks) == 14 * sizeof(void (*)()));
 static_assert(sizeof(ScriptHooks) == 27 * sizeof(void (*)()));
 
@@ -164,6 +166,9 @@ void wireProgram()
     modelHooks.setReadProgressText = setDataSheetDialogText;
     modelHooks.showReadProgress = showDataSheetDialog;
     modelHooks.showReadProgressLogo = showDataSheetLogo;
+    modelHooks.formatOptionLine = formatModifierLine;
+    modelHooks.chooseMacroValue = runMacroChooseValueDialog;
+    modelHooks.chooseMacroValues = runMacroListDialog;
     setCharsheetDataSheetLoader(loadListedDataSheet);
     scriptHeaderReader = readScriptFileKind;
     scriptDialogRunner = runScriptDialog;

@@ -1,0 +1,41 @@
+// The fuzz driver's reader of macro data sheets, apart from the readers whose headers
+// it could not share a file with.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/gamesystem.h"
+#include "model/macrodatasheet.h"
+#include "model/tokenfile.h"
+
+// Read, merged into itself, validated, written and the written text read back.
+void readMacroDataSheet(const std::string& path)
+{
+    MacroDataSheet dataSheet;
+    dataSheet.path = path;
+    if (!readMacroDataSheetFile(dataSheet, path.c_str(), false))
+        return;
+    readMacroDataSheetFile(dataSheet, path.c_str(), true);
+    std::vector<MdsError> errors;
+    dataSheet.validate(errors);
+    int nearest = 0;
+    dataSheet.findLine(3, nearest);
+    Sheet* context = static_cast<Sheet*>(calloc(1, sizeof(Sheet)));
+    if (!context)
+        return;
+    MemorySheetFile written;
+    context->io.handle = sheetFileObjectHandle;
+    context->io.fileObject = &written;
+    int wrote = dataSheet.write(context);
+    memset(context, 0, sizeof(Sheet));
+    MemorySheetFile again(written.data());
+    context->io.handle = sheetFileObjectHandle;
+    context->io.fileObject = &again;
+    if (wrote) {
+        MacroDataSheet copy;
+        copy.read(context, false);
+    }
+    freeDefineValueList(context->defines);
+    free(context);
+}
