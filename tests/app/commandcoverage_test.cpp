@@ -34,9 +34,11 @@ const UINT kEditorKeys[] = {1088, 1089, 1090, 1097};
 // of dialogs and fields (options, select item, pictures) carry control ids their own
 // procedures answer; PRTACCEL belongs to the print-template windows.
 const char* const kWindowMenus[] = {"KTX", "KTXChar", "ToolsContext", "ListTools"};
-const char* const kDialogMenus[] = {"OptListTools", "SelectionContext", "PicturePopup"};
+const char* const kDialogMenus[] = {"OptListTools", "SelectionContext", "PicturePopup", "DebugMenu"};
 const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL"};
 const char* const kEditorKeyTables[] = {"PRTACCEL"};
+// Keys of a window that answers them with its own buttons (the debugger: its tests).
+const char* const kDialogKeyTables[] = {"DEBUGACCEL"};
 
 // Who answers a command in one state: the frame, and the active window's tables in the
 // order its procedure tries them.
@@ -321,7 +323,8 @@ TEST_F(CommandCoverage, TheModuleHoldsTheMenusAndKeysThisTestKnows)
     for (const std::string& name : resourceNames(RT_MENU))
         EXPECT_TRUE(among(kWindowMenus, name) || among(kDialogMenus, name)) << "menu " << name;
     for (const std::string& name : resourceNames(RT_ACCELERATOR))
-        EXPECT_TRUE(among(kWindowKeys, name) || among(kEditorKeyTables, name)) << "accelerators " << name;
+        EXPECT_TRUE(among(kWindowKeys, name) || among(kEditorKeyTables, name) || among(kDialogKeyTables, name))
+            << "accelerators " << name;
     for (const char* name : kWindowMenus) {
         HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), name);
         EXPECT_NE(menu, nullptr) << name;
