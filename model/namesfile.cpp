@@ -5,6 +5,7 @@
 #include <new>
 
 #include "model/namedatabase.h"
+#include "model/nameerror.h"
 #include "model/namefilereader.h"
 #include "services/messages.h"
 #include "services/paths.h"
@@ -204,7 +205,13 @@ bool NameDatabase::readTextFile(const std::string& path)
         showMessage("Can't open input file: %s\n", path.c_str());
         return false;
     }
-    return readSections(reader);
+    // The reader's own errors ("$$" directives, includes) end the read like a section's.
+    try {
+        return readSections(reader);
+    } catch (const NameRuleError& error) {
+        showMessage("%s", error.what());
+        return false;
+    }
 }
 
 bool NameDatabase::readSections(NameFileReader& reader)

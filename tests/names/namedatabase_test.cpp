@@ -110,6 +110,8 @@ TEST_F(NameDatabaseTest, BadDirectivesFailTheReadAndKeepWhatCameBefore)
         {"@primary\nx\n", "Primary attributes missing (line 1)\n", nullptr},
         {"@primary A\n\n@Bogus words\n", "Unknown directive: @Bogus (line 3)", nullptr},
         {"@names\nKeep\n@zap it\nLost\n", "Unrecognized directive: @zap it\n", "Keep"},
+        {"@names\nKeep\n$$zap x;\nLost\n", "Unknown directive: zap", "Keep"},
+        {"@names\nKeep\n$$include gone.names;\nLost\n", "Unable to open include file gone.names", "Keep"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
