@@ -153,6 +153,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         return printWindowTo(finder, printTo) ? 0 : 1;
     }
 
+    // Under Wine's X11 desktop a window that lies wholly over the frame stays black in a
+    // screenshot; overlapping the frame's corner it is drawn.
+    if (finder)
+        SetWindowPos(finder, nullptr, 480, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
         if (appState.currentModelessDialog && IsDialogMessageA(appState.currentModelessDialog, &msg))
