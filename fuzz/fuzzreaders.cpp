@@ -39,6 +39,8 @@
 #include "model/gamesystem.h"
 #include "model/gamesysteminfo.h"
 #include "model/keyedfile.h"
+#include "model/namedatabase.h"
+#include "model/namegenerator.h"
 #include "model/sheet.h"
 #include "model/textproperties.h"
 #include "script/breakpoints.h"
@@ -352,6 +354,43 @@ void readBreakpoints(const std::string& path)
     closeSettingsKey(key);
 }
 
+// The database searched by each of its first attributes, alone and with another.
+void searchNames(NameDatabase& db)
+{
+    std::vector<NameEntry*> found;
+    std::string first;
+    std::string second;
+    for (int id = 1; id <= db.attributeCount() && id <= 50; id++) {
+        db.attributeName(id, first);
+        db.attributeName(db.attributeCount() - id + 1, second);
+        db.search({first}, {}, found);
+        db.search({first}, {second}, found);
+    }
+}
+
+// A names file as the Name Finder's database reads it.
+void readNamesFile(const std::string& path)
+{
+    NameDatabase db;
+    db.loadFile(path);
+    searchNames(db);
+}
+
+// A rule file with its includes as the Name Finder loads it, then a few names drawn from
+// every rule and the rule names listed.
+void readNameRules(const std::string& path)
+{
+    NameDatabase db;
+    NameGenerator generator(db);
+    generator.loadRuleFile(path);
+    std::vector<std::string> names;
+    std::vector<std::string> rules = generator.ruleOrder();
+    for (size_t i = 0; i < rules.size() && i < 50; i++)
+        generator.generateNames(rules[i], 3, true, names);
+    generator.ruleNames(names);
+    searchNames(db);
+}
+
 std::vector<Reader> readers()
 {
     return {
@@ -438,6 +477,17 @@ std::vector<Reader> readers()
          {"tests/fixtures/setup/more.inf"},
          readSetupInformation},
         {"converter", {"fuzz/seeds/converter.csx"}, "fuzz.csx", {}, readConverterDescription},
+        {"names",
+         {"samples/glasswater.names", "tests/fixtures/names/with-includes.names"},
+         "fuzz.names",
+         {},
+         readNamesFile},
+        {"nam", {"tests/fixtures/names/crew.nam"}, "fuzz.nam", {}, readNamesFile},
+        {"namerules",
+         {"samples/glasswater-rules.names", "tests/fixtures/names/with-includes.names", "samples/glasswater.names"},
+         "fuzz.names",
+         {"tests/fixtures/names/crew.nam", "samples/glasswater-rules.names", "samples/glasswater.names"},
+         readNameRules},
     };
 }
 

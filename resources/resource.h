@@ -817,3 +817,29 @@
 #define HELP_MACRO_LIST_CHOICES 244
 #define HELP_MACRO_LIST_TYPED 245
 #define HELP_MACRO_LIST_PICKED 246
+// NamesDlg: the Name Finder (Find IDOK, Close IDCANCEL, Help IDC_HELP_BUTTON). Command
+// IDC_NAMES_LOAD is posted to itself to load once the window is shown.
+#define IDC_NAMES_SECONDARY 101
+#define IDC_NAMES_OPTIONS 102
+#define IDC_NAMES_RANDOM 103
+#define IDC_NAMES_LIST 107
+#define IDC_NAMES_COPY 108
+#define IDC_NAMES_INFO 109
+#define IDC_NAMES_CLEAR 114
+#define IDC_NAMES_NOTES 115
+#define IDC_NAMES_PASTE 116
+#define IDC_NAMES_PRIMARY 118
+#define IDC_NAMES_COPY_ALL 119
+#define IDC_NAMES_SECONDARY_LABEL 120
+#define IDC_NAMES_GROUP 121
+#define IDC_NAMES_STATUS 122
+#define IDC_NAMES_LOAD 1000
+// NamesInfo and NamesNotesDlg: a name's information and the names files' notes (OK).
+#define IDC_NAMESINFO_TEXT 102
+#define IDC_NAMESNOTES_TEXT 101
+// NamesOptions: the Name Finder's files and count (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_NAMESOPT_FILES 100
+#define IDC_NAMESOPT_ADD 102
+#define IDC_NAMESOPT_REMOVE_ALL 103
+#define IDC_NAMESOPT_COUNT 104
+#define IDC_NAMESOPT_REMOVE 105

@@ -20,6 +20,7 @@
 #include "windows/lists/listcommands.h"
 #include "windows/lists/listtoolsmenu.h"
 #include "windows/lists/listwindow.h"
+#include "windows/names/namefinder.h"
 #include "windows/sheets/noteswindow.h"
 #include "windows/sheets/sheetcommands.h"
 #include "windows/sheets/sheetdialogwindow.h"
@@ -421,7 +422,6 @@ struct DeadCommand {
 const DeadCommand kDeadCommands[] = {
     {State::NoSheet, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
     {State::NoSheet, Way::Button, IDM_PRINT_PREVIEW_TEMPLATE, 0, 0, "Print Preview Through Template"},
-    {State::NoSheet, Way::Sent, IDM_NAME_FINDER, 0, 0, "Name Finder"},
     {State::NoSheet, Way::Sent, IDM_SHOW_SHORTCUTS, 0, 0, "Show Shortcuts"},
     {State::NoSheet, Way::Sent, IDM_FILTER_SHEETS, 0, 0, "Filter Character Sheets"},
     {State::NoSheet, Way::Sent, IDM_PRINT_AUXILIARY, 0, 0, "Print Auxiliary Files"},
@@ -433,7 +433,6 @@ const DeadCommand kDeadCommands[] = {
     {State::SheetWindow, Way::Sent, IDM_SHOW_SHORTCUTS, 0, 0, "Show Shortcuts"},
     {State::SheetWindow, Way::Sent, IDM_FILTER_SHEETS, 0, 0, "Filter Character Sheets"},
     {State::SheetWindow, Way::Sent, IDM_PRINT_AUXILIARY, 0, 0, "Print Auxiliary Files"},
-    {State::SheetWindow, Way::Sent, IDM_NAME_FINDER, 0, 0, "Name Finder"},
     {State::DialogWindow, Way::Sent, IDM_MODIFY_DIALOG_FIELDS, 0, 0, "Dialog Item Properties"},
     {State::DialogWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
     {State::DialogWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
@@ -546,6 +545,33 @@ TEST_F(DeadCommands, EachCommandNotBuiltSaysSoByItsKeyItsButtonOrItsNameAndChang
                 }
             }
         }
+    }
+}
+
+// Utilities > Name Finder opens the Name Finder from the frame and from every window of
+// a sheet, and a notes window's text is what Paste pastes into.
+TEST_F(DeadCommands, TheNameFinderOpensFromEveryWindow)
+{
+    for (State state :
+         {State::NoSheet, State::SheetWindow, State::DialogWindow, State::ListWindow, State::NotesWindow}) {
+        SCOPED_TRACE(kStateNames[(int)state]);
+        if (state == State::SheetWindow) {
+            ASSERT_NO_FATAL_FAILURE(openSheets());
+        }
+        if (HWND target = windowOf(state))
+            activate(target);
+        DialogSeam seam;
+        SendMessageA(frame, WM_COMMAND, MAKEWPARAM(IDM_NAME_FINDER, 0), 0);
+        pumpMessages();
+        EXPECT_TRUE(seam.messages().empty());
+        ASSERT_NE(nameFinderWindow(), nullptr);
+        if (state == State::NotesWindow) {
+            EXPECT_EQ(nameFinderPasteTarget(notes), nameFinderPasteTarget(activeChild()));
+            EXPECT_NE(nameFinderPasteTarget(notes), nullptr);
+        }
+        closeNameFinder();
+        pumpMessages();
+        EXPECT_EQ(nameFinderWindow(), nullptr);
     }
 }
 

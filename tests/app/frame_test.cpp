@@ -259,12 +259,13 @@ TEST_F(Frame, MenuShowsWhichCommandsCanRunWithoutADocument)
     HMENU menu = GetMenu(frame_);
     SendMessageA(frame_, WM_INITMENU, (WPARAM)menu, 0);
     auto state = [&](UINT id) { return GetMenuState(menu, id, MF_BYCOMMAND); };
-    for (UINT id : {IDM_UNDO, IDM_PASTE, IDM_NAME_FINDER}) {
+    for (UINT id : {IDM_UNDO, IDM_PASTE}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(state(id) & MF_GRAYED);
     }
-    for (UINT id : {IDM_FILE_OPEN, IDM_LOAD_DATASHEET, IDM_RELOAD_ALL_DATASHEETS, IDM_PREFERENCES, IDM_SHOW_TIPS,
-                    IDM_FILE_EXIT, IDM_CLOSE_ALL, IDM_HELP_CONTENTS, IDM_UPDATE_SHEETS, IDM_DIE_ROLLER, IDM_DEBUGGER}) {
+    for (UINT id :
+         {IDM_FILE_OPEN, IDM_LOAD_DATASHEET, IDM_RELOAD_ALL_DATASHEETS, IDM_PREFERENCES, IDM_SHOW_TIPS, IDM_FILE_EXIT,
+          IDM_CLOSE_ALL, IDM_HELP_CONTENTS, IDM_UPDATE_SHEETS, IDM_DIE_ROLLER, IDM_DEBUGGER, IDM_NAME_FINDER}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(state(id) & MF_GRAYED);
     }
@@ -335,8 +336,8 @@ TEST_F(Frame, AcceleratorsAndUnavailableCommands)
 
     // A command whose tool is missing says so and does nothing else.
     DialogSeam seam;
-    seam.expectMessage("Name Finder is not available yet.").press(IDOK);
-    EXPECT_EQ(SendMessageA(frame_, WM_COMMAND, IDM_NAME_FINDER, 0), 0);
+    seam.expectMessage("Filter Character Sheets is not available yet.").press(IDOK);
+    EXPECT_EQ(SendMessageA(frame_, WM_COMMAND, IDM_FILTER_SHEETS, 0), 0);
     EXPECT_EQ(seam.messages().size(), 1u);
     EXPECT_TRUE(IsWindow(frame_));
 }

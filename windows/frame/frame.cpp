@@ -36,6 +36,7 @@
 #include "windows/gamesystems/gamesystemchooser.h"
 #include "windows/gamesystems/loaddatasheetdialog.h"
 #include "windows/lists/itemclipboard.h"
+#include "windows/names/namefinder.h"
 #include "windows/sheets/sheetrequests.h"
 #include "windows/sheets/spin.h"
 #include "windows/tools/dieroller.h"
@@ -126,6 +127,13 @@ void statusBarCommand(HWND)
 }
 bool statusBarShown(HWND) { return appPreferences.showStatusBar != 0; }
 
+// Paste goes into the field of the window the command came from: the active document.
+void nameFinderCommandOfFrame(HWND frame)
+{
+    HWND child = activeMdiChild();
+    nameFinderCommand(child ? child : frame);
+}
+
 void debuggerCommand(HWND) { openDebugger(); }
 bool debuggerAllowed(HWND) { return !isScriptRunning(); }
 
@@ -162,6 +170,7 @@ const Command kFrameCommands[] = {
     {IDM_ARRANGE_ICONS, arrangeIconsCommand, nullptr, nullptr},
     {IDM_CLOSE_ALL, closeAllCommand, nullptr, nullptr},
     {IDM_DEBUGGER, debuggerCommand, debuggerAllowed, nullptr},
+    {IDM_NAME_FINDER, nameFinderCommandOfFrame, nullptr, nullptr},
     {IDM_CHECK_UPDATES, checkUpdatesCommand, nullptr, nullptr},
 };
 
@@ -170,8 +179,8 @@ const Command kFrameCommands[] = {
 // are on the button bar and Ctrl+P.
 const UnavailableCommand kFrameUnavailable[] = {
     {IDM_PRINT_TEMPLATE, "Print Through Template"}, {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
-    {IDM_PRINT_AUXILIARY, "Print Auxiliary Files"}, {IDM_NAME_FINDER, "Name Finder"},
-    {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},         {IDM_FILTER_SHEETS, "Filter Character Sheets"},
+    {IDM_PRINT_AUXILIARY, "Print Auxiliary Files"}, {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
+    {IDM_FILTER_SHEETS, "Filter Character Sheets"},
 };
 
 void pictureLibraryCommand(HWND frame) { showPictureLibrary(frame); }
@@ -342,6 +351,7 @@ void destroyFrame(HWND frame)
     destroyTipWindow();
     freeTipText();
     closeDieRoller();
+    closeNameFinder();
     deletePendingFiles();
     callWinHelp(frame, appState.mainHelpFile.c_str(), HELP_QUIT, 0);
     htmlHelpSession.uninitialize();

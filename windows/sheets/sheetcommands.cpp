@@ -222,7 +222,6 @@ const UnavailableCommand kSheetUnavailable[] = {
     {IDM_PRINT_TEMPLATE, "Print Through Template"},
     {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
     {IDM_PRINT_AUXILIARY, "Print Auxiliary Files"},
-    {IDM_NAME_FINDER, "Name Finder"},
     {IDM_DETAILS, "Details"},
     {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
     {IDM_FILTER_SHEETS, "Filter Character Sheets"},
