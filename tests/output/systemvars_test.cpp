@@ -13,15 +13,28 @@
 
 namespace {
 
-// Sets the user's short-date pattern for the test and puts the old one back after.
+// Sets the user's short-date pattern for the test and puts the old one back after. The
+// pattern is the user's, shared with the shards of this program running beside it: a
+// named mutex keeps one of them at a time between setting it and putting it back.
 class DatePattern {
 public:
-    explicit DatePattern(const char* pattern)
+    explicit DatePattern(const char* pattern) : lock_(CreateMutexA(nullptr, FALSE, "RunewrightTestDatePattern"))
     {
+        if (lock_)
+            WaitForSingleObject(lock_, 30000);
         GetProfileStringA("intl", "sShortDate", "", saved_, sizeof saved_);
         set(pattern);
     }
-    ~DatePattern() { set(saved_[0] ? saved_ : nullptr); }
+    ~DatePattern()
+    {
+        set(saved_[0] ? saved_ : nullptr);
+        if (lock_) {
+            ReleaseMutex(lock_);
+            CloseHandle(lock_);
+        }
+    }
+    DatePattern(const DatePattern&) = delete;
+    DatePattern& operator=(const DatePattern&) = delete;
     void set(const char* pattern)
     {
         WriteProfileStringA("intl", "sShortDate", pattern);
@@ -30,6 +43,7 @@ public:
     }
 
 private:
+    HANDLE lock_;
     char saved_[64];
 };
 
