@@ -153,7 +153,7 @@ TEST_F(SheetWindow, TheSampleCharacterShowsItsMainDialogInsideItsWindow)
 
     RECT client;
     GetClientRect(window, &client);
-    EXPECT_EQ(client.right, 300);
+    EXPECT_EQ(client.right, 320);
     EXPECT_EQ(client.bottom, 186);
 
     // The name large and bold at the head; below it the attributes and the list totals,
@@ -167,22 +167,22 @@ TEST_F(SheetWindow, TheSampleCharacterShowsItsMainDialogInsideItsWindow)
         bool nameFont;
     };
     const Expected expected[] = {
-        {20000, "Edit", "Oskar Reedmarsh", {10, 8, 290, 36}, 0, true},
-        {20001, "Static", "Glasswater crew member", {10, 42, 290, 60}, SS_LEFT, false},
-        {20002, "Button", "Attributes", {10, 66, 145, 176}, 0, false},
-        {20003, "Static", "Strength", {22, 88, 92, 106}, SS_LEFT, false},
-        {20004, "Static", evaluate(sheet, "Strength"), {95, 88, 130, 106}, SS_RIGHT, false},
-        {20005, "Static", "Memory", {22, 110, 92, 128}, SS_LEFT, false},
-        {20006, "Static", evaluate(sheet, "Memory"), {95, 110, 130, 128}, SS_RIGHT, false},
-        {20007, "Static", "Nerve", {22, 132, 92, 150}, SS_LEFT, false},
-        {20008, "Static", evaluate(sheet, "Nerve"), {95, 132, 130, 150}, SS_RIGHT, false},
-        {20009, "Static", "Mettle", {22, 154, 92, 172}, SS_LEFT, false},
-        {20010, "Static", evaluate(sheet, "Strength + Memory + Nerve"), {95, 154, 130, 172}, SS_RIGHT, false},
-        {20011, "Button", "Totals", {155, 66, 290, 176}, 0, false},
-        {20012, "Static", "Beads owed", {167, 88, 242, 106}, SS_LEFT, false},
-        {20013, "Static", evaluate(sheet, "CallingBeads + CharmBeads"), {245, 88, 280, 106}, SS_RIGHT, false},
-        {20014, "Static", "Load", {167, 110, 242, 128}, SS_LEFT, false},
-        {20015, "Static", evaluate(sheet, "GearWeight"), {245, 110, 280, 128}, SS_RIGHT, false},
+        {20000, "Edit", "Oskar Reedmarsh", {10, 8, 310, 36}, 0, true},
+        {20001, "Static", "Glasswater crew member", {10, 42, 310, 60}, SS_LEFT, false},
+        {20002, "Button", "Attributes", {10, 66, 155, 176}, 0, false},
+        {20003, "Static", "Strength", {22, 88, 112, 106}, SS_LEFT, false},
+        {20004, "Static", evaluate(sheet, "Strength"), {115, 88, 145, 106}, SS_RIGHT, false},
+        {20005, "Static", "Memory", {22, 110, 112, 128}, SS_LEFT, false},
+        {20006, "Static", evaluate(sheet, "Memory"), {115, 110, 145, 128}, SS_RIGHT, false},
+        {20007, "Static", "Nerve", {22, 132, 112, 150}, SS_LEFT, false},
+        {20008, "Static", evaluate(sheet, "Nerve"), {115, 132, 145, 150}, SS_RIGHT, false},
+        {20009, "Static", "Mettle", {22, 154, 112, 172}, SS_LEFT, false},
+        {20010, "Static", evaluate(sheet, "Strength + Memory + Nerve"), {115, 154, 145, 172}, SS_RIGHT, false},
+        {20011, "Button", "Totals", {165, 66, 310, 176}, 0, false},
+        {20012, "Static", "Beads owed", {177, 88, 267, 106}, SS_LEFT, false},
+        {20013, "Static", evaluate(sheet, "CallingBeads + CharmBeads"), {270, 88, 300, 106}, SS_RIGHT, false},
+        {20014, "Static", "Load", {177, 110, 267, 128}, SS_LEFT, false},
+        {20015, "Static", evaluate(sheet, "GearWeight"), {270, 110, 300, 128}, SS_RIGHT, false},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.id);

@@ -97,7 +97,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     computeItemTotalCost(item);
     optionEditTarget = OptionEditTarget{sheet, item};
     OptionEditRecord record;
-    optionToEditRecord(item->options, &record);
+    if (item->options)
+        optionToEditRecord(item->options, &record);
     int cancelled = 0;
     if (what == "option")
         runEditAdjDialog(nullptr, record, false);

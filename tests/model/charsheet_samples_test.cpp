@@ -80,27 +80,27 @@ std::string attributesDialog(const char* loc, const char* barge, int strength, i
 // right-aligned in a column after it, all in a font a reader takes in at a glance.
 std::string mainDialog(const char* name)
 {
-    std::string d = "dialog Main 300 186\n"
+    std::string d = "dialog Main 320 186\n"
                     "loc 430 10\n"
                     "open\n"
                     "font \"Tahoma\" 10\n"
                     "fontlist 1 font \"Tahoma\" 270 end end\n";
-    d += std::string("begin edittext \"") + name + "\" 10 8 280 28 Name fontindex 1 end\n";
-    d += "text \"Glasswater crew member\" 10 42 280 18 left\n"
-         "groupbox \"Attributes\" 10 66 135 110\n"
-         "text \"Strength\" 22 88 70 18 left\n"
-         "formula \"Strength\" 95 88 35 18 right StrengthShown\n"
-         "text \"Memory\" 22 110 70 18 left\n"
-         "formula \"Memory\" 95 110 35 18 right MemoryShown\n"
-         "text \"Nerve\" 22 132 70 18 left\n"
-         "formula \"Nerve\" 95 132 35 18 right NerveShown\n"
-         "text \"Mettle\" 22 154 70 18 left\n"
-         "formula \"Mettle\" 95 154 35 18 right MettleShown\n"
-         "groupbox \"Totals\" 155 66 135 110\n"
-         "text \"Beads owed\" 167 88 75 18 left\n"
-         "formula \"CallingBeads + CharmBeads\" 245 88 35 18 right BeadsOwed\n"
-         "text \"Load\" 167 110 75 18 left\n"
-         "formula \"GearWeight\" 245 110 35 18 right Load\n"
+    d += std::string("begin edittext \"") + name + "\" 10 8 300 28 Name fontindex 1 end\n";
+    d += "text \"Glasswater crew member\" 10 42 300 18 left\n"
+         "groupbox \"Attributes\" 10 66 145 110\n"
+         "text \"Strength\" 22 88 90 18 left\n"
+         "formula \"Strength\" 115 88 30 18 right StrengthShown\n"
+         "text \"Memory\" 22 110 90 18 left\n"
+         "formula \"Memory\" 115 110 30 18 right MemoryShown\n"
+         "text \"Nerve\" 22 132 90 18 left\n"
+         "formula \"Nerve\" 115 132 30 18 right NerveShown\n"
+         "text \"Mettle\" 22 154 90 18 left\n"
+         "formula \"Mettle\" 115 154 30 18 right MettleShown\n"
+         "groupbox \"Totals\" 165 66 145 110\n"
+         "text \"Beads owed\" 177 88 90 18 left\n"
+         "formula \"CallingBeads + CharmBeads\" 270 88 30 18 right BeadsOwed\n"
+         "text \"Load\" 177 110 90 18 left\n"
+         "formula \"GearWeight\" 270 110 30 18 right Load\n"
          "end\n";
     return d;
 }
