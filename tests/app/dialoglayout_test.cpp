@@ -19,11 +19,11 @@ INT_PTR CALLBACK plainDlgProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM
 // Opening the sample, choosing and editing items, the list's own dialogs, printing
 // through a filter, saving and the program's preferences.
 const char* const kMainRoadTemplates[] = {
-    "SelectItem",      "SelectCategory", "FindDialog",     "UnivarDlg",      "itemEditOptOnly", "itemEditLevOnly",
-    "itemEditCostOnly", "itemEditNoCost", "editNameOnly",  "SublistDlg",     "SublistCostDlg",  "EditOption",
-    "SelectOption",    "itemNotes",      "ShowMessageDlg", "changeListInfo", "EditAltFormat",   "sortDlg",
-    "listSummaryDlg",  "PageSetup",      "TextPageSetup",  "GETFILTERSDLG",  "ASKFORFILTER",    "PrintDlg",
-    "PrintPreview",    "GetTextDialog",  "PreferencesDlg", "newFileDlg",     "ASSOCIATEDFILES",
+    "SelectItem",       "SelectCategory", "FindDialog",     "UnivarDlg",      "itemEditOptOnly", "itemEditLevOnly",
+    "itemEditCostOnly", "itemEditNoCost", "editNameOnly",   "SublistDlg",     "SublistCostDlg",  "EditOption",
+    "SelectOption",     "itemNotes",      "ShowMessageDlg", "changeListInfo", "EditAltFormat",   "sortDlg",
+    "listSummaryDlg",   "PageSetup",      "TextPageSetup",  "GETFILTERSDLG",  "ASKFORFILTER",    "PrintDlg",
+    "PrintPreview",     "GetTextDialog",  "PreferencesDlg", "newFileDlg",     "ASSOCIATEDFILES",
 };
 
 // Each fault of the test template is found once, and nothing whole is reported.

@@ -555,7 +555,7 @@ TEST_F(ItemDialogs, TheOptionPartShowsWholeOnceOpened)
         const char* templateName;
         bool pressOptions;
     } cases[] = {
-        {0, "UnivarDlg", true},       {2, "itemEditOptOnly", false}, {3, "itemEditLevOnly", true},
+        {0, "UnivarDlg", true},        {2, "itemEditOptOnly", false}, {3, "itemEditLevOnly", true},
         {4, "itemEditCostOnly", true}, {5, "itemEditNoCost", false},
     };
     for (const auto& c : cases) {

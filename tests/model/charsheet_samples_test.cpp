@@ -80,11 +80,12 @@ std::string attributesDialog(const char* loc, const char* barge, int strength, i
 // right-aligned in a column after it, all in a font a reader takes in at a glance.
 std::string mainDialog(const char* name)
 {
-    std::string d = "dialog Main 320 186\n"
-                    "loc 430 10\n"
-                    "open\n"
-                    "font \"Tahoma\" 10\n"
-                    "fontlist 1 font \"Tahoma\" 270 end end\n";
+    std::string d =
+        "dialog Main 320 186\n"
+        "loc 430 10\n"
+        "open\n"
+        "font \"Tahoma\" 10\n"
+        "fontlist 1 font \"Tahoma\" 270 end end\n";
     d += std::string("begin edittext \"") + name + "\" 10 8 300 28 Name fontindex 1 end\n";
     d += "text \"Glasswater crew member\" 10 42 300 18 left\n"
          "groupbox \"Attributes\" 10 66 145 110\n"
