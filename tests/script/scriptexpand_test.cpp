@@ -294,11 +294,18 @@ TEST(ScriptExpand, NothingIsCutSilently)
         EXPECT_EQ(f.expand("x = $$word", 16), "<error>");
     }
     {
+        // Today's date in the user's pattern (which another test program may be changing
+        // meanwhile): only a date of ten characters or more overflows a buffer that holds
+        // the text asking for it; a shorter one comes back whole.
+        char today[128] = "";
+        GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, today, sizeof today);
         DialogSeam seam;
-        seam.expectMessage("Expression overflow").press(IDOK);
-        // Shorter than any date with its terminator, whatever the user's date pattern
-        // (another test program may be changing it meanwhile).
-        EXPECT_EQ(f.expand("$+date(x)", 6), "<error>");
+        if (strlen(today) >= 10) {
+            seam.expectMessage("Expression overflow").press(IDOK);
+            EXPECT_EQ(f.expand("$+date(x)", 10), "<error>");
+        } else {
+            EXPECT_EQ(f.expand("$+date(x)", 10), today);
+        }
     }
     EXPECT_EQ(f.expand("x=$$word", 35), "x=abcdefghijklmnopqrstuvwxyz");
 }
