@@ -78,7 +78,7 @@ LRESULT ResizeLayout::handleMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam
         }
         return 0;
     }
-    if (msg == WM_SIZE && enabled_ && wParam != SIZE_MINIMIZED) {
+    if (msg == WM_SIZE && enabled_ && !keeping_ && wParam != SIZE_MINIMIZED) {
         RECT r;
         GetWindowRect(window_, &r);
         int width = r.right - r.left, height = r.bottom - r.top;
@@ -88,6 +88,17 @@ LRESULT ResizeLayout::handleMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam
         return 1;
     }
     return 0;
+}
+
+void ResizeLayout::resizeKeepingControls(int width, int height)
+{
+    keeping_ = true;
+    SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    keeping_ = false;
+    RECT r;
+    GetWindowRect(window_, &r);
+    lastWidth_ = r.right - r.left;
+    lastHeight_ = r.bottom - r.top;
 }
 
 void ResizeLayout::relayout(int dx, int dy)

@@ -39,6 +39,10 @@ public:
     LRESULT handleMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
     // Moves and stretches the child windows for a change of the window's size.
     void relayout(int dx, int dy);
+    // Gives the window a new outer size without moving its controls, for a size change
+    // that shows or hides a part of the window whose controls are already in place; later
+    // resizes lay out from the new size.
+    void resizeKeepingControls(int width, int height);
 
     bool enabled() const { return enabled_; }
     int minWidth() const { return minWidth_; }
@@ -49,6 +53,7 @@ public:
 
 private:
     bool enabled_ = true;
+    bool keeping_ = false;   // inside resizeKeepingControls
     HWND window_;
     int minHeight_ = 0;
     int minWidth_ = 0;

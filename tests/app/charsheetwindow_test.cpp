@@ -153,22 +153,36 @@ TEST_F(SheetWindow, TheSampleCharacterShowsItsMainDialogInsideItsWindow)
 
     RECT client;
     GetClientRect(window, &client);
-    EXPECT_EQ(client.right, 200);
-    EXPECT_EQ(client.bottom, 90);
+    EXPECT_EQ(client.right, 320);
+    EXPECT_EQ(client.bottom, 186);
 
+    // The name large and bold at the head; below it the attributes and the list totals,
+    // each a label with its number right-aligned after it.
     struct Expected {
         int id;
         const char* cls;
         std::string text;
         RECT rect;
-        DWORD align;
+        DWORD align;   // for static texts
+        bool nameFont;
     };
     const Expected expected[] = {
-        {20000, "Static", "Glasswater crew member", {10, 10, 190, 24}, SS_LEFT},
-        {20001, "Static", "Beads owed", {10, 35, 70, 49}, SS_LEFT},
-        {20002, "Static", evaluate(sheet, "CallingBeads + CharmBeads"), {75, 35, 105, 49}, SS_RIGHT},
-        {20003, "Static", "Load", {10, 57, 70, 71}, SS_LEFT},
-        {20004, "Static", evaluate(sheet, "GearWeight"), {75, 57, 105, 71}, SS_RIGHT},
+        {20000, "Edit", "Oskar Reedmarsh", {10, 8, 310, 36}, 0, true},
+        {20001, "Static", "Glasswater crew member", {10, 42, 310, 60}, SS_LEFT, false},
+        {20002, "Button", "Attributes", {10, 66, 155, 176}, 0, false},
+        {20003, "Static", "Strength", {22, 88, 112, 106}, SS_LEFT, false},
+        {20004, "Static", evaluate(sheet, "Strength"), {115, 88, 145, 106}, SS_RIGHT, false},
+        {20005, "Static", "Memory", {22, 110, 112, 128}, SS_LEFT, false},
+        {20006, "Static", evaluate(sheet, "Memory"), {115, 110, 145, 128}, SS_RIGHT, false},
+        {20007, "Static", "Nerve", {22, 132, 112, 150}, SS_LEFT, false},
+        {20008, "Static", evaluate(sheet, "Nerve"), {115, 132, 145, 150}, SS_RIGHT, false},
+        {20009, "Static", "Mettle", {22, 154, 112, 172}, SS_LEFT, false},
+        {20010, "Static", evaluate(sheet, "Strength + Memory + Nerve"), {115, 154, 145, 172}, SS_RIGHT, false},
+        {20011, "Button", "Totals", {165, 66, 310, 176}, 0, false},
+        {20012, "Static", "Beads owed", {177, 88, 267, 106}, SS_LEFT, false},
+        {20013, "Static", evaluate(sheet, "CallingBeads + CharmBeads"), {270, 88, 300, 106}, SS_RIGHT, false},
+        {20014, "Static", "Load", {177, 110, 267, 128}, SS_LEFT, false},
+        {20015, "Static", evaluate(sheet, "GearWeight"), {270, 110, 300, 128}, SS_RIGHT, false},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.id);
@@ -181,11 +195,28 @@ TEST_F(SheetWindow, TheSampleCharacterShowsItsMainDialogInsideItsWindow)
         EXPECT_EQ(r.top, e.rect.top);
         EXPECT_EQ(r.right, e.rect.right);
         EXPECT_EQ(r.bottom, e.rect.bottom);
-        EXPECT_EQ((DWORD)GetWindowLongA(control, GWL_STYLE) & SS_TYPEMASK, e.align);
-        // The dialog names no font: its fields show the interface font.
-        EXPECT_EQ((HFONT)SendMessageA(control, WM_GETFONT, 0, 0), appState.dialogFont);
+        if (e.align) {
+            EXPECT_EQ((DWORD)GetWindowLongA(control, GWL_STYLE) & SS_TYPEMASK, e.align);
+        }
+        // The dialog's own font, 10-point Tahoma; the name in its 14-point bold entry.
+        LOGFONTA font = {};
+        GetObjectA((HFONT)SendMessageA(control, WM_GETFONT, 0, 0), sizeof font, &font);
+        EXPECT_STREQ(font.lfFaceName, "Tahoma");
+        EXPECT_EQ(font.lfHeight, e.nameFont ? -18 : -13);
+        EXPECT_EQ(font.lfWeight, e.nameFont ? FW_BOLD : FW_NORMAL);
+        // What it shows is whole at that font.
+        if (e.align) {
+            HDC dc = GetDC(control);
+            HGDIOBJ old = SelectObject(dc, (HFONT)SendMessageA(control, WM_GETFONT, 0, 0));
+            RECT need = {0, 0, r.right - r.left, 0};
+            DrawTextA(dc, e.text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK);
+            SelectObject(dc, old);
+            ReleaseDC(control, dc);
+            EXPECT_LE(need.bottom, r.bottom - r.top);
+            EXPECT_LE(need.right, r.right - r.left);
+        }
     }
-    EXPECT_EQ(findControl(window, 20005), nullptr);
+    EXPECT_EQ(findControl(window, 20016), nullptr);
     EXPECT_NE(evaluate(sheet, "CallingBeads + CharmBeads"), "<error>");
 }
 
@@ -195,18 +226,24 @@ TEST_F(SheetWindow, ActivationNamesTheListsInTheTipAndSetsTheModelessWindow)
     ASSERT_NE(oskar, nullptr);
     HWND fields = openFixture("allfields.chr");
     ASSERT_NE(fields, nullptr);
+    HWND texts = openFixture("fieldtext.chr");
+    ASSERT_NE(texts, nullptr);
 
     // The modeless window is checked before the tip window shows: the test programs share
     // one Wine desktop, and another program taking the foreground hands it back to the
     // tip window, whose activation rightly makes it the modeless window.
-    SendMessageA(appState.mdiClient, WM_MDIACTIVATE, (WPARAM)oskar, 0);
+    SendMessageA(appState.mdiClient, WM_MDIACTIVATE, (WPARAM)texts, 0);
     pumpMessages();
-    // Only texts and formulas: no modeless window for the keyboard.
+    // Only texts: no modeless window for the keyboard.
     EXPECT_EQ(appState.currentModelessDialog, nullptr);
     EXPECT_EQ(appState.currentAccelerators, frameResources.frameAccel);
     SendMessageA(appState.mdiClient, WM_MDIACTIVATE, (WPARAM)fields, 0);
     pumpMessages();
     EXPECT_EQ(appState.currentModelessDialog, fields);
+    // The sample's name field takes the keyboard.
+    SendMessageA(appState.mdiClient, WM_MDIACTIVATE, (WPARAM)oskar, 0);
+    pumpMessages();
+    EXPECT_EQ(appState.currentModelessDialog, oskar);
 
     showTipWindow();
     SendMessageA(appState.mdiClient, WM_MDIACTIVATE, (WPARAM)oskar, 0);

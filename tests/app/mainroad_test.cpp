@@ -366,12 +366,21 @@ TEST_F(MainRoad, ANewCharacterIsBuiltSavedOpenedAgainPrintedAndCopied)
     ASSERT_EQ(sheet->listCount, 3);
     EXPECT_EQ(value("Nerve"), "2");
 
+    // The character's name, at the head of the Main dialog, which also shows the
+    // attributes.
+    EXPECT_EQ(shown("Name"), "");
+    EXPECT_EQ(shown("MettleShown"), "6");
+    DlgItem* name = field("Name");
+    ASSERT_NE(name, nullptr);
+    typeInto(name->window, "Nerissa Pole");
+
     // The attributes, in their dialog from the Data menu: the barge's name and the
     // strength typed (each taken as the focus leaves it), the memory raised by its spin
     // button; the totals follow each.
     menu(IDM_DATA_DIALOG_FIRST + 1);
     ASSERT_NE(sheet->dialogs[1].window, nullptr);
     EXPECT_EQ(activeChild(), sheet->dialogs[1].window);
+    EXPECT_STREQ(name->value, "Nerissa Pole") << "the name is taken as the focus leaves it";
     EXPECT_EQ(shown("Mettle", 1), "6");
     EXPECT_EQ(shown("Spare", 1), "6");
     typeInto(field("Barge", 1)->window, "Heron's Rest");
@@ -456,6 +465,8 @@ TEST_F(MainRoad, ANewCharacterIsBuiltSavedOpenedAgainPrintedAndCopied)
     menu(IDM_DATA_DIALOG_FIRST);
     EXPECT_EQ(shown("BeadsOwed"), "19");
     EXPECT_EQ(shown("Load"), "6");
+    EXPECT_EQ(shown("StrengthShown"), "4");
+    EXPECT_EQ(shown("MettleShown"), "10");
 
     // Deleting the charm lowers the total; Undo brings it back.
     activate(list("Charms")->window);
@@ -499,6 +510,7 @@ TEST_F(MainRoad, ANewCharacterIsBuiltSavedOpenedAgainPrintedAndCopied)
     EXPECT_EQ(shown("Barge", 1), "Heron's Rest");
     EXPECT_EQ(shown("Strength", 1), "4");
     EXPECT_EQ(shown("Mettle", 1), "10");
+    EXPECT_EQ(shown("Name"), "Nerissa Pole");
     ASSERT_NE(list("Gear")->items, nullptr);
     EXPECT_STREQ(list("Gear")->items->name, "Pole Hook");
     EXPECT_FALSE(changed());

@@ -12,6 +12,7 @@
 #include "items/valuecheck.h"
 #include "lang/symtab.h"
 #include "resources/resource.h"
+#include "support/dialoglayout.h"
 #include "support/dialogseam.h"
 #include "support/windowdriver.h"
 #include "windows/itemdialogs/itemeditdialog.h"
@@ -538,6 +539,43 @@ TEST_F(ItemDialogs, EachEditKindOpensItsTemplateShowingWhatItEdits)
             })
             .press(IDCANCEL);
         EXPECT_EQ(edit(item, c.kind == 6), 1);
+        t.sheet()->lists[0].items = nullptr;   // the next case starts a fresh list
+        adjustItem(t.sheet(), list, item, 0, &item->levelResult, item->totalCost, 1);
+        releaseItemVariables(t.sheet(), item);
+        freeItem(item, 1);
+    }
+}
+
+// Opened at once or with "Options >>", the option part shows whole: its group with the
+// list and buttons inside the dialog, nothing stretched past the bottom.
+TEST_F(ItemDialogs, TheOptionPartShowsWholeOnceOpened)
+{
+    const struct {
+        int kind;
+        const char* templateName;
+        bool pressOptions;
+    } cases[] = {
+        {0, "UnivarDlg", true},        {2, "itemEditOptOnly", false}, {3, "itemEditLevOnly", true},
+        {4, "itemEditCostOnly", true}, {5, "itemEditNoCost", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.templateName);
+        Item* item = boundItem("Reach", "reach", "2");
+        setItemEditDlg(item, c.kind);
+        DialogSeam seam;
+        DialogExpectation& dialog = seam.expect(c.templateName);
+        if (c.pressOptions)
+            dialog.press(IDC_ITEMDLG_OPTIONS);
+        dialog
+            .inspect([&](HWND dlg) {
+                ASSERT_TRUE(shown(dlg, IDC_ITEMDLG_OPTION_GROUP));
+                std::string all;
+                for (const std::string& f : dialogLayoutFaults(dlg))
+                    all += "\n  " + f;
+                EXPECT_EQ(all, "");
+            })
+            .press(IDCANCEL);
+        EXPECT_EQ(edit(item), 1);
         t.sheet()->lists[0].items = nullptr;   // the next case starts a fresh list
         adjustItem(t.sheet(), list, item, 0, &item->levelResult, item->totalCost, 1);
         releaseItemVariables(t.sheet(), item);

@@ -1,10 +1,11 @@
 // Shows an item dialog or an option dialog on an item of a sample character, for looking
 // at them on a screen:
-//   showitemdialog.exe [item|option|full|value|choose] [sheet.chr]
-// item: the item's edit dialog; option: the short option dialog; full: the full option
+//   showitemdialog.exe [item|expand|option|full|value|choose] [sheet.chr]
+// item: the item's edit dialog; expand: the item's edit dialog opened without options,
+// then "Options >>" pressed; option: the short option dialog; full: the full option
 // editor; value: the option value editor; choose: the option chooser. The item is the
 // first of the sheet's Gear list, given the game system's "Heirloom" and "Glass Grade"
-// options. The sheet defaults to the sample character Wren Tallow.
+// options (not for expand). The sheet defaults to the sample character Wren Tallow.
 #include <windows.h>
 
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "model/charsheetfile.h"
 #include "model/gamesysteminfo.h"
 #include "model/itemcopy.h"
+#include "resources/resource.h"
 #include "services/paths.h"
 #include "services/settings.h"
 #include "tests/manual/manualsheet.h"
@@ -40,6 +42,15 @@ void giveOption(Sheet* sheet, Item* item, const char* name)
         return;
     copy->next = item->options;
     item->options = copy;
+}
+
+// Presses "Options >>" of the item dialog in front, as the user would.
+void CALLBACK pressOptions(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    HWND dialog = GetActiveWindow();
+    if (HWND button = GetDlgItem(dialog, IDC_ITEMDLG_OPTIONS))
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_ITEMDLG_OPTIONS, BN_CLICKED), (LPARAM)button);
 }
 
 }   // namespace
@@ -76,13 +87,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
         MessageBoxA(nullptr, "The sheet has no Gear items.", "Nothing to show", MB_OK);
         return 1;
     }
-    giveOption(sheet, item, "Glass Grade");
-    giveOption(sheet, item, "Heirloom");
+    if (what != "expand") {
+        giveOption(sheet, item, "Glass Grade");
+        giveOption(sheet, item, "Heirloom");
+    } else {
+        SetTimer(nullptr, 0, 1000, pressOptions);
+    }
     computeItemModifiers(item);
     computeItemTotalCost(item);
     optionEditTarget = OptionEditTarget{sheet, item};
     OptionEditRecord record;
-    optionToEditRecord(item->options, &record);
+    if (item->options)
+        optionToEditRecord(item->options, &record);
     int cancelled = 0;
     if (what == "option")
         runEditAdjDialog(nullptr, record, false);

@@ -75,18 +75,36 @@ std::string attributesDialog(const char* loc, const char* barge, int strength, i
     return d;
 }
 
-// The Main dialog every sample opens with: the two totals a crew member owes and
-// carries, each named by a label with its number right-aligned in a column after it.
-const std::string kMainDialog =
-    "dialog Main 200 90\n"
-    "loc 430 10\n"
-    "open\n"
-    "text \"Glasswater crew member\" 10 10 180 14 left\n"
-    "text \"Beads owed\" 10 35 60 14 left\n"
-    "formula \"CallingBeads + CharmBeads\" 75 35 30 14 right BeadsOwed\n"
-    "text \"Load\" 10 57 60 14 left\n"
-    "formula \"GearWeight\" 75 57 30 14 right Load\n"
-    "end\n";
+// The Main dialog every sample opens with: the character's name large and bold, its
+// attributes beside the totals it owes and carries, each named by a label with its number
+// right-aligned in a column after it, all in a font a reader takes in at a glance.
+std::string mainDialog(const char* name)
+{
+    std::string d =
+        "dialog Main 320 186\n"
+        "loc 430 10\n"
+        "open\n"
+        "font \"Tahoma\" 10\n"
+        "fontlist 1 font \"Tahoma\" 270 end end\n";
+    d += std::string("begin edittext \"") + name + "\" 10 8 300 28 Name fontindex 1 end\n";
+    d += "text \"Glasswater crew member\" 10 42 300 18 left\n"
+         "groupbox \"Attributes\" 10 66 145 110\n"
+         "text \"Strength\" 22 88 90 18 left\n"
+         "formula \"Strength\" 115 88 30 18 right StrengthShown\n"
+         "text \"Memory\" 22 110 90 18 left\n"
+         "formula \"Memory\" 115 110 30 18 right MemoryShown\n"
+         "text \"Nerve\" 22 132 90 18 left\n"
+         "formula \"Nerve\" 115 132 30 18 right NerveShown\n"
+         "text \"Mettle\" 22 154 90 18 left\n"
+         "formula \"Mettle\" 115 154 30 18 right MettleShown\n"
+         "groupbox \"Totals\" 165 66 145 110\n"
+         "text \"Beads owed\" 177 88 90 18 left\n"
+         "formula \"CallingBeads + CharmBeads\" 270 88 30 18 right BeadsOwed\n"
+         "text \"Load\" 177 110 90 18 left\n"
+         "formula \"GearWeight\" 270 110 30 18 right Load\n"
+         "end\n";
+    return d;
+}
 
 const std::string kTemplateDraft =
     "\"Character Sheet file v. 1\"\n"
@@ -100,7 +118,7 @@ const std::string kTemplateDraft =
     "list Callings catname Callings var CallingBeads 0 loc 10 10 200 120 end\n"
     "list Gear catname Gear var GearWeight 0 costprompt Weight loc 220 10 200 160 end\n"
     "list Charms catname Charms var CharmBeads 0 loc 10 140 200 100 end\n" +
-    kMainDialog + attributesDialog("430 135", "", 2, 2, 2) + "end\n";
+    mainDialog("") + attributesDialog("430 235", "", 2, 2, 2) + "end\n";
 
 const std::string kWrenDraft =
     "\"Character Sheet file v. 1\"\n"
@@ -122,7 +140,7 @@ const std::string kWrenDraft =
     "list Charms catname Charms var CharmBeads 0 loc 10 140 200 100\n"
     "  item \"Eel Tooth\" cat \"Charm\" level \"1\" cost 2\n"
     "end\n" +
-    kMainDialog + attributesDialog("430 135", "Heron's Rest", 3, 1, 2) + "end\n";
+    mainDialog("Wren Tallow") + attributesDialog("430 235", "Heron's Rest", 3, 1, 2) + "end\n";
 
 const std::string kOskarDraft =
     "\"Character Sheet file v. 1\"\n"
@@ -147,7 +165,7 @@ const std::string kOskarDraft =
     "  item \"Heron Feather\" cat \"Charm;Rare\" level \"1\" cost 5\n"
     "  item \"Eel Tooth\" cat \"Charm\" level \"1\" cost 2\n"
     "end\n" +
-    kMainDialog + attributesDialog("430 135", "Heron's Rest", 1, 3, 2) + "end\n";
+    mainDialog("Oskar Reedmarsh") + attributesDialog("430 235", "Heron's Rest", 1, 3, 2) + "end\n";
 
 struct Sample {
     const char* file;
@@ -241,20 +259,23 @@ TEST(SampleSheets, OpenWithTheirDataSheetItemsAndTotals)
         const char* strength;
         const char* spare;   // what the strength carries beyond the gear
         const char* barge;
+        const char* name;
     } cases[] = {
-        {0, {{"Callings", nullptr, 0}, {"Gear", nullptr, 0}, {"Charms", nullptr, 0}}, "0", "2", "6", ""},
+        {0, {{"Callings", nullptr, 0}, {"Gear", nullptr, 0}, {"Charms", nullptr, 0}}, "0", "2", "6", "", ""},
         {1,
          {{"Callings", "Ferrier", 10}, {"Gear", "Pole Hook", 8}, {"Charms", "Eel Tooth", 2}},
          "12",
          "3",
          "1",
-         "Heron's Rest"},
+         "Heron's Rest",
+         "Wren Tallow"},
         {2,
          {{"Callings", "Glassreader", 12}, {"Gear", "Listening Horn", 4}, {"Charms", "Heron Feather", 7}},
          "19",
          "1",
          "-1",
-         "Heron's Rest"},
+         "Heron's Rest",
+         "Oskar Reedmarsh"},
     };
     for (const auto& c : cases) {
         const Sample& s = samples[c.sample];
@@ -287,6 +308,14 @@ TEST(SampleSheets, OpenWithTheirDataSheetItemsAndTotals)
         DlgItem* barge = findDlgItemByName(&sheet->dialogs[1], "Barge");
         ASSERT_NE(barge, nullptr);
         EXPECT_STREQ(barge->value ? barge->value : "", c.barge);
+        // The Main dialog names the character and reads the attributes it shows.
+        EXPECT_STREQ(sheet->dialogs[0].title, "Main");
+        DlgItem* name = findDlgItemByName(&sheet->dialogs[0], "Name");
+        ASSERT_NE(name, nullptr);
+        EXPECT_STREQ(name->value ? name->value : "", c.name);
+        EXPECT_EQ(evaluate(sheet.get(), "StrengthShown"), c.strength);
+        EXPECT_EQ(evaluate(sheet.get(), "MettleShown"), "6");
+        EXPECT_EQ(evaluate(sheet.get(), "Load"), evaluate(sheet.get(), "GearWeight"));
         // The data sheet's defines reached the sheet.
         EXPECT_EQ(evaluate(sheet.get(), "drift(1)"), "5");
     }

@@ -258,4 +258,24 @@ TEST(ResizeLayout, SetMinSizeFreezesAndResizesTheLimits)
     EXPECT_EQ(open.ptMaxTrackSize.y, 260);    // the fixed height stays fixed, at the new minimum
 }
 
+TEST(ResizeLayout, ShowingAPartMovesNothingAndLaterResizesStartFromIt)
+{
+    LayoutWindow w(400, 200);
+    w.addChild(kList, kListRect);
+    w.addChild(kOther, {10, 110, 200, 130});
+    w.startLayout({0x30000 | kList});
+
+    w.layout->resizeKeepingControls(400, 300);
+    EXPECT_EQ(show(w.rectOf(kList)), show(kListRect));
+    EXPECT_EQ(show(w.rectOf(kOther)), "{10,110,200,130}");
+    RECT r;
+    GetWindowRect(w.hwnd, &r);
+    EXPECT_EQ(r.bottom - r.top, 300);
+
+    // The user's next resize stretches by its own change only, not by the part shown.
+    w.resize(420, 310);
+    EXPECT_EQ(show(w.rectOf(kList)), "{10,10,220,110}");
+    EXPECT_EQ(show(w.rectOf(kOther)), "{10,120,200,140}");
+}
+
 }   // namespace

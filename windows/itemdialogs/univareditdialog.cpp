@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -607,9 +608,16 @@ private:
             ShowWindow(getItem(id), expanded ? SW_SHOW : SW_HIDE);
         int height = expanded ? fullHeight_ : collapsedHeight_;
         HWND focus = GetFocus();
-        SetWindowPos(window(), nullptr, 0, 0, fullWidth_, height, SWP_NOMOVE | SWP_NOZORDER);
-        if (layout())
+        if (layout()) {
+            // The option part keeps its template's place: showing it is no resize by the
+            // user, so nothing stretches; a width the user gave the dialog stays.
+            RECT now;
+            GetWindowRect(window(), &now);
             layout()->setMinSize(true, fullWidth_, height);
+            layout()->resizeKeepingControls(std::max<int>(fullWidth_, now.right - now.left), height);
+        } else {
+            SetWindowPos(window(), nullptr, 0, 0, fullWidth_, height, SWP_NOMOVE | SWP_NOZORDER);
+        }
         if (focus)
             SetFocus(focus);
     }
