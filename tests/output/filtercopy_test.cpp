@@ -217,6 +217,24 @@ TEST_F(FilterCopy, HtmlFormatGetsTheTextAndTheHtmlClipboardForm)
     EXPECT_EQ(html.compare(140, 20, "<!--EndFragment-->\r\n"), 0);
 }
 
+// The filter writes Windows-1252: its euro sign, curly quotes and multiply sign reach the
+// clipboard's UTF-8 as those characters, not as Latin-1 control codes.
+TEST(HtmlClipboard, WindowsCharactersBecomeTheirUtf8)
+{
+    const char source[] = "<html><body>\r\n\x80 \x93x\x94 \xd7\r\n</body></html>";
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof source);
+    memcpy(GlobalLock(block), source, sizeof source);
+    GlobalUnlock(block);
+    HGLOBAL html = htmlClipboardData(block);
+    GlobalFree(block);
+    ASSERT_NE(html, nullptr);
+    std::string text(static_cast<const char*>(GlobalLock(html)));
+    GlobalUnlock(html);
+    GlobalFree(html);
+    EXPECT_NE(text.find("<!--StartFragment-->\r\n\xe2\x82\xac \xe2\x80\x9cx\xe2\x80\x9d \xc3\x97"), std::string::npos)
+        << text;
+}
+
 TEST_F(FilterCopy, HtmlWithoutABodyPutsTextOnlyAndSaysWhy)
 {
     DialogSeam seam;

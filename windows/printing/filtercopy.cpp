@@ -1,5 +1,6 @@
 #include "windows/printing/filtercopy.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -140,15 +141,17 @@ HGLOBAL htmlClipboardData(HGLOBAL html)
         showMessage("Memory error creating HTML clipboard format.");
         return nullptr;
     }
+    // The clipboard's HTML is UTF-8; the filter wrote Windows-1252, whose 0x80-0x9F are
+    // letters and signs (the euro, quotes, dashes) and not the Latin-1 controls.
     std::string text;
-    text.reserve(source.size() + source.size() / 8);
-    for (unsigned char c : source) {
-        if (c < 128) {
-            text += (char)c;
-        } else {
-            text += (char)(0xC0 | (c >> 6));
-            text += (char)(0x80 | (c & 0x3F));
-        }
+    int wide = source.empty() ? 0 : MultiByteToWideChar(1252, 0, source.data(), (int)source.size(), nullptr, 0);
+    if (wide > 0) {
+        std::wstring chars((size_t)wide, L'\0');
+        MultiByteToWideChar(1252, 0, source.data(), (int)source.size(), &chars[0], wide);
+        int bytes = WideCharToMultiByte(CP_UTF8, 0, chars.data(), wide, nullptr, 0, nullptr, nullptr);
+        text.resize((size_t)std::max(bytes, 0));
+        if (bytes > 0)
+            WideCharToMultiByte(CP_UTF8, 0, chars.data(), wide, &text[0], bytes, nullptr, nullptr);
     }
     size_t body = findNoCase(text, "<body", 0);
     size_t open = body == std::string::npos ? body : text.find('>', body);
