@@ -252,7 +252,12 @@ int runMessageDlgHelp(HWND owner, const char* text, const char* title, UINT flag
         }
     }
     MessageDlgRequest req{flags, text ? text : "", title ? title : "", helpContext};
-    return (int)runModalDialog(owner, "ShowMessageDlg", showMessageDlgProc, (LPARAM)&req);
+    int answer = (int)runModalDialog(owner, "ShowMessageDlg", showMessageDlgProc, (LPARAM)&req);
+    // Rows painted while the box was up (owner-drawn lists paint with messages held back)
+    // may have come out blank; the documents are painted again now that it is gone.
+    if (appState.mdiClient && IsWindow(appState.mdiClient))
+        RedrawWindow(appState.mdiClient, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    return answer;
 }
 
 INT_PTR CALLBACK showMessageDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)

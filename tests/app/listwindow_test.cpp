@@ -11,6 +11,7 @@
 #include "services/appmessages.h"
 #include "services/appstate.h"
 #include "services/controls.h"
+#include "services/messages.h"
 #include "services/paths.h"
 #include "services/settings.h"
 #include "support/cursorlock.h"
@@ -403,6 +404,20 @@ TEST_F(ListWindow, ANewTotalReplacesTheOldOneInsteadOfDrawingOverIt)
         for (int x = 0; x < client.right; x++)
             differing += repainted.pixel(x, y) != once.pixel(x, y);
     EXPECT_EQ(differing, 0);
+}
+
+// Rows are painted again once a message box closes: one painted while it was up may
+// have come out blank.
+TEST_F(ListWindow, RowsArePaintedAgainOnceAMessageBoxCloses)
+{
+    HWND box = rows(openList(0));
+    UpdateWindow(box);
+    RECT pending;
+    ASSERT_FALSE(GetUpdateRect(box, &pending, FALSE));
+    DialogSeam seam;
+    seam.expectMessage("A note").press(IDOK);
+    showMessage("A note");
+    EXPECT_TRUE(GetUpdateRect(box, &pending, FALSE));
 }
 
 TEST_F(ListWindow, ChoosingAListFormatIsRememberedWhenTheWindowIsMadeAgain)
