@@ -59,20 +59,24 @@ HANDLE createTemporaryFile(const std::string& directory, std::string& path)
     return INVALID_HANDLE_VALUE;
 }
 
-void copyFileTimes(const std::string& source, const std::string& destination)
+// The source's times on the open temporary file: the rename keeps them.
+void copyFileTimes(const std::string& source, HANDLE file)
 {
-    HANDLE from = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (from == INVALID_HANDLE_VALUE)
-        return;
-    FILETIME created, accessed, written;
-    if (GetFileTime(from, &created, &accessed, &written)) {
-        HANDLE to = CreateFileA(destination.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (to != INVALID_HANDLE_VALUE) {
-            SetFileTime(to, &created, &accessed, &written);
-            CloseHandle(to);
-        }
-    }
-    CloseHandle(from);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExA(source.c_str(), GetFileExInfoStandard, &data))
+        SetFileTime(file, &data.ftCreationTime, &data.ftLastAccessTime, &data.ftLastWriteTime);
+}
+
+// Puts the temporary file in the destination's place, also over a read-only file.
+bool replaceFile(const std::string& temporary, const std::string& destination)
+{
+    if (isInstalledFont(destination))
+        RemoveFontResourceA(destination.c_str());
+    if (MoveFileExA(temporary.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(destination.c_str());
+    return MoveFileA(temporary.c_str(), destination.c_str()) != 0;
 }
 
 // The name and extension of the path's last part, as message 53 shows them.
@@ -274,6 +278,8 @@ bool installFile(HWND owner, const std::string& source, const std::string& desti
         s.copiedBytes += read;
     }
     LZClose(from);
+    if (complete)
+        copyFileTimes(source, to);
     CloseHandle(to);
     if (!complete) {
         DeleteFileA(temporary.c_str());
@@ -291,15 +297,10 @@ bool installFile(HWND owner, const std::string& source, const std::string& desti
             return true;
         }
     }
-    SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (isInstalledFont(destination))
-        RemoveFontResourceA(destination.c_str());
-    DeleteFileA(destination.c_str());
-    if (!MoveFileA(temporary.c_str(), destination.c_str())) {
+    if (!replaceFile(temporary, destination)) {
         showStringMessage(owner, MB_OK | MB_ICONHAND, IDS_SETUP_COPY_FAILED, destination.c_str());
         DeleteFileA(temporary.c_str());
         return false;
     }
-    copyFileTimes(source, destination);
     return true;
 }
