@@ -208,6 +208,17 @@ bool checkDestination(HWND owner, const std::string& path, bool spaceTest)
     return true;
 }
 
+int askQuestion(HWND owner, const std::string& section, const std::string& key, UINT messageId, UINT flags)
+{
+    const std::string* text = setupState.info.findValue(section, key);
+    if (!text)
+        return showStringMessage(owner, flags, messageId);
+    std::string shown = *text;
+    for (size_t at = shown.find("\\r\\n"); at != std::string::npos; at = shown.find("\\r\\n", at + 2))
+        shown.replace(at, 4, "\r\n");
+    return MessageBoxA(owner, shown.c_str(), loadSetupString(IDS_SETUP_CAPTION_NOTE).c_str(), flags);
+}
+
 bool pumpMessages(HWND owner)
 {
     MSG message;

@@ -34,6 +34,11 @@ bool makeDirectories(const std::string& path);
 // `owner`.
 bool checkDestination(HWND owner, const std::string& path, bool spaceTest);
 
+// Asks a question of the run: the text of the key in the section when the setup
+// information has it ("\r\n" written in it is a line break; caption "Note"), else
+// string `messageId`. Returns the button.
+int askQuestion(HWND owner, const std::string& section, const std::string& key, UINT messageId, UINT flags);
+
 // Dispatches the waiting messages of the thread. False, leaving the message queued,
 // when a close request waits. A pressed Stop button asks whether to stop (message 27);
 // any answer but Yes withdraws the request.

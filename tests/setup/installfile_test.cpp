@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "resources/setupres.h"
 #include "setup/installfile.h"
 #include "setup/setupstate.h"
 #include "setupsandbox.h"
@@ -285,6 +286,34 @@ TEST(CheckDestination, RefusesWhatIsNoDriveAndAsksAboutSpace)
     PlatformBoxAnswer none;
     EXPECT_TRUE(checkDestination(nullptr, box.folder(), false));
     EXPECT_TRUE(none.seen().empty());
+}
+
+}   // namespace
+
+namespace {
+
+TEST(AskQuestion, TheReleasesOwnTextOrTheStringTable)
+{
+    SetupSandbox box;
+    ASSERT_TRUE(box.loadInf("[main]\r\nOverwriteNewer=Older build.\\r\\nGo on?\r\n"));
+    struct Case {
+        const char* key;
+        UINT id;
+        std::string text;
+    } cases[] = {
+        {"OverwriteNewer", IDS_SETUP_OVERWRITE_NEWER, "Older build.\r\nGo on?"},
+        {"NoApplication", IDS_SETUP_APP_MISSING,
+         "The required application has not been installed in this directory. \r\n\r\nDo you wish to continue with "
+         "this installation?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        PlatformBoxAnswer boxes(IDNO);
+        EXPECT_EQ(askQuestion(nullptr, "main", c.key, c.id, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2), IDNO);
+        ASSERT_EQ(boxes.seen().size(), 1u);
+        EXPECT_EQ(boxes.seen()[0].title, "Note");
+        EXPECT_EQ(boxes.seen()[0].text, c.text);
+    }
 }
 
 }   // namespace
