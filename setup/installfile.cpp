@@ -247,8 +247,12 @@ bool installFile(HWND owner, const std::string& source, const std::string& desti
 {
     SetupState& s = setupState;
     int64_t installed = isVersionedFile(destination) ? getFileVersion(destination) : kNoVersion;
-    OFSTRUCT sourceInfo{};
-    INT from = LZOpenFileA(const_cast<char*>(source.c_str()), &sourceInfo, OF_READ);
+    // Opened by its path as given: the search that LZOpenFile makes costs a good part
+    // of a small file's copy.
+    HFILE file = _lopen(source.c_str(), OF_READ | OF_SHARE_DENY_WRITE);
+    INT from = file == HFILE_ERROR ? -1 : LZInit(file);
+    if (file != HFILE_ERROR && from < 0)
+        _lclose(file);
     if (from < 0) {
         showStringMessage(owner, MB_OK | MB_ICONHAND, IDS_SETUP_OPEN_FAILED, source.c_str());
         return false;

@@ -161,7 +161,17 @@ TEST(InstallFile, ExpandsIntoNewDirectoriesAndReplacesReadOnlyFilesWithTheSource
     EXPECT_EQ(box.read("app\\old.txt"), text);
     EXPECT_TRUE(installFile(nullptr, box.path("release\\data.txt"), box.path("app\\sub\\deeper\\new.txt"), 0));
     EXPECT_EQ(box.read("app\\sub\\deeper\\new.txt"), text);
-    EXPECT_EQ(setupState.copiedBytes, 2.0 * text.size());
+    // "abc" in the platform's compressed form, stored as literals.
+    std::string packed = "SZDD\x88\xF0\x27\x33";
+    packed += 'A';
+    packed += '\0';
+    packed += std::string("\x03\0\0\0", 4);
+    packed += "\xFF";
+    packed += "abc";
+    box.write("release\\packed.tx_", packed);
+    EXPECT_TRUE(installFile(nullptr, box.path("release\\packed.tx_"), box.path("app\\packed.txt"), 0));
+    EXPECT_EQ(box.read("app\\packed.txt"), "abc");
+    EXPECT_EQ(setupState.copiedBytes, 2.0 * text.size() + 3);
     ASSERT_EQ(setupState.createdDirectories.size(), 2u);
     EXPECT_EQ(setupState.createdDirectories[0], box.path("app\\sub\\deeper"));
     EXPECT_TRUE(boxes.seen().empty()) << boxes.describe();
