@@ -51,6 +51,8 @@
 #include "services/picture.h"
 #include "services/random.h"
 #include "services/settings.h"
+#include "setup/fileedits.h"
+#include "setup/installfile.h"
 #include "setup/registration.h"
 #include "setup/setupinfo.h"
 #include "setup/setupstate.h"
@@ -315,6 +317,45 @@ void readSetupInformation(const std::string& path)
         ;
 }
 
+// A file of a release as the install run copies it: expanded into a temporary file
+// beside its destination, which it then replaces.
+void installReleaseFile(const std::string& path)
+{
+    setupBoxHook = SetWindowsHookExA(WH_CBT, answerSetupBox, nullptr, GetCurrentThreadId());
+    resetSetupState();
+    std::string destination = workFolder + "\\installed\\file.dll";
+    installFile(nullptr, path, destination, 0);
+    DeleteFileA(destination.c_str());
+    resetSetupState();
+    UnhookWindowsHookEx(setupBoxHook);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        ;
+}
+
+// A text file of an installation as an [Append:] section edits it.
+void editInstalledTextFile(const std::string& path)
+{
+    setupBoxHook = SetWindowsHookExA(WH_CBT, answerSetupBox, nullptr, GetCurrentThreadId());
+    resetSetupState();
+    std::string edited = workFolder + "\\edited.ini";
+    CopyFileA(path.c_str(), edited.c_str(), FALSE);
+    std::string inf = workFolder + "\\APPEND.INF";
+    if (FILE* f = fopen(inf.c_str(), "wb")) {
+        fputs("[Append:edited.ini]\r\n!device=x\r\n  added=1\r\n[Append:edited.ini]\r\nFILES=30\r\n", f);
+        fclose(f);
+    }
+    setupState.installDirectory = workFolder;
+    if (setupState.info.load(inf))
+        appendToFiles(nullptr);
+    DeleteFileA(edited.c_str());
+    resetSetupState();
+    UnhookWindowsHookEx(setupBoxHook);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        ;
+}
+
 // A converter description as start-up reads it, with a program for it to find, then the
 // Open dialog's filter and the choice of converter for a few names.
 void readConverterDescription(const std::string& path)
@@ -476,6 +517,8 @@ std::vector<Reader> readers()
          "SETUP.INF",
          {"tests/fixtures/setup/more.inf"},
          readSetupInformation},
+        {"releasefile", {"fuzz/seeds/release.tx_"}, "release.tx_", {}, installReleaseFile},
+        {"appendfile", {"fuzz/seeds/config.sys"}, "config.sys", {}, editInstalledTextFile},
         {"converter", {"fuzz/seeds/converter.csx"}, "fuzz.csx", {}, readConverterDescription},
         {"names",
          {"samples/glasswater.names", "tests/fixtures/names/with-includes.names"},

@@ -4,10 +4,12 @@
 #include <objbase.h>
 
 #include "resources/setupres.h"
+#include "setup/commandline.h"
 #include "setup/setupinfo.h"
 #include "setup/setupmessages.h"
 #include "setup/setuppaths.h"
 #include "setup/setupstate.h"
+#include "setup/startup.h"
 
 namespace {
 
@@ -24,20 +26,50 @@ std::string programDirectory()
     return directory;
 }
 
-}   // namespace
-
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+int setupMain(const std::string& commandLine)
 {
-    CoInitialize(nullptr);
     SetupState& s = setupState;
     s.setupDirectory = programDirectory();
-    s.setupInfoPath = makeFilePath(s.setupDirectory, loadSetupString(IDS_SETUP_INF_NAME));
-    // The release is read and checked in full; the install run itself is still to come.
-    if (s.info.load(s.setupInfoPath) && readSetupInfo()) {
-        std::string text = "Installing " + s.appName + " is not available yet.";
-        MessageBoxA(nullptr, text.c_str(), loadSetupString(IDS_SETUP_CAPTION_NOTE).c_str(), MB_OK | MB_ICONINFORMATION);
+    SetupArguments arguments = parseSetupArguments(splitCommandLine(commandLine));
+    if (!arguments.error.empty()) {
+        MessageBoxA(nullptr, arguments.error.c_str(), "Error", MB_OK | MB_ICONEXCLAMATION);
+        return 0;
     }
+    s.runningFromCopy = arguments.runningFromCopy;
+    s.installDirectory = arguments.installDirectory;
+    if (!arguments.setupDirectory.empty())
+        s.setupDirectory = arguments.setupDirectory;
+
+    s.setupInfoPath = makeFilePath(s.setupDirectory, loadSetupString(IDS_SETUP_INF_NAME));
+    if (!s.info.load(s.setupInfoPath))
+        return 0;
+    s.multiDisk = s.info.getInt("disks", "number", 1) > 1;
+    if (s.multiDisk && !s.runningFromCopy) {
+        restartFromTemp(commandLine);
+        return 0;
+    }
+    // The installer reports unreadable disks and missing files itself.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+
+    SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    bool described = readSetupInfo();
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    if (!described)
+        return 0;
+    // The release is read and checked in full; its dialogs are still to come.
+    std::string text = "Installing " + s.appName + " is not available yet.";
+    MessageBoxA(nullptr, text.c_str(), loadSetupString(IDS_SETUP_CAPTION_NOTE).c_str(), MB_OK | MB_ICONINFORMATION);
+    cleanupSetup();
+    return 0;
+}
+
+}   // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
+{
+    CoInitialize(nullptr);
+    int code = setupMain(commandLine ? commandLine : "");
     resetSetupState();
     CoUninitialize();
-    return 1;
+    return code;
 }

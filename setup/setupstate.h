@@ -40,6 +40,12 @@ struct DiskInfo {
     std::string title;   // what the disk's description must carry; empty for a one-disk release
 };
 
+// A font of [Fonts]: its name and the full path of its file.
+struct FontToInstall {
+    std::string name;
+    std::string file;
+};
+
 struct SetupState {
     std::string setupDirectory;     // where SETUP.INF and the release's files are
     std::string installDirectory;   // the destination
@@ -59,6 +65,18 @@ struct SetupState {
     std::vector<FileEntry> files;
     std::vector<FileGroup> groups;
     std::vector<DiskInfo> disks;   // at least one
+
+    // The run's copying.
+    bool stopRequested = false;   // the Stop button was pressed; the copy asks whether to stop
+    double copiedBytes = 0;       // written so far in this run
+    DWORD clusterSize = 4096;     // allocation unit of the destination drive, once read
+    double freeSpace = 0;         // free bytes of the destination drive, once read
+    double requiredSpace = 0;     // what the selected files take
+
+    // Where shortcuts go, as chosen in the Create Shortcuts dialog.
+    bool programsShortcuts = true, desktopShortcuts = false, startMenuShortcuts = false;
+
+    std::vector<FontToInstall> fonts;   // prepared before the copy
 
     // The run's record.
     bool mainSelected = false;                     // the program file is among the selected
