@@ -160,7 +160,9 @@ TEST_F(CharsheetInfo, DataSheetsMovedBetweenTheListsBecomeTheSheetsList)
             ASSERT_GE(row, 0) << "the game system's data sheet is not offered: " << offered;
             SendMessageA(available, LB_SETCURSEL, row, 0);
             SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_CSI_ADD, BN_CLICKED), (LPARAM)GetDlgItem(page, IDC_CSI_ADD));
-            EXPECT_GE(SendDlgItemMessageA(page, IDC_CSI_LOADED, LB_FINDSTRINGEXACT, -1, (LPARAM) "glasswater-binary.cds"), 0);
+            EXPECT_GE(SendDlgItemMessageA(page, IDC_CSI_LOADED, LB_FINDSTRINGEXACT, -1,
+                                          (LPARAM) "glasswater-binary.cds"),
+                      0);
         })
         .press(IDOK);
     // The binary twin defines what the loaded text data sheet defined already.

@@ -117,9 +117,7 @@ bool fileGameSystem(const std::string& path, char (&system)[24])
 
 class BasicPage : public PropertyPage {
 public:
-    explicit BasicPage(Sheet& copy) : PropertyPage("Basic", "EditCharsheetBasic", kCharsheetInfoHelp, 0), copy_(copy)
-    {
-    }
+    explicit BasicPage(Sheet& copy) : PropertyPage("Basic", "EditCharsheetBasic", kCharsheetInfoHelp, 0), copy_(copy) {}
 
     INT_PTR setActive(HWND window) override
     {
