@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model/datafileentry.h"
 #include "model/gamesystem.h"
 #include "model/itemfind.h"
 #include "model/ownedtext.h"
@@ -53,7 +52,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     replaceText(sheet.description, "A river-barge crew member of the Drowned Delta");
     replaceText(sheet.copyright, "Brightmoor crews");
     replaceText(sheet.totalCostFormula, "Cost * Level");
-    sheet.dataFiles = newDataFileEntry("glasswater.cds");
+    // No data sheet listed: this game system has no search path here, so leaving the
+    // first page would ask about a data sheet it cannot find.
     if (startPage)
         SetTimer(nullptr, 0, 1500, switchPage);
     editCharsheetInfo(nullptr, &sheet);
