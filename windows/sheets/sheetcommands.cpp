@@ -15,6 +15,7 @@
 #include "services/appstate.h"
 #include "services/messages.h"
 #include "windows/conversion/sheetconversion.h"
+#include "windows/editors/charsheetinfo.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/helpdispatch.h"
 #include "windows/gamesystems/gameprefsdialog.h"
@@ -156,6 +157,7 @@ void gameSystemPreferencesCommand(HWND window, Sheet* sheet)
     editGameSystemPreferences(window, sheet, sheet->gameSystem, sheet->help);
 }
 void associatedFilesCommand(HWND window, Sheet* sheet) { editAssociatedFiles(window, sheet); }
+void charsheetInfoCommand(HWND window, Sheet* sheet) { editCharsheetInfo(window, sheet); }
 void setFiltersCommand(HWND window, Sheet* sheet) { chooseFilters(window, sheet); }
 void filterCopyCommand(HWND window, Sheet* sheet) { copyThroughFilter(window, sheet, nullptr); }
 void printFilterCommand(HWND window, Sheet* sheet) { printCharsheet(window, sheet, IDM_PRINT_FILTER); }
@@ -199,6 +201,7 @@ const SheetCommand kSheetCommands[] = {
     {IDM_GENERATE_CHARACTER, generateCommand},
     {IDM_GAME_SYSTEM_PREFERENCES, gameSystemPreferencesCommand},
     {IDM_ASSOCIATED_FILES, associatedFilesCommand},
+    {IDM_CHARSHEET_INFO, charsheetInfoCommand},
     {IDM_SET_FILTERS, setFiltersCommand},
     {IDM_FILTER_COPY, filterCopyCommand},
     {IDM_PRINT_FILTER, printFilterCommand},
@@ -225,7 +228,6 @@ const UnavailableCommand kSheetUnavailable[] = {
     {IDM_DETAILS, "Details"},
     {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
     {IDM_FILTER_SHEETS, "Filter Character Sheets"},
-    {IDM_CHARSHEET_INFO, "Character Sheet Info"},
     {IDM_DEFINES, "Defines"},
     {IDM_DATA_MENU, "Data Menu"},
     {IDM_SELECT_FROM_MASTER, "Select from Master List"},
