@@ -74,8 +74,8 @@ TEST_F(ItemProperties, OkWithoutAChangeLeavesTheListAndTheSheetAsTheyWere)
     EXPECT_EQ(seam.pending(), 0u);
     EXPECT_EQ(findNamed(sheet->lists[kSkills].items, "Boating"), boating);
     EXPECT_FALSE(modified());
-    EXPECT_EQ(rowNames(rows(skills)),
-              (Names{"Archery", "Boating", "Crafts", "Carving", "Glasswork", "Weaving", "The Bargaining", "Bartering"}));
+    EXPECT_EQ(rowNames(rows(skills)), (Names{"Archery", "Boating", "Crafts", "Carving", "Glasswork", "Weaving",
+                                             "The Bargaining", "Bartering"}));
 }
 
 TEST_F(ItemProperties, OkReplacesTheItemInItsPlaceWithTheEditedFields)

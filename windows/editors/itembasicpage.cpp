@@ -163,7 +163,7 @@ INT_PTR ItemBasicPage::killActive(HWND window)
 
     struct TextField {
         int id;
-        char* Item::* text;
+        char* Item::*text;
     };
     const TextField texts[] = {
         {IDC_ITEMPROP_NAME, &Item::name},         {IDC_ITEMPROP_LEVEL, &Item::level},

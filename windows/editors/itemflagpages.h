@@ -15,8 +15,8 @@ struct ItemFlagBox {
 
 class ItemFlagBoxPage : public PropertyPage {
 public:
-    ItemFlagBoxPage(Item* item, const char* title, const char* templateName, int helpContext,
-                    const ItemFlagBox* boxes, int count);
+    ItemFlagBoxPage(Item* item, const char* title, const char* templateName, int helpContext, const ItemFlagBox* boxes,
+                    int count);
 
     INT_PTR setActive(HWND window) override;
     // The flags are always stored and the page may always be left.

@@ -11,16 +11,13 @@ constexpr int kAutomationHelp = 241;
 
 struct TextField {
     int id;
-    char* Item::* text;
+    char* Item::*text;
 };
 
 const TextField kExpressionFields[] = {
-    {IDC_ITEMPROP_FORMULA, &Item::formula},
-    {IDC_ITEMPROP_CHECKEXP, &Item::checkExp},
-    {IDC_ITEMPROP_CHECKMSG, &Item::checkMsg},
-    {IDC_ITEMPROP_DEFAULT, &Item::defaultValue},
-    {IDC_ITEMPROP_DEFFORMULA, &Item::defFormula},
-    {IDC_ITEMPROP_TOTALCOSTFORMULA, &Item::totalCostFormula},
+    {IDC_ITEMPROP_FORMULA, &Item::formula},       {IDC_ITEMPROP_CHECKEXP, &Item::checkExp},
+    {IDC_ITEMPROP_CHECKMSG, &Item::checkMsg},     {IDC_ITEMPROP_DEFAULT, &Item::defaultValue},
+    {IDC_ITEMPROP_DEFFORMULA, &Item::defFormula}, {IDC_ITEMPROP_TOTALCOSTFORMULA, &Item::totalCostFormula},
     {IDC_ITEMPROP_DISPEXP, &Item::dispExp},
 };
 
