@@ -33,7 +33,8 @@ const UINT kEditorKeys[] = {1088, 1089, 1090, 1097};
 
 // The menus and accelerator tables of the module, by what offers them. The context menus
 // of dialogs and fields (options, select item, pictures) carry control ids their own
-// procedures answer; PRTACCEL belongs to the print-template windows.
+// procedures answer; PRTACCEL belongs to the print-template windows. The script
+// debugger's menu and keys are answered by the debugger window alone.
 const char* const kWindowMenus[] = {"KTX", "KTXChar", "ToolsContext", "ListTools"};
 const char* const kDialogMenus[] = {"OptListTools", "SelectionContext", "PicturePopup", "DebugMenu"};
 const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL"};
@@ -436,7 +437,6 @@ const DeadCommand kDeadCommands[] = {
     {State::DialogWindow, Way::Sent, IDM_MODIFY_DIALOG_FIELDS, 0, 0, "Dialog Item Properties"},
     {State::DialogWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
     {State::DialogWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
-    {State::ListWindow, Way::Key, IDM_EDIT_PROPERTIES, VK_RETURN, FALT, "Edit Properties"},
     {State::ListWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
     {State::ListWindow, Way::Button, IDM_PRINT_PREVIEW_TEMPLATE, 0, 0, "Print Preview Through Template"},
     {State::NotesWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},

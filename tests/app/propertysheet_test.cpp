@@ -398,26 +398,34 @@ TEST_F(SinglePageTest, CancelEndsWithIdCancel)
     EXPECT_EQ(dialog.doModal(), IDCANCEL);
 }
 
-TEST_F(SinglePageTest, ARefusingPageKeepsTheDialogOpenOnOkAndOnCancel)
+TEST_F(SinglePageTest, ARefusingPageKeepsTheDialogOpenOnOkButCancelEndsItUnasked)
 {
     NumberPage page(hero);
-    SinglePageDialog dialog(nullptr, &page);
-    DialogSeam seam;
-    seam.expect("TestPageTwo")
-        // Shown now, so that ending it (which hides it) can be seen.
-        .inspect([](HWND dlg) { ShowWindow(dlg, SW_SHOWNORMAL); })
-        .setText(IDC_TESTPAGE_NUMBER, "-1")
-        .press(IDOK)
-        .inspect([](HWND dlg) { EXPECT_TRUE(IsWindowVisible(dlg)) << "OK ended it on bad input"; })
-        .press(IDCANCEL)
-        .inspect([](HWND dlg) { EXPECT_TRUE(IsWindowVisible(dlg)) << "Cancel ended it on bad input"; })
-        .setText(IDC_TESTPAGE_NUMBER, "12")
-        .press(IDOK);
-    seam.expectMessage("Enter a number").press(IDOK);
-    seam.expectMessage("Enter a number").press(IDOK);
-
-    EXPECT_EQ(dialog.doModal(), IDOK);
-    EXPECT_EQ(hero.number, 12);
+    {
+        SinglePageDialog dialog(nullptr, &page);
+        DialogSeam seam;
+        seam.expect("TestPageTwo")
+            // Shown now, so that ending it (which hides it) can be seen.
+            .inspect([](HWND dlg) { ShowWindow(dlg, SW_SHOWNORMAL); })
+            .setText(IDC_TESTPAGE_NUMBER, "-1")
+            .press(IDOK)
+            .inspect([](HWND dlg) { EXPECT_TRUE(IsWindowVisible(dlg)) << "OK ended it on bad input"; })
+            .setText(IDC_TESTPAGE_NUMBER, "12")
+            .press(IDOK);
+        seam.expectMessage("Enter a number").press(IDOK);
+        EXPECT_EQ(dialog.doModal(), IDOK);
+        EXPECT_EQ(seam.pending(), 0u);
+        EXPECT_EQ(hero.number, 12);
+    }
+    {
+        // The user who gives up is let go: nothing is checked or stored.
+        SinglePageDialog dialog(nullptr, &page);
+        DialogSeam seam;
+        seam.expect("TestPageTwo").setText(IDC_TESTPAGE_NUMBER, "-1").press(IDCANCEL);
+        EXPECT_EQ(dialog.doModal(), IDCANCEL);
+        EXPECT_TRUE(seam.messages().empty());
+        EXPECT_EQ(hero.number, 12);
+    }
 }
 
 TEST_F(SinglePageTest, HelpGoesToThePage)

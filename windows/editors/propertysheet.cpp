@@ -173,8 +173,8 @@ INT_PTR SinglePageDialog::onCommand(int id, WPARAM wParam, LPARAM lParam)
         return FALSE;
     HWND dlg = window();
     switch (id) {
+    case IDCANCEL: endDialog(IDCANCEL); return TRUE;
     case IDOK:
-    case IDCANCEL:
         SetWindowLongPtrA(dlg, DWLP_MSGRESULT, 0);
         page_->killActive(dlg);
         if (GetWindowLongPtrA(dlg, DWLP_MSGRESULT) == 0)

@@ -99,8 +99,9 @@ private:
 };
 
 // One page shown alone as a modal dialog on the page's template, with a row of OK,
-// Cancel and "&Help" buttons added under it. OK and Cancel end the dialog only when the
-// page's killActive lets it go. Run it with doModal and read the target only after IDOK.
+// Cancel and "&Help" buttons added under it. OK ends the dialog only when the page's
+// killActive lets it go; Cancel ends it without asking the page. Run it with doModal and read the target only after
+// IDOK.
 class SinglePageDialog : public BaseDialog {
 public:
     // The page is not owned.

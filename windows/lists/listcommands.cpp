@@ -25,6 +25,7 @@
 #include "services/help.h"
 #include "services/messages.h"
 #include "services/numformat.h"
+#include "windows/editors/itempropertysheet.h"
 #include "windows/itemdialogs/itemeditdialog.h"
 #include "windows/itemdialogs/itemnotesdialog.h"
 #include "windows/itemdialogs/prereqdialog.h"
@@ -526,6 +527,7 @@ bool listCommandEnabled(UINT id, Sheet* sheet, SheetList* list, HWND listBox)
     case IDM_ADD_ONE:
     case IDM_SUBTRACT_ONE: return item && (item->kind != ITEM_SUBLIST || (item->flags1 & ITEM_SETLISTCOST));
     case IDM_ITEM_NOTES:
+    case IDM_EDIT_PROPERTIES:
     case IDM_MOVE_UP:
     case IDM_MOVE_DOWN:
     case IDM_ITEM_INFO: return item != nullptr;
@@ -578,6 +580,13 @@ void listItemNotes(HWND window, Sheet*, SheetList*, HWND listBox)
     int row;
     if (Item* item = currentItem(listBox, &row))
         editItemNotes(window, item);
+}
+
+void listEditProperties(HWND window, Sheet* sheet, SheetList* list, HWND listBox)
+{
+    int row;
+    if (currentItem(listBox, &row))
+        editItemProperties(window, sheet, list, listBox, row);
 }
 
 void moveItem(Sheet* sheet, SheetList* list, HWND listBox, int direction)
@@ -641,6 +650,7 @@ const ListCommand kListCommands[] = {
     {IDM_ADD_ONE, listAddOne},
     {IDM_SUBTRACT_ONE, listSubtractOne},
     {IDM_ITEM_NOTES, listItemNotes},
+    {IDM_EDIT_PROPERTIES, listEditProperties},
     {IDM_MOVE_UP, listMoveUp},
     {IDM_MOVE_DOWN, listMoveDown},
     {IDM_ITEM_INFO, listItemInfo},

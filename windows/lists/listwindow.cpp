@@ -249,9 +249,8 @@ const Command kListWindowCommands[] = {
 };
 
 // What a list window offers that is not built yet, beside what every sheet window offers.
-const UnavailableCommand kListWindowUnavailable[] = {
-    {IDM_EDIT_PROPERTIES, "Edit Properties"},
-};
+// Empty while every command a list window adds is built.
+const std::span<const UnavailableCommand> kListWindowUnavailable;
 
 LRESULT commandMessage(HWND window, Sheet* sheet, SheetList* list, WPARAM wParam, LPARAM lParam)
 {
