@@ -34,9 +34,9 @@ const UINT kEditorKeys[] = {1088, 1089, 1090, 1097};
 // of dialogs and fields (options, select item, pictures) carry control ids their own
 // procedures answer; PRTACCEL belongs to the print-template windows.
 const char* const kWindowMenus[] = {"KTX", "KTXChar", "ToolsContext", "ListTools"};
-const char* const kDialogMenus[] = {"OptListTools", "SelectionContext", "PicturePopup"};
+const char* const kDialogMenus[] = {"OptListTools", "SelectionContext", "PicturePopup", "DEBUGMENU"};
 const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL"};
-const char* const kEditorKeyTables[] = {"PRTACCEL"};
+const char* const kEditorKeyTables[] = {"PRTACCEL", "DEBUGACCEL"};
 
 // Who answers a command in one state: the frame, and the active window's tables in the
 // order its procedure tries them.
