@@ -152,9 +152,10 @@ int main()
     double plain = best([&] { return plainScan(sheet, "northern", &plainFound); });
     double ignoring = best([&] { return changeAll(sheet, "NORTHERN", "NORTHERN", false, &folded); });
     double regex = best([&] { return changeAll(sheet, "[Nn]orthern", "\\0", true, &regexChanges); });
-    printf("plain scan %.2f ms (%d fields match); Change All ignoring case %.2f ms (%d changes), with a regular "
-           "expression %.2f ms (%d changes)\n",
-           plain * 1000, plainFound, ignoring * 1000, folded, regex * 1000, regexChanges);
+    printf(
+        "plain scan %.2f ms (%d fields match); Change All ignoring case %.2f ms (%d changes), with a regular "
+        "expression %.2f ms (%d changes)\n",
+        plain * 1000, plainFound, ignoring * 1000, folded, regex * 1000, regexChanges);
     printf("search-change: %.2f x plain scan\n", std::max(ignoring, regex) / plain);
     freeSheet(sheet);
     return 0;

@@ -125,8 +125,8 @@ TEST_F(SearchChange, AllFieldsGoOnAfterTheMatchedFieldThroughEveryOption)
     s.findText = "bow";
     SearchPosition p = at("Archery");
     using Seen = std::vector<std::string>;
-    EXPECT_EQ(matches(p, s), (Seen{"Archery:3", "Archery:12", "Archery:19:Longbow", "Archery:21:Longbow",
-                                   "Archery:19:Shortbow"}));
+    EXPECT_EQ(matches(p, s),
+              (Seen{"Archery:3", "Archery:12", "Archery:19:Longbow", "Archery:21:Longbow", "Archery:19:Shortbow"}));
     // Coming back to the stop item ended it; the next search goes round once more.
     EXPECT_EQ(matches(p, s).size(), 5u);
 
@@ -168,9 +168,9 @@ TEST_F(SearchChange, ChangesRunByActionAndTarget)
         UINT target;
         const char* findText;
         const char* newValue;
-        int field;          // the field whose text is checked
+        int field;   // the field whose text is checked
         const char* before;
-        const char* after;  // nullptr: absent
+        const char* after;   // nullptr: absent
     };
     const std::vector<Case> cases = {
         {"replace every match", IDC_SEARCH_REPLACE, IDS_SEARCH_SAME_FIELD, "a", "o", SF_NOTES, "banana", "bonono"},
@@ -369,8 +369,7 @@ TEST_F(SearchChange, ChangeAllSetsEveryItemsNotesAndCountsThem)
     seam.expectMessage("7 change(s) made.").press(IDOK);
     command(skills, IDM_SEARCH);
     EXPECT_EQ(seam.pending(), 0u);
-    for (const char* name :
-         {"Archery", "Boating", "Carving", "Blowing", "Grinding", "Weaving", "The Bargaining"})
+    for (const char* name : {"Archery", "Boating", "Carving", "Blowing", "Grinding", "Weaving", "The Bargaining"})
         EXPECT_STREQ(named(name)->notes, "checked") << name;
     EXPECT_EQ(named("Crafts")->notes, nullptr);
     EXPECT_TRUE(modified());

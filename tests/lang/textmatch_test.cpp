@@ -22,19 +22,11 @@ struct MatchCase {
 TEST(MatchText, FindsTheFirstMatch)
 {
     const std::vector<MatchCase> cases = {
-        {"AB", "xaby", true, false, 1, 2},
-        {"AB", "xaby", false, false, -1, 0},
-        {"ab", "xaby", false, false, 1, 2},
-        {"b", "abcb", false, false, 1, 1},
-        {"abc", "ab", false, false, -1, 0},
-        {"", "", false, false, 0, 0},
-        {"", "x", false, false, -1, 0},
-        {"", "x", true, false, -1, 0},
-        {"Z", "\xC4z", true, false, 1, 1},
+        {"AB", "xaby", true, false, 1, 2},    {"AB", "xaby", false, false, -1, 0}, {"ab", "xaby", false, false, 1, 2},
+        {"b", "abcb", false, false, 1, 1},    {"abc", "ab", false, false, -1, 0},  {"", "", false, false, 0, 0},
+        {"", "x", false, false, -1, 0},       {"", "x", true, false, -1, 0},       {"Z", "\xC4z", true, false, 1, 1},
         {"\xE4", "x\xC4", true, false, 1, 1},   // a-umlaut folds like a letter
-        {"b+", "abbbc", false, true, 1, 3},
-        {"^b", "ab", false, true, -1, 0},
-        {"x*", "abc", false, true, 0, 0},
+        {"b+", "abbbc", false, true, 1, 3},   {"^b", "ab", false, true, -1, 0},    {"x*", "abc", false, true, 0, 0},
     };
     for (const MatchCase& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " in " + c.text);
@@ -83,20 +75,13 @@ struct ReplaceCase {
 TEST(ReplaceText, ReplacesEveryMatch)
 {
     const std::vector<ReplaceCase> cases = {
-        {"ab", "a(b)", "\\1\\1", false, true, "bb", 1},
-        {"xaby", "ab", "[\\0]", false, true, "x[ab]y", 1},
-        {"ab", "a", "\\x", false, true, "xb", 1},
-        {"ab", "a", "q\\", false, true, "qb", 1},
-        {"ab", "a(z)?", "<\\1>", false, true, "<1>b", 1},
-        {"abc", "x*", "Q", false, true, "abc", 0},
-        {"a1b22c", "[0-9]+", "#", false, true, "a#b#c", 2},
-        {"xABy AB", "ab", "-", true, false, "x-y -", 2},
-        {"xABy", "ab", "-", false, false, "xABy", 0},
-        {"aaa", "a", "aa", false, false, "aaaaaa", 3},
-        {"a\\1", "a", "\\0", false, false, "\\0\\1", 1},
-        {"", "", "new", false, false, "new", 1},
-        {"old", "", "new", false, false, "old", 0},
-        {"", "", "new", true, false, "new", 1},
+        {"ab", "a(b)", "\\1\\1", false, true, "bb", 1},     {"xaby", "ab", "[\\0]", false, true, "x[ab]y", 1},
+        {"ab", "a", "\\x", false, true, "xb", 1},           {"ab", "a", "q\\", false, true, "qb", 1},
+        {"ab", "a(z)?", "<\\1>", false, true, "<1>b", 1},   {"abc", "x*", "Q", false, true, "abc", 0},
+        {"a1b22c", "[0-9]+", "#", false, true, "a#b#c", 2}, {"xABy AB", "ab", "-", true, false, "x-y -", 2},
+        {"xABy", "ab", "-", false, false, "xABy", 0},       {"aaa", "a", "aa", false, false, "aaaaaa", 3},
+        {"a\\1", "a", "\\0", false, false, "\\0\\1", 1},    {"", "", "new", false, false, "new", 1},
+        {"old", "", "new", false, false, "old", 0},         {"", "", "new", true, false, "new", 1},
     };
     for (const ReplaceCase& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " in " + c.text + " by " + c.replacement);

@@ -324,7 +324,8 @@ bool applyTextChange(SearchPosition& position, const SearchSettings& settings, i
     OptionLeaf* option = isOptionField(target) ? position.option : nullptr;
     std::string text;
     bool absent = false;
-    if (!searchFieldText(item, option, target, text, &absent) || (target != SF_COST && !fieldAddress(item, option, target))) {
+    if (!searchFieldText(item, option, target, text, &absent) ||
+        (target != SF_COST && !fieldAddress(item, option, target))) {
         showMessage("Unable to obtain address for field %d", (int)kFields[target].labelId);
         return false;
     }

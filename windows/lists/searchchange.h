@@ -49,9 +49,9 @@ struct SearchSettings {
     bool ignoreCase = true;
     bool currentListOnly = false;
     bool regularExpression = false;
-    int action;              // IDC_SEARCH_REPLACE, _SET, _ADD or _DELETE
-    int targetRow = 0;       // row of the target combo box
-    UINT targetId;           // IDS_SEARCH_SAME_FIELD, a field label, or IDS_SEARCH_OPTION
+    int action;          // IDC_SEARCH_REPLACE, _SET, _ADD or _DELETE
+    int targetRow = 0;   // row of the target combo box
+    UINT targetId;       // IDS_SEARCH_SAME_FIELD, a field label, or IDS_SEARCH_OPTION
     std::string newValue;
     OptionLeaf* chosenOption = nullptr;   // owned copy, or null
     SearchSettings();
@@ -69,9 +69,9 @@ struct SearchPosition {
     HWND listBox = nullptr;
     Sheet* sheet = nullptr;
     SheetList* list = nullptr;
-    Item* current = nullptr;   // the item being tested, null before a search
-    Item* stop = nullptr;      // coming back to it ends the search
-    int field = -1;            // the field of the last match, -1 after none
+    Item* current = nullptr;              // the item being tested, null before a search
+    Item* stop = nullptr;                 // coming back to it ends the search
+    int field = -1;                       // the field of the last match, -1 after none
     OptionLeaf* option = nullptr;         // the option of the last match in an option field
     int cursor = 0;                       // the next field of the current item to test
     OptionLeaf* optionCursor = nullptr;   // the option whose fields are tested next
