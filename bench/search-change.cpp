@@ -150,8 +150,8 @@ int main()
     Sheet* sheet = makeSheet();
     int plainFound = 0, folded = 0, regexChanges = 0;
     double plain = best([&] { return plainScan(sheet, "northern", &plainFound); });
-    double ignoring = best([&] { return changeAll(sheet, "NORTHERN", "NORTHERN", false, &folded); });
-    double regex = best([&] { return changeAll(sheet, "[Nn]orthern", "\\0", true, &regexChanges); });
+    double ignoring = best([&] { return changeAll(sheet, "NORTHERN", "northern", false, &folded); });
+    double regex = best([&] { return changeAll(sheet, "nor(th)ern", "nor\\1ern", true, &regexChanges); });
     printf(
         "plain scan %.2f ms (%d fields match); Change All ignoring case %.2f ms (%d changes), with a regular "
         "expression %.2f ms (%d changes)\n",

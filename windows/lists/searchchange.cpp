@@ -6,6 +6,7 @@
 #include "items/itemvalue.h"
 #include "lang/exprapi.h"
 #include "lang/exprerror.h"
+#include "lang/regex.h"
 #include "lang/textmatch.h"
 #include "model/itemcopy.h"
 #include "resources/resource.h"
@@ -79,6 +80,18 @@ char** fieldAddress(Item* item, OptionLeaf* option, int field)
     }
 }
 
+struct SearchRegex {
+    bool tried = false;
+    std::string pattern;
+    Regex regex;
+};
+
+SearchRegex& searchRegex()
+{
+    static SearchRegex cache;
+    return cache;
+}
+
 bool matchField(const Item* item, const OptionLeaf* option, int field, const SearchSettings& settings)
 {
     if (settings.matchAnything)
@@ -90,8 +103,21 @@ bool matchField(const Item* item, const OptionLeaf* option, int field, const Sea
     if (absent)
         return settings.findText.empty();
     int position = 0, length = 0;
+    Regex* compiled = nullptr;
+    if (settings.regularExpression) {
+        // One compile per search: a pattern that does not compile is reported once.
+        SearchRegex& cache = searchRegex();
+        if (!cache.tried || cache.pattern != settings.findText) {
+            cache.tried = true;
+            cache.pattern = settings.findText;
+            cache.regex.compile(settings.findText.c_str());
+        }
+        if (!cache.regex.valid())
+            return false;
+        compiled = &cache.regex;
+    }
     return matchText(settings.findText.c_str(), text.c_str(), &position, &length, settings.ignoreCase,
-                     settings.regularExpression, nullptr, nullptr);
+                     settings.regularExpression, compiled, nullptr);
 }
 
 void startItem(SearchPosition& position, Item* item)
@@ -442,6 +468,7 @@ Item* nextSearchItem(SheetList* list, Item* item, bool currentLevelOnly)
 
 void beginSearch(SearchPosition& position, Item* start)
 {
+    searchRegex().tried = false;
     startItem(position, start);
     position.stop = start;
     position.field = -1;
