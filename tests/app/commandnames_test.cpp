@@ -97,6 +97,13 @@ TEST(CommandNames, OnlyAReadableHandleWithTheMagicIsTakenFromAParameter)
     ASSERT_NE(edge.base, nullptr);
     DWORD* lastWord = reinterpret_cast<DWORD*>(edge.end() - sizeof(DWORD));
     *lastWord = StringListHandle::kMagic;   // the magic, but not the list after it
+    // The magic and a list pointer, as a sender in another program can lay them out.
+    DWORD forged[2] = {StringListHandle::kMagic, reinterpret_cast<DWORD>(&strings)};
+    LPARAM gone = 0;
+    {
+        StringListHandle ended(&strings);
+        gone = reinterpret_cast<LPARAM>(&ended);
+    }
     const struct {
         const char* what;
         LPARAM param;
@@ -108,6 +115,8 @@ TEST(CommandNames, OnlyAReadableHandleWithTheMagicIsTakenFromAParameter)
         {"unreadable page", reinterpret_cast<LPARAM>(edge.end())},
         {"record across a page end", reinterpret_cast<LPARAM>(lastWord)},
         {"top of the address space", static_cast<LPARAM>(-2)},
+        {"a forged handle", reinterpret_cast<LPARAM>(forged)},
+        {"a handle that is gone", gone},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);

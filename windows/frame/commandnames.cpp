@@ -1,6 +1,8 @@
 #include "windows/frame/commandnames.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "resources/resource.h"
 #include "services/appstate.h"
@@ -87,28 +89,12 @@ constexpr CommandName kCommandNames[] = {
     {"WindowPackWindows", IDM_PACK_WINDOWS},
 };
 
-constexpr DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
-                            PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-
-// Whether every byte of the block may be read: a parameter that is some other value (an
-// atom, a window handle) must be refused, not followed into memory that is not there.
-bool readable(const void* block, size_t size)
+// The handles this program has made and not yet destroyed. A command's lParam may be
+// anything another program sends the frame, so only these addresses are followed.
+std::vector<const StringListHandle*>& liveHandles()
 {
-    uintptr_t at = reinterpret_cast<uintptr_t>(block);
-    if (at == 0 || at > UINTPTR_MAX - size)
-        return false;
-    uintptr_t end = at + size;
-    while (at < end) {
-        MEMORY_BASIC_INFORMATION info = {};
-        if (!VirtualQuery(reinterpret_cast<const void*>(at), &info, sizeof info) || info.State != MEM_COMMIT ||
-            (info.Protect & (PAGE_GUARD | PAGE_NOACCESS)) || !(info.Protect & kReadable))
-            return false;
-        uintptr_t regionEnd = reinterpret_cast<uintptr_t>(info.BaseAddress) + info.RegionSize;
-        if (regionEnd <= at)
-            return false;
-        at = regionEnd;
-    }
-    return true;
+    static std::vector<const StringListHandle*> handles;
+    return handles;
 }
 
 }   // namespace
@@ -123,13 +109,26 @@ int findCommandByName(const char* name)
     return -1;
 }
 
+StringListHandle::StringListHandle(const std::vector<std::string>* list) : strings(list)
+{
+    liveHandles().push_back(this);
+}
+
+StringListHandle::~StringListHandle()
+{
+    std::vector<const StringListHandle*>& handles = liveHandles();
+    handles.erase(std::remove(handles.begin(), handles.end(), this), handles.end());
+}
+
 const StringListHandle* StringListHandle::fromParam(LPARAM param)
 {
-    const auto* handle = reinterpret_cast<const StringListHandle*>(param);
-    // The whole record, not only the magic: the list pointer after it is read next.
-    if (!readable(handle, sizeof *handle) || handle->magic != kMagic)
+    if (param == 0)
         return nullptr;
-    return handle;
+    const std::vector<const StringListHandle*>& handles = liveHandles();
+    auto found = std::find(handles.begin(), handles.end(), reinterpret_cast<const StringListHandle*>(param));
+    if (found == handles.end() || (*found)->magic != kMagic)
+        return nullptr;
+    return *found;
 }
 
 const char* StringListHandle::getString(size_t n) const

@@ -20,11 +20,14 @@ struct StringListHandle {
     DWORD magic = kMagic;                                // first, so a receiver can test it
     const std::vector<std::string>* strings = nullptr;   // the arguments; null: none
 
-    explicit StringListHandle(const std::vector<std::string>* list) : strings(list) {}
+    explicit StringListHandle(const std::vector<std::string>* list);
+    ~StringListHandle();
+    StringListHandle(const StringListHandle&) = delete;
+    StringListHandle& operator=(const StringListHandle&) = delete;
 
-    // The handle in a message parameter, or null when the parameter is null, points at
-    // memory that cannot be read, or does not begin with the magic (a control window's
-    // handle, an atom, a plain menu command's 0).
+    // The handle in a message parameter: only a handle this program made and still holds
+    // (not a plain menu command's 0, a control window's handle, an atom, or a block
+    // another program made to look like a handle); null for anything else.
     static const StringListHandle* fromParam(LPARAM param);
     // The n-th argument, or null when n is past the end or the handle holds no list.
     const char* getString(size_t n) const;

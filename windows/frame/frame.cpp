@@ -36,6 +36,7 @@
 #include "windows/gamesystems/gamesystemchooser.h"
 #include "windows/gamesystems/loaddatasheetdialog.h"
 #include "windows/lists/itemclipboard.h"
+#include "windows/lists/searchchange.h"
 #include "windows/names/namefinder.h"
 #include "windows/sheets/sheetrequests.h"
 #include "windows/sheets/spin.h"
@@ -482,6 +483,7 @@ LRESULT CALLBACK frameWndProc(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam
         // The debugger shows the game systems' scripts freed below.
         closeDebugger();
         freeClipboardData();
+        freeSearchOption();
         destroyFrame(frame);
         return 0;
     case kMsgCloseDebugger: closeDebugger(); return 0;

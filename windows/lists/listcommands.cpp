@@ -33,6 +33,7 @@
 #include "windows/lists/listdragdrop.h"
 #include "windows/lists/listsummarydialog.h"
 #include "windows/lists/listwindow.h"
+#include "windows/lists/searchchange.h"
 #include "windows/lists/selecteditems.h"
 #include "windows/lists/sortdialog.h"
 #include "windows/rules/selectionrulesdialog.h"
@@ -522,6 +523,8 @@ bool listCommandEnabled(UINT id, Sheet* sheet, SheetList* list, HWND listBox)
     case IDM_CLEAR:
     case IDM_DELETE_ITEM:
     case IDM_SELECT_ALL:
+    case IDM_SEARCH:
+    case IDM_SEARCH_AGAIN:
     case IDM_SORT: return list->items != nullptr;
     case IDM_PASTE: return itemClipboardAvailable();
     case IDM_ADD_ONE:
@@ -633,6 +636,14 @@ void listOpenCloseSublist(HWND, Sheet*, SheetList*, HWND listBox)
 }
 void listSummary(HWND window, Sheet*, SheetList* list, HWND) { showListSummary(window, list); }
 void listBeginDrag(HWND window, Sheet* sheet, SheetList* list, HWND) { beginItemDrag(sheet, list, window); }
+void listSearch(HWND window, Sheet* sheet, SheetList* list, HWND listBox)
+{
+    searchList(window, listBox, sheet, list, true);
+}
+void listSearchAgain(HWND window, Sheet* sheet, SheetList* list, HWND listBox)
+{
+    searchList(window, listBox, sheet, list, false);
+}
 void listSelectionRules(HWND window, Sheet* sheet, SheetList* list, HWND)
 {
     editSheetSelectionRules(window, sheet, list->categoryName);
@@ -647,6 +658,8 @@ const ListCommand kListCommands[] = {
     {IDM_DELETE_ITEM, listDelete},
     {IDM_SELECT_ALL, listSelectAll},
     {IDM_SORT, listSort},
+    {IDM_SEARCH, listSearch},
+    {IDM_SEARCH_AGAIN, listSearchAgain},
     {IDM_ADD_ONE, listAddOne},
     {IDM_SUBTRACT_ONE, listSubtractOne},
     {IDM_ITEM_NOTES, listItemNotes},

@@ -118,6 +118,8 @@ const Command kNotesCommands[] = {
 // What the notes window offers beside the sheet's commands that is not built yet.
 const UnavailableCommand kNotesUnavailable[] = {
     {IDM_WINDOW_INFORMATION, "Window Information"},
+    {IDM_SEARCH, "Search"},
+    {IDM_SEARCH_AGAIN, "Search Again"},
 };
 
 void initNotesMenu(HWND window, Sheet* sheet, HMENU menu)

@@ -231,8 +231,6 @@ const UnavailableCommand kSheetUnavailable[] = {
     {IDM_DEFINES, "Defines"},
     {IDM_DATA_MENU, "Data Menu"},
     {IDM_SELECT_FROM_MASTER, "Select from Master List"},
-    {IDM_SEARCH, "Search"},
-    {IDM_SEARCH_AGAIN, "Search Again"},
 };
 
 }   // namespace

@@ -582,10 +582,15 @@ void enableDialogMenu(HWND window, HMENU menu, Sheet* sheet)
     updateRecentFilesMenu(window, menu);
     EnableMenuItem(menu, IDM_HELP_GAME_SYSTEM, MF_BYCOMMAND | (sheet->help[0] ? MF_ENABLED : MF_GRAYED));
     fillListFormatMenu(frameResources.listFormats, 0, nullptr);
-    // List fields do not take the list commands from the menu yet, so they stay grey
+    // List fields take only Search from the menu yet; the other list commands stay grey
     // whatever has the focus.
     for (UINT id : kListFieldCommands)
         EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
+    SheetDialog* dialog = nullptr;
+    DlgItem* field = getWindowDialog(window, &dialog) && dialog ? findDlgItemByWindow(dialog, GetFocus()) : nullptr;
+    if (field && field->kind == KW_list && field->list && field->window == GetFocus())
+        for (UINT id : {IDM_SEARCH, IDM_SEARCH_AGAIN})
+            EnableMenuItem(menu, id, MF_BYCOMMAND | (field->list->items ? MF_ENABLED : MF_GRAYED));
     greyUnavailableCommands(menu, kDialogWindowUnavailable);
 }
 
