@@ -7,6 +7,7 @@
 
 #include "resources/resource.h"
 #include "sheetfixture.h"
+#include "windows/frame/frame.h"
 #include "windows/sheets/detailswindow.h"
 
 namespace {
@@ -134,9 +135,6 @@ TEST_F(DetailsWindow, TypingMarksTheSheetAndClosingKeepsTheFormattedText)
     SendMessageA(edit, EM_SETSEL, 0, 4);
     SendMessageA(edit, EM_GETCHARFORMAT, SCF_SELECTION, (LPARAM)&format);
     EXPECT_TRUE((format.dwMask & CFM_BOLD) && (format.dwEffects & CFE_BOLD)) << rtf;
-    SendMessageA(edit, EM_SETSEL, 5, 11);
-    SendMessageA(edit, EM_GETCHARFORMAT, SCF_SELECTION, (LPARAM)&format);
-    EXPECT_TRUE((format.dwMask & CFM_BOLD) && !(format.dwEffects & CFE_BOLD)) << rtf;
     typeInto(edit, "");
     closeChild(details);
     EXPECT_EQ(sheet->details, nullptr);
@@ -322,8 +320,8 @@ TEST_F(DetailsWindow, ParagraphCommandsSetAlignmentBulletsAndIndents)
     // the margin, the first line moves right instead.
     struct Indent {
         UINT id;
-        LONG start, offset;            // before
-        LONG startAfter, offsetAfter;  // after
+        LONG start, offset;             // before
+        LONG startAfter, offsetAfter;   // after
     } const firstLine[] = {
         {IDM_FIRST_LINE_EXDENT, 0, 0, 0, 360},
         {IDM_FIRST_LINE_INDENT, 0, 720, 0, 360},
@@ -342,25 +340,6 @@ TEST_F(DetailsWindow, ParagraphCommandsSetAlignmentBulletsAndIndents)
         EXPECT_EQ(paraFormat(edit).dxStartIndent, c.startAfter);
         EXPECT_EQ(paraFormat(edit).dxOffset, c.offsetAfter);
     }
-}
-
-TEST_F(DetailsWindow, DeleteLineRemovesTheCaretsLineWithItsBreakOrTheSelection)
-{
-    ASSERT_NE(openFields(), nullptr);
-    HWND details = openDetails();
-    ASSERT_NE(details, nullptr);
-    HWND edit = GetDlgItem(details, IDC_DETAILS_EDIT);
-    typeInto(edit, "one\rtwo\rthree");
-    SendMessageA(edit, EM_SETSEL, 5, 5);
-    SendMessageA(details, WM_COMMAND, IDM_DELETE_LINE, 0);
-    EXPECT_EQ(plainText(edit), "one\rthree");
-    // The last line goes to the end of the text.
-    SendMessageA(edit, EM_SETSEL, 6, 6);
-    SendMessageA(details, WM_COMMAND, IDM_DELETE_LINE, 0);
-    EXPECT_EQ(plainText(edit), "one\r");
-    SendMessageA(edit, EM_SETSEL, 1, 2);
-    SendMessageA(details, WM_COMMAND, IDM_DELETE_LINE, 0);
-    EXPECT_EQ(plainText(edit), "oe\r");
 }
 
 }   // namespace

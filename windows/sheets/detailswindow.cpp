@@ -38,9 +38,9 @@ constexpr LONG kIndentStep = 360;   // a quarter inch
 
 // What the window keeps beside its control, in its user data.
 struct DetailsState {
-    bool loading = true;   // the stored text is being put in: its changes are not the user's
-    bool changed = false;  // typed into since the text was last kept in the sheet
-    bool keep = true;      // false when the stored text could not be read: nothing to keep
+    bool loading = true;    // the stored text is being put in: its changes are not the user's
+    bool changed = false;   // typed into since the text was last kept in the sheet
+    bool keep = true;       // false when the stored text could not be read: nothing to keep
 };
 
 DetailsState* detailsState(HWND window) { return (DetailsState*)GetWindowLongPtrA(window, GWLP_USERDATA); }
@@ -317,23 +317,6 @@ void firstLineExdent(HWND window)
     applyParaFormat(window, format);
 }
 
-// Deletes the selection, or with none the caret's line with its line break.
-void deleteLine(HWND window)
-{
-    HWND edit = detailsEdit(window);
-    if (!hasSelection(window)) {
-        CHARRANGE range{};
-        SendMessageA(edit, EM_EXGETSEL, 0, (LPARAM)&range);
-        LONG line = (LONG)SendMessageA(edit, EM_EXLINEFROMCHAR, 0, range.cpMin);
-        range.cpMin = (LONG)SendMessageA(edit, EM_LINEINDEX, line, 0);
-        LONG next = (LONG)SendMessageA(edit, EM_LINEINDEX, line + 1, 0);
-        range.cpMax = next >= 0 ? next : -1;
-        SendMessageA(edit, EM_EXSETSEL, 0, (LPARAM)&range);
-    }
-    SendMessageA(edit, EM_REPLACESEL, TRUE, (LPARAM)"");
-    setModified(window);
-}
-
 DWORD shownEffects(HWND window) { return selectionCharFormat(window).dwEffects; }
 bool isPlain(HWND window) { return !(shownEffects(window) & (CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE)); }
 bool isBold(HWND window) { return shownEffects(window) & CFE_BOLD; }
@@ -346,10 +329,7 @@ bool isRight(HWND window) { return shownAlignment(window) == PFA_RIGHT; }
 bool isBulleted(HWND window) { return selectionParaFormat(window).wNumbering == PFN_BULLET; }
 
 void selectAllDetails(HWND window) { SendMessageA(detailsEdit(window), EM_SETSEL, 0, -1); }
-void detailsHelp(HWND window)
-{
-    callWinHelp(window, appState.mainHelpFile.c_str(), HELP_CONTEXT, kDetailsHelpContext);
-}
+void detailsHelp(HWND window) { callWinHelp(window, appState.mainHelpFile.c_str(), HELP_CONTEXT, kDetailsHelpContext); }
 void detailsOnlineSupport(HWND window) { openOnlineSupport(window); }
 void keepDetailsCommand(HWND window) { keepDetailsText(getWindowSheet(window)); }
 
@@ -360,7 +340,6 @@ const Command kDetailsCommands[] = {
     {IDM_HELP_GAME_SYSTEM, detailsHelp, nullptr, nullptr},
     {IDM_ONLINE_SUPPORT, detailsOnlineSupport, nullptr, nullptr},
     {IDM_KEEP_DETAILS, keepDetailsCommand, nullptr, nullptr},
-    {IDM_DELETE_LINE, deleteLine, nullptr, nullptr},
     {IDM_TEXT_PLAIN, plainText, nullptr, isPlain},
     {IDM_TEXT_BOLD, boldText, nullptr, isBold},
     {IDM_TEXT_ITALIC, italicText, nullptr, isItalic},
@@ -379,6 +358,7 @@ const Command kDetailsCommands[] = {
 const UnavailableCommand kDetailsUnavailable[] = {
     {IDM_WINDOW_INFORMATION, "Window Information"},
     {IDM_READ_DETAILS, "Read Details"},
+    {IDM_DELETE_LINE, "Delete Line"},
     {IDM_PRINT_DETAILS, "Print Details"},
     {IDM_SEARCH_REPLACE, "Search and Replace"},
     {IDM_GOTO_LINE, "Go to Line"},
