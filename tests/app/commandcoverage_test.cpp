@@ -338,8 +338,7 @@ protected:
 TEST_F(CommandCoverage, TheModuleHoldsTheMenusAndKeysThisTestKnows)
 {
     for (const std::string& name : resourceNames(RT_MENU))
-        EXPECT_TRUE(among(kWindowMenus, name) || among(kDialogMenus, name) || among(kDebuggerResources, name))
-            << "menu " << name;
+        EXPECT_TRUE(among(kWindowMenus, name) || among(kDialogMenus, name)) << "menu " << name;
     for (const std::string& name : resourceNames(RT_ACCELERATOR))
         EXPECT_TRUE(among(kWindowKeys, name) || among(kEditorKeyTables, name) || among(kDialogKeyTables, name))
             << "accelerators " << name;
