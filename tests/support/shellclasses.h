@@ -41,14 +41,16 @@ struct ClassesKey {
 
 inline ClassesKey testClassesKey()
 {
+    // The probe is this process's own: test programs running side by side probe too.
+    std::string probe = ".rwtestprobe" + std::to_string(GetCurrentProcessId());
     HKEY key;
-    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Classes\\.rwtestprobe", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+    RegCreateKeyExA(HKEY_CURRENT_USER, ("Software\\Classes\\" + probe).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
                     nullptr);
     RegCloseKey(key);
-    bool merged = RegOpenKeyExA(HKEY_CLASSES_ROOT, ".rwtestprobe", 0, KEY_READ, &key) == ERROR_SUCCESS;
+    bool merged = RegOpenKeyExA(HKEY_CLASSES_ROOT, probe.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
     if (merged)
         RegCloseKey(key);
-    deleteRegistryTree(HKEY_CURRENT_USER, "Software\\Classes\\.rwtestprobe");
+    deleteRegistryTree(HKEY_CURRENT_USER, ("Software\\Classes\\" + probe).c_str());
     return merged ? ClassesKey{HKEY_CURRENT_USER, "Software\\Classes\\"} : ClassesKey{HKEY_CLASSES_ROOT, ""};
 }
 
