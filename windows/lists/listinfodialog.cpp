@@ -20,6 +20,7 @@
 #include "resources/resource.h"
 #include "services/appmessages.h"
 #include "services/appstate.h"
+#include "services/fontdialog.h"
 #include "services/messages.h"
 #include "services/modaldialog.h"
 #include "services/strutil.h"
@@ -94,7 +95,7 @@ bool chooseDlgFont(HWND owner, FontSpec& font)
     cf.lpLogFont = &lf;
     cf.rgbColors = font.color;
     cf.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT;
-    if (!ChooseFontA(&cf))
+    if (!showFontDialog(&cf))
         return false;
     copyBounded(font.face, lf.lfFaceName, sizeof font.face);
     int points = cf.iPointSize / 10;
