@@ -32,12 +32,14 @@
 #include "fuzz/allocations.h"
 #include "fuzz/mutator.h"
 #include "lang/exprapi.h"
+#include "model/auxfiles.h"
 #include "model/charlist.h"
 #include "model/charsheetfile.h"
 #include "model/converters.h"
 #include "model/datasheetload.h"
 #include "model/gamesystem.h"
 #include "model/gamesysteminfo.h"
+#include "model/groupfile.h"
 #include "model/keyedfile.h"
 #include "model/namedatabase.h"
 #include "model/namegenerator.h"
@@ -371,6 +373,28 @@ void readConverterDescription(const std::string& path)
     freeConverters();
 }
 
+// An auxiliary file list as the Print Files dialog reads it, with the check each listed
+// path gets before the shell may see it.
+void readAuxFileList(const std::string& path)
+{
+    AuxFileLists lists;
+    addPlstFile(path.c_str(), lists);
+    for (const AuxFile& file : lists.files)
+        isSafeAuxFilePath(workFolder.c_str(), file.path);
+}
+
+// A group file as the group window reads it, written back beside it and read again.
+void readGroup(const std::string& path)
+{
+    GroupFile group;
+    GroupGeometry geometry;
+    if (!readGroupFile(path.c_str(), "fuzz.group", 120, 120, group, geometry))
+        return;
+    std::string copy = workFolder + "\\copy.group";
+    if (writeGroupFile(copy.c_str(), group, 96, 96, geometry.width, geometry.height, geometry.x, geometry.y))
+        readGroupFile(copy.c_str(), "copy.group", 96, 96, group, geometry);
+}
+
 // The debugger's stored breakpoints as it reads them when it opens and receives a
 // script: the first line of the input as a script's line list, the rest as the
 // subroutine name list, both through the settings store.
@@ -520,6 +544,8 @@ std::vector<Reader> readers()
         {"releasefile", {"fuzz/seeds/release.tx_"}, "release.tx_", {}, installReleaseFile},
         {"appendfile", {"fuzz/seeds/config.sys"}, "config.sys", {}, editInstalledTextFile},
         {"converter", {"fuzz/seeds/converter.csx"}, "fuzz.csx", {}, readConverterDescription},
+        {"plst", {"tests/fixtures/auxfiles/rules.plst"}, "fuzz.plst", {}, readAuxFileList},
+        {"group", {"fuzz/seeds/party.group"}, "fuzz.group", {}, readGroup},
         {"names",
          {"samples/glasswater.names", "tests/fixtures/names/with-includes.names"},
          "fuzz.names",

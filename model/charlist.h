@@ -3,7 +3,7 @@
 // files; and character sheets read into a Sheet without a window.
 //
 // A character list file (*.clist, or a group file *.group) is plain text with one path
-// per line (at most 259 characters); lines beginning with "?" are ignored, blanks
+// per line, of any length; lines beginning with "?" are ignored, blanks
 // around a path are trimmed, and a relative path is taken relative to the current
 // directory.
 #pragma once

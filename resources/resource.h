@@ -658,6 +658,19 @@
 #define IDC_PREVIEW_DISPLAY 103   // the page, class KTXPPDisplay
 #define IDC_PREVIEW_PAGE 104      // "%d of %d"
 #define IDC_PREVIEW_PRINT 105
+// The group window: Group Info (1429) of its Modify menu, and GroupInfo's controls
+// (OK is IDOK, Cancel IDCANCEL, Help IDC_HELP_BUTTON).
+#define IDM_GROUP_INFO 1429
+#define IDC_GROUP_LIST 1   // the member list box
+#define IDC_GROUPINFO_GAMESYSTEM 100
+#define IDC_GROUPINFO_TEMPLATE 101
+#define IDC_GROUPINFO_DESCRIPTION 102
+#define IDC_GROUPINFO_FILTER 103
+#define IDC_GROUPINFO_PRINT_TEMPLATE 104
+// PrintAuxFiles, "Print Files" (Print is IDOK, Close IDCANCEL, Help IDC_HELP_BUTTON).
+#define IDC_AUXFILES_DESCRIPTION 100
+#define IDC_AUXFILES_LIST 101
+#define IDC_AUXFILES_OPEN 103
 // PageSetup, TextPageSetup and FormSetup: the margins in the order left, right, top,
 // bottom.
 #define IDC_PAGESETUP_LEFT 101

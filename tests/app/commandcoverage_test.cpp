@@ -17,6 +17,7 @@
 #include "windows/frame/commandtable.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/framebars.h"
+#include "windows/groups/groupwindow.h"
 #include "windows/lists/listcommands.h"
 #include "windows/lists/listtoolsmenu.h"
 #include "windows/lists/listwindow.h"
@@ -35,9 +36,9 @@ const UINT kEditorKeys[] = {1088, 1089, 1090, 1097};
 // of dialogs and fields (options, select item, pictures) carry control ids their own
 // procedures answer; PRTACCEL belongs to the print-template windows. The script
 // debugger's menu and keys are answered by the debugger window alone.
-const char* const kWindowMenus[] = {"KTX", "KTXChar", "ToolsContext", "ListTools"};
+const char* const kWindowMenus[] = {"KTX", "KTXChar", "ToolsContext", "ListTools", "KTXFileList", "FileListTools"};
 const char* const kDialogMenus[] = {"OptListTools", "SelectionContext", "PicturePopup", "DebugMenu"};
-const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL"};
+const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL", "KTXFileList"};
 const char* const kEditorKeyTables[] = {"PRTACCEL"};
 // Keys of a window that answers them with its own buttons (the debugger: its tests).
 const char* const kDialogKeyTables[] = {"DEBUGACCEL"};
@@ -210,9 +211,15 @@ protected:
         list = crew->lists[0].window;
         // One current item, so that the item commands are offered too.
         setListCurrent(GetDlgItem(list, IDC_LIST_ROWS), 1);
+        sandbox.folder().write("party.group", "?filelist 1\r\ncrew.chr\r\n");
+        group = openGroupWindow("party.group", sandbox.folder().file("party.group").c_str());
+        pumpMessages();
+        // One member selected, so that the member commands are offered too.
+        SendMessageA(GetDlgItem(group, IDC_GROUP_LIST), LB_SETSEL, TRUE, 0);
         ASSERT_NE(dialogWindow, nullptr);
         ASSERT_NE(notes, nullptr);
         ASSERT_NE(list, nullptr);
+        ASSERT_NE(group, nullptr);
     }
 
     Chain noSheet() const { return {"no sheet", false, {}, {frameUnavailableCommands()}, nullptr, false}; }
@@ -233,6 +240,12 @@ protected:
                 {listWindowUnavailableCommands(), sheetUnavailableCommands()},
                 crew,
                 true};
+    }
+    Chain groupChain() const
+    {
+        return {
+            "group window", true, {groupWindowCommands(), frameFallbackCommands()}, {groupWindowUnavailableCommands()},
+            nullptr,        false};
     }
     Chain notesChain() const
     {
@@ -316,6 +329,7 @@ protected:
     HWND dialogWindow = nullptr;
     HWND notes = nullptr;
     HWND list = nullptr;
+    HWND group = nullptr;
     Sheet* crew = nullptr;
     std::vector<std::pair<std::string, UINT>> keysOffMenu;
 };
@@ -349,6 +363,7 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
         {window, dialogChain("sheet window", sheet)},
         {dialogWindow, dialogChain("dialog window", sheet)},
         {notes, notesChain()},
+        {group, groupChain()},
         {list, listChain()},
     };
     for (const auto& state : states) {
@@ -385,7 +400,8 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
 
     // A key that is on no menu of the state reaches the window all the same: some
     // window must carry it out, or it must be one of the editors' keys.
-    std::vector<Chain> chains = {noSheet(), dialogChain("sheet window", sheet), listChain(), notesChain()};
+    std::vector<Chain> chains = {noSheet(), dialogChain("sheet window", sheet), listChain(), notesChain(),
+                                 groupChain()};
     for (const auto& [state, id] : keysOffMenu) {
         bool known = std::any_of(chains.begin(), chains.end(), [id](const Chain& c) { return c.handles(id); }) ||
                      std::find(std::begin(kEditorKeys), std::end(kEditorKeys), id) != std::end(kEditorKeys);
@@ -425,7 +441,6 @@ const DeadCommand kDeadCommands[] = {
     {State::NoSheet, Way::Button, IDM_PRINT_PREVIEW_TEMPLATE, 0, 0, "Print Preview Through Template"},
     {State::NoSheet, Way::Sent, IDM_SHOW_SHORTCUTS, 0, 0, "Show Shortcuts"},
     {State::NoSheet, Way::Sent, IDM_FILTER_SHEETS, 0, 0, "Filter Character Sheets"},
-    {State::NoSheet, Way::Sent, IDM_PRINT_AUXILIARY, 0, 0, "Print Auxiliary Files"},
     {State::SheetWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
     {State::SheetWindow, Way::Button, IDM_PRINT_TEMPLATE, 0, 0, "Print Through Template"},
     {State::SheetWindow, Way::Button, IDM_PRINT_PREVIEW_TEMPLATE, 0, 0, "Print Preview Through Template"},
@@ -433,7 +448,6 @@ const DeadCommand kDeadCommands[] = {
     {State::SheetWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
     {State::SheetWindow, Way::Sent, IDM_SHOW_SHORTCUTS, 0, 0, "Show Shortcuts"},
     {State::SheetWindow, Way::Sent, IDM_FILTER_SHEETS, 0, 0, "Filter Character Sheets"},
-    {State::SheetWindow, Way::Sent, IDM_PRINT_AUXILIARY, 0, 0, "Print Auxiliary Files"},
     {State::DialogWindow, Way::Sent, IDM_MODIFY_DIALOG_FIELDS, 0, 0, "Dialog Item Properties"},
     {State::DialogWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
     {State::DialogWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},

@@ -14,6 +14,7 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/frame/commandnames.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/framebars.h"
 #include "windows/frame/newfiledialog.h"
@@ -311,6 +312,34 @@ TEST_F(Frame, CommandsReachTheirHandlers)
     seam.expect("LoadDataSheetDlg").press(IDCANCEL);
     SendMessageA(frame_, WM_COMMAND, IDM_LOAD_DATASHEET, 0);
     EXPECT_EQ(seam.pending(), 0u);
+
+    // Print Auxiliary Files lists the sample game system's documents; sent by name with
+    // an argument it names the file to select.
+    std::string rows, selected;
+    seam.expect("PrintAuxFiles")
+        .inspect([&](HWND dlg) {
+            char text[200] = "";
+            SendDlgItemMessageA(dlg, IDC_AUXFILES_LIST, LB_GETTEXT, 0, (LPARAM)text);
+            rows = text;
+        })
+        .press(IDCANCEL);
+    SendMessageA(frame_, WM_COMMAND, IDM_PRINT_AUXILIARY, 0);
+    EXPECT_EQ(rows, "Rule Summary");
+    std::vector<std::string> arguments{"Missing Map"};
+    seam.expectMessage("The file \"Missing Map\" cannot be printed because it cannot be found.").press(IDOK);
+    seam.expect("PrintAuxFiles")
+        .inspect([&](HWND dlg) {
+            char text[200] = "";
+            HWND list = GetDlgItem(dlg, IDC_AUXFILES_LIST);
+            SendMessageA(list, LB_GETTEXT, (WPARAM)SendMessageA(list, LB_GETCURSEL, 0, 0), (LPARAM)text);
+            selected = text;
+        })
+        .press(IDCANCEL);
+    ASSERT_TRUE(sendFrameCommand(IDM_PRINT_AUXILIARY, &arguments));
+    EXPECT_EQ(selected, "Rule Summary");
+    EXPECT_EQ(seam.pending(), 0u);
+    ASSERT_EQ(seam.messages().size(), 1u);
+    EXPECT_EQ(seam.messages()[0].title, "File Not Found");
 }
 
 TEST_F(Frame, CommandsGoToTheActiveDocumentFirst)

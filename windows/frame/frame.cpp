@@ -38,6 +38,7 @@
 #include "windows/lists/itemclipboard.h"
 #include "windows/lists/searchchange.h"
 #include "windows/names/namefinder.h"
+#include "windows/printing/printauxfilesdialog.h"
 #include "windows/sheets/sheetrequests.h"
 #include "windows/sheets/spin.h"
 #include "windows/tools/dieroller.h"
@@ -97,6 +98,7 @@ void saveAllCommand(HWND)
 void helpContentsCommand(HWND frame) { callWinHelp(frame, appState.mainHelpFile.c_str(), HELP_CONTENTS, 0); }
 void onlineSupportCommand(HWND frame) { openOnlineSupport(frame); }
 void checkUpdatesCommand(HWND frame) { openWebPage(frame, IDS_UPDATES_PAGE); }
+void printAuxiliaryCommand(HWND frame) { showPrintAuxFiles(frame, nullptr); }
 
 void preferencesCommand(HWND frame)
 {
@@ -173,14 +175,16 @@ const Command kFrameCommands[] = {
     {IDM_DEBUGGER, debuggerCommand, debuggerAllowed, nullptr},
     {IDM_NAME_FINDER, nameFinderCommandOfFrame, nullptr, nullptr},
     {IDM_CHECK_UPDATES, checkUpdatesCommand, nullptr, nullptr},
+    {IDM_PRINT_AUXILIARY, printAuxiliaryCommand, nullptr, nullptr},
 };
 
 // What the frame offers while no document is active whose dialog or window this
 // program does not have yet; an active document answers for itself. The print commands
 // are on the button bar and Ctrl+P.
 const UnavailableCommand kFrameUnavailable[] = {
-    {IDM_PRINT_TEMPLATE, "Print Through Template"}, {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
-    {IDM_PRINT_AUXILIARY, "Print Auxiliary Files"}, {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
+    {IDM_PRINT_TEMPLATE, "Print Through Template"},
+    {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
+    {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
     {IDM_FILTER_SHEETS, "Filter Character Sheets"},
 };
 
@@ -254,6 +258,12 @@ LRESULT frameCommand(HWND frame, WPARAM wParam, LPARAM lParam)
     if (id == IDM_FILE_NEW) {
         // A command sent by name may say which kind of file to make, and from what.
         newFileCommand(frame, commandArguments(lParam));
+        return 0;
+    }
+    if (id == IDM_PRINT_AUXILIARY) {
+        // A command sent by name may name the file to select.
+        std::vector<std::string> arguments = commandArguments(lParam);
+        showPrintAuxFiles(frame, arguments.empty() ? nullptr : arguments[0].c_str());
         return 0;
     }
     if (findCommand(frameCommands(), id)) {

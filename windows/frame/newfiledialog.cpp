@@ -11,6 +11,7 @@
 #include "services/strutil.h"
 #include "services/windowutil.h"
 #include "windows/frame/openfile.h"
+#include "windows/groups/groupwindow.h"
 #include "windows/printing/gamesystemcombo.h"
 
 namespace {
@@ -216,8 +217,8 @@ void newFileCommand(HWND frame, const std::vector<std::string>& arguments)
     case NEW_PRINT_TEMPLATE:
     case NEW_DATASHEET:
     case NEW_TEXT:
+    case NEW_GROUP: newGroupWindow(request.gameSystem, request.templatePath.c_str()); break;
     case NEW_BINARY_DATASHEET:
-    case NEW_GROUP:
         showMessageBox(frame, "New File", MB_OK | MB_ICONEXCLAMATION, "%s",
                        "This version cannot make this kind of file yet.");
         break;

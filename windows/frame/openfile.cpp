@@ -18,6 +18,7 @@
 #include "services/settings.h"
 #include "windows/conversion/externalconverter.h"
 #include "windows/frame/recentfiles.h"
+#include "windows/groups/groupwindow.h"
 #include "windows/sheets/charsheetwindow.h"
 
 namespace {
@@ -60,6 +61,14 @@ int reportNoWindowYet(const char* name)
     showMessageBox(appState.frameWindow, "Can't Open File", MB_OK | MB_ICONEXCLAMATION,
                    "The file %s cannot be opened: this version has no window for its kind of file yet.", name);
     return 0;
+}
+
+int openGroupFile(const std::string& path, const char* name, HWND* window)
+{
+    HWND group = openGroupWindow(name, path.c_str());
+    if (window)
+        *window = group;
+    return group ? 1 : 0;
 }
 
 int openAsText(const std::string& path, const char* name)
@@ -224,8 +233,8 @@ int openFileByType(HWND owner, std::string& path, const char* fileName, HWND* wi
     case KIND_TEMPLATE: result = openSheetFile(owner, path, name, kind, window); break;
     case KIND_PRINT_TEMPLATE:
     case KIND_MACRO_DATASHEET:
-    case KIND_DATASHEET:
-    case KIND_CHARACTER_LIST: result = reportNoWindowYet(name); break;
+    case KIND_DATASHEET: result = reportNoWindowYet(name); break;
+    case KIND_CHARACTER_LIST: result = openGroupFile(path, name, window); break;
     default:
         showMessageBox(owner, "Can't Open File", MB_OK | MB_ICONEXCLAMATION,
                        "The file '%s' is not a recognized file type.", name);

@@ -39,6 +39,7 @@
 #include "windows/frame/tooltip.h"
 #include "windows/frame/windowmenu.h"
 #include "windows/gamesystems/readdatasheetdialog.h"
+#include "windows/groups/groupwindow.h"
 #include "windows/lists/listformat.h"
 #include "windows/lists/listwindow.h"
 #include "windows/printing/printpreview.h"
@@ -118,7 +119,7 @@ bool registerWindowClasses()
               registered(registerNotesWindowClass()) && registered(registerPictureWindowClass()) &&
               registered(registerButtonBarClass()) && registered(registerToolTipClass()) &&
               registered(registerStatusBarClass()) && registered(registerSpinControlClass()) &&
-              registered(registerListWindowClass()) && registerPreviewDisplayClass();
+              registered(registerListWindowClass()) && registerPreviewDisplayClass() && registerGroupWindowClass();
     if (!ok)
         showMessage("Error registering classes: error code %ld", (long)GetLastError());
     return ok;
@@ -161,6 +162,7 @@ void freeStartupResources()
     freeConverters();
     destroyKeptDataSheetDialog();
     freeSheetMenu();
+    freeGroupWindowResources();
     if (richEditLibrary)
         FreeLibrary(richEditLibrary);
     richEditLibrary = nullptr;

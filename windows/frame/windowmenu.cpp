@@ -29,8 +29,8 @@ bool putsUpSheetMenu(HWND window)
     return false;
 }
 
-// Both menus are handed over together with their Window popup, so that the MDI client
-// keeps listing the windows in the menu being shown.
+}   // namespace
+
 void setFrameMenu(HMENU menu, int windowMenuIndex)
 {
     if (!appState.mdiClient || !menu)
@@ -39,8 +39,6 @@ void setFrameMenu(HMENU menu, int windowMenuIndex)
     if (appState.frameWindow)
         DrawMenuBar(appState.frameWindow);
 }
-
-}   // namespace
 
 void loadSheetMenu()
 {

@@ -10,6 +10,10 @@ constexpr int kSheetWindowMenuIndex = 6;
 // The Tools popup, which holds the List Format submenu.
 constexpr int kSheetToolsMenuIndex = 4;
 
+// Puts the menu on the frame, its popup at the index being the MDI client's window list
+// (both are handed over together, so the window list stays in the menu being shown).
+void setFrameMenu(HMENU menu, int windowMenuIndex);
+
 // Loads the sheet menu once and finds its List Format submenu.
 void loadSheetMenu();
 // Frees the sheet menu, first giving the frame its own menu back when the sheet menu is

@@ -224,7 +224,6 @@ const SheetCommand kSheetCommands[] = {
 const UnavailableCommand kSheetUnavailable[] = {
     {IDM_PRINT_TEMPLATE, "Print Through Template"},
     {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
-    {IDM_PRINT_AUXILIARY, "Print Auxiliary Files"},
     {IDM_DETAILS, "Details"},
     {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
     {IDM_FILTER_SHEETS, "Filter Character Sheets"},
