@@ -214,10 +214,10 @@ void newFileCommand(HWND frame, const std::vector<std::string>& arguments)
     switch (kind) {
     case NEW_CHARSHEET:
     case NEW_TEMPLATE: createSheetFromTemplate(frame, request.templatePath, kind, request.useDefaults); break;
+    case NEW_GROUP: newGroupWindow(request.gameSystem, request.templatePath.c_str()); break;
     case NEW_PRINT_TEMPLATE:
     case NEW_DATASHEET:
     case NEW_TEXT:
-    case NEW_GROUP: newGroupWindow(request.gameSystem, request.templatePath.c_str()); break;
     case NEW_BINARY_DATASHEET:
         showMessageBox(frame, "New File", MB_OK | MB_ICONEXCLAMATION, "%s",
                        "This version cannot make this kind of file yet.");
