@@ -53,9 +53,10 @@ bool initLicenseDialog(HWND dlg)
         EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&at), 0, streamLicense};
         SendMessageA(edit, EM_STREAMIN, rich ? SF_RTF : SF_TEXT, reinterpret_cast<LPARAM>(&stream));
     }
-    SetFocus(GetDlgItem(dlg, IDC_SETUP_LICENSE_AGREE));
     EnableWindow(GetDlgItem(dlg, IDOK), FALSE);
     centerWindow(dlg);
+    // Last: the focus activates the dialog.
+    SetFocus(GetDlgItem(dlg, IDC_SETUP_LICENSE_AGREE));
     return true;
 }
 

@@ -152,6 +152,18 @@ void computeRequiredSpace()
     }
 }
 
+void registerSetupClass()
+{
+    WNDCLASSA dialogClass{};
+    if (!GetClassInfoA(nullptr, MAKEINTRESOURCEA(32770), &dialogClass))
+        return;
+    dialogClass.hInstance = GetModuleHandleA(nullptr);
+    dialogClass.hIcon = LoadIconA(dialogClass.hInstance, MAKEINTRESOURCEA(IDI_SETUP));
+    dialogClass.lpszMenuName = nullptr;
+    dialogClass.lpszClassName = "SETUP";
+    RegisterClassA(&dialogClass);
+}
+
 HWND createMainDialog(int showCommand)
 {
     HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SETUP_MAIN), nullptr, setupDlgProc,

@@ -9,7 +9,14 @@
 
 namespace {
 
-void paintBar(HWND dlg)
+// What the bar shows: redrawn only when it changes, since the copy reports every block.
+struct BarState {
+    int filled = -1;
+    int percent = -1;
+};
+BarState shownBar;
+
+void paintBar(HWND dlg, bool always)
 {
     HWND bar = GetDlgItem(dlg, IDC_SETUP_BAR);
     if (!bar)
@@ -20,13 +27,18 @@ void paintBar(HWND dlg)
         fraction = 1;
     RECT r;
     GetClientRect(bar, &r);
+    int filled = static_cast<int>((r.right - r.left) * fraction + 0.5);
+    int percentage = static_cast<int>(fraction * 100 + 0.5);
+    if (!always && filled == shownBar.filled && percentage == shownBar.percent)
+        return;
+    shownBar = {filled, percentage};
     HDC dc = GetDC(bar);
     FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     RECT done = r;
-    done.right = r.left + static_cast<int>((r.right - r.left) * fraction + 0.5);
+    done.right = r.left + filled;
     FillRect(dc, &done, GetSysColorBrush(COLOR_BTNFACE));
     char percent[16];
-    snprintf(percent, sizeof percent, "%d%%", static_cast<int>(fraction * 100 + 0.5));
+    snprintf(percent, sizeof percent, "%d%%", percentage);
     HGDIOBJ font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(dlg, WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
     DrawTextA(dc, percent, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
@@ -52,7 +64,7 @@ INT_PTR CALLBACK progressDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
         BeginPaint(dlg, &ps);
         EndPaint(dlg, &ps);
         UpdateWindow(GetDlgItem(dlg, IDC_SETUP_BAR));
-        paintBar(dlg);
+        paintBar(dlg, true);
         return TRUE;
     }
     }
@@ -74,5 +86,5 @@ void drawProgress(HWND dialog, double bytes)
 {
     setupState.copiedBytes += bytes;
     if (dialog && GetDlgItem(dialog, IDC_SETUP_BAR))
-        paintBar(dialog);
+        paintBar(dialog, false);
 }

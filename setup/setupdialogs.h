@@ -21,6 +21,9 @@ std::string browseForFolder(HWND owner, const char* title, const std::string& st
 // release has one and then runs the installation. Cancel and closing post the quit
 // message.
 HWND createMainDialog(int showCommand);
+// The main dialog's template names the class "SETUP": the system dialog class with the
+// program's icon. Registered once before the dialog is made.
+void registerSetupClass();
 INT_PTR CALLBACK setupDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam);
 // The default instructions of the main dialog for the release.
 std::string defaultInstructions(const std::string& appName, const std::string& displayVersion);

@@ -27,20 +27,6 @@ std::string programDirectory()
     return directory;
 }
 
-// The main dialog's template names this class: the system dialog class with the
-// program's icon.
-void registerSetupClass()
-{
-    WNDCLASSA dialogClass{};
-    if (!GetClassInfoA(nullptr, MAKEINTRESOURCEA(32770), &dialogClass))
-        return;
-    dialogClass.hInstance = GetModuleHandleA(nullptr);
-    dialogClass.hIcon = LoadIconA(dialogClass.hInstance, MAKEINTRESOURCEA(IDI_SETUP));
-    dialogClass.lpszMenuName = nullptr;
-    dialogClass.lpszClassName = "SETUP";
-    RegisterClassA(&dialogClass);
-}
-
 int setupMain(const std::string& commandLine, int showCommand)
 {
     SetupState& s = setupState;
