@@ -10,7 +10,15 @@ BUILD="$(cd "$1" && pwd)"
 export WINEPREFIX="$BUILD/install-prefix"
 rm -rf "$WINEPREFIX"
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
+# The installation's shortcuts stay inside the prefix: no menu entries made for them on
+# this machine, and the profile's folders (Wine links them to the home directory) are
+# folders of the prefix.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
 ensure_wine_prefix
+wineserver -w
+for link in "$WINEPREFIX"/drive_c/users/*/*; do
+  if [ -L "$link" ]; then rm "$link" && mkdir "$link"; fi
+done
 set_wine_display null
 start_wineserver
 

@@ -18,10 +18,11 @@
 
 namespace {
 
+// Asked of the window itself: a control of another process keeps its own text.
 std::string textOf(HWND w)
 {
     char text[1024] = "";
-    GetWindowTextA(w, text, sizeof text);
+    SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, nullptr);
     return text;
 }
 
