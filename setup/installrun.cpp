@@ -214,6 +214,7 @@ bool copyFiles()
     }
     bool ok = true;
     int number = 0;
+    DWORD shownAt = 0;
     for (int disk = 0; ok && disk < static_cast<int>(s.disks.size()); disk++) {
         for (const FileEntry& f : s.files) {
             if (!(f.flags & kFileSelected) || f.disk != disk)
@@ -222,9 +223,13 @@ bool copyFiles()
                 ok = false;
                 break;
             }
-            if (progress) {
+            // Shown at most every 50 ms: a release of many small files would otherwise
+            // spend much of its time redrawing names nobody can read.
+            DWORD now = GetTickCount();
+            if (progress && (number++ == 0 || now - shownAt >= 50)) {
+                shownAt = now;
                 char counter[256];
-                snprintf(counter, sizeof counter, counterFormat, ++number, selected);
+                snprintf(counter, sizeof counter, counterFormat, number, selected);
                 SetDlgItemTextA(progress, IDC_SETUP_COUNTER, counter);
                 SetDlgItemTextA(progress, IDC_SETUP_FILE_NAME, f.destination.c_str());
                 UpdateWindow(progress);

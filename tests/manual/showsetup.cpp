@@ -1,11 +1,13 @@
 // Shows one of the installer's dialogs for the release in a folder, for looking at it on
 // a screen:
-//   showsetup.exe RELEASE_FOLDER main|license|select|progress|disk|more|shortcuts|delete
-// The main dialog and the progress dialog stay until closed; the others are modal.
+//   showsetup.exe RELEASE_FOLDER main|license|select|progress|disk|more|shortcuts|delete [OUT.BMP]
+// The main dialog and the progress dialog stay until closed; the others are modal. With
+// OUT.BMP the window in front is drawn into that file after a moment and the program ends.
 #include <windows.h>
 
 #include <objbase.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -14,6 +16,70 @@
 #include "setup/setupinfo.h"
 #include "setup/setuppaths.h"
 #include "setup/setupstate.h"
+
+namespace {
+
+const char* picturePath = nullptr;
+
+// Draws the window in front, with its frame, into a 24-bit BMP file.
+void savePicture(HWND window, const char* path)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    int width = r.right - r.left, height = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    PrintWindow(window, dc, 0);
+    GdiFlush();
+    DWORD rowBytes = (width * 3 + 3) & ~3u;
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+    file.bfSize = file.bfOffBits + rowBytes * height;
+    if (FILE* f = fopen(path, "wb")) {
+        fwrite(&file, sizeof file, 1, f);
+        fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, f);
+        fwrite(bits, rowBytes, height, f);
+        fclose(f);
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+}
+
+// Wine's X display may show a dialog opened over another one black until it is moved.
+void CALLBACK nudgeFront(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    HWND front = GetForegroundWindow();
+    RECT r;
+    if (!front || !GetWindowRect(front, &r))
+        return;
+    SetWindowPos(front, nullptr, r.left + 1, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    RedrawWindow(front, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void CALLBACK takePicture(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND front = GetForegroundWindow();
+    if (!front)
+        front = GetActiveWindow();
+    if (front)
+        savePicture(front, picturePath);
+    ExitProcess(0);
+}
+
+}   // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show)
 {
@@ -29,6 +95,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show)
     registerSetupClass();
     std::string which = __argv[2];
     HWND main = createMainDialog(show);
+    SetTimer(nullptr, 0, 1000, nudgeFront);
+    if (__argc > 3) {
+        picturePath = __argv[3];
+        SetTimer(nullptr, 0, 1500, takePicture);
+    }
     if (which == "license")
         licenseDialog(main);
     else if (which == "select")
