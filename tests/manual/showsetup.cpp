@@ -38,7 +38,10 @@ void savePicture(HWND window, const char* path)
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(dc, bitmap);
-    PrintWindow(window, dc, 0);
+    // What the window shows, read back from its own surface.
+    HDC windowDc = GetWindowDC(window);
+    BitBlt(dc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
+    ReleaseDC(window, windowDc);
     GdiFlush();
     DWORD rowBytes = (width * 3 + 3) & ~3u;
     BITMAPFILEHEADER file{};
@@ -55,18 +58,6 @@ void savePicture(HWND window, const char* path)
     DeleteObject(bitmap);
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
-}
-
-// Wine's X display may show a dialog opened over another one black until it is moved.
-void CALLBACK nudgeFront(HWND, UINT, UINT_PTR id, DWORD)
-{
-    KillTimer(nullptr, id);
-    HWND front = GetForegroundWindow();
-    RECT r;
-    if (!front || !GetWindowRect(front, &r))
-        return;
-    SetWindowPos(front, nullptr, r.left + 1, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-    RedrawWindow(front, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void CALLBACK takePicture(HWND, UINT, UINT_PTR, DWORD)
@@ -95,7 +86,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show)
     registerSetupClass();
     std::string which = __argv[2];
     HWND main = createMainDialog(show);
-    SetTimer(nullptr, 0, 1000, nudgeFront);
     if (__argc > 3) {
         picturePath = __argv[3];
         SetTimer(nullptr, 0, 1500, takePicture);
