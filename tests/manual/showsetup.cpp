@@ -2,7 +2,9 @@
 // a screen:
 //   showsetup.exe RELEASE_FOLDER main|license|select|progress|disk|more|shortcuts|delete [OUT.BMP]
 // The main dialog and the progress dialog stay until closed; the others are modal. With
-// OUT.BMP the window in front is drawn into that file after a moment and the program ends.
+// OUT.BMP the window in front is copied from its own surface into that file after a
+// moment and the program ends: under Wine's X display a dialog opened over the main
+// dialog can stay black on the screen though it is drawn.
 #include <windows.h>
 
 #include <objbase.h>
