@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "resources/setupres.h"
 #include "setup/installrun.h"
@@ -271,6 +272,41 @@ TEST_F(InstallRun, AFailedCopyOffersToTryAgain)
         if (answer == IDNO) {
             EXPECT_TRUE(answers.saw("This application has already been installed in this directory."));
         }
+    }
+}
+
+TEST_F(InstallRun, StopInTheProgressDialogAsksAndEndsTheRunAsAFailure)
+{
+    ASSERT_TRUE(load(""));
+    for (int answer : {IDYES, IDNO}) {
+        SetupAnswerer answers([&](HWND w, const std::string& caption, const std::string& text) {
+            if (caption == "Setup Progress")
+                pressButton(w, IDCANCEL);
+            else if (text.find("stop the installation now?") != std::string::npos)
+                pressButton(w, answer);
+            else if (text.find("try again") != std::string::npos)
+                pressButton(w, IDNO);
+            else
+                pressButton(w, IDOK);
+        });
+        if (!dlg_) {
+            ASSERT_TRUE(openMainDialog());
+        }
+        SendMessageA(dlg_, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(answers.saw("Note: The installation is not complete")) << answers.describe();
+        // Yes: the copy stops before the first file; No: it goes on to the end.
+        EXPECT_EQ(answers.saw("Errors occurred during installation of Tool."), answer == IDYES) << answers.describe();
+        EXPECT_EQ(answers.saw("The installation of Tool is complete."), answer == IDNO);
+        EXPECT_EQ(box_.exists("Installed\\prog.exe"), answer == IDNO);
+        EXPECT_EQ(box_.exists("Installed\\docs\\readme.txt"), answer == IDNO);
+        EXPECT_TRUE(quitPosted());
+        // No temporary file ("in" and six characters, no extension) is left.
+        WIN32_FIND_DATAA found;
+        HANDLE h = FindFirstFileA(box_.path("Installed\\in*").c_str(), &found);
+        for (bool more = h != INVALID_HANDLE_VALUE; more; more = FindNextFileA(h, &found))
+            EXPECT_TRUE(strchr(found.cFileName, '.')) << found.cFileName;
+        if (h != INVALID_HANDLE_VALUE)
+            FindClose(h);
     }
 }
 
