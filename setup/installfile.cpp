@@ -8,6 +8,7 @@
 
 #include "resources/setupres.h"
 #include "setup/fonts.h"
+#include "setup/setupdialogs.h"
 #include "setup/setupmessages.h"
 #include "setup/setupstate.h"
 #include "setup/setuptext.h"
@@ -290,7 +291,7 @@ bool installFile(HWND owner, const std::string& source, const std::string& desti
             showStringMessage(owner, MB_OK | MB_ICONHAND, IDS_SETUP_COPY_FAILED, destination.c_str());
             break;
         }
-        s.copiedBytes += read;
+        drawProgress(owner, read);
     }
     LZClose(from);
     if (complete)
