@@ -406,6 +406,14 @@ TEST_F(TabbedEditorTest, PanesSplitterRowsAndTheCellsSetting)
             dark += GetRValue(canvas.pixel(x, y)) < 128;
     EXPECT_GT(dark, 20) << "text and lines";
     EXPECT_LT(GetRValue(canvas.pixel(118, 10)), 255) << "the line before the first column's edge";
+    // The last folder row is underlined, up to the last column's edge.
+    MemoryCanvas folderRow(400, 20);
+    draw.hDC = folderRow.dc();
+    draw.itemID = 1;
+    draw.itemData = (ULONG_PTR)category(0)->children[1];
+    EXPECT_TRUE(SendMessageA(editor->window, WM_DRAWITEM, IDC_MDS_LIST, (LPARAM)&draw));
+    EXPECT_LT(GetRValue(folderRow.pixel(200, 19)), 255);
+    EXPECT_EQ(folderRow.pixel(300, 19), RGB(255, 255, 255));
 
     // Edit Cells as Text is one setting for every editor.
     bool was = editCellsAsText;
