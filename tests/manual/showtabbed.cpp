@@ -55,8 +55,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
         SendMessageA(appState.mdiClient, WM_MDIMAXIMIZE, (WPARAM)window, 0);
         HTREEITEM first = (HTREEITEM)SendMessageA(editor->tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
         HTREEITEM last = first;
-        for (HTREEITEM item = first; item; item = (HTREEITEM)SendMessageA(editor->tree, TVM_GETNEXTITEM, TVGN_NEXT,
-                                                                          (LPARAM)item))
+        for (HTREEITEM item = first; item;
+             item = (HTREEITEM)SendMessageA(editor->tree, TVM_GETNEXTITEM, TVGN_NEXT, (LPARAM)item))
             last = item;
         SendMessageA(editor->tree, TVM_EXPAND, TVE_EXPAND, (LPARAM)last);
         SendMessageA(editor->tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)last);

@@ -15,18 +15,18 @@
 #include "model/gamesystem.h"
 #include "model/itemfind.h"
 #include "model/macrostate.h"
+#include "model/searchpath.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
 #include "services/appmessages.h"
 #include "services/appstate.h"
+#include "services/controls.h"
 #include "services/fileservices.h"
+#include "services/help.h"
 #include "services/messages.h"
 #include "services/paths.h"
 #include "services/settings.h"
 #include "services/strutil.h"
-#include "services/controls.h"
-#include "services/help.h"
-#include "model/searchpath.h"
 #include "windows/datasheets/macroargdialogs.h"
 #include "windows/datasheets/mdserrorsdialog.h"
 #include "windows/frame/commandtable.h"
@@ -276,8 +276,7 @@ void deleteFolder(TabbedEditor& editor, MdsFolder* folder, bool ask)
 void setHorizontalExtent(ColumnHeader& header)
 {
     if (header.list)
-        SendMessageA(header.list, LB_SETHORIZONTALEXTENT, header.rightEdges.empty() ? 0 : header.rightEdges.back(),
-                     0);
+        SendMessageA(header.list, LB_SETHORIZONTALEXTENT, header.rightEdges.empty() ? 0 : header.rightEdges.back(), 0);
 }
 
 void setHeaderItem(ColumnHeader& header, int index)
@@ -362,9 +361,9 @@ void deleteCurrentRow(TabbedEditor& editor, bool ask)
     if (!folder || !element || folder != editor.shownFolder)
         return;
     if (element->isFolder()) {
-        if (ask && showMessageBox(editor.window, "Delete?", MB_YESNO | MB_ICONQUESTION,
-                                  "Are you sure you want to delete the %s folder?", folderName(element).c_str()) !=
-                       IDYES)
+        if (ask &&
+            showMessageBox(editor.window, "Delete?", MB_YESNO | MB_ICONQUESTION,
+                           "Are you sure you want to delete the %s folder?", folderName(element).c_str()) != IDYES)
             return;
         if (HTREEITEM item = element->treeItem) {
             element->treeItem = nullptr;
@@ -581,8 +580,8 @@ void drawRow(TabbedEditor& editor, const DRAWITEMSTRUCT& draw, MdsElement* eleme
         if (editor.images && ImageList_GetImageInfo(editor.images, editor.closedImage, &info)) {
             imageWidth = info.rcImage.right - info.rcImage.left;
             int imageHeight = info.rcImage.bottom - info.rcImage.top;
-            ImageList_Draw(editor.images, editor.closedImage, dc, row.left + 2,
-                           top + (bottom - top - imageHeight) / 2, ILD_TRANSPARENT);
+            ImageList_Draw(editor.images, editor.closedImage, dc, row.left + 2, top + (bottom - top - imageHeight) / 2,
+                           ILD_TRANSPARENT);
         }
         name = row.left + 2 + imageWidth + 2;
         drawText(dc, folderName(element), name, top + 1, row.right, bottom);
@@ -745,9 +744,9 @@ void createChildWindows(TabbedEditor& editor, Panes& panes)
                                   0, 0, 0, 0, editor.window, (HMENU)IDC_MDS_LIST, instance, nullptr);
     SendMessageA(editor.list, WM_SETFONT, (WPARAM)editor.font, 0);
     editor.header.list = editor.list;
-    editor.header.window =
-        CreateWindowExA(0, WC_HEADERA, "", WS_CHILD | WS_BORDER | HDS_HORZ, 0, editor.treeHeight + kSplitterHeight,
-                        client.right, 0, editor.window, (HMENU)IDC_MDS_HEADER, instance, nullptr);
+    editor.header.window = CreateWindowExA(0, WC_HEADERA, "", WS_CHILD | WS_BORDER | HDS_HORZ, 0,
+                                           editor.treeHeight + kSplitterHeight, client.right, 0, editor.window,
+                                           (HMENU)IDC_MDS_HEADER, instance, nullptr);
     SendMessageA(editor.header.window, WM_SETFONT, (WPARAM)editor.font, 0);
     RECT area = {0, editor.treeHeight + kSplitterHeight, client.right, client.bottom};
     WINDOWPOS pos = {};
@@ -948,10 +947,7 @@ void editCellsAsTextCommand(HWND)
 }
 bool cellsAsText(HWND) { return editCellsAsText; }
 
-void helpCommand(HWND window)
-{
-    callWinHelp(window, appState.mainHelpFile.c_str(), HELP_CONTEXT, HELP_TABBED_EDITOR);
-}
+void helpCommand(HWND window) { callWinHelp(window, appState.mainHelpFile.c_str(), HELP_CONTEXT, HELP_TABBED_EDITOR); }
 
 void macroHelpCommand(HWND window)
 {
@@ -960,8 +956,8 @@ void macroHelpCommand(HWND window)
     std::string name;
     if (!element || !element->getMacroName(name) || editor.document.help.empty())
         return;
-    findHelpTopic(appState.frameWindow, nullptr, editor.document.help.c_str(),
-                  editor.document.gameSystemName.c_str(), "Macro", name.c_str());
+    findHelpTopic(appState.frameWindow, nullptr, editor.document.help.c_str(), editor.document.gameSystemName.c_str(),
+                  "Macro", name.c_str());
 }
 
 bool currentRowIsMacroCall(HWND window)
@@ -1169,8 +1165,7 @@ LRESULT CALLBACK tabbedDataSheetWndProc(HWND window, UINT msg, WPARAM wParam, LP
             greyUnavailableCommands((HMENU)wParam, kTabbedEditorUnavailable);
         }
         return 0;
-    case kMsgFindUnavailableCommand:
-        return (LRESULT)findUnavailableCommand(kTabbedEditorUnavailable, (UINT)wParam);
+    case kMsgFindUnavailableCommand: return (LRESULT)findUnavailableCommand(kTabbedEditorUnavailable, (UINT)wParam);
     case WM_SETCURSOR:
         if ((HWND)wParam == window && LOWORD(lParam) == HTCLIENT) {
             POINT p;
@@ -1414,8 +1409,8 @@ HWND openTabbedDataSheet(HANDLE file, const char* title, const char* path, bool 
     create.lParam = (LPARAM)editor.get();
     TabbedEditor* owned = editor.release();   // the window owns it from its WM_CREATE on
     unattachedEditor = owned;
-    HWND window =
-        appState.mdiClient ? (HWND)SendMessageA(appState.mdiClient, WM_MDICREATE, 0, (LPARAM)&create) : nullptr;
+    HWND window = appState.mdiClient ? (HWND)SendMessageA(appState.mdiClient, WM_MDICREATE, 0, (LPARAM)&create)
+                                     : nullptr;
     if (unattachedEditor == owned) {
         unattachedEditor = nullptr;
         if (owned->images)
@@ -1475,8 +1470,8 @@ std::string uniqueUntitledName(const std::vector<std::string>& names)
     const size_t length = strlen(prefix);
     long largest = -1;
     for (const std::string& name : names) {
-        if (name.size() < length || CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), (int)length,
-                                                   prefix, (int)length) != CSTR_EQUAL)
+        if (name.size() < length || CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), (int)length, prefix,
+                                                   (int)length) != CSTR_EQUAL)
             continue;
         long number = strtol(name.c_str() + length, nullptr, 10);
         largest = std::max(largest, std::max(0L, number));
