@@ -1000,3 +1000,38 @@
 #define IDS_SEARCH_NO_MATCH 257       // "No match found."
 #define IDS_SEARCH_NO_ITEMS 258       // "No items in list to search."
 #define IDS_SEARCH_EMPTY_NAME 259     // "You cannot replace the item name with an empty string"
+// The tabbed data sheet editor (QVTabbedDataSheet): its panes, its menus QVTDS, MDSTools
+// and MDSTVTools and its keys MDSACCEL. The shared commands (New, Open, Save, Cut...)
+// keep their ids above.
+#define IDC_MDS_TREE 1
+#define IDC_MDS_LIST 2
+#define IDC_MDS_HEADER 5
+#define IDM_MERGE_DATASHEET 1060
+#define IDM_SELECT_NEXT 1089
+#define IDM_GOTO_LINE 1099
+#define IDM_NEW_MACRO_ITEM 1101
+#define IDM_LOAD_THIS_DATASHEET 1113
+#define IDM_UNLOAD_THIS_DATASHEET 1114
+#define IDM_NEW_CATEGORY 1132
+#define IDM_INSERT_OPTION 1133
+#define IDM_INSERT_NEW_OPTION 1134
+#define IDM_INSERT_TEXT_LINE 1135
+#define IDM_INSERT_COMMENT 1136
+#define IDM_INSERT_COLUMN 1145
+#define IDM_MDS_INFO 1421
+#define IDM_MDS_OPTIONS 1422
+#define IDM_EDIT_CELL 1425
+#define IDM_MDS_PROPERTIES 1426
+#define IDM_MDS_FONT 1427
+#define IDM_EDIT_CELLS_AS_TEXT 1428
+#define IDM_OPTION_SETS 1430
+#define IDM_DELETE_COLUMN 2100
+#define HELP_TABBED_EDITOR 215
+// DispMDSErrors: the errors found before a tabbed editor saves (Goto Error IDOK, Cancel,
+// Help IDC_HELP_BUTTON).
+#define IDC_MDSERRORS_LIST 101
+#define IDC_MDSERRORS_SAVE 103
+#define HELP_MDS_ERRORS 218
+// The tabbed editor's messages.
+#define IDS_SAVE_DATASHEET 50          // "Save Data Sheet"
+#define IDS_CANT_CREATE_DATASHEET 51   // "Unable to create data sheet %s."

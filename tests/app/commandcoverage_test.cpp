@@ -12,6 +12,7 @@
 #include "services/appmessages.h"
 #include "services/controls.h"
 #include "sheetfixture.h"
+#include "windows/datasheets/tabbededitor.h"
 #include "windows/debugger/debuggerwindow.h"
 #include "windows/frame/buttonbar.h"
 #include "windows/frame/commandtable.h"
@@ -36,9 +37,10 @@ const UINT kEditorKeys[] = {1088, 1089, 1090, 1097};
 // of dialogs and fields (options, select item, pictures) carry control ids their own
 // procedures answer; PRTACCEL belongs to the print-template windows. The script
 // debugger's menu and keys are answered by the debugger window alone.
-const char* const kWindowMenus[] = {"KTX", "KTXChar", "ToolsContext", "ListTools", "KTXFileList", "FileListTools"};
+const char* const kWindowMenus[] = {"KTX",   "KTXChar",     "ToolsContext", "ListTools",
+                                    "QVTDS", "KTXFileList", "FileListTools"};
 const char* const kDialogMenus[] = {"OptListTools", "SelectionContext", "PicturePopup", "DebugMenu"};
-const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL", "KTXFileList"};
+const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL", "MDSACCEL", "KTXFileList"};
 const char* const kEditorKeyTables[] = {"PRTACCEL"};
 // Keys of a window that answers them with its own buttons (the debugger: its tests).
 const char* const kDialogKeyTables[] = {"DEBUGACCEL"};
@@ -247,6 +249,11 @@ protected:
             "group window", true, {groupWindowCommands(), frameFallbackCommands()}, {groupWindowUnavailableCommands()},
             nullptr,        false};
     }
+    Chain tabbedChain() const
+    {
+        return {"tabbed data sheet editor",          true,    {tabbedEditorCommands(), frameFallbackCommands()},
+                {tabbedEditorUnavailableCommands()}, nullptr, false};
+    }
     Chain notesChain() const
     {
         return {"notes window",
@@ -372,6 +379,14 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
         checkState(state.chain);
     }
 
+    // A data sheet in the tabbed editor.
+    sandbox.folder().write("stores.mds", readWholeFile(fixturePath("tabbed", "stores.mds")));
+    HWND editor = open(sandbox.folder().file("stores.mds"));
+    ASSERT_NE(tabbedEditorOf(editor), nullptr);
+    activate(editor);
+    ASSERT_EQ(activeChild(), editor);
+    checkState(tabbedChain());
+
     // The list window's right-button menu, sent to the list window.
     activate(list);
     HMENU tools = makeListToolsMenu(&crew->lists[0], GetDlgItem(list, IDC_LIST_ROWS), list);
@@ -400,8 +415,9 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
 
     // A key that is on no menu of the state reaches the window all the same: some
     // window must carry it out, or it must be one of the editors' keys.
-    std::vector<Chain> chains = {noSheet(), dialogChain("sheet window", sheet), listChain(), notesChain(),
-                                 groupChain()};
+    std::vector<Chain> chains = {noSheet(),    dialogChain("sheet window", sheet),
+                                 listChain(),  notesChain(),
+                                 groupChain(), tabbedChain()};
     for (const auto& [state, id] : keysOffMenu) {
         bool known = std::any_of(chains.begin(), chains.end(), [id](const Chain& c) { return c.handles(id); }) ||
                      std::find(std::begin(kEditorKeys), std::end(kEditorKeys), id) != std::end(kEditorKeys);

@@ -17,6 +17,7 @@
 #include "services/paths.h"
 #include "services/settings.h"
 #include "windows/conversion/externalconverter.h"
+#include "windows/datasheets/tabbededitor.h"
 #include "windows/frame/recentfiles.h"
 #include "windows/groups/groupwindow.h"
 #include "windows/sheets/charsheetwindow.h"
@@ -187,6 +188,22 @@ void activateSheetWindow(HWND window)
     SendMessageA(appState.mdiClient, WM_MDIACTIVATE, (WPARAM)window, 0);
 }
 
+// A macro data sheet in the tabbed editor; a file that cannot be read leaves no window.
+int openMacroDataSheet(const std::string& path, const char* name, HWND* window)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        showMessageId(MB_ICONEXCLAMATION, IDS_CANT_OPEN_CHARSHEET, name);
+        return 0;
+    }
+    HWND opened = openTabbedDataSheet(file, name, path.c_str(), false, nullptr);
+    CloseHandle(file);
+    if (window)
+        *window = opened;
+    return opened ? 1 : 0;
+}
+
 }   // namespace
 
 std::string getFilterDescription(const char* filter, int index)
@@ -231,8 +248,8 @@ int openFileByType(HWND owner, std::string& path, const char* fileName, HWND* wi
     case KIND_DATASHEET_LIST: result = openAsText(path, name); break;
     case KIND_CHARSHEET:
     case KIND_TEMPLATE: result = openSheetFile(owner, path, name, kind, window); break;
+    case KIND_MACRO_DATASHEET: result = openMacroDataSheet(path, name, window); break;
     case KIND_PRINT_TEMPLATE:
-    case KIND_MACRO_DATASHEET:
     case KIND_DATASHEET: result = reportNoWindowYet(name); break;
     case KIND_CHARACTER_LIST: result = openGroupFile(path, name, window); break;
     default:
