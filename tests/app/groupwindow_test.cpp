@@ -88,9 +88,10 @@ protected:
         folder().write("Heroes\\ann.chr", "x");
         folder().write("bob.chr", "x");
         folder().write("cid.chr", "x");
-        folder().write("party.group", "?filelist 1\r\n?gamesystem Glasswater\r\n?template \r\n?pixinch 96 96\r\n"
-                                      "?filter Glasswater\\whole-character.flt\r\n?size 300 200\r\n"
-                                      "?location 5 6\r\nHeroes\\ann.chr\r\nbob.chr\r\n");
+        folder().write("party.group",
+                       "?filelist 1\r\n?gamesystem Glasswater\r\n?template \r\n?pixinch 96 96\r\n"
+                       "?filter Glasswater\\whole-character.flt\r\n?size 300 200\r\n"
+                       "?location 5 6\r\nHeroes\\ann.chr\r\nbob.chr\r\n");
     }
     void TearDown() override
     {

@@ -53,10 +53,14 @@ const char kSheetFilter[] = "Character Sheet\0*.chr;\0Data Sheet\0*.cds;*.mds\0"
 // The printing of all members at once needs the multiple-sheet dialogs; the rest is not
 // built for any window yet.
 const UnavailableCommand kGroupUnavailable[] = {
-    {IDM_PRINT_FILTER, "Print Through Filter"},         {IDM_PRINT_TEMPLATE, "Print Through Template"},
-    {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview"},      {IDM_FILTER_COPY, "Filter Copy"},
-    {IDM_SAVE_GROUP_FILTER, "Save Group through Filter"}, {IDM_SEARCH, "Search"},
-    {IDM_SEARCH_AGAIN, "Search Again"},         {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
+    {IDM_PRINT_FILTER, "Print Through Filter"},
+    {IDM_PRINT_TEMPLATE, "Print Through Template"},
+    {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview"},
+    {IDM_FILTER_COPY, "Filter Copy"},
+    {IDM_SAVE_GROUP_FILTER, "Save Group through Filter"},
+    {IDM_SEARCH, "Search"},
+    {IDM_SEARCH_AGAIN, "Search Again"},
+    {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
     {IDM_FILTER_SHEETS, "Filter Character Sheets"},
 };
 
@@ -414,8 +418,7 @@ void GroupWindow::paste()
     }
     if (!missing.empty())
         showMessageBox(window_, "Files Don't Exist", MB_OK | MB_ICONINFORMATION, "%s%s",
-                       "The following files do not exist and could not be added to the group:\r\n",
-                       missing.c_str());
+                       "The following files do not exist and could not be added to the group:\r\n", missing.c_str());
     else if (lines == 0)
         showMessageBox(window_, "No Files Added", MB_OK | MB_ICONINFORMATION, "%s", "No file names found to paste.");
     else if (added == 0)
@@ -668,7 +671,6 @@ void GroupWindow::onCommand(WPARAM wParam, LPARAM lParam)
 
 // The window ---------------------------------------------------------------------------------
 
-
 GroupWindow* getGroupWindow(HWND window)
 {
     char name[64] = "";
@@ -709,7 +711,7 @@ const Command kGroupCommands[] = {
     {IDM_SELECT_ALL, selectAllCommand, nullptr, nullptr},
     {IDM_ADD_FILES, addFilesCommand, nullptr, nullptr},
     {IDM_OPEN_FILES, openFilesCommand, nullptr, nullptr},   // Enter reaches it unselected too
-    {IDM_RENAME_FILE, renameCommand, nullptr, nullptr},   // says why when it cannot rename
+    {IDM_RENAME_FILE, renameCommand, nullptr, nullptr},     // says why when it cannot rename
     {IDM_ADD_NEW_FILE, addNewFileCommand, nullptr, nullptr},
     {IDM_HELP, helpCommand, nullptr, nullptr},
     {IDM_GROUP_INFO, groupInfoCommand, nullptr, nullptr},
@@ -721,9 +723,7 @@ const Command kGroupCommands[] = {
 LRESULT groupMessage(GroupWindow* group, HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
-    case WM_SIZE:
-        group->onSize(LOWORD(lParam), HIWORD(lParam));
-        break;
+    case WM_SIZE: group->onSize(LOWORD(lParam), HIWORD(lParam)); break;
     case WM_SETFOCUS:
         if (group->onSetFocus())
             return 0;
