@@ -25,7 +25,11 @@ constexpr int kBasicTab = 0;
 constexpr int kFlagsTab = 1;
 constexpr int kSublistTab = 2;
 constexpr int kExpressionsTab = 3;
-constexpr int kAutomationTab = 5;
+constexpr int kRequirementsTab = 4;
+constexpr int kAdjustmentsTab = 5;
+constexpr int kCategoriesTab = 7;
+constexpr int kAutoItemsTab = 8;
+constexpr int kAutomationTab = 9;
 
 std::string dlgText(HWND page, int id)
 {
@@ -349,7 +353,7 @@ TEST_F(ItemProperties, InDataSheetModeTheOriginalNameIsDisabledAndKept)
         .setText(IDC_ITEMPROP_ORIGINAL, "Twine")
         .setText(IDC_ITEMPROP_DSID, "ABCDEF")
         .press(IDOK);
-    Item* copy = runItemPropertySheet(appState.frameWindow, item, true);
+    Item* copy = runItemPropertySheet(appState.frameWindow, item, {}, 0, true);
     ASSERT_NE(copy, nullptr);
     EXPECT_STREQ(copy->original, "Cord");
     EXPECT_EQ(memcmp(copy->dsid, "ABCD", 4), 0);
