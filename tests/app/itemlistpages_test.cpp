@@ -237,7 +237,7 @@ TEST_F(ItemListPages, AdjustmentsShowTheReverseMarkerAndRoundTrip)
 
 TEST_F(ItemListPages, AMismatchedReverseKeepsTheUserOnThePage)
 {
-    setText(&Item::adj, "a;b!c");
+    setText(&Item::adj, "Archery+1;Boating+1!Archery-1");
     DialogSeam seam;
     seam.expectPropertySheet("")
         .selectTab(kAdjustmentsTab)
@@ -256,7 +256,7 @@ TEST_F(ItemListPages, AMismatchedReverseKeepsTheUserOnThePage)
     openSheet();
     EXPECT_EQ(seam.pending(), 0u);
     EXPECT_EQ(seam.messages()[0].title, "Mismatched Reverse");
-    EXPECT_EQ(stored(&Item::adj), "b!c");
+    EXPECT_EQ(stored(&Item::adj), "Boating+1!Archery-1");
 }
 
 TEST_F(ItemListPages, ReverseAndTypedEntriesThatWouldSplitAreRefused)

@@ -223,10 +223,10 @@ TEST_F(Requirements, NewTermsOfEachKindAreWrittenAsTheParserReadsThem)
          [](DialogExpectation& e) {
              e.setText(IDC_EDITREQ_ITEM, "Archery")
                  .check(IDC_EDITREQ_HAS_VALUE)
-                 .selectCombo(IDC_EDITREQ_OPERATOR, ">")
+                 .selectCombo(IDC_EDITREQ_OPERATOR, "<")
                  .setText(IDC_EDITREQ_VALUE, "1");
          },
-         "Skills:Archery>1"},
+         "Skills:Archery<1"},
         {"items of a category",
          [](DialogExpectation& e) {
              e.check(IDC_EDITREQ_IS_COUNT)
