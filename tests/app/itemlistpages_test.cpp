@@ -10,6 +10,7 @@
 #include <prsht.h>
 
 #include <cstring>
+#include <memory>
 
 #include "listeditingfixture.h"
 #include "windows/editors/textlistpage.h"
@@ -330,6 +331,60 @@ TEST_F(ItemListPages, AutomaticItemsAreWrittenWithTheDirectiveEditor)
     openSheet();
     EXPECT_EQ(seam.pending(), 0u);
     EXPECT_EQ(stored(&Item::autoItems), "?if:level>2;Weapons:Sword[Blade]=4;Rope");
+}
+
+}   // namespace
+
+namespace {
+
+// The same with the sample data sheet loaded, whose items can be chosen.
+class ItemListPagesWithData : public ItemListPages {
+protected:
+    void SetUp() override
+    {
+        writeSetting("Data Sheets", "datasheet0", "Glasswater\\glasswater.cds");
+        DialogSeam seam;   // the fixture's sheet is older than the game system
+        seam.expectMessage("The level of the character sheet").press(IDOK);
+        ItemListPages::SetUp();
+    }
+    void TearDown() override
+    {
+        ItemListPages::TearDown();
+        writeSetting("Data Sheets", "datasheet0", "");
+    }
+};
+
+// Select adds an item of the game system by its name, as an automatic item of this one.
+TEST_F(ItemListPagesWithData, SelectAddsAChosenItemByName)
+{
+    ASSERT_NE(sheet->gameSystem, nullptr);
+    ASSERT_NE(sheet->gameSystem->categories, nullptr);
+    setText(&Item::autoItems, nullptr);
+    auto chosen = std::make_shared<std::string>();
+    DialogSeam seam;
+    seam.expectPropertySheet("")
+        .selectTab(kAutoItemsTab)
+        .press(IDC_TEXTLIST_SELECT)
+        .inspect([chosen](HWND dlg) { EXPECT_EQ(pageRows(dlg), (Names{*chosen})); })
+        .press(IDOK);
+    seam.expect("SelectCategory").selectList(IDC_SELCAT_LIST, 0).press(IDOK);
+    seam.expect("SelectItem")
+        .inspect([chosen](HWND dlg) {
+            HWND rowsList = GetDlgItem(dlg, IDC_SELITEM_LIST);
+            for (int row = 0, n = (int)SendMessageA(rowsList, LB_GETCOUNT, 0, 0); row < n; ++row) {
+                auto* item = reinterpret_cast<Item*>(SendMessageA(rowsList, LB_GETITEMDATA, row, 0));
+                if (item && item->kind != ITEM_SUBLIST && item->name && !(item->flags2 & ITEM2_SEE)) {
+                    *chosen = item->name;
+                    SendMessageA(rowsList, LB_SETCURSEL, row, 0);
+                    break;
+                }
+            }
+            ASSERT_FALSE(chosen->empty());
+        })
+        .press(IDOK);
+    openSheet();
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_EQ(stored(&Item::autoItems), *chosen);
 }
 
 }   // namespace
