@@ -258,7 +258,8 @@ TEST_F(Requirements, NewTermsOfEachKindAreWrittenAsTheParserReadsThem)
         EXPECT_EQ(prereq(), c.text);
         // What was written reads back as one term of the same kind.
         Prereq term;
-        const char* rest = parsePrereq(sheet, bartering(), prereq().c_str(), &term);
+        std::string written = prereq();
+        const char* rest = parsePrereq(sheet, bartering(), written.c_str(), &term);
         EXPECT_NE(rest, nullptr);
         if (rest) {
             EXPECT_STREQ(rest, "");
