@@ -12,6 +12,8 @@
 
 #include "items/prereq.h"
 #include "listeditingfixture.h"
+#include "model/itemcopy.h"
+#include "windows/editors/itempropertysheet.h"
 
 using namespace listediting;
 
@@ -292,6 +294,24 @@ TEST_F(Requirements, AValueNeedsAnOperatorAndAnExpressionThatParses)
     EXPECT_EQ(seam.messages()[0].title, "Can't Parse Expression");
     EXPECT_EQ(prereq(), "<none>");
     EXPECT_FALSE(modified());
+}
+
+// A data sheet's item: values are kept as written, never evaluated against a sheet.
+TEST_F(Requirements, InDataSheetModeValuesStayText)
+{
+    setPrereq("Archery>=nosuch+1");
+    DialogSeam seam;
+    seam.expectPropertySheet("")
+        .selectTab(kRequirementsTab)
+        .inspect([](HWND dlg) { EXPECT_EQ(pageRows(dlg), (Names{"Archery>=nosuch+1"})); })
+        .press(IDOK);
+    Item* copy = runItemPropertySheet(appState.frameWindow, bartering(), {"Skills"}, 0, true);
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_TRUE(seam.messages().empty());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->prereq, "Archery>=nosuch+1");
+    EXPECT_FALSE(prereqEvaluationOff);
+    freeItem(copy, 1);
 }
 
 }   // namespace
