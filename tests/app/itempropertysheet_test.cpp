@@ -25,10 +25,6 @@ constexpr int kBasicTab = 0;
 constexpr int kFlagsTab = 1;
 constexpr int kSublistTab = 2;
 constexpr int kExpressionsTab = 3;
-constexpr int kRequirementsTab = 4;
-constexpr int kAdjustmentsTab = 5;
-constexpr int kCategoriesTab = 7;
-constexpr int kAutoItemsTab = 8;
 constexpr int kAutomationTab = 9;
 
 std::string dlgText(HWND page, int id)
