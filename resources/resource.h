@@ -943,6 +943,78 @@
 #define IDC_ITEMPROP_DISPEXP 161
 #define IDC_ITEMPROP_SCRIPT 154
 
+// EditCatListDlg, EditAutoItemsDlg and EditAdjustmentsDlg: the text-list pages of the
+// item property sheet (the adjustments have Reverse and no clipboard buttons, the
+// automatic items Select and no edit field).
+#define IDC_TEXTLIST_LIST 101
+#define IDC_TEXTLIST_ADD 102
+#define IDC_TEXTLIST_CLEAR 103
+#define IDC_TEXTLIST_EDIT 104
+#define IDC_TEXTLIST_CHANGE 105
+#define IDC_TEXTLIST_UP 106
+#define IDC_TEXTLIST_DOWN 107
+#define IDC_TEXTLIST_REVERSE 108
+#define IDC_TEXTLIST_CUT 109
+#define IDC_TEXTLIST_COPY 110
+#define IDC_TEXTLIST_PASTE 111
+#define IDC_TEXTLIST_SELECT 112
+
+// AutoItem: the automatic-item directive editor (OK, Cancel, Help IDC_HELP_BUTTON), and
+// the panels whose controls it copies beside its list (AutoItemNoArgs, AutoItemArg,
+// AutoItemOption, AutoItemSet, AutoItemChoose, AutoItemSelOptValue, AutoItemSetVal,
+// AutoItemItem, AutoItemUnknown).
+#define IDC_AUTOITEM_ROWS 100
+#define IDC_AUTOITEM_GROUP 101
+#define IDC_AUTOITEM_COMBO 200
+#define IDC_AUTOITEM_NAME 201
+#define IDC_AUTOITEM_ADDAS 202
+#define IDC_AUTOITEM_VALUE 203
+#define IDC_AUTOITEM_BROWSE 204
+#define IDC_AUTOITEM_TITLE 205
+#define IDC_AUTOITEM_COUNT 206
+#define IDC_AUTOITEM_TO 207
+#define IDC_AUTOITEM_LIST 208
+#define IDC_AUTOITEM_ADD 209
+#define IDC_AUTOITEM_DELETE 210
+#define IDC_AUTOITEM_UP 211
+#define IDC_AUTOITEM_DOWN 212
+#define IDC_AUTOITEM_CHANGE 213
+
+// EditRequirements: the requirements page of the item property sheet.
+#define IDC_REQPAGE_LIST 100
+#define IDC_REQPAGE_NEW 101
+#define IDC_REQPAGE_EDIT 102
+#define IDC_REQPAGE_DELETE 103
+#define IDC_REQPAGE_CUT 104
+#define IDC_REQPAGE_COPY 105
+#define IDC_REQPAGE_PASTE 106
+#define IDC_REQPAGE_NOT 107
+#define IDC_REQPAGE_OR 108
+#define IDC_REQPAGE_THEN 109
+
+// EditRequirement: one requirement term (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_EDITREQ_EXPRESSION 102
+#define IDC_EDITREQ_ITEM 104
+#define IDC_EDITREQ_WINDOW 105
+#define IDC_EDITREQ_MESSAGE 106
+#define IDC_EDITREQ_COUNT 107
+#define IDC_EDITREQ_BROWSE 110
+#define IDC_EDITREQ_CATEGORY 111
+#define IDC_EDITREQ_CATEGORIES 112
+#define IDC_EDITREQ_WINDOW_LABEL 113
+#define IDC_EDITREQ_IS_EXPRESSION 120
+#define IDC_EDITREQ_IS_ITEM 121
+#define IDC_EDITREQ_IS_COUNT 122
+#define IDC_EDITREQ_IN_LIST 130
+#define IDC_EDITREQ_IN_CATEGORY 131
+#define IDC_EDITREQ_OF_CATEGORIES 132
+#define IDC_EDITREQ_OPERATOR 148
+#define IDC_EDITREQ_VALUE 149
+#define IDC_EDITREQ_HAS_VALUE 150
+#define IDC_EDITREQ_HAS_OPTION 151
+#define IDC_EDITREQ_OPTION 152
+#define IDC_EDITREQ_SINGLE 153
+
 // SearchDlg: Search and Change in a list (Find Next IDOK, Close IDCANCEL, Help
 // IDC_HELP_BUTTON). The action radio buttons run IDC_SEARCH_REPLACE to _DELETE.
 #define IDC_SEARCH_FIELD 101

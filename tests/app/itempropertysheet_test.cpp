@@ -25,7 +25,7 @@ constexpr int kBasicTab = 0;
 constexpr int kFlagsTab = 1;
 constexpr int kSublistTab = 2;
 constexpr int kExpressionsTab = 3;
-constexpr int kAutomationTab = 5;
+constexpr int kAutomationTab = 9;
 
 std::string dlgText(HWND page, int id)
 {
@@ -349,7 +349,7 @@ TEST_F(ItemProperties, InDataSheetModeTheOriginalNameIsDisabledAndKept)
         .setText(IDC_ITEMPROP_ORIGINAL, "Twine")
         .setText(IDC_ITEMPROP_DSID, "ABCDEF")
         .press(IDOK);
-    Item* copy = runItemPropertySheet(appState.frameWindow, item, true);
+    Item* copy = runItemPropertySheet(appState.frameWindow, item, {}, 0, true);
     ASSERT_NE(copy, nullptr);
     EXPECT_STREQ(copy->original, "Cord");
     EXPECT_EQ(memcmp(copy->dsid, "ABCD", 4), 0);

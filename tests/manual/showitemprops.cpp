@@ -1,7 +1,11 @@
 // Shows the item property sheet on the first Gear item of a sample character, with no
 // owner, for looking at it on a screen:
 //   showitemprops.exe [tab] [sheet.chr]
-// tab: the index of the page shown first (0 Basic ... 5 Automation). The sheet defaults
+//   showitemprops.exe autoitem ENTRY      the automatic-item editor on the entry
+//   showitemprops.exe editreq TERM        Edit Requirement on the requirement term
+// The item's empty category, adjustment, automatic-item and requirement texts get
+// samples, so that their pages have rows to show.
+// tab: the index of the page shown first (0 Basic ... 9 Automation). The sheet defaults
 // to the sample character Wren Tallow.
 #include <windows.h>
 
@@ -11,14 +15,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "model/gamesysteminfo.h"
 #include "model/itemcopy.h"
 #include "services/paths.h"
 #include "services/settings.h"
 #include "tests/manual/manualsheet.h"
+#include "windows/editors/autoitemdialog.h"
 #include "windows/editors/itempropertysheet.h"
 #include "windows/frame/wiring.h"
+#include "windows/itemdialogs/editrequirementdialog.h"
 
 namespace {
 
@@ -46,6 +53,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     const char* args = commandLine ? commandLine : "";
     while (*args == ' ')
         ++args;
+    std::string mode;
+    std::string entry;
+    for (const char* word : {"autoitem", "editreq"})
+        if (strncmp(args, word, strlen(word)) == 0) {
+            mode = word;
+            entry = args + strlen(word);
+            entry.erase(0, entry.find_first_not_of(' '));
+            // An entry with blanks arrives in quotes.
+            if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"')
+                entry = entry.substr(1, entry.size() - 2);
+            args = "";
+        }
     if (*args) {
         startTab = atoi(args);
         const char* space = strchr(args, ' ');
@@ -68,8 +87,38 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
         MessageBoxA(nullptr, "The sheet has no Gear items.", "Nothing to show", MB_OK);
         return 1;
     }
+    auto sample = [](char** text, const char* value) {
+        if (!*text)
+            *text = strdup(value);
+    };
+    sample(&item->cat, "Tools;Climbing");
+    sample(&item->adj, "Climbing+1!Climbing-1");
+    sample(&item->autoItems, "?if:level>2;Gear:Piton[Spike]=3;?endif");
+    sample(&item->prereq, "Skills:Archery>=2|#2,Gear~!Rope");
+    if (mode == "autoitem") {
+        runAutoItemDialog(nullptr, sheet->gameSystem, entry);
+        return 0;
+    }
+    if (mode == "editreq") {
+        ItemPropertyContext context;
+        context.sheet = sheet;
+        context.item = item;
+        for (int i = 0; i < sheet->listCount; ++i)
+            context.listNames.push_back(sheet->lists[i].name);
+        context.currentList = (int)(list - sheet->lists);
+        context.gameSystem = sheet->gameSystem;
+        Prereq term;
+        if (!parsePrereq(sheet, item, entry.c_str(), &term))
+            return 1;
+        runEditRequirementDialog(nullptr, context, term);
+        clearPrereqValue(&term);
+        return 0;
+    }
     if (startTab > 0)
         SetTimer(nullptr, 0, 200, chooseTab);
-    freeItem(runItemPropertySheet(nullptr, item, false), 1);
+    std::vector<std::string> listNames;
+    for (int i = 0; i < sheet->listCount; ++i)
+        listNames.push_back(sheet->lists[i].name);
+    freeItem(runItemPropertySheet(nullptr, item, listNames, (int)(list - sheet->lists), false), 1);
     return 0;
 }

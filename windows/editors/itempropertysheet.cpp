@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <strings.h>
 
 #include "items/listinsert.h"
 #include "model/itemcopy.h"
@@ -12,6 +13,8 @@
 #include "windows/editors/itemoptionspage.h"
 #include "windows/editors/itemtextpages.h"
 #include "windows/editors/propertysheet.h"
+#include "windows/editors/requirementspage.h"
+#include "windows/editors/textlistpage.h"
 #include "windows/lists/listwindow.h"
 
 namespace {
@@ -38,11 +41,15 @@ Item* previousInChain(SheetList* list, const Item* item)
     return previous;
 }
 
+// DlgItem::kind of a list field.
+constexpr int kListFieldKind = 13;
+
 bool isOpenSublist(const Item* item) { return item && item->kind == ITEM_SUBLIST && (item->flags1 & ITEM_OPEN); }
 
 }   // namespace
 
-Item* runItemPropertySheet(HWND parent, const Item* item, bool dataSheet)
+Item* runItemPropertySheet(HWND parent, const Item* item, const std::vector<std::string>& listNames, int listIndex,
+                           bool dataSheet)
 {
     Item* copy = copyItem(item, item->name, item->level);
     if (!copy)
@@ -60,15 +67,36 @@ Item* runItemPropertySheet(HWND parent, const Item* item, bool dataSheet)
     copy->levelVariable = nullptr;
     copy->costVariable = nullptr;
 
+    ItemPropertyContext context;
+    context.sheet = copy->sheet;
+    context.item = copy;
+    context.listNames = listNames;
+    context.currentList = listIndex;
+    context.gameSystem = copy->sheet ? copy->sheet->gameSystem : nullptr;
+    context.prereq = &copy->prereq;
+
+    // A data sheet's names mean nothing outside a character sheet: requirement values
+    // stay text while it is edited.
+    bool evaluationWasOff = prereqEvaluationOff;
+    prereqEvaluationOff = dataSheet;
     std::string caption = std::string("Edit Properties: ") + (copy->name ? copy->name : "");
-    PropertySheet sheet(parent, caption.c_str());
-    sheet.addPage(new ItemBasicPage(copy, dataSheet));
-    sheet.addPage(new ItemFlagsPage(copy));
-    sheet.addPage(new ItemSublistPage(copy));
-    sheet.addPage(new ItemExpressionsPage(copy));
-    sheet.addPage(new ItemOptionsPage(copy));
-    sheet.addPage(new ItemAutomationPage(copy));
-    if (sheet.run() <= 0) {
+    int result;
+    {
+        PropertySheet sheet(parent, caption.c_str());
+        sheet.addPage(new ItemBasicPage(copy, dataSheet));
+        sheet.addPage(new ItemFlagsPage(copy));
+        sheet.addPage(new ItemSublistPage(copy));
+        sheet.addPage(new ItemExpressionsPage(copy));
+        sheet.addPage(new RequirementsPage(&context));
+        sheet.addPage(new ItemAdjustmentsPage(copy));
+        sheet.addPage(new ItemOptionsPage(copy));
+        sheet.addPage(new ItemCategoriesPage(copy));
+        sheet.addPage(new ItemAutoItemsPage(copy, context.gameSystem));
+        sheet.addPage(new ItemAutomationPage(copy));
+        result = sheet.run();
+    }
+    prereqEvaluationOff = evaluationWasOff;
+    if (result <= 0) {
         freeItem(copy, 0);
         return nullptr;
     }
@@ -90,7 +118,22 @@ void editItemProperties(HWND parent, Sheet* sheet, SheetList* list, HWND listBox
         item->firstChild = nullptr;
     }
 
-    Item* copy = runItemPropertySheet(parent, item, false);
+    // The sheet's lists, then each dialog's title followed by the lists of its fields.
+    std::vector<std::string> listNames;
+    int listIndex = -1;
+    for (int i = 0; i < sheet->listCount; ++i) {
+        if (listIndex < 0 && list && strcasecmp(sheet->lists[i].name, list->name) == 0)
+            listIndex = i;
+        listNames.push_back(sheet->lists[i].name);
+    }
+    for (int d = 0; d < sheet->dialogCount; ++d) {
+        listNames.push_back(sheet->dialogs[d].title);
+        for (DlgItem* field = sheet->dialogs[d].items; field; field = field->next)
+            if (field->kind == kListFieldKind && field->list)
+                listNames.push_back(field->list->name);
+    }
+
+    Item* copy = runItemPropertySheet(parent, item, listNames, listIndex < 0 ? 0 : listIndex, false);
     if (!copy || itemsEqual(copy, item)) {
         freeItem(copy, 1);
         item->firstChild = children;

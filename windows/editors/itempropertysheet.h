@@ -3,14 +3,20 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "model/item.h"
 #include "model/sheet.h"
 
 // Runs "Edit Properties: <name>" on a copy of the item (a sublist is copied without
-// its children). `dataSheet` tells that the item belongs to a data sheet, which keeps
-// its original name. The edited copy, with no expression variables, for the caller to
-// place or free; null when cancelled or the copy could not be made.
-Item* runItemPropertySheet(HWND parent, const Item* item, bool dataSheet);
+// its children). `listNames` are the windows its requirements may name, listIndex the
+// item's own list among them. `dataSheet` tells that the item belongs to a data sheet,
+// which keeps its original name and whose requirement values stay text. The edited
+// copy, with no expression variables, for the caller to place or free; null when
+// cancelled or the copy could not be made.
+Item* runItemPropertySheet(HWND parent, const Item* item, const std::vector<std::string>& listNames, int listIndex,
+                           bool dataSheet);
 
 // The list window's Edit Properties on the item at the row. A sublist's children are
 // set aside while it is edited and end under the item that stays (the edited copy on
