@@ -15,6 +15,7 @@
 #include "services/fontdialog.h"
 #include "services/windowutil.h"
 #include "sheetfixture.h"
+#include "support/dialoglayout.h"
 #include "windows/editors/datamenueditor.h"
 #include "windows/editors/dialogfont.h"
 #include "windows/editors/dialoginfo.h"
@@ -480,5 +481,23 @@ TEST_P(WindowInformationSaved, EditsSurviveSaveAndReopen)
 
 INSTANTIATE_TEST_SUITE_P(Forms, WindowInformationSaved, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Binary" : "Text"; });
+
+}   // namespace
+
+namespace {
+
+INT_PTR CALLBACK plainDlgProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+TEST(SheetEditorLayout, EveryControlIsWholeAndApartAndEveryTextHasItsRoom)
+{
+    for (const char* name :
+         {"EDITVARIABLES", "EDITVARDEF", "EDITFUNCDEF", "EDITARRAYDEF", "editDataMenu", "changeDlgInfo"}) {
+        HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), name, nullptr, plainDlgProc, 0);
+        ASSERT_NE(dialog, nullptr) << name;
+        for (const std::string& fault : dialogLayoutFaults(dialog))
+            ADD_FAILURE() << name << ": " << fault;
+        DestroyWindow(dialog);
+    }
+}
 
 }   // namespace
