@@ -4,6 +4,7 @@
 // the check grows with the number of defines, 100 when it grows with its square).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,23 +38,13 @@ Sheet* makeSheet(int defines)
     return sheet;
 }
 
-// Seconds of one check, over enough rounds to take a measurable time.
-double secondsPerCheck(int defines, int rounds)
+// Seconds of one check over that many rounds.
+double secondsPerCheck(Sheet* sheet, int rounds, bool& passed)
 {
-    Sheet* sheet = makeSheet(defines);
-    bool passed = true;
-    double best = 1e30;
-    for (int trial = 0; trial < 5; trial++) {
-        double start = benchSeconds();
-        for (int r = 0; r < rounds; r++)
-            passed = checkAllDefinesOrder(nullptr, sheet) && passed;
-        double seconds = (benchSeconds() - start) / rounds;
-        best = seconds < best ? seconds : best;
-    }
-    if (!passed)
-        printf("the check reported a define out of order\n");
-    freeSheet(sheet);
-    return best;
+    double start = benchSeconds();
+    for (int r = 0; r < rounds; r++)
+        passed = checkAllDefinesOrder(nullptr, sheet) && passed;
+    return (benchSeconds() - start) / rounds;
 }
 
 }   // namespace
@@ -62,10 +53,23 @@ int main()
 {
     wireProgram();
     setModalDialogObserver(&printingObserver);
-    double small = secondsPerCheck(50, 20000);
-    double large = secondsPerCheck(500, 2000);
-    printf("close with 50 defines: %.2f us\n", small * 1e6);
-    printf("close with 500 defines: %.2f us\n", large * 1e6);
-    printf("defines-check: %.1f x growth\n", large / small);
+    Sheet* small = makeSheet(50);
+    Sheet* large = makeSheet(500);
+    // The two sizes take turns, and each keeps its best time, so that a busy moment of
+    // the machine counts against neither.
+    bool passed = true;
+    double bestSmall = 1e30;
+    double bestLarge = 1e30;
+    for (int trial = 0; trial < 15; trial++) {
+        bestSmall = std::min(bestSmall, secondsPerCheck(small, 20000, passed));
+        bestLarge = std::min(bestLarge, secondsPerCheck(large, 2000, passed));
+    }
+    if (!passed)
+        printf("the check reported a define out of order\n");
+    freeSheet(small);
+    freeSheet(large);
+    printf("close with 50 defines: %.2f us\n", bestSmall * 1e6);
+    printf("close with 500 defines: %.2f us\n", bestLarge * 1e6);
+    printf("defines-check: %.1f x growth\n", bestLarge / bestSmall);
     return 0;
 }

@@ -1,8 +1,9 @@
 #include "windows/editors/defineseditor.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 #include "items/valuecheck.h"
 #include "lang/exprerror.h"
@@ -47,19 +48,53 @@ void unlinkDefine(Sheet* sheet, DefineValue* define)
 }
 
 // The first position at which each variable is defined, for the defines up to `last`
-// (all for -1).
-std::unordered_map<const Variable*, int> definedAt(const Sheet* sheet, int last)
-{
-    std::unordered_map<const Variable*, int> positions;
-    int position = 0;
-    for (const DefineValue* d = sheet->defines; d && (last < 0 || position <= last); d = d->next, position++)
-        if (d->variable)
-            positions.emplace(d->variable, position);
-    return positions;
-}
+// (all for -1): an open-addressed table in one block, so that a look-up touches one or
+// two neighbouring slots however many defines there are.
+class DefinePositions {
+public:
+    DefinePositions(const Sheet* sheet, int last)
+    {
+        int count = 0;
+        for (const DefineValue* d = sheet->defines; d && (last < 0 || count <= last); d = d->next)
+            count++;
+        size_t size = 16;
+        while (size < 2 * (size_t)count)
+            size *= 2;
+        slots_.assign(size, Slot{nullptr, 0});
+        int position = 0;
+        for (const DefineValue* d = sheet->defines; d && position < count; d = d->next, position++)
+            if (d->variable) {
+                Slot& slot = slots_[slotOf(d->variable)];
+                if (!slot.variable)
+                    slot = Slot{d->variable, position};
+            }
+    }
+    // The first position of the variable's define, or -1 when none defines it.
+    int at(const Variable* variable) const
+    {
+        const Slot& slot = slots_[slotOf(variable)];
+        return slot.variable ? slot.position : -1;
+    }
 
-bool reportLateReferences(HWND, const DefineValue* define, int position,
-                          const std::unordered_map<const Variable*, int>& positions, bool offerCancel)
+private:
+    struct Slot {
+        const Variable* variable;
+        int position;
+    };
+    // The variable's slot, or the empty one where it would go.
+    size_t slotOf(const Variable* variable) const
+    {
+        size_t mask = slots_.size() - 1;
+        size_t i = ((uintptr_t)variable >> 4) * 2654435761u & mask;
+        while (slots_[i].variable && slots_[i].variable != variable)
+            i = (i + 1) & mask;
+        return i;
+    }
+    std::vector<Slot> slots_;
+};
+
+bool reportLateReferences(HWND, const DefineValue* define, int position, const DefinePositions& positions,
+                          bool offerCancel)
 {
     const Variable* variable = define->variable;
     if (!variable)
@@ -69,8 +104,8 @@ bool reportLateReferences(HWND, const DefineValue* define, int position,
          at = nextVariableReference(variable, at, &found)) {
         if (!found || (found->kind != VAR_FUNCTION && found->kind != VAR_ARRAY))
             continue;
-        auto place = positions.find(found);
-        if (place != positions.end() && place->second <= position)
+        int defined = positions.at(found);
+        if (defined >= 0 && defined <= position)
             continue;
         char name[kMaxVariableName + 1];
         getVariableName(found, name, sizeof name);
@@ -295,14 +330,14 @@ INT_PTR CALLBACK editVariablesDlg(HWND dialog, UINT msg, WPARAM wParam, LPARAM l
 
 bool checkDefineOrder(HWND owner, Sheet* sheet, const DefineValue* define, int position, bool offerCancel)
 {
-    return reportLateReferences(owner, define, position, definedAt(sheet, position), offerCancel);
+    return reportLateReferences(owner, define, position, DefinePositions(sheet, position), offerCancel);
 }
 
 bool checkAllDefinesOrder(HWND owner, Sheet* sheet)
 {
     // One table of first places serves every define: each check is then a look-up per
     // reference instead of a walk over the defines before it.
-    std::unordered_map<const Variable*, int> positions = definedAt(sheet, -1);
+    DefinePositions positions(sheet, -1);
     int position = 0;
     for (const DefineValue* d = sheet->defines; d; d = d->next, position++)
         if (!reportLateReferences(owner, d, position, positions, true))
