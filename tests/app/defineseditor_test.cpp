@@ -270,6 +270,25 @@ TEST_F(DefinesEditor, AVariableKeepsItsLiveValueUntilSetAndSetChangesOnlyTheLive
     EXPECT_EQ(value("drift(1)"), "11");
 }
 
+TEST_F(DefinesEditor, ARefusedVariableRenameLeavesTheDefineAsItWasAfterCancel)
+{
+    DialogSeam seam;
+    seam.expect("EDITVARIABLES").press(IDC_DEFINES_EDIT).press(IDCANCEL);
+    seam.expect("EDITVARDEF")
+        .setText(IDC_DEFINE_NAME, "Currents")
+        .check(IDC_DEFINE_SCRIPT_ADDED)
+        .press(IDOK)
+        .press(IDCANCEL);
+    seam.expectMessage("Variable Currents is already defined.").press(IDOK);
+    run();
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_FALSE(changed());
+    const DefineValue* tide = findDefine(sheet, "TideLevel");
+    ASSERT_NE(tide, nullptr);
+    EXPECT_FALSE(tide->flags & DEFINE_SCRIPTADDED);
+    EXPECT_EQ(value("drift(1)"), "5");
+}
+
 TEST_F(DefinesEditor, DeletingAUsedDefineAsksAndNoKeepsIt)
 {
     DialogSeam seam;

@@ -170,14 +170,14 @@ void okDefineDialog(HWND dialog, DefineDialogData* data)
     std::string definition = dlgText(dialog, IDC_DEFINE_VALUE);
     bool done;
     if (define->kind == DEFINE_VAR) {
-        DWORD flags = define->flags;
-        if (IsDlgButtonChecked(dialog, IDC_DEFINE_SCRIPT_ADDED) == BST_CHECKED)
-            define->flags |= DEFINE_SCRIPTADDED;
-        else
-            define->flags &= ~DEFINE_SCRIPTADDED;
-        if (define->flags != flags)
-            markSheetModified(data->sheet, 1);
+        // The flag is taken only with a definition that holds, so that Cancel after a
+        // refused one leaves the define as it was.
+        bool scriptAdded = IsDlgButtonChecked(dialog, IDC_DEFINE_SCRIPT_ADDED) == BST_CHECKED;
         done = applyVariableDefine(data->sheet, define, name, definition);
+        if (done && scriptAdded != ((define->flags & DEFINE_SCRIPTADDED) != 0)) {
+            define->flags ^= DEFINE_SCRIPTADDED;
+            markSheetModified(data->sheet, 1);
+        }
     } else {
         done = applyFunctionDefine(data->sheet, define, name, definition);
     }
