@@ -1107,3 +1107,70 @@
 // The tabbed editor's messages.
 #define IDS_SAVE_DATASHEET 50          // "Save Data Sheet"
 #define IDS_CANT_CREATE_DATASHEET 51   // "Unable to create data sheet %s."
+
+// EDITVARIABLES: Modify Defines, a sheet's defines (Close IDCANCEL, Help IDC_HELP_BUTTON).
+#define IDC_DEFINES_LIST 101
+#define IDC_DEFINES_ADD_VARIABLE 102
+#define IDC_DEFINES_ADD_ARRAY 103
+#define IDC_DEFINES_ADD_FUNCTION 104
+#define IDC_DEFINES_EDIT 105
+#define IDC_DEFINES_DELETE 106
+#define IDC_DEFINES_PASTE 107
+#define IDC_DEFINES_COPY 108
+#define IDC_DEFINES_CUT 109
+// EDITVARDEF and EDITFUNCDEF: one variable or function define (OK, Cancel, Help
+// IDC_HELP_BUTTON).
+#define IDC_DEFINE_NAME 101
+#define IDC_DEFINE_VALUE 102
+#define IDC_DEFINE_CURRENT 103
+#define IDC_DEFINE_SET 109
+#define IDC_DEFINE_SCRIPT_ADDED 114
+// EDITARRAYDEF: one array define (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_ARRAYDEF_NAME 101
+#define IDC_ARRAYDEF_LIST 104
+#define IDC_ARRAYDEF_COUNT 105
+#define IDC_ARRAYDEF_ADD 106
+#define IDC_ARRAYDEF_CHANGE 107
+#define IDC_ARRAYDEF_DELETE 108
+#define IDC_ARRAYDEF_ELEMENT 110
+#define IDC_ARRAYDEF_COPY 111
+#define IDC_ARRAYDEF_CUT 112
+#define IDC_ARRAYDEF_PASTE 113
+#define HELP_ARRAY_DEFINE 122
+#define HELP_FUNCTION_DEFINE 123
+#define HELP_VARIABLE_DEFINE 124
+// Their strings.
+#define IDS_ARGUMENTS_CHANGED 49   // "Number of arguments has changed. Define anyway?"
+#define IDS_DEFINE_ORDER 263       // "'%s' references '%s' before '%s' is defined in the list. ..."
+
+// editDataMenu: Modify Data Menu, the order of a sheet's Data menu (OK, Help
+// IDC_HELP_BUTTON).
+#define IDC_DATAMENU_LIST 100
+#define IDC_DATAMENU_NEW_DIALOG 101
+#define IDC_DATAMENU_NEW_LIST 102
+#define IDC_DATAMENU_DELETE 103
+#define IDC_DATAMENU_SEPARATOR 104
+#define IDC_DATAMENU_UP 105
+#define IDC_DATAMENU_DOWN 106
+#define IDC_DATAMENU_EDIT 107
+#define HELP_DATA_MENU 155
+#define IDS_REALLY_DELETE 61   // "Do you really want to delete '%s'?"
+// changeDlgInfo: Modify Dialog Information, a sheet dialog's title, checks, font, skin
+// and colour (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_DLGINFO_FONT 101
+#define IDC_DLGINFO_CHANGE_FONT 103
+#define IDC_DLGINFO_TITLE 104
+#define IDC_DLGINFO_MENUCHAR 107
+#define IDC_DLGINFO_CHECK_EXP 110
+#define IDC_DLGINFO_CHECK_MSG 111
+#define IDC_DLGINFO_DEF_CHECK_EXP 112
+#define IDC_DLGINFO_DEF_CHECK_MSG 113
+#define IDC_DLGINFO_KEYWORD 118
+#define IDC_DLGINFO_SET_COLOR 119
+#define IDC_DLGINFO_SKIN 120
+#define IDC_DLGINFO_OWN_COLOR 121
+#define IDC_DLGINFO_BROWSE_SKIN 122
+#define IDC_DLGINFO_STRETCH_HORZ 131
+#define IDC_DLGINFO_STRETCH_VERT 132
+#define IDC_DLGINFO_NO_TILE 133
+#define HELP_DIALOG_INFO 140

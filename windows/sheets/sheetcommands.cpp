@@ -16,6 +16,8 @@
 #include "services/messages.h"
 #include "windows/conversion/sheetconversion.h"
 #include "windows/editors/charsheetinfo.h"
+#include "windows/editors/datamenueditor.h"
+#include "windows/editors/defineseditor.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/helpdispatch.h"
 #include "windows/gamesystems/gameprefsdialog.h"
@@ -158,6 +160,8 @@ void gameSystemPreferencesCommand(HWND window, Sheet* sheet)
 }
 void associatedFilesCommand(HWND window, Sheet* sheet) { editAssociatedFiles(window, sheet); }
 void charsheetInfoCommand(HWND window, Sheet* sheet) { editCharsheetInfo(window, sheet); }
+void definesCommand(HWND window, Sheet* sheet) { editDefines(window, sheet); }
+void dataMenuCommand(HWND window, Sheet* sheet) { editDataMenu(window, sheet); }
 void setFiltersCommand(HWND window, Sheet* sheet) { chooseFilters(window, sheet); }
 void filterCopyCommand(HWND window, Sheet* sheet) { copyThroughFilter(window, sheet, nullptr); }
 void printFilterCommand(HWND window, Sheet* sheet) { printCharsheet(window, sheet, IDM_PRINT_FILTER); }
@@ -202,6 +206,8 @@ const SheetCommand kSheetCommands[] = {
     {IDM_GAME_SYSTEM_PREFERENCES, gameSystemPreferencesCommand},
     {IDM_ASSOCIATED_FILES, associatedFilesCommand},
     {IDM_CHARSHEET_INFO, charsheetInfoCommand},
+    {IDM_DEFINES, definesCommand},
+    {IDM_DATA_MENU, dataMenuCommand},
     {IDM_SET_FILTERS, setFiltersCommand},
     {IDM_FILTER_COPY, filterCopyCommand},
     {IDM_PRINT_FILTER, printFilterCommand},
@@ -227,8 +233,6 @@ const UnavailableCommand kSheetUnavailable[] = {
     {IDM_DETAILS, "Details"},
     {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
     {IDM_FILTER_SHEETS, "Filter Character Sheets"},
-    {IDM_DEFINES, "Defines"},
-    {IDM_DATA_MENU, "Data Menu"},
     {IDM_SELECT_FROM_MASTER, "Select from Master List"},
 };
 

@@ -52,6 +52,9 @@ struct DlgWindowData {
 
 // The window data of a dialog whose controls are built, or null.
 DlgWindowData* dlgWindowData(const SheetDialog* dialog);
+// The window data kept for a dialog record moves with it to another place (the sheet's
+// dialogs after the one deleted move down).
+void moveDlgWindowData(const SheetDialog* from, const SheetDialog* to);
 // The data of a field of an open dialog, or null.
 DlgItemWindowData* dlgItemWindowData(const DlgItem* item);
 

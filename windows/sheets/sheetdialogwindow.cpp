@@ -21,6 +21,7 @@
 #include "services/help.h"
 #include "services/messages.h"
 #include "services/numformat.h"
+#include "windows/editors/dialoginfo.h"
 #include "windows/frame/commandtable.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/recentfiles.h"
@@ -481,15 +482,22 @@ void dialogHelpCommand(HWND window)
                   dialog->help && *dialog->help ? dialog->help : dialog->title);
 }
 
+void dialogInformationCommand(HWND window)
+{
+    SheetDialog* dialog = nullptr;
+    if (Sheet* sheet = getWindowDialog(window, &dialog); sheet && dialog)
+        editDialogInfo(window, sheet, dialog);
+}
+
 // The commands of the dialog window itself, after the focused edit field has committed.
 const Command kDialogWindowCommands[] = {
     {IDM_HELP_GAME_SYSTEM, dialogHelpCommand, nullptr, nullptr},
+    {IDM_WINDOW_INFORMATION, dialogInformationCommand, nullptr, nullptr},
 };
 
 // What a dialog window offers that is not built yet, beside what every sheet window offers.
 const UnavailableCommand kDialogWindowUnavailable[] = {
     {IDM_MODIFY_DIALOG_FIELDS, "Dialog Item Properties"},
-    {IDM_WINDOW_INFORMATION, "Window Information"},
     {IDM_EDIT_PROPERTIES, "Edit Properties"},
 };
 
