@@ -56,6 +56,7 @@
 #include "setup/registration.h"
 #include "setup/setupinfo.h"
 #include "setup/setupstate.h"
+#include "windows/frame/shortcutfile.h"
 #include "windows/frame/wiring.h"
 #include "windows/printing/filterfile.h"
 #include "windows/printing/filterrun.h"
@@ -159,6 +160,22 @@ void readScript(const std::string& path)
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
         ;
+}
+
+// A shortcut file with its includes as the Shortcuts pane reads it: without a sheet, and
+// with one that weighs its menu conditions.
+void readShortcutFile(const std::string& path)
+{
+    ShortcutFile plain;
+    plain.name = "fuzz.sct";
+    plain.open(path, nullptr);
+    Sheet* sheet = openSheetFile(nullptr, (workFolder + "\\scripted.chr").c_str());
+    if (!sheet)
+        return;
+    ShortcutFile weighed;
+    weighed.name = "fuzz.sct";
+    weighed.open(path, sheet);
+    freeSheet(sheet);
 }
 
 void readGameSystemDescription(const std::string& path)
@@ -520,6 +537,11 @@ std::vector<Reader> readers()
         {"releasefile", {"fuzz/seeds/release.tx_"}, "release.tx_", {}, installReleaseFile},
         {"appendfile", {"fuzz/seeds/config.sys"}, "config.sys", {}, editInstalledTextFile},
         {"converter", {"fuzz/seeds/converter.csx"}, "fuzz.csx", {}, readConverterDescription},
+        {"shortcuts",
+         {"fuzz/seeds/shortcuts.sct", "samples/main.sct", "samples/Glasswater/Glasswater.sct"},
+         "fuzz.sct",
+         {"fuzz/seeds/shortcut-part.inc"},
+         readShortcutFile},
         {"names",
          {"samples/glasswater.names", "tests/fixtures/names/with-includes.names"},
          "fuzz.names",

@@ -987,3 +987,9 @@
 #define IDS_SEARCH_NO_MATCH 257       // "No match found."
 #define IDS_SEARCH_NO_ITEMS 258       // "No items in list to search."
 #define IDS_SEARCH_EMPTY_NAME 259     // "You cannot replace the item name with an empty string"
+
+// The Shortcuts pane: its list box and pictures.
+#define IDC_SHORTCUT_LIST 100
+#define IDB_SMALL_CLOSE_BOX "smallclosebox"
+#define IDB_PLUS_BOX "plusbox"
+#define IDB_MINUS_BOX "minusbox"

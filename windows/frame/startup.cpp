@@ -34,6 +34,7 @@
 #include "windows/frame/helphook.h"
 #include "windows/frame/openfile.h"
 #include "windows/frame/recentfiles.h"
+#include "windows/frame/shortcutpane.h"
 #include "windows/frame/statusbar.h"
 #include "windows/frame/tipswindow.h"
 #include "windows/frame/tooltip.h"
@@ -118,7 +119,8 @@ bool registerWindowClasses()
               registered(registerNotesWindowClass()) && registered(registerPictureWindowClass()) &&
               registered(registerButtonBarClass()) && registered(registerToolTipClass()) &&
               registered(registerStatusBarClass()) && registered(registerSpinControlClass()) &&
-              registered(registerListWindowClass()) && registerPreviewDisplayClass();
+              registered(registerListWindowClass()) && registered(registerShortcutClass()) &&
+              registerPreviewDisplayClass();
     if (!ok)
         showMessage("Error registering classes: error code %ld", (long)GetLastError());
     return ok;
