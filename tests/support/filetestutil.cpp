@@ -108,11 +108,6 @@ SettingsSandbox::SettingsSandbox() : savedProgramDirectory_(programDirectory), s
     programDirectory = folder_.path();
     sourceDirectory = folder_.path();
     initSettingsStore();
-    // The Shortcuts pane stays hidden unless a test shows it: it would take a strip of the
-    // frame and look for shortcut files that the test has not made.
-    HKEY settings = openSettingsKey();
-    writeSetting(settings, setting::shortcutsShow, 0);
-    closeSettingsKey(settings);
 }
 
 SettingsSandbox::~SettingsSandbox()
