@@ -58,6 +58,7 @@
 #include "setup/registration.h"
 #include "setup/setupinfo.h"
 #include "setup/setupstate.h"
+#include "windows/frame/shortcutfile.h"
 #include "windows/frame/wiring.h"
 #include "windows/printing/filterfile.h"
 #include "windows/printing/filterrun.h"
@@ -161,6 +162,22 @@ void readScript(const std::string& path)
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
         ;
+}
+
+// A shortcut file with its includes as the Shortcuts pane reads it: without a sheet, and
+// with one that weighs its menu conditions.
+void readShortcutFile(const std::string& path)
+{
+    ShortcutFile plain;
+    plain.name = "fuzz.sct";
+    plain.open(path, nullptr);
+    Sheet* sheet = openSheetFile(nullptr, (workFolder + "\\scripted.chr").c_str());
+    if (!sheet)
+        return;
+    ShortcutFile weighed;
+    weighed.name = "fuzz.sct";
+    weighed.open(path, sheet);
+    freeSheet(sheet);
 }
 
 void readGameSystemDescription(const std::string& path)
@@ -546,6 +563,11 @@ std::vector<Reader> readers()
         {"converter", {"fuzz/seeds/converter.csx"}, "fuzz.csx", {}, readConverterDescription},
         {"plst", {"tests/fixtures/auxfiles/rules.plst"}, "fuzz.plst", {}, readAuxFileList},
         {"group", {"fuzz/seeds/party.group"}, "fuzz.group", {}, readGroup},
+        {"shortcuts",
+         {"fuzz/seeds/shortcuts.sct", "samples/main.sct", "samples/Glasswater/Glasswater.sct"},
+         "fuzz.sct",
+         {"fuzz/seeds/shortcut-part.inc"},
+         readShortcutFile},
         {"names",
          {"samples/glasswater.names", "tests/fixtures/names/with-includes.names"},
          "fuzz.names",

@@ -1174,3 +1174,9 @@
 #define IDC_DLGINFO_STRETCH_VERT 132
 #define IDC_DLGINFO_NO_TILE 133
 #define HELP_DIALOG_INFO 140
+
+// The Shortcuts pane: its list box and pictures.
+#define IDC_SHORTCUT_LIST 100
+#define IDB_SMALL_CLOSE_BOX "smallclosebox"
+#define IDB_PLUS_BOX "plusbox"
+#define IDB_MINUS_BOX "minusbox"

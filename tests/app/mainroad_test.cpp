@@ -208,6 +208,7 @@ protected:
         writeSetting("wright", "Source Directory", install.path().c_str());
         writeSetting("Data Sheets", "datasheet0", "Glasswater\\glasswater.cds");
         writeSetting("Preferences", "showTipWindow", "0");
+        writeSetting("Shortcuts", "Show", "0");
         writeSetting("wright", "screenPos", "10 20 900 700");
         printerInstalled = installTestPrinter();
         if (printerInstalled) {

@@ -28,6 +28,7 @@
 #include "windows/frame/openfile.h"
 #include "windows/frame/preferencesdialog.h"
 #include "windows/frame/recentfiles.h"
+#include "windows/frame/shortcutpane.h"
 #include "windows/frame/startup.h"
 #include "windows/frame/statusbar.h"
 #include "windows/frame/throttle.h"
@@ -169,6 +170,7 @@ const Command kFrameCommands[] = {
     {IDM_HELP_TUTORIAL, gameSystemTutorialCommand, nullptr, nullptr},
     {IDM_BUTTON_BAR, buttonBarCommand, nullptr, buttonBarShown},
     {IDM_STATUS_BAR, statusBarCommand, nullptr, statusBarShown},
+    {IDM_SHOW_SHORTCUTS, toggleShortcutPane, nullptr, nullptr},
     {IDM_CASCADE, cascadeCommand, nullptr, nullptr},
     {IDM_ARRANGE_ICONS, arrangeIconsCommand, nullptr, nullptr},
     {IDM_CLOSE_ALL, closeAllCommand, nullptr, nullptr},
@@ -184,7 +186,6 @@ const Command kFrameCommands[] = {
 const UnavailableCommand kFrameUnavailable[] = {
     {IDM_PRINT_TEMPLATE, "Print Through Template"},
     {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
-    {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
     {IDM_FILTER_SHEETS, "Filter Character Sheets"},
 };
 
@@ -331,11 +332,14 @@ bool createFrameContents(HWND frame)
         appState.fallbackSymbolTable = newSymbolTable();
     loadSpinBitmaps();
     appPreferences.measure = readMeasureSetting();
+    createShortcutPane(frame);
+    showMainShortcuts();
     return true;
 }
 
 void destroyFrame(HWND frame)
 {
+    destroyShortcutPane();
     // Documents still open (the frame destroyed without Close All) go first: they use
     // the game systems, pictures and fonts freed below.
     if (appState.mdiClient) {
@@ -497,12 +501,14 @@ LRESULT CALLBACK frameWndProc(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam
         destroyFrame(frame);
         return 0;
     case kMsgCloseDebugger: closeDebugger(); return 0;
+    case kMsgHideShortcuts: hideShortcutPane(); return 0;
     case WM_RENDERFORMAT:
     case WM_RENDERALLFORMATS:
     case WM_DESTROYCLIPBOARD: return onClipboardRender(frame, msg);
     case WM_SIZE:
         appState.frameMaximized = wParam == SIZE_MAXIMIZED;
-        if (wParam != SIZE_MINIMIZED && appState.mdiClient && (mainButtonBarWindow() || statusBarWindow())) {
+        if (wParam != SIZE_MINIMIZED && appState.mdiClient &&
+            (mainButtonBarWindow() || statusBarWindow() || shortcutPaneWindow())) {
             layoutFrame(LOWORD(lParam), HIWORD(lParam));
             return 0;
         }

@@ -35,6 +35,7 @@
 #include "windows/frame/helphook.h"
 #include "windows/frame/openfile.h"
 #include "windows/frame/recentfiles.h"
+#include "windows/frame/shortcutpane.h"
 #include "windows/frame/statusbar.h"
 #include "windows/frame/tipswindow.h"
 #include "windows/frame/tooltip.h"
@@ -120,8 +121,8 @@ bool registerWindowClasses()
               registered(registerNotesWindowClass()) && registered(registerPictureWindowClass()) &&
               registered(registerButtonBarClass()) && registered(registerToolTipClass()) &&
               registered(registerStatusBarClass()) && registered(registerSpinControlClass()) &&
-              registered(registerListWindowClass()) && registerPreviewDisplayClass() &&
-              registered(registerTabbedDataSheetClass()) && registerGroupWindowClass();
+              registered(registerListWindowClass()) && registered(registerShortcutClass()) &&
+              registerPreviewDisplayClass() && registered(registerTabbedDataSheetClass()) && registerGroupWindowClass();
     if (!ok)
         showMessage("Error registering classes: error code %ld", (long)GetLastError());
     return ok;

@@ -36,6 +36,7 @@
 #include "windows/frame/commandnames.h"
 #include "windows/frame/helpdispatch.h"
 #include "windows/frame/openfile.h"
+#include "windows/frame/shortcutpane.h"
 #include "windows/gamesystems/readdatasheetdialog.h"
 #include "windows/itemdialogs/autoitemdialogs.h"
 #include "windows/itemdialogs/itemeditdialog.h"
@@ -158,6 +159,7 @@ void wireProgram()
     modelHooks.sheetFreed = [](const Sheet* sheet) {
         forgetItemIndexes(sheet);
         forgetSheetPartialAdjustments(sheet);
+        forgetShortcutSheet(sheet);
     };
     modelHooks.freeSubroutines = freeSubroutines;
     modelHooks.fileErrorShown = quietRunningScript;

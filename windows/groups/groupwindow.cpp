@@ -25,6 +25,7 @@
 #include "windows/frame/newfiledialog.h"
 #include "windows/frame/openfile.h"
 #include "windows/frame/recentfiles.h"
+#include "windows/frame/shortcutpane.h"
 #include "windows/frame/statusbar.h"
 #include "windows/frame/windowmenu.h"
 #include "windows/gamesystems/gamesystemchooser.h"
@@ -60,7 +61,7 @@ const UnavailableCommand kGroupUnavailable[] = {
     {IDM_SAVE_GROUP_FILTER, "Save Group through Filter"},
     {IDM_SEARCH, "Search"},
     {IDM_SEARCH_AGAIN, "Search Again"},
-    {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
+
     {IDM_FILTER_SHEETS, "Filter Character Sheets"},
 };
 
@@ -267,6 +268,7 @@ int GroupWindow::onSetFocus()
 
 void GroupWindow::onActivate()
 {
+    showGroupShortcuts();
     setFrameMenu(groupMenu, kGroupWindowMenuIndex);
     if (groupAccel)
         appState.currentAccelerators = groupAccel;
@@ -735,6 +737,8 @@ LRESULT groupMessage(GroupWindow* group, HWND window, UINT msg, WPARAM wParam, L
         } else if (msg == WM_MDIACTIVATE) {
             restoreFrameMenu((HWND)lParam);
             appState.currentAccelerators = frameResources.frameAccel;
+            if (!lParam)
+                showMainShortcuts();
         }
         resetStatusContext();
         if (appState.frameWindow)

@@ -14,6 +14,7 @@
 #include "windows/frame/commandtable.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/recentfiles.h"
+#include "windows/frame/shortcutpane.h"
 #include "windows/frame/statusbar.h"
 #include "windows/frame/tipswindow.h"
 #include "windows/frame/windowmenu.h"
@@ -173,12 +174,16 @@ void activateNotes(HWND window, HWND activating)
         setStatusHelpId(IDS_STATUS_DEFAULT);
         setTipContext(IDT_TIP_NOTES, kNotesHelpContext);
         SetFocus(notesEdit(window));
+        if (Sheet* sheet = getWindowSheet(window); sheet && sheet->dialogCount > 0)
+            showDialogShortcuts(sheet, &sheet->dialogs[0]);
     } else {
         restoreFrameMenu(activating);
         resetStatusContext();
         appState.gameSystemAccelerators = nullptr;
         if (frameResources.frameAccel)
             appState.currentAccelerators = frameResources.frameAccel;
+        if (!activating || !getWindowSheet(activating))
+            showMainShortcuts();
     }
     if (appState.frameWindow)
         DrawMenuBar(appState.frameWindow);

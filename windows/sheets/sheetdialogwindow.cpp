@@ -25,6 +25,7 @@
 #include "windows/frame/commandtable.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/recentfiles.h"
+#include "windows/frame/shortcutpane.h"
 #include "windows/frame/statusbar.h"
 #include "windows/frame/throttle.h"
 #include "windows/frame/tipswindow.h"
@@ -175,6 +176,7 @@ void activateDialogWindow(HWND window, SheetDialog* dialog, HWND activating)
         makeCurrentAccelerators(frameResources.frameAccel);
         installSheetMenu(dialog->sheet);
         showListNamesTip(dialog->sheet);
+        showDialogShortcuts(dialog->sheet, dialog);
     } else {
         if (appState.currentModelessDialog == window)
             appState.currentModelessDialog = nullptr;
@@ -182,6 +184,8 @@ void activateDialogWindow(HWND window, SheetDialog* dialog, HWND activating)
         appState.gameSystemAccelerators = nullptr;
         makeCurrentAccelerators(frameResources.frameAccel);
         resetStatusContext();
+        if (!activating || !getWindowSheet(activating))
+            showMainShortcuts();
     }
 }
 
@@ -603,6 +607,15 @@ void enableDialogMenu(HWND window, HMENU menu, Sheet* sheet)
 }
 
 }   // namespace
+
+void commitFocusedEdit()
+{
+    HWND window = activeMdiChild();
+    SheetDialog* dialog = nullptr;
+    Sheet* sheet = window ? getWindowDialog(window, &dialog) : nullptr;
+    if (sheet && dialog)
+        commitFocusedEdit(window, sheet, dialog);
+}
 
 std::span<const Command> dialogFieldEditCommands() { return fieldEditCommands; }
 

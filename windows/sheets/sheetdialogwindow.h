@@ -40,6 +40,11 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 // control id - 20000. Null for a null control.
 DlgItem* findDlgItemByWindow(SheetDialog* dialog, HWND control);
 
+// Commits the typed value of the focused edit field of the active sheet dialog window
+// (running its script when the value changed), as a command from outside the window
+// needs it committed first.
+void commitFocusedEdit();
+
 // Runs a field's script, unless it has none, an empty one, or it is running already.
 void runDlgItemScript(Sheet* sheet, DlgItem* item);
 
