@@ -166,6 +166,12 @@ void previewFilterCommand(HWND window, Sheet* sheet)
     if (previewCharsheet(window, sheet, IDM_PRINT_PREVIEW_FILTER) == IDC_PREVIEW_PRINT)
         printCharsheet(window, sheet, IDM_PRINT_FILTER);
 }
+void printTemplateCommand(HWND window, Sheet* sheet) { printCharsheet(window, sheet, IDM_PRINT_TEMPLATE); }
+void previewTemplateCommand(HWND window, Sheet* sheet)
+{
+    if (previewCharsheet(window, sheet, IDM_PRINT_PREVIEW_TEMPLATE) == IDC_PREVIEW_PRINT)
+        printCharsheet(window, sheet, IDM_PRINT_TEMPLATE);
+}
 void pageSetupCommand(HWND window, Sheet* sheet) { setupFilterPage(window, sheet); }
 void notImplementedCommand(HWND, Sheet*) { showMessage("Command not implemented"); }
 void openAllCommand(HWND window, Sheet* sheet) { openAllWindows(sheet, window); }
@@ -206,6 +212,8 @@ const SheetCommand kSheetCommands[] = {
     {IDM_FILTER_COPY, filterCopyCommand},
     {IDM_PRINT_FILTER, printFilterCommand},
     {IDM_PRINT_PREVIEW_FILTER, previewFilterCommand},
+    {IDM_PRINT_TEMPLATE, printTemplateCommand},
+    {IDM_PRINT_PREVIEW_TEMPLATE, previewTemplateCommand},
     {IDM_PAGE_SETUP, pageSetupCommand},
     {IDM_NOT_IMPLEMENTED, notImplementedCommand},
     {IDM_OPEN_ALL, openAllCommand},
@@ -222,8 +230,6 @@ const SheetCommand kSheetCommands[] = {
 // Commands of the sheet menu whose dialogs, windows or output belong to parts of the
 // program that are not there yet.
 const UnavailableCommand kSheetUnavailable[] = {
-    {IDM_PRINT_TEMPLATE, "Print Through Template"},
-    {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
     {IDM_PRINT_AUXILIARY, "Print Auxiliary Files"},
     {IDM_DETAILS, "Details"},
     {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
