@@ -37,9 +37,12 @@ struct TurnToPage : ModalDialogObserver {
     int page = 1;
     void dialogStarted(HWND dlg, const char* templateName) override
     {
-        if (lstrcmpiA(templateName, "PrintPreview") == 0)
-            for (int i = 1; i < page; i++)
-                SendMessageA(dlg, WM_COMMAND, IDC_PREVIEW_NEXT, 0);
+        if (lstrcmpiA(templateName, "PrintPreview") != 0)
+            return;
+        // Big enough to show a whole page at the screen's resolution.
+        MoveWindow(dlg, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE);
+        for (int i = 1; i < page; i++)
+            SendMessageA(dlg, WM_COMMAND, IDC_PREVIEW_NEXT, 0);
     }
     void dialogStillOpen(HWND, const char*) override {}
 };

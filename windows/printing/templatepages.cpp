@@ -226,7 +226,8 @@ std::vector<std::string> pendingTags(PrintTemplate* copy)
     for (TemplatePage* page : copy->pages)
         for (TemplateObject* o : page->objects)
             if (isOpenOverflow(o) && !o->continuationTag.empty() &&
-                std::none_of(tags.begin(), tags.end(), [&](const std::string& t) { return sameText(t, o->continuationTag); }))
+                std::none_of(tags.begin(), tags.end(),
+                             [&](const std::string& t) { return sameText(t, o->continuationTag); }))
                 tags.push_back(o->continuationTag);
     return tags;
 }
@@ -266,7 +267,8 @@ int addPageAndContinuations(Expansion& x, TemplatePage* source)
             int count = 0;
             for (const TemplateObject* o : page->objects)
                 if (o->kind == TOBJ_TEXTBOX && (o->textFlags & TEXT_CONTINUATION_BOX) &&
-                    std::any_of(tags.begin(), tags.end(), [&](const std::string& t) { return sameText(t, o->continuationTag); }))
+                    std::any_of(tags.begin(), tags.end(),
+                                [&](const std::string& t) { return sameText(t, o->continuationTag); }))
                     count++;
             if (count > best) {
                 best = count;
@@ -378,8 +380,8 @@ bool layoutTextObject(HDC dc, TemplateObject* object, const char* text, bool con
     if (continuing && text[-1] != '\n')
         object->textFlags |= TEXT_MID_PARAGRAPH;
     bool mid = (object->textFlags & TEXT_MID_PARAGRAPH) != 0;
-    const char* rest =
-        drawFormattedText(dc, continuing, text, &object->textProps, mid, false, area, nullptr, &object->layoutProps, false);
+    const char* rest = drawFormattedText(dc, continuing, text, &object->textProps, mid, false, area, nullptr,
+                                         &object->layoutProps, false);
     while (rest && (*rest == '\r' || *rest == '\n'))
         rest++;
     object->remainder = rest;
