@@ -134,7 +134,7 @@ public:
     }
     bool readString(std::string* text)
     {
-        short n;
+        short n = 0;
         const unsigned char* bytes;
         if (!readShort(&n) || n < 0 || !readBytes((size_t)n, &bytes))
             return false;
@@ -200,8 +200,8 @@ private:
 
 bool TemplateReader::readStyleBlock(DrawStyle* style, short* next)
 {
-    short c, v;
-    long l;
+    short c = 0, v = 0;
+    long l = 0;
     for (;;) {
         if (!code(&c))
             return fail();
@@ -240,7 +240,7 @@ bool TemplateReader::readStyleBlock(DrawStyle* style, short* next)
 
 bool TemplateReader::readTabs(TextProperties* props)
 {
-    short n;
+    short n = 0;
     if (!in_.readShort(&n) || n < 0 || n > kMaxTabStops)
         return fail();
     free(props->tabs);
@@ -253,7 +253,7 @@ bool TemplateReader::readTabs(TextProperties* props)
         return fail();
     props->tabCount = n;
     for (int i = 0; i < n; i++) {
-        short c, v;
+        short c = 0, v = 0;
         for (;;) {
             if (!code(&c))
                 return fail();
@@ -278,8 +278,8 @@ bool TemplateReader::readTextBlock(TextProperties* props, short* next)
 {
     props->defaultTab = 720;
     props->flags &= ~(TEXT_WRAP_TABS | TEXT_ZOOMABLE);
-    short c, v;
-    long l;
+    short c = 0, v = 0;
+    long l = 0;
     for (;;) {
         if (!code(&c))
             return fail();
@@ -372,7 +372,7 @@ bool metafileBitsHold(const unsigned char* bytes, size_t size)
 
 bool TemplateReader::readMetafile(TemplateObject* object)
 {
-    long n;
+    long n = 0;
     const unsigned char* bytes;
     if (!in_.readLong(&n))
         return fail();
@@ -400,7 +400,7 @@ bool TemplateReader::readMetafile(TemplateObject* object)
 
 bool TemplateReader::readPictureBytesItem(TemplateObject* object)
 {
-    long n;
+    long n = 0;
     const unsigned char* bytes;
     if (!in_.readLong(&n) || n < 0 || !in_.readBytes((size_t)n, &bytes))
         return fail();
@@ -428,8 +428,8 @@ bool TemplateReader::readObjectItem(TemplateObject* o, short c, bool* handled, s
 {
     *handled = true;
     *next = -1;
-    short v;
-    long l;
+    short v = 0;
+    long l = 0;
     std::string text;
     bool text7 = o->kind == TOBJ_TEXTBOX || o->kind == TOBJ_TEXT;
     auto shortItem = [&]() { return in_.readShort(&v) ? true : fail(); };
@@ -489,12 +489,12 @@ bool TemplateReader::readObjectItem(TemplateObject* o, short c, bool* handled, s
             o->textFlags = (v & 1) ? o->textFlags | TEXT_CONTINUATION_BOX : o->textFlags & ~TEXT_CONTINUATION_BOX;
         return true;
     case C_GAPS: {
-        short n;
+        short n = 0;
         if (!in_.readShort(&n) || n < 0 || n > kMaxGaps)
             return fail();
         std::vector<LineGap> gaps;
         for (int i = 0; i < n; i++) {
-            short start, length;
+            short start = 0, length = 0;
             if (!in_.readShort(&start) || !in_.readShort(&length))
                 return fail();
             gaps.push_back({length, start});
@@ -591,7 +591,7 @@ bool TemplateReader::readObjectItem(TemplateObject* o, short c, bool* handled, s
 
 bool TemplateReader::readObject(TemplateObject** result, short* end)
 {
-    short c, kind;
+    short c = 0, kind = 0;
     if (!code(&c) || c != C_OBJECT || !in_.readShort(&kind))
         return fail();
     if (!isStoredKind(kind))
@@ -608,7 +608,7 @@ bool TemplateReader::readObject(TemplateObject** result, short* end)
             return fail();
         haveCode = false;
         bool handled;
-        short next;
+        short next = -1;
         if (!readObjectItem(object, c, &handled, &next))
             return false;
         if (!handled) {
@@ -629,7 +629,7 @@ bool TemplateReader::readObject(TemplateObject** result, short* end)
 
 bool TemplateReader::readObjects()
 {
-    short n;
+    short n = 0;
     if (!in_.readShort(&n) || n < 0)
         return fail();
     TemplatePage* page = tmpl_->currentPage;
@@ -697,8 +697,8 @@ PrintTemplate* TemplateReader::read()
     tmpl_->pages.push_back(first);
     setCurrentPage(tmpl_, 0);
 
-    short c, v;
-    long l;
+    short c = 0, v = 0;
+    long l = 0;
     bool ok = code(&c) || fail();
     while (ok && !ended_) {
         bool readNext = true;
@@ -801,8 +801,7 @@ PrintTemplate* TemplateReader::read()
         if (!tmpl_->pages[i]) {
             TemplatePage* page = newTemplatePage(tmpl_);
             if (!page) {
-                tmpl_->pages.erase(std::remove(tmpl_->pages.begin(), tmpl_->pages.end(), nullptr),
-                                   tmpl_->pages.end());
+                tmpl_->pages.erase(std::remove(tmpl_->pages.begin(), tmpl_->pages.end(), nullptr), tmpl_->pages.end());
                 freePrintTemplate(tmpl_);
                 showOutOfMemory();
                 return nullptr;
@@ -1033,8 +1032,8 @@ bool readPrintTemplateHeader(HANDLE file, char* gameSystem, int capacity, FileIn
     unsigned level = 0;
     bool seen = false;
     for (;;) {
-        short c, v;
-        long l;
+        short c = 0, v = 0;
+        long l = 0;
         if (!in.readShort(&c))
             break;
         if (c == C_MAGIC) {
@@ -1181,13 +1180,13 @@ int savePrintTemplate(HWND owner, PrintTemplate* tmpl, bool askName)
         showMessageId(MB_OK | MB_ICONEXCLAMATION, IDS_CANT_CREATE_CHARSHEET, title.c_str());
         return 0;
     }
-    HCURSOR previous = showBusyCursor(1);
+    showBusyCursor(1);
     char oldTitle[260];
     copyBounded(oldTitle, tmpl->title, sizeof oldTitle);
     copyBounded(tmpl->title, title.c_str(), sizeof tmpl->title);
     int written = writePrintTemplate(tmpl, file);
     CloseHandle(file);
-    SetCursor(previous);
+    showBusyCursor(0);
     copyBounded(tmpl->title, oldTitle, sizeof tmpl->title);
     if (written < 0) {
         DeleteFileA(temp);
