@@ -20,6 +20,7 @@
 #include "model/sheet.h"
 #include "model/tokenfile.h"
 #include "services/appstate.h"
+#include "services/modaldialog.h"
 #include "windows/frame/wiring.h"
 #include "windows/printing/templatedraw.h"
 #include "windows/printing/templatepages.h"
@@ -27,16 +28,30 @@
 
 namespace {
 
+// A message the layout shows is printed and answered at once.
+struct PrintingObserver : ModalDialogObserver {
+    void dialogStarted(HWND dlg, const char* templateName) override
+    {
+        char text[1024] = "";
+        GetDlgItemTextA(dlg, 100, text, sizeof text);
+        printf("message (%s): %s\n", templateName, text);
+        EndDialog(dlg, IDOK);
+    }
+    void dialogStillOpen(HWND dlg, const char*) override { EndDialog(dlg, IDCANCEL); }
+};
+PrintingObserver printingObserver;
+
 constexpr int kLists = 12;
 constexpr int kItems = 200;
-constexpr int kBoxLines = 100;   // lines a tagged or continuation box holds
-constexpr int kLineTwips = 100;
+constexpr int kBoxLines = 100;    // lines a tagged or continuation box holds
+constexpr int kLineTwips = 150;   // 10 pixels at 96 per inch
 constexpr int kRounds = 5;
 
 std::string sheetText()
 {
-    std::string text = "\"Character Sheet file v. 1\"\ngamesystem Bench\nversion 273\nlevel 4\n"
-                       "define\n  var Strength \"3\"\n  var Nerve \"2\"\nend\n";
+    std::string text =
+        "\"Character Sheet file v. 1\"\ngamesystem Bench\nversion 273\nlevel 4\n"
+        "define\n  var Strength \"3\"\n  var Nerve \"2\"\nend\n";
     for (int l = 0; l < kLists; l++) {
         text += "list List" + std::to_string(l) + " var Total" + std::to_string(l) + " 0\n";
         for (int i = 0; i < kItems; i++)
@@ -87,7 +102,7 @@ PrintTemplate* makeTemplate(int continuations)
     tmpl->level = 4;
     std::string tagged;
     for (int i = 0; i < kBoxLines * (continuations + 1); i++)
-        tagged += "Entry " + std::to_string(i) + " of strength %Strength%\n";
+        tagged += "Entry " + std::to_string(i) + " %Strength%\r\n";
     RECT tall{720, 720, 720 + 4 * 1440, 720 + kBoxLines * kLineTwips};
     for (int p = 0; p < 5; p++) {
         TemplatePage* page = newTemplatePage(tmpl);
@@ -102,7 +117,8 @@ PrintTemplate* makeTemplate(int continuations)
             RECT small{720 + (b % 2) * 5040, 1440 + (b / 2) * 5040, 720 + (b % 2) * 5040 + 4320,
                        1440 + (b / 2) * 5040 + 4320};
             addTextBox(tmpl, page,
-                       "@foreach(List" + std::to_string(list) + ")\n%@name%\tlevel %@level%\t%@cost%\n@endforeach\n",
+                       "@foreach(List" + std::to_string(list) +
+                           ")\r\n%@name%\tlevel %@level%\t%@cost%\r\n@endforeach\r\n",
                        small);
         }
     }
@@ -144,7 +160,8 @@ PrintTemplate* makeLargeTemplate()
         TemplatePage* page = newTemplatePage(tmpl);
         page->name = "Page " + std::to_string(p + 1);
         tmpl->pages.push_back(page);
-        for (int i = 0; i < 1000; i++) {
+        // The first page keeps room for the picture below.
+        for (int i = 0; i < (p == 0 ? 999 : 1000); i++) {
             int kind = i % 5 == 0 ? TOBJ_TEXT : TOBJ_RECTANGLE;
             TemplateObject* o = newTemplateObject(tmpl, kind);
             o->twipsRect = {(i % 40) * 250, (i / 40) * 500, (i % 40) * 250 + 240, (i / 40) * 500 + 480};
@@ -177,6 +194,7 @@ PrintTemplate* makeLargeTemplate()
 int main()
 {
     wireProgram();
+    setModalDialogObserver(&printingObserver);
     appPreferences.showHourGlass = 0;
     appState.fallbackSymbolTable = newSymbolTable();
     Sheet* sheet = readBenchSheet();
@@ -248,8 +266,7 @@ int main()
         }
         plainDraw = std::min(plainDraw, benchSeconds() - start);
     }
-    printf("page of 1,000 objects: drawn in %.4f s, plain calls %.4f s: %.2fx\n", drawn, plainDraw,
-           drawn / plainDraw);
+    printf("page of 1,000 objects: drawn in %.4f s, plain calls %.4f s: %.2fx\n", drawn, plainDraw, drawn / plainDraw);
     SelectObject(dc, old);
     DeleteObject(bitmap);
     freePrintTemplate(large);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -1000,19 +1001,18 @@ PrintTemplate* readPrintTemplate(HANDLE file, const char* title)
         return nullptr;
     }
     size_t count = (size_t)(size.QuadPart - position.QuadPart);
-    std::vector<unsigned char> bytes;
-    try {
-        bytes.resize(count);
-    } catch (const std::bad_alloc&) {
+    // Left uninitialised: the read fills every byte.
+    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[count + 1]);
+    if (!bytes) {
         showMessage("Can't allocate memory to read print template");
         return nullptr;
     }
     DWORD read = 0;
-    if (count && (!ReadFile(file, bytes.data(), (DWORD)count, &read, nullptr) || read != count)) {
+    if (count && (!ReadFile(file, bytes.get(), (DWORD)count, &read, nullptr) || read != count)) {
         showMessage("Error reading print template %s (pcode %d)", title, -1);
         return nullptr;
     }
-    return readPrintTemplateBytes(bytes.data(), count, title);
+    return readPrintTemplateBytes(bytes.get(), count, title);
 }
 
 bool readPrintTemplateHeader(HANDLE file, char* gameSystem, int capacity, FileInfo** info)
