@@ -10,7 +10,8 @@
 
 void setHorizontalCells(DrawStyle* s, int cells)
 {
-    s->flags = (s->flags & ~(0xFFu << kStyleHorizontalCellsShift)) | ((DWORD)(cells & 0xFF) << kStyleHorizontalCellsShift);
+    s->flags = (s->flags & ~(0xFFu << kStyleHorizontalCellsShift)) |
+               ((DWORD)(cells & 0xFF) << kStyleHorizontalCellsShift);
 }
 
 void setVerticalCells(DrawStyle* s, int cells)

@@ -48,14 +48,14 @@ enum : short {
     TOBJ_LINE = 3,
     TOBJ_HLINE = 4,
     TOBJ_VLINE = 5,
-    TOBJ_TEXTBOX = 6,     // filter source filled from the sheet when printing
-    TOBJ_TEXT = 7,        // fixed text
-    TOBJ_RESERVED = 8,    // never made; read and written with its common fields only
+    TOBJ_TEXTBOX = 6,    // filter source filled from the sheet when printing
+    TOBJ_TEXT = 7,       // fixed text
+    TOBJ_RESERVED = 8,   // never made; read and written with its common fields only
     TOBJ_METAFILE = 9,
-    TOBJ_BITMAP = 10,     // a picture held in the template
+    TOBJ_BITMAP = 10,   // a picture held in the template
     TOBJ_PICTURE_REF = 11,
     TOBJ_ROUNDRECT = 12,
-    TOBJ_LAIDOUT = 13,    // a text box filled for one sheet; only in printable copies
+    TOBJ_LAIDOUT = 13,   // a text box filled for one sheet; only in printable copies
     TOBJ_POLYGON = 14,
 };
 inline bool isTextKind(int kind) { return kind == TOBJ_TEXTBOX || kind == TOBJ_TEXT || kind == TOBJ_LAIDOUT; }
@@ -115,7 +115,7 @@ struct TemplateObject {
     const char* layoutText = nullptr;   // kind 13: into a held filter result
     const char* remainder = nullptr;    // kind 13: the first character that did not fit
     DWORD textFlags = 0;
-    std::string continuationTag;   // empty: none
+    std::string continuationTag;       // empty: none
     LineGapList* lineGaps = nullptr;   // owned; null when the object never had a gap
     int id = 0, nextId = 0, prevId = 0;
     // Metafile picture.

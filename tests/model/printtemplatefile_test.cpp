@@ -204,7 +204,8 @@ TEST_F(PrintTemplateFile, DamagedAndHostileFilesAreRefusedWithTheirMessage)
         {"stray code in an object", Bytes().header().item(3, 1).object(1).item(2, 0).code(28).code(27).data,
          "Missing end of object"},
         {"first code not 7", Bytes().header().item(3, 1).item(8, 0).code(27).data, "Error reading print template"},
-        {"bad tab list", Bytes().header().code(4).item(18, 1).item(31, 0).code(27).data, "Bad pcode found in tab list."},
+        {"bad tab list", Bytes().header().code(4).item(18, 1).item(31, 0).code(27).data,
+         "Bad pcode found in tab list."},
         {"cut short", Bytes().header().code(2).data, "Error reading print template t.prt (pcode 2)"},
     };
     for (const Case& c : cases) {
@@ -299,9 +300,8 @@ PrintTemplate* makeFullTemplate()
             o->lineGaps->insertGap(100, 50);
         }
         if (kind == TOBJ_BITMAP) {
-            static const unsigned char dib[] = {40, 0, 0, 0, 1,   0,   0,   0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,
-                                                4, 0, 0, 0, 0,    0,   0,   0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0,
-                                                9, 8, 7, 0};
+            static const unsigned char dib[] = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0,
+                                                0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 9, 8, 7, 0};
             o->picture.bytes = static_cast<unsigned char*>(malloc(sizeof dib));
             memcpy(o->picture.bytes, dib, sizeof dib);
             o->picture.byteCount = sizeof dib;

@@ -65,8 +65,7 @@ struct PenAndBrush {
 
 RECT normalised(const RECT& r)
 {
-    return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-            std::max(r.top, r.bottom)};
+    return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};
 }
 
 void drawLine(HDC dc, const TemplateObject* o)
@@ -84,7 +83,7 @@ void drawThickLine(HDC dc, const TemplateObject* o)
     RECT r = normalised(o->pixelRect);
     int pen = o->style.penPixels, h = pen / 2;
     RECT fill = o->kind == TOBJ_HLINE ? RECT{r.left - h, r.top - h, r.right + h, r.top - h + pen}
-                                     : RECT{r.left - h, r.top - h, r.left - h + pen, r.bottom + h};
+                                      : RECT{r.left - h, r.top - h, r.left - h + pen, r.bottom + h};
     HBRUSH brush = CreateSolidBrush(o->style.lineColor);
     FillRect(dc, &fill, brush);
     DeleteObject(brush);
@@ -104,8 +103,7 @@ void drawMetafile(PrintTemplate* tmpl, HDC dc, const TemplateObject* o)
     if (o->mapMode == MM_ISOTROPIC || o->mapMode == MM_ANISOTROPIC || !o->mapMode) {
         if (o->extentX > 0 && o->extentY > 0)
             SetWindowExtEx(dc, o->extentX, o->extentY, nullptr);
-        SetViewportExtEx(dc, o->pixelRect.right - o->pixelRect.left, o->pixelRect.bottom - o->pixelRect.top,
-                         nullptr);
+        SetViewportExtEx(dc, o->pixelRect.right - o->pixelRect.left, o->pixelRect.bottom - o->pixelRect.top, nullptr);
     }
     PlayMetaFile(dc, o->metafile);
     RestoreDC(dc, saved);

@@ -75,8 +75,8 @@ void drawTemplatePage(PrintTemplate* copy, HDC dc, Sheet* sheet)
             form.eM11 = form.eM22 = (FLOAT)scale;
             form.eDx = (FLOAT)(printable.left - scale * printable.left +
                                scale * std::max<LONG>(0, printable.left - bounds.left));
-            form.eDy =
-                (FLOAT)(printable.top - scale * printable.top + scale * std::max<LONG>(0, printable.top - bounds.top));
+            form.eDy = (FLOAT)(printable.top - scale * printable.top +
+                               scale * std::max<LONG>(0, printable.top - bounds.top));
             SetWorldTransform(dc, &form);
             transformed = true;
         }

@@ -21,8 +21,8 @@ constexpr DWORD kTextPropertiesHelp = 143;
 const UINT kAlignmentTexts[] = {IDS_ALIGN_LEFT, IDS_ALIGN_RIGHT, IDS_ALIGN_CENTRED, IDS_ALIGN_JUSTIFIED};
 
 struct TextPropsState {
-    TextProperties work;          // the working copy; its arrays are owned here
-    std::vector<TabStop> tabs;    // the stops being edited, ascending by position
+    TextProperties work;         // the working copy; its arrays are owned here
+    std::vector<TabStop> tabs;   // the stops being edited, ascending by position
 };
 
 int markedKind(HWND dlg)
