@@ -43,6 +43,7 @@
 #include "model/keyedfile.h"
 #include "model/namedatabase.h"
 #include "model/namegenerator.h"
+#include "model/printtemplatefile.h"
 #include "model/sheet.h"
 #include "model/textproperties.h"
 #include "script/breakpoints.h"
@@ -63,6 +64,8 @@
 #include "windows/printing/filterfile.h"
 #include "windows/printing/filterrun.h"
 #include "windows/printing/rtfdocument.h"
+#include "windows/printing/templatedraw.h"
+#include "windows/printing/templateprint.h"
 
 // A macro data sheet as the editor opens, merges, checks and saves it (fuzz/mdsreader.cpp).
 void readMacroDataSheet(const std::string& path);
@@ -269,6 +272,37 @@ void readFilterFile(const std::string& path)
 }
 
 // A picture file as a picture field or a skin reads it, drawn shrunk and enlarged.
+// A print template as file lists and printing meet it: its header, then the whole
+// file, written back and every object drawn at the screen's resolution.
+void readPrintTemplateFile(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        char gameSystem[24];
+        FileInfo* info = nullptr;
+        readPrintTemplateHeader(file, gameSystem, sizeof gameSystem, &info);
+        delete info;
+        CloseHandle(file);
+    }
+    PrintTemplate* tmpl = loadPrintTemplateFile(path.c_str());
+    if (!tmpl)
+        return;
+    printTemplateBytes(tmpl);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 200);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    setTemplateResolution(tmpl, 96, 96);
+    for (TemplatePage* page : tmpl->pages)
+        for (TemplateObject* object : page->objects)
+            drawObject(tmpl, dc, nullptr, object, true);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    freePrintTemplate(tmpl);
+}
+
 void readPicture(const std::string& path)
 {
     PictureData picture{};
@@ -553,6 +587,11 @@ std::vector<Reader> readers()
          "fuzz.bmp",
          {},
          readPicture},
+        {"prt",
+         {"samples/Glasswater/crew-card.prt", "fuzz/seeds/every-object.prt"},
+         "fuzz.prt",
+         {},
+         readPrintTemplateFile},
         {"setupinf",
          {"tests/fixtures/setup/release.inf", "tests/fixtures/setup/small.inf", "tests/fixtures/setup/more.inf"},
          "SETUP.INF",

@@ -684,6 +684,34 @@
 #define IDC_PAGESETUP_FOOTERS 109
 #define IDC_FORMSETUP_LANDSCAPE 105
 #define IDC_FORMSETUP_SIZE 106   // "The height and width of the form is %s x %s."
+// TextProperties: the text format of a page setup or a template's text (OK, Cancel,
+// Help IDC_HELP_BUTTON). The tab kind radio buttons run IDC_TEXTPROPS_TAB_LEFT to
+// IDC_TEXTPROPS_TAB_DECIMAL in the order of the kinds.
+#define IDC_TEXTPROPS_ALIGNMENT 101
+#define IDC_TEXTPROPS_FONT 102
+#define IDC_TEXTPROPS_TABS 103
+#define IDC_TEXTPROPS_DEFAULT_TAB 104
+#define IDC_TEXTPROPS_TAB_LEFT 105
+#define IDC_TEXTPROPS_TAB_RIGHT 106
+#define IDC_TEXTPROPS_TAB_CENTRED 107
+#define IDC_TEXTPROPS_TAB_DECIMAL 108
+#define IDC_TEXTPROPS_SET 110
+#define IDC_TEXTPROPS_CLEAR 111
+#define IDC_TEXTPROPS_CLEAR_ALL 112
+#define IDC_TEXTPROPS_FIRST_INDENT 113
+#define IDC_TEXTPROPS_LINE_HEIGHT 114
+#define IDC_TEXTPROPS_COLUMNS 115
+#define IDC_TEXTPROPS_COLUMN_SPACING 116
+#define IDC_TEXTPROPS_LEFT_INDENT 117
+#define IDC_TEXTPROPS_WRAP_TABS 118
+#define IDC_TEXTPROPS_ORIENTATION 119
+#define IDC_TEXTPROPS_ZOOMABLE 120
+#define IDS_ALIGN_LEFT 7   // "Left", then "Right", "Centered", "Justified"
+#define IDS_ALIGN_RIGHT 8
+#define IDS_ALIGN_CENTRED 9
+#define IDS_ALIGN_JUSTIFIED 10
+// Printing through print templates.
+#define IDS_TEMPLATE_LEVEL_DIFFERS 267   // the sheet's and the print template's levels differ
 
 // The dialogs of automatic items (OK, Cancel, Help IDC_HELP_BUTTON where they have it).
 // SelOptVal and GetOptValList: one or several values of a value list.

@@ -453,19 +453,10 @@ struct DeadCommand {
 };
 
 const DeadCommand kDeadCommands[] = {
-    {State::NoSheet, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
-    {State::NoSheet, Way::Button, IDM_PRINT_PREVIEW_TEMPLATE, 0, 0, "Print Preview Through Template"},
     {State::NoSheet, Way::Sent, IDM_FILTER_SHEETS, 0, 0, "Filter Character Sheets"},
-    {State::SheetWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
-    {State::SheetWindow, Way::Button, IDM_PRINT_TEMPLATE, 0, 0, "Print Through Template"},
-    {State::SheetWindow, Way::Button, IDM_PRINT_PREVIEW_TEMPLATE, 0, 0, "Print Preview Through Template"},
     {State::SheetWindow, Way::Button, IDM_MODIFY_DIALOG_FIELDS, 0, 0, "Dialog Item Properties"},
     {State::SheetWindow, Way::Sent, IDM_FILTER_SHEETS, 0, 0, "Filter Character Sheets"},
     {State::DialogWindow, Way::Sent, IDM_MODIFY_DIALOG_FIELDS, 0, 0, "Dialog Item Properties"},
-    {State::DialogWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
-    {State::ListWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
-    {State::ListWindow, Way::Button, IDM_PRINT_PREVIEW_TEMPLATE, 0, 0, "Print Preview Through Template"},
-    {State::NotesWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
     {State::NotesWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
 };
 

@@ -184,8 +184,6 @@ const Command kFrameCommands[] = {
 // program does not have yet; an active document answers for itself. The print commands
 // are on the button bar and Ctrl+P.
 const UnavailableCommand kFrameUnavailable[] = {
-    {IDM_PRINT_TEMPLATE, "Print Through Template"},
-    {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
     {IDM_FILTER_SHEETS, "Filter Character Sheets"},
 };
 

@@ -16,6 +16,7 @@
 #include "model/builtins_sheet.h"
 #include "model/charsheetfile.h"
 #include "model/datasheetload.h"
+#include "model/filekinds.h"
 #include "model/filevalues.h"
 #include "model/gameprefs.h"
 #include "model/hooks.h"
@@ -46,8 +47,11 @@
 #include "windows/lists/listwindow.h"
 #include "windows/printing/filterfile.h"
 #include "windows/printing/filterrun.h"
+#include "windows/printing/printers.h"
+#include "windows/printing/printrun.h"
 #include "windows/printing/sheetlookup.h"
 #include "windows/printing/systemvars.h"
+#include "windows/printing/templateprint.h"
 #include "windows/scriptdialogs/scriptdialogwindow.h"
 #include "windows/scriptdialogs/userprogressdialog.h"
 #include "windows/selectitem/itemfinder.h"
@@ -175,6 +179,8 @@ void wireProgram()
     scriptHeaderReader = readScriptFileKind;
     scriptDialogRunner = runScriptDialog;
     filterHeaderReader = readFilterHeader;
+    // Printing and previewing through print templates.
+    installTemplatePrinting();
 
     // The printing side of item texts and the "@name" values of expressions.
     setItemLineFormatter(formatItemLineText);
@@ -267,6 +273,9 @@ std::vector<WiredHook> wiredHooks()
         {"model: scriptHeaderReader", scriptHeaderReader != nullptr},
         {"script: scriptDialogRunner", scriptDialogRunner != nullptr},
         {"model: filterHeaderReader", filterHeaderReader != nullptr},
+        {"model: printTemplateHeaderReader", printTemplateHeaderReader != nullptr},
+        {"printing: print template hooks", printTemplateHooks.layOutPages && printTemplateHooks.drawPage &&
+                                               printTemplateFileHooks.read && printTemplateFileHooks.release},
         {"items: scriptItemId", itemHooks.scriptItemId != nullptr},
         {"items: runScriptText", itemHooks.runScriptText != nullptr},
         {"items: runCheckAllDialog", itemHooks.runCheckAllDialog != nullptr},

@@ -163,6 +163,9 @@ PrintTemplate* loadPrintTemplateForSheet(HWND owner, Sheet* sheet, const char* f
             IDOK)
             return nullptr;
         path = joinPath(sourceDirectory, name);
+        // The list also holds templates of the game system's own folders.
+        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+            findOnSearchPath(sheet->gameSystem, name, path);
     }
     if (formName)
         *formName = path;

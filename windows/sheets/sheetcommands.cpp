@@ -170,6 +170,12 @@ void previewFilterCommand(HWND window, Sheet* sheet)
     if (previewCharsheet(window, sheet, IDM_PRINT_PREVIEW_FILTER) == IDC_PREVIEW_PRINT)
         printCharsheet(window, sheet, IDM_PRINT_FILTER);
 }
+void printTemplateCommand(HWND window, Sheet* sheet) { printCharsheet(window, sheet, IDM_PRINT_TEMPLATE); }
+void previewTemplateCommand(HWND window, Sheet* sheet)
+{
+    if (previewCharsheet(window, sheet, IDM_PRINT_PREVIEW_TEMPLATE) == IDC_PREVIEW_PRINT)
+        printCharsheet(window, sheet, IDM_PRINT_TEMPLATE);
+}
 void pageSetupCommand(HWND window, Sheet* sheet) { setupFilterPage(window, sheet); }
 void notImplementedCommand(HWND, Sheet*) { showMessage("Command not implemented"); }
 void openAllCommand(HWND window, Sheet* sheet) { openAllWindows(sheet, window); }
@@ -212,6 +218,8 @@ const SheetCommand kSheetCommands[] = {
     {IDM_FILTER_COPY, filterCopyCommand},
     {IDM_PRINT_FILTER, printFilterCommand},
     {IDM_PRINT_PREVIEW_FILTER, previewFilterCommand},
+    {IDM_PRINT_TEMPLATE, printTemplateCommand},
+    {IDM_PRINT_PREVIEW_TEMPLATE, previewTemplateCommand},
     {IDM_PAGE_SETUP, pageSetupCommand},
     {IDM_NOT_IMPLEMENTED, notImplementedCommand},
     {IDM_OPEN_ALL, openAllCommand},
@@ -228,8 +236,6 @@ const SheetCommand kSheetCommands[] = {
 // Commands of the sheet menu whose dialogs, windows or output belong to parts of the
 // program that are not there yet.
 const UnavailableCommand kSheetUnavailable[] = {
-    {IDM_PRINT_TEMPLATE, "Print Through Template"},
-    {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
     {IDM_DETAILS, "Details"},
     {IDM_FILTER_SHEETS, "Filter Character Sheets"},
     {IDM_SELECT_FROM_MASTER, "Select from Master List"},
