@@ -514,6 +514,32 @@
 // MdiNotesChild: the notes window's edit control.
 #define IDC_NOTES_EDIT 520
 
+// QVRichEdClass: the details window's rich-edit control, and the command that keeps its
+// text in the sheet (sent by whoever reads the sheet's details while the window is open).
+#define IDC_DETAILS_EDIT 100
+#define IDM_KEEP_DETAILS 2302
+
+// KTXRichEd: the details window's commands beside those of every sheet window.
+#define IDM_PRINT_DETAILS 1078
+#define IDM_GOTO_LINE 1099
+#define IDM_TEXT_PLAIN 1251
+#define IDM_TEXT_BOLD 1252
+#define IDM_TEXT_ITALIC 1253
+#define IDM_TEXT_UNDERLINE 1254
+#define IDM_TEXT_LEFT 1255
+#define IDM_TEXT_CENTER 1256
+#define IDM_TEXT_RIGHT 1257
+#define IDM_TEXT_FONT 1259   // the font box of the format bar
+#define IDM_SEARCH_REPLACE 1500
+#define IDM_DELETE_LINE 1501
+#define IDM_BULLETS 1504
+#define IDM_INDENT 1505
+#define IDM_EXDENT 1506
+#define IDM_FIRST_LINE_INDENT 1507
+#define IDM_FIRST_LINE_EXDENT 1508
+#define IDM_PARAGRAPH 1510
+#define IDM_TEXT_FONT_DIALOG 1511
+
 // Field values and saving of sheets.
 #define IDS_EDITED_WRONG_TYPE 16       // "Internal error: edited wrong type (%d)"
 #define IDS_CANT_CREATE_CHARSHEET 18   // "Unable to create character sheet %s."

@@ -1,6 +1,6 @@
 // Every command the program offers, on a menu, a key or a button, in every state a user
 // reaches (no sheet open; a sheet open with its sheet window, a dialog window, a list
-// window or its notes window active), either has a row that carries it out or a range
+// window, its notes window or its details window active), either has a row that carries it out or a range
 // that does, or is one of the commands not built yet, which are greyed and say so.
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "windows/lists/listtoolsmenu.h"
 #include "windows/lists/listwindow.h"
 #include "windows/names/namefinder.h"
+#include "windows/sheets/detailswindow.h"
 #include "windows/sheets/noteswindow.h"
 #include "windows/sheets/sheetcommands.h"
 #include "windows/sheets/sheetdialogwindow.h"
@@ -35,9 +36,9 @@ const UINT kEditorKeys[] = {1088, 1089, 1090, 1097};
 // of dialogs and fields (options, select item, pictures) carry control ids their own
 // procedures answer; PRTACCEL belongs to the print-template windows. The script
 // debugger's menu and keys are answered by the debugger window alone.
-const char* const kWindowMenus[] = {"KTX", "KTXChar", "ToolsContext", "ListTools"};
+const char* const kWindowMenus[] = {"KTX", "KTXChar", "KTXRichEd", "ToolsContext", "ListTools"};
 const char* const kDialogMenus[] = {"OptListTools", "SelectionContext", "PicturePopup", "DebugMenu"};
-const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL"};
+const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL", "KTXRICHED"};
 const char* const kEditorKeyTables[] = {"PRTACCEL"};
 // Keys of a window that answers them with its own buttons (the debugger: its tests).
 const char* const kDialogKeyTables[] = {"DEBUGACCEL"};
@@ -196,6 +197,9 @@ protected:
         openNotesWindow(window);
         pumpMessages();
         notes = sheet->notesWindow;
+        openDetailsWindow(window);
+        pumpMessages();
+        details = sheet->detailsWindow;
         HWND crewWindow = nullptr;
         {
             // The crew is of an older level than the game system with its data sheet.
@@ -212,6 +216,7 @@ protected:
         setListCurrent(GetDlgItem(list, IDC_LIST_ROWS), 1);
         ASSERT_NE(dialogWindow, nullptr);
         ASSERT_NE(notes, nullptr);
+        ASSERT_NE(details, nullptr);
         ASSERT_NE(list, nullptr);
     }
 
@@ -240,6 +245,15 @@ protected:
                 true,
                 {notesWindowCommands(), sheetCommandRows(), frameFallbackCommands()},
                 {notesWindowUnavailableCommands(), sheetUnavailableCommands()},
+                sheet,
+                false};
+    }
+    Chain detailsChain() const
+    {
+        return {"details window",
+                true,
+                {detailsWindowCommands(), sheetCommandRows(), frameFallbackCommands()},
+                {detailsWindowUnavailableCommands(), sheetUnavailableCommands()},
                 sheet,
                 false};
     }
@@ -315,6 +329,7 @@ protected:
 
     HWND dialogWindow = nullptr;
     HWND notes = nullptr;
+    HWND details = nullptr;
     HWND list = nullptr;
     Sheet* crew = nullptr;
     std::vector<std::pair<std::string, UINT>> keysOffMenu;
@@ -349,6 +364,7 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
         {window, dialogChain("sheet window", sheet)},
         {dialogWindow, dialogChain("dialog window", sheet)},
         {notes, notesChain()},
+        {details, detailsChain()},
         {list, listChain()},
     };
     for (const auto& state : states) {
@@ -385,7 +401,8 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
 
     // A key that is on no menu of the state reaches the window all the same: some
     // window must carry it out, or it must be one of the editors' keys.
-    std::vector<Chain> chains = {noSheet(), dialogChain("sheet window", sheet), listChain(), notesChain()};
+    std::vector<Chain> chains = {noSheet(), dialogChain("sheet window", sheet), listChain(), notesChain(),
+                                 detailsChain()};
     for (const auto& [state, id] : keysOffMenu) {
         bool known = std::any_of(chains.begin(), chains.end(), [id](const Chain& c) { return c.handles(id); }) ||
                      std::find(std::begin(kEditorKeys), std::end(kEditorKeys), id) != std::end(kEditorKeys);
@@ -404,9 +421,10 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
 
 namespace {
 
-enum class State { NoSheet, SheetWindow, DialogWindow, ListWindow, NotesWindow };
+enum class State { NoSheet, SheetWindow, DialogWindow, ListWindow, NotesWindow, DetailsWindow };
 enum class Way { Key, Button, Sent };
-const char* const kStateNames[] = {"no sheet", "sheet window", "dialog window", "list window", "notes window"};
+const char* const kStateNames[] = {"no sheet",    "sheet window", "dialog window",
+                                   "list window", "notes window", "details window"};
 const char* const kWayNames[] = {"its key", "its button", "its name"};
 
 // What the user does: a key (with Ctrl or Alt), a click on the button bar, or the
@@ -441,6 +459,13 @@ const DeadCommand kDeadCommands[] = {
     {State::ListWindow, Way::Button, IDM_PRINT_PREVIEW_TEMPLATE, 0, 0, "Print Preview Through Template"},
     {State::NotesWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
     {State::NotesWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
+    {State::DetailsWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
+    {State::DetailsWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
+    {State::DetailsWindow, Way::Key, IDM_GOTO_LINE, 'G', FCONTROL, "Go to Line"},
+    {State::DetailsWindow, Way::Key, IDM_SEARCH_REPLACE, 'R', FCONTROL, "Search and Replace"},
+    {State::DetailsWindow, Way::Sent, IDM_READ_DETAILS, 0, 0, "Read Details"},
+    {State::DetailsWindow, Way::Sent, IDM_PRINT_DETAILS, 0, 0, "Print Details"},
+    {State::DetailsWindow, Way::Sent, IDM_PARAGRAPH, 0, 0, "Paragraph"},
 };
 
 void setKeys(BYTE with)
@@ -462,6 +487,7 @@ protected:
         case State::DialogWindow: return dialogWindow;
         case State::ListWindow: return list;
         case State::NotesWindow: return notes;
+        case State::DetailsWindow: return details;
         default: return nullptr;
         }
     }
@@ -513,8 +539,8 @@ TEST_F(DeadCommands, EachCommandNotBuiltSaysSoByItsKeyItsButtonOrItsNameAndChang
         if (state == State::SheetWindow) {
             ASSERT_NO_FATAL_FAILURE(openSheets());
         }
-        for (State wanted :
-             {State::NoSheet, State::SheetWindow, State::DialogWindow, State::ListWindow, State::NotesWindow}) {
+        for (State wanted : {State::NoSheet, State::SheetWindow, State::DialogWindow, State::ListWindow,
+                             State::NotesWindow, State::DetailsWindow}) {
             if ((state == State::NoSheet) != (wanted == State::NoSheet))
                 continue;
             if (HWND target = windowOf(wanted)) {
@@ -580,7 +606,8 @@ TEST_F(DeadCommands, TheNameFinderOpensFromEveryWindow)
 TEST_F(DeadCommands, TheDebuggerOpensFromEveryWindow)
 {
     ASSERT_NO_FATAL_FAILURE(openSheets());
-    for (State state : {State::SheetWindow, State::DialogWindow, State::ListWindow, State::NotesWindow}) {
+    for (State state :
+         {State::SheetWindow, State::DialogWindow, State::ListWindow, State::NotesWindow, State::DetailsWindow}) {
         SCOPED_TRACE(kStateNames[(int)state]);
         activate(windowOf(state));
         DialogSeam seam;

@@ -43,6 +43,7 @@
 #include "windows/lists/listwindow.h"
 #include "windows/printing/printpreview.h"
 #include "windows/sheets/charsheetwindow.h"
+#include "windows/sheets/detailswindow.h"
 #include "windows/sheets/noteswindow.h"
 #include "windows/sheets/picturecontrol.h"
 #include "windows/sheets/sheetdialogwindow.h"
@@ -87,6 +88,7 @@ void loadAccelerators()
     frameResources.editAccel = LoadAcceleratorsA(instance, "KTXEDITACCEL");
     frameResources.listAccel = LoadAcceleratorsA(instance, "LISTACCEL");
     frameResources.printAccel = LoadAcceleratorsA(instance, "PRTACCEL");
+    frameResources.detailsAccel = LoadAcceleratorsA(instance, "KTXRICHED");
     appState.currentAccelerators = frameResources.frameAccel;
 }
 
@@ -115,10 +117,11 @@ bool registerWindowClasses()
     auto registered = [](bool done) { return done || GetLastError() == ERROR_CLASS_ALREADY_EXISTS; };
     bool ok = registerDieRollerClass() && registered(registerFrameClass(mainSettingsSection)) &&
               registered(registerCharsheetWindowClass()) && registered(registerDlgWindowClass()) &&
-              registered(registerNotesWindowClass()) && registered(registerPictureWindowClass()) &&
-              registered(registerButtonBarClass()) && registered(registerToolTipClass()) &&
-              registered(registerStatusBarClass()) && registered(registerSpinControlClass()) &&
-              registered(registerListWindowClass()) && registerPreviewDisplayClass();
+              registered(registerNotesWindowClass()) && registered(registerDetailsWindowClass()) &&
+              registered(registerPictureWindowClass()) && registered(registerButtonBarClass()) &&
+              registered(registerToolTipClass()) && registered(registerStatusBarClass()) &&
+              registered(registerSpinControlClass()) && registered(registerListWindowClass()) &&
+              registerPreviewDisplayClass();
     if (!ok)
         showMessage("Error registering classes: error code %ld", (long)GetLastError());
     return ok;

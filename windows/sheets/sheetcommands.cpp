@@ -34,6 +34,7 @@
 #include "windows/sheets/associatedfilesdialog.h"
 #include "windows/sheets/charsheetsave.h"
 #include "windows/sheets/charsheetwindow.h"
+#include "windows/sheets/detailswindow.h"
 #include "windows/sheets/noteswindow.h"
 #include "windows/sheets/sheetdialogwindow.h"
 #include "windows/sheets/windowpacking.h"
@@ -73,6 +74,7 @@ void openAllWindows(Sheet* sheet, HWND window)
     for (int i = 0; i < sheet->listCount && i < maxSheetLists; i++)
         openListWindow(sheet, i);
     openNotesWindow(window);
+    openDetailsWindow(window);
     activate(window);
 }
 
@@ -146,6 +148,7 @@ void copyCommand(HWND, Sheet*) { sendToFocus(WM_COPY); }
 void pasteCommand(HWND, Sheet*) { sendToFocus(WM_PASTE); }
 void clearCommand(HWND, Sheet*) { sendToFocus(WM_CLEAR); }
 void notesCommand(HWND window, Sheet*) { openNotesWindow(window); }
+void detailsCommand(HWND window, Sheet*) { openDetailsWindow(window); }
 void dieRollerCommand(HWND, Sheet*) { showDieRoller(); }
 void recalculateCommand(HWND, Sheet* sheet) { recalcCharsheet(sheet); }
 void checkRequirementsCommand(HWND window, Sheet* sheet) { checkAllPrereqs(window, sheet); }
@@ -193,6 +196,7 @@ const SheetCommand kSheetCommands[] = {
     {IDM_PASTE, pasteCommand},
     {IDM_CLEAR, clearCommand},
     {IDM_NOTES, notesCommand},
+    {IDM_DETAILS, detailsCommand},
     {IDM_DIE_ROLLER, dieRollerCommand},
     {IDM_RECALCULATE, recalculateCommand},
     {IDM_CHECK_REQUIREMENTS, checkRequirementsCommand},
@@ -225,7 +229,6 @@ const UnavailableCommand kSheetUnavailable[] = {
     {IDM_PRINT_TEMPLATE, "Print Through Template"},
     {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
     {IDM_PRINT_AUXILIARY, "Print Auxiliary Files"},
-    {IDM_DETAILS, "Details"},
     {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
     {IDM_FILTER_SHEETS, "Filter Character Sheets"},
     {IDM_DEFINES, "Defines"},
