@@ -360,6 +360,8 @@ const UnavailableCommand kDetailsUnavailable[] = {
     {IDM_READ_DETAILS, "Read Details"},
     {IDM_DELETE_LINE, "Delete Line"},
     {IDM_PRINT_DETAILS, "Print Details"},
+    {IDM_SEARCH, "Search"},
+    {IDM_SEARCH_AGAIN, "Search Again"},
     {IDM_SEARCH_REPLACE, "Search and Replace"},
     {IDM_GOTO_LINE, "Go to Line"},
     {IDM_PARAGRAPH, "Paragraph"},
