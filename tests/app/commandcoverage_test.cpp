@@ -21,6 +21,8 @@
 #include "windows/lists/listtoolsmenu.h"
 #include "windows/lists/listwindow.h"
 #include "windows/names/namefinder.h"
+#include "windows/richtext/richtextedit.h"
+#include "windows/richtext/textfilewindow.h"
 #include "windows/sheets/detailswindow.h"
 #include "windows/sheets/noteswindow.h"
 #include "windows/sheets/sheetcommands.h"
@@ -36,9 +38,10 @@ const UINT kEditorKeys[] = {1088, 1089, 1090, 1097};
 // of dialogs and fields (options, select item, pictures) carry control ids their own
 // procedures answer; PRTACCEL belongs to the print-template windows. The script
 // debugger's menu and keys are answered by the debugger window alone.
-const char* const kWindowMenus[] = {"KTX", "KTXChar", "KTXRichEd", "ToolsContext", "ListTools"};
+const char* const kWindowMenus[] = {"KTX",         "KTXChar",      "KTXRichEd", "KTXText",
+                                    "RichedTools", "ToolsContext", "ListTools"};
 const char* const kDialogMenus[] = {"OptListTools", "SelectionContext", "PicturePopup", "DebugMenu"};
-const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL", "KTXRICHED"};
+const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL", "KTXRICHED", "KTXTEXT"};
 const char* const kEditorKeyTables[] = {"PRTACCEL"};
 // Keys of a window that answers them with its own buttons (the debugger: its tests).
 const char* const kDialogKeyTables[] = {"DEBUGACCEL"};
@@ -218,6 +221,8 @@ protected:
         ASSERT_NE(notes, nullptr);
         ASSERT_NE(details, nullptr);
         ASSERT_NE(list, nullptr);
+        text = openTextFile(INVALID_HANDLE_VALUE, nullptr, nullptr, true);
+        ASSERT_NE(text, nullptr);
     }
 
     Chain noSheet() const { return {"no sheet", false, {}, {frameUnavailableCommands()}, nullptr, false}; }
@@ -252,9 +257,18 @@ protected:
     {
         return {"details window",
                 true,
-                {detailsWindowCommands(), sheetCommandRows(), frameFallbackCommands()},
+                {detailsWindowCommands(), richTextCommands(), sheetCommandRows(), frameFallbackCommands()},
                 {detailsWindowUnavailableCommands(), sheetUnavailableCommands()},
                 sheet,
+                false};
+    }
+    Chain textChain() const
+    {
+        return {"text window",
+                true,
+                {textFileCommands(), frameFallbackCommands(), richTextCommands()},
+                {textFileUnavailableCommands()},
+                nullptr,
                 false};
     }
 
@@ -330,6 +344,7 @@ protected:
     HWND dialogWindow = nullptr;
     HWND notes = nullptr;
     HWND details = nullptr;
+    HWND text = nullptr;
     HWND list = nullptr;
     Sheet* crew = nullptr;
     std::vector<std::pair<std::string, UINT>> keysOffMenu;
@@ -365,6 +380,7 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
         {dialogWindow, dialogChain("dialog window", sheet)},
         {notes, notesChain()},
         {details, detailsChain()},
+        {text, textChain()},
         {list, listChain()},
     };
     for (const auto& state : states) {
@@ -381,6 +397,15 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
     collect(tools, toolItems);
     DestroyMenu(tools);
     checkOffered(listChain(), toolItems, "ListTools menu");
+
+    // The details control's right-click menu, whose commands go to the details window.
+    activate(details);
+    HMENU detailsTools = makeDetailsToolsMenu();
+    ASSERT_NE(detailsTools, nullptr);
+    std::vector<MenuItem> detailsItems;
+    collect(detailsTools, detailsItems);
+    DestroyMenu(detailsTools);
+    checkOffered(detailsChain(), detailsItems, "RichedTools menu");
 
     // The same menu of a list field, sent to the sheet window while the field has the focus.
     activate(window);
@@ -401,8 +426,9 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
 
     // A key that is on no menu of the state reaches the window all the same: some
     // window must carry it out, or it must be one of the editors' keys.
-    std::vector<Chain> chains = {noSheet(), dialogChain("sheet window", sheet), listChain(), notesChain(),
-                                 detailsChain()};
+    std::vector<Chain> chains = {noSheet(),      dialogChain("sheet window", sheet),
+                                 listChain(),    notesChain(),
+                                 detailsChain(), textChain()};
     for (const auto& [state, id] : keysOffMenu) {
         bool known = std::any_of(chains.begin(), chains.end(), [id](const Chain& c) { return c.handles(id); }) ||
                      std::find(std::begin(kEditorKeys), std::end(kEditorKeys), id) != std::end(kEditorKeys);
@@ -461,11 +487,6 @@ const DeadCommand kDeadCommands[] = {
     {State::NotesWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
     {State::DetailsWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
     {State::DetailsWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
-    {State::DetailsWindow, Way::Key, IDM_GOTO_LINE, 'G', FCONTROL, "Go to Line"},
-    {State::DetailsWindow, Way::Key, IDM_SEARCH_REPLACE, 'R', FCONTROL, "Search and Replace"},
-    {State::DetailsWindow, Way::Sent, IDM_READ_DETAILS, 0, 0, "Read Details"},
-    {State::DetailsWindow, Way::Sent, IDM_PRINT_DETAILS, 0, 0, "Print Details"},
-    {State::DetailsWindow, Way::Sent, IDM_PARAGRAPH, 0, 0, "Paragraph"},
 };
 
 void setKeys(BYTE with)

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <windows.h>
 
+#include <commctrl.h>
 #include <richedit.h>
 
 #include <cstring>
 #include <string>
 
 #include "resources/resource.h"
+#include "services/fontdialog.h"
 #include "sheetfixture.h"
+#include "windows/frame/buttonbar.h"
 #include "windows/frame/frame.h"
 #include "windows/sheets/detailswindow.h"
 
@@ -340,6 +344,186 @@ TEST_F(DetailsWindow, ParagraphCommandsSetAlignmentBulletsAndIndents)
         EXPECT_EQ(paraFormat(edit).dxStartIndent, c.startAfter);
         EXPECT_EQ(paraFormat(edit).dxOffset, c.offsetAfter);
     }
+}
+
+}   // namespace
+
+namespace {
+
+class DetailsFormatting : public DetailsWindow {
+protected:
+    void SetUp() override
+    {
+        DetailsWindow::SetUp();
+        ASSERT_NE(openFields(), nullptr);
+        details = openDetails();
+        ASSERT_NE(details, nullptr);
+        edit = GetDlgItem(details, IDC_DETAILS_EDIT);
+        bar = FindWindowExA(details, nullptr, kButtonBarClass, nullptr);
+        ASSERT_NE(bar, nullptr);
+        typeInto(edit, "A long tale of the marsh");
+    }
+    HWND box(int id) const { return (HWND)SendMessageA(bar, kMsgBarGetCombo, id, 0); }
+    int drawn(int id) const
+    {
+        ButtonBar* state = buttonBarOf(bar);
+        for (int i = 0; i < state->count; i++)
+            if (state->entries[i].command == id)
+                return state->entries[i].drawn;
+        return -1;
+    }
+    HWND details = nullptr;
+    HWND edit = nullptr;
+    HWND bar = nullptr;
+};
+
+TEST_F(DetailsFormatting, TheSizeBoxAppliesATypedSizeAndPutsTheCurrentOneBackForNonsense)
+{
+    EXPECT_EQ(textOf(box(IDC_FORMAT_SIZE_BOX)), "12");
+    EXPECT_GT(SendMessageA(box(IDC_FORMAT_SIZE_BOX), CB_GETCOUNT, 0, 0), 15);
+    EXPECT_GT(SendMessageA(box(IDC_FORMAT_FONT_BOX), CB_GETCOUNT, 0, 0), 0);
+    struct Case {
+        const char* typed;
+        LONG height;         // of the selection after Enter
+        const char* shown;   // in the box after Enter
+    } const cases[] = {{"14", 280, "14"}, {"0", 280, "14"}, {"abc", 280, "14"}, {"-3", 280, "14"}, {"9", 180, "9"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SendMessageA(edit, EM_SETSEL, 2, 6);
+        SetWindowTextA(box(IDC_FORMAT_SIZE_BOX), c.typed);
+        SendMessageA(details, kMsgBarComboCommitted, IDC_FORMAT_SIZE_BOX, 0);
+        EXPECT_EQ(charFormatAt(edit, 2, 6).yHeight, c.height);
+        EXPECT_EQ(textOf(box(IDC_FORMAT_SIZE_BOX)), c.shown);
+    }
+    // The rest of the text keeps its size.
+    EXPECT_EQ(charFormatAt(edit, 8, 12).yHeight, 240);
+}
+
+TEST_F(DetailsFormatting, TheBarShowsTheFormatOfTheSelection)
+{
+    SendMessageA(edit, EM_SETSEL, 0, 1);
+    SendMessageA(details, WM_COMMAND, IDM_TEXT_BOLD, 0);
+    SendMessageA(details, WM_COMMAND, IDM_TEXT_CENTER, 0);
+    SendMessageA(details, WM_COMMAND, IDM_BULLETS, 0);
+    EXPECT_EQ(drawn(IDM_TEXT_BOLD), 1);
+    EXPECT_EQ(drawn(IDM_TEXT_ITALIC), 0);
+    EXPECT_EQ(drawn(IDM_TEXT_CENTER), 1);
+    EXPECT_EQ(drawn(IDM_TEXT_LEFT), 0);
+    EXPECT_EQ(drawn(IDM_BULLETS), 1);
+    // Moving the selection onto plain text raises Bold again.
+    SendMessageA(edit, EM_SETSEL, 7, 11);
+    pumpMessages();
+    EXPECT_EQ(drawn(IDM_TEXT_BOLD), 0);
+}
+
+TEST_F(DetailsFormatting, TheParagraphDialogShowsAndSetsTheParagraphInTheUsersUnits)
+{
+    PARAFORMAT2 set{};
+    set.cbSize = sizeof set;
+    set.dwMask = PFM_STARTINDENT | PFM_OFFSET | PFM_SPACEAFTER;
+    set.dxStartIndent = 720;
+    set.dxOffset = 360;
+    set.dySpaceAfter = 120;
+    SendMessageA(edit, EM_SETPARAFORMAT, 0, (LPARAM)&set);
+    appPreferences.measure = 1;
+    DialogSeam seam;
+    seam.expect("ParaFormat")
+        .inspect([](HWND dlg) {
+            EXPECT_EQ(textOf(GetDlgItem(dlg, IDC_PARA_FIRST)), "0.5");
+            EXPECT_EQ(textOf(GetDlgItem(dlg, IDC_PARA_LEFT)), "0.75");
+            EXPECT_EQ(textOf(GetDlgItem(dlg, IDC_PARA_AFTER)), "6");
+            EXPECT_EQ(textOf(GetDlgItem(dlg, IDC_PARA_ALIGNMENT)), "Left");
+            // The arrow up steps a tenth of an inch.
+            NMUPDOWN up{};
+            up.hdr.hwndFrom = GetDlgItem(dlg, IDC_PARA_FIRST_SPIN);
+            up.hdr.idFrom = IDC_PARA_FIRST_SPIN;
+            up.hdr.code = UDN_DELTAPOS;
+            up.iDelta = -1;
+            SendMessageA(dlg, WM_NOTIFY, IDC_PARA_FIRST_SPIN, (LPARAM)&up);
+            EXPECT_EQ(textOf(GetDlgItem(dlg, IDC_PARA_FIRST)), "0.6");
+        })
+        .setText(IDC_PARA_FIRST, "1")
+        .setText(IDC_PARA_LEFT, "1.5")
+        .setText(IDC_PARA_BEFORE, "12")
+        .selectCombo(IDC_PARA_ALIGNMENT, "Center")
+        .selectCombo(IDC_PARA_SPACING, "Double")
+        .check(IDC_PARA_BULLETED)
+        .press(IDOK);
+    sheet->flags &= ~static_cast<DWORD>(SHEET_CHANGED);
+    SendMessageA(details, WM_COMMAND, IDM_PARAGRAPH, 0);
+    PARAFORMAT2 after = paraFormat(edit);
+    EXPECT_EQ(after.dxStartIndent, 1440);
+    EXPECT_EQ(after.dxOffset, 720);
+    EXPECT_EQ(after.dySpaceBefore, 240);
+    EXPECT_EQ(after.dySpaceAfter, 120);
+    EXPECT_EQ(after.wAlignment, PFA_CENTER);
+    EXPECT_EQ(after.wNumbering, PFN_BULLET);
+    EXPECT_EQ(after.bLineSpacingRule, 2);
+    EXPECT_TRUE(sheet->flags & SHEET_CHANGED);
+
+    // Cancel changes nothing; metric units show centimetres.
+    appPreferences.measure = 0;
+    seam.expect("ParaFormat")
+        .inspect([](HWND dlg) { EXPECT_EQ(textOf(GetDlgItem(dlg, IDC_PARA_FIRST)), "2.54"); })
+        .setText(IDC_PARA_FIRST, "9")
+        .press(IDCANCEL);
+    SendMessageA(details, WM_COMMAND, IDM_PARAGRAPH, 0);
+    EXPECT_EQ(paraFormat(edit).dxStartIndent, 1440);
+    EXPECT_EQ(seam.pending(), 0u);
+}
+
+TEST_F(DetailsFormatting, TheFontDialogSetsTheFaceSizeAndEffectsOfTheSelection)
+{
+    static CHOOSEFONTA seen;
+    fontDialogHook = [](CHOOSEFONTA* choice) -> BOOL {
+        seen = *choice;
+        lstrcpyA(choice->lpLogFont->lfFaceName, "Courier New");
+        choice->lpLogFont->lfWeight = FW_BOLD;
+        choice->lpLogFont->lfItalic = 1;
+        choice->iPointSize = 180;
+        return TRUE;
+    };
+    SendMessageA(edit, EM_SETSEL, 2, 6);
+    SendMessageA(details, WM_COMMAND, IDM_TEXT_FONT_DIALOG, 0);
+    fontDialogHook = nullptr;
+    EXPECT_EQ(seen.iPointSize, 120);
+    EXPECT_TRUE(seen.Flags & CF_EFFECTS);
+    CHARFORMAT2A format = charFormatAt(edit, 2, 6);
+    EXPECT_STREQ(format.szFaceName, "Courier New");
+    EXPECT_EQ(format.yHeight, 360);
+    EXPECT_TRUE(format.dwEffects & CFE_BOLD);
+    EXPECT_TRUE(format.dwEffects & CFE_ITALIC);
+    EXPECT_FALSE(charFormatAt(edit, 8, 12).dwEffects & CFE_BOLD);
+}
+
+}   // namespace
+
+namespace {
+
+TEST_F(DetailsFormatting, ARightClickInsideTheSelectionKeepsItAndOutsideMovesTheCaret)
+{
+    SendMessageA(edit, EM_SETSEL, 2, 6);
+    POINTL inside{};
+    SendMessageA(edit, EM_POSFROMCHAR, (WPARAM)&inside, 4);
+    placeCaretForToolsMenu(edit, POINT{inside.x + 1, inside.y + 2});
+    CHARRANGE range{};
+    SendMessageA(edit, EM_EXGETSEL, 0, (LPARAM)&range);
+    EXPECT_EQ(range.cpMin, 2);
+    EXPECT_EQ(range.cpMax, 6);
+    EXPECT_EQ(GetFocus(), edit);
+
+    POINTL outside{};
+    SendMessageA(edit, EM_POSFROMCHAR, (WPARAM)&outside, 12);
+    placeCaretForToolsMenu(edit, POINT{outside.x + 1, outside.y + 2});
+    SendMessageA(edit, EM_EXGETSEL, 0, (LPARAM)&range);
+    EXPECT_EQ(range.cpMin, range.cpMax);
+    EXPECT_GE(range.cpMin, 12);
+    EXPECT_LE(range.cpMin, 13);
+
+    HMENU menu = makeDetailsToolsMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, 0)), 7);
+    DestroyMenu(menu);
 }
 
 }   // namespace

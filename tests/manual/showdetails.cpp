@@ -1,7 +1,8 @@
 // Starts the program with a character and opens its details window with some formatted
 // text, for looking at it on a screen:
-//   showdetails.exe FILE
-// FILE is a character sheet, for instance samples/Glasswater/wren-tallow.chr.
+//   showdetails.exe FILE [/paragraph]
+// FILE is a character sheet, for instance samples/Glasswater/wren-tallow.chr; with
+// /paragraph the Paragraph dialog opens over the details too.
 #include <windows.h>
 
 #include <cstring>
@@ -38,7 +39,12 @@ HWND firstSheetWindow()
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
 {
     wireProgram();
-    if (!startApplication(instance, commandLine ? commandLine : "", show))
+    std::string file = commandLine ? commandLine : "";
+    size_t option = file.find(" /paragraph");
+    bool paragraph = option != std::string::npos;
+    if (paragraph)
+        file.resize(option);
+    if (!startApplication(instance, file.c_str(), show))
         return 0;
     HWND window = firstSheetWindow();
     Sheet* sheet = window ? getWindowSheet(window) : nullptr;
@@ -58,5 +64,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
     sheet->detailsRect[2] = 560;
     sheet->detailsRect[3] = 380;
     SendMessageA(window, WM_COMMAND, IDM_DETAILS, 0);
+    if (paragraph && sheet->detailsWindow)
+        PostMessageA(sheet->detailsWindow, WM_COMMAND, IDM_PARAGRAPH, 0);
     return runMessageLoop();
 }

@@ -21,6 +21,8 @@ struct FrameResources {
     HACCEL printAccel = nullptr;     // PRTACCEL, print-template windows
     HMENU detailsMenu = nullptr;     // KTXRichEd, the details windows of character sheets
     HACCEL detailsAccel = nullptr;   // KTXRICHED, details windows
+    HMENU textMenu = nullptr;        // KTXText, text file windows
+    HACCEL textAccel = nullptr;      // KTXTEXT, text file windows
     HPEN dottedPen = nullptr;        // one-pixel dotted black, for focus and selection frames
     HFONT interfaceFont = nullptr;   // the small interface font (also appState.dialogFont)
 };

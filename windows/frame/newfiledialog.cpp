@@ -12,6 +12,7 @@
 #include "services/windowutil.h"
 #include "windows/frame/openfile.h"
 #include "windows/printing/gamesystemcombo.h"
+#include "windows/richtext/textfilewindow.h"
 
 namespace {
 
@@ -213,9 +214,9 @@ void newFileCommand(HWND frame, const std::vector<std::string>& arguments)
     switch (kind) {
     case NEW_CHARSHEET:
     case NEW_TEMPLATE: createSheetFromTemplate(frame, request.templatePath, kind, request.useDefaults); break;
+    case NEW_TEXT: openTextFile(INVALID_HANDLE_VALUE, nullptr, nullptr, true); break;
     case NEW_PRINT_TEMPLATE:
     case NEW_DATASHEET:
-    case NEW_TEXT:
     case NEW_BINARY_DATASHEET:
     case NEW_GROUP:
         showMessageBox(frame, "New File", MB_OK | MB_ICONEXCLAMATION, "%s",

@@ -18,6 +18,7 @@
 #include "services/settings.h"
 #include "windows/conversion/externalconverter.h"
 #include "windows/frame/recentfiles.h"
+#include "windows/richtext/textfilewindow.h"
 #include "windows/sheets/charsheetwindow.h"
 
 namespace {
@@ -84,8 +85,9 @@ int openAsText(const std::string& path, const char* name)
         reportCannotOpen(path.c_str());
         return 0;
     }
+    HWND window = openTextFile(file, name, path.c_str(), false);
     CloseHandle(file);
-    return reportNoWindowYet(name);
+    return window ? 1 : 0;
 }
 
 // An unknown file goes to the program Windows has for it, unless it is one of ours or

@@ -42,6 +42,7 @@
 #include "windows/lists/listformat.h"
 #include "windows/lists/listwindow.h"
 #include "windows/printing/printpreview.h"
+#include "windows/richtext/textfilewindow.h"
 #include "windows/sheets/charsheetwindow.h"
 #include "windows/sheets/detailswindow.h"
 #include "windows/sheets/noteswindow.h"
@@ -89,6 +90,7 @@ void loadAccelerators()
     frameResources.listAccel = LoadAcceleratorsA(instance, "LISTACCEL");
     frameResources.printAccel = LoadAcceleratorsA(instance, "PRTACCEL");
     frameResources.detailsAccel = LoadAcceleratorsA(instance, "KTXRICHED");
+    frameResources.textAccel = LoadAcceleratorsA(instance, "KTXTEXT");
     appState.currentAccelerators = frameResources.frameAccel;
 }
 
@@ -118,10 +120,10 @@ bool registerWindowClasses()
     bool ok = registerDieRollerClass() && registered(registerFrameClass(mainSettingsSection)) &&
               registered(registerCharsheetWindowClass()) && registered(registerDlgWindowClass()) &&
               registered(registerNotesWindowClass()) && registered(registerDetailsWindowClass()) &&
-              registered(registerPictureWindowClass()) && registered(registerButtonBarClass()) &&
-              registered(registerToolTipClass()) && registered(registerStatusBarClass()) &&
-              registered(registerSpinControlClass()) && registered(registerListWindowClass()) &&
-              registerPreviewDisplayClass();
+              registered(registerTextFileClass()) && registered(registerPictureWindowClass()) &&
+              registered(registerButtonBarClass()) && registered(registerToolTipClass()) &&
+              registered(registerStatusBarClass()) && registered(registerSpinControlClass()) &&
+              registered(registerListWindowClass()) && registerPreviewDisplayClass();
     if (!ok)
         showMessage("Error registering classes: error code %ld", (long)GetLastError());
     return ok;

@@ -48,6 +48,7 @@ void loadSheetMenu()
 {
     frameResources.sheetMenu = LoadMenuA(appInstance(), "KTXChar");
     frameResources.detailsMenu = LoadMenuA(appInstance(), "KTXRichEd");
+    frameResources.textMenu = LoadMenuA(appInstance(), "KTXText");
     frameResources.listFormats = findSubmenuByFirstId(GetSubMenu(frameResources.sheetMenu, kSheetToolsMenuIndex),
                                                       IDM_LIST_FORMAT_DEFAULT);
 }
@@ -62,6 +63,12 @@ void freeSheetMenu()
             SetMenu(frame, frameResources.frameMenu);
         DestroyMenu(details);
         frameResources.detailsMenu = nullptr;
+    }
+    if (HMENU text = frameResources.textMenu) {
+        if (frame && IsWindow(frame) && GetMenu(frame) == text && frameResources.frameMenu)
+            SetMenu(frame, frameResources.frameMenu);
+        DestroyMenu(text);
+        frameResources.textMenu = nullptr;
     }
     HMENU menu = frameResources.sheetMenu;
     if (!menu)

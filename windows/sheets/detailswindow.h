@@ -26,6 +26,12 @@ bool registerDetailsWindowClass();
 // no window; the sheet's details stay as they were.
 void openDetailsWindow(HWND window);
 LRESULT CALLBACK detailsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+// The right-click Tools menu of the details control ("RichedTools", its first popup the
+// menu shown), Paste enabled only with text on the clipboard; the caller destroys it.
+HMENU makeDetailsToolsMenu();
+// Before that menu opens: the focus goes to the control, and a click outside the
+// selection moves the caret to the character clicked (client coordinates).
+void placeCaretForToolsMenu(HWND edit, POINT at);
 // Copies the details window's text (as RTF) into the sheet when it changed since it was
 // last kept, and its selection always; empty text leaves the sheet without details.
 // When the text cannot be written out: "Unable to keep text." and the old details stay.
