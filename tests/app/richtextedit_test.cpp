@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "resources/resource.h"
+#include "sheetfixture.h"
 #include "support/clipboardlock.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
-#include "resources/resource.h"
-#include "sheetfixture.h"
 #include "windows/frame/commandnames.h"
 #include "windows/richtext/richtextedit.h"
 
@@ -133,7 +133,11 @@ TEST_F(RichTextEdit, SearchWrapsToTheStartAndAMissLeavesTheSelection)
     command(IDM_SEARCH_AGAIN);
     EXPECT_EQ(selection().cpMin, 14);
 
-    seam.expect("FindText").setText(IDC_FINDTEXT_TEXT, "Fox").check(IDC_FINDTEXT_MATCH_CASE).press(IDOK).press(IDCANCEL);
+    seam.expect("FindText")
+        .setText(IDC_FINDTEXT_TEXT, "Fox")
+        .check(IDC_FINDTEXT_MATCH_CASE)
+        .press(IDOK)
+        .press(IDCANCEL);
     seam.expectMessage("The text \"Fox\" could not be found.").press(IDOK);
     command(IDM_SEARCH);
     EXPECT_EQ(seam.pending(), 0u);
@@ -171,11 +175,9 @@ TEST_F(RichTextEdit, GoToLinePutsTheCaretAtTheLinesStart)
         const char* typed;
         LONG caretBefore, caretAfter;
     } const cases[] = {
-        {"2", 0, 4},
-        {"3", 0, 8},
-        {"99", 0, 13},   // past the last line: the end
-        {"0", 6, 4},     // the caret's own line
-        {"abc", 10, 8},  // not a number reads as 0
+        {"2", 0, 4},    {"3", 0, 8}, {"99", 0, 13},   // past the last line: the end
+        {"0", 6, 4},                                  // the caret's own line
+        {"abc", 10, 8},                               // not a number reads as 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

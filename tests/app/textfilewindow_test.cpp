@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "support/clipboardlock.h"
 #include "resources/resource.h"
 #include "services/fileservices.h"
 #include "sheetfixture.h"
+#include "support/clipboardlock.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/newfiledialog.h"
 #include "windows/frame/recentfiles.h"
@@ -295,6 +295,51 @@ TEST_F(TextFileWindow, PasteTakesACopiedLineOrPlainTextAndSaysWhenThereIsNoText)
     SendMessageA(window, WM_COMMAND, IDM_PASTE, 0);
     EXPECT_EQ(seam.pending(), 0u);
     EXPECT_EQ(textOf(window), "one\rone\rtwo");
+}
+
+}   // namespace
+
+namespace {
+
+TEST_F(TextFileWindow, ReplaceAllReplacesEveryMatchOnceAndUndoesInOneStep)
+{
+    struct Case {
+        const char* text;
+        LONG caret;
+        const char* find;
+        const char* replacement;
+        const char* after;
+        const char* message;
+    } const cases[] = {
+        {"abab", 2, "ab", "b", "bb", "2 replacement(s) were made."},
+        {"aaa", 2, "a", "aa", "aaaaaa", "3 replacement(s) were made."},
+        // A match across the caret is found too.
+        {"cat catalog", 1, "cat", "dog", "dog dogalog", "2 replacement(s) were made."},
+        {"one\r\ntwo one", 0, "one", "1", "1\rtwo 1", "2 replacement(s) were made."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        HWND window = openText("replace.txt", c.text);
+        ASSERT_NE(window, nullptr);
+        SendMessageA(editOf(window), EM_SETSEL, c.caret, c.caret);
+        DialogSeam seam;
+        seam.expect("FindReplaceText")
+            .setText(IDC_FINDTEXT_TEXT, c.find)
+            .setText(IDC_FINDTEXT_REPLACEMENT, c.replacement)
+            .press(IDC_FINDTEXT_REPLACE_ALL)
+            .press(IDCANCEL);
+        seam.expectMessage(c.message).press(IDOK);
+        SendMessageA(window, WM_COMMAND, IDM_SEARCH_REPLACE, 0);
+        EXPECT_EQ(seam.pending(), 0u);
+        EXPECT_EQ(textOf(window), c.after);
+        EXPECT_TRUE(textFileModified(window));
+        SendMessageA(window, WM_COMMAND, IDM_UNDO, 0);
+        std::string before = c.text;
+        for (size_t at; (at = before.find("\r\n")) != std::string::npos;)
+            before.erase(at + 1, 1);
+        EXPECT_EQ(textOf(window), before);
+        SendMessageA(appState.mdiClient, WM_MDIDESTROY, (WPARAM)window, 0);
+    }
 }
 
 }   // namespace

@@ -11,9 +11,9 @@
 #include "model/sheet.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
-#include "windows/richtext/richtextedit.h"
 #include "windows/frame/startup.h"
 #include "windows/printing/systemvars.h"
+#include "windows/richtext/richtextedit.h"
 
 namespace {
 
@@ -283,8 +283,8 @@ DetailsPrinter::DetailsPrinter(Sheet* sheet) : sheet_(sheet)
         return;
     }
     control_ = CreateWindowExA(0, richEdit20Available() ? "RichEdit20A" : "richedit", "",
-                               WS_CHILD | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_NOHIDESEL | ES_WANTRETURN, 0,
-                               0, 500, 500, appState.frameWindow, nullptr, appInstance(), nullptr);
+                               WS_CHILD | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_NOHIDESEL | ES_WANTRETURN, 0, 0,
+                               500, 500, appState.frameWindow, nullptr, appInstance(), nullptr);
     owned_ = control_ != nullptr;
     const char* text = sheet->details && control_ ? static_cast<const char*>(GlobalLock(sheet->details)) : nullptr;
     if (text) {

@@ -19,8 +19,7 @@ RECT richTextPageRect(const PageInfo& page, const PageMetrics& metrics);
 HFONT createFooterFont(HDC dc);
 // The footer "<title>: printed <date>, Page <n>" right-aligned on one line a quarter
 // inch below the page rectangle.
-void drawPrintFooter(const char* title, HDC dc, HFONT font, const PageMetrics& metrics, const RECT& pageRect,
-                     int page);
+void drawPrintFooter(const char* title, HDC dc, HFONT font, const PageMetrics& metrics, const RECT& pageRect, int page);
 // The footer's text for that date ("<title>: Page <n>" without one).
 std::string printFooterText(const char* title, const SYSTEMTIME* date, int page);
 

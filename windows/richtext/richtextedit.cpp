@@ -347,6 +347,79 @@ bool chooseRtfFile(HWND window, std::string& path)
     return true;
 }
 
+bool isWordChar(char c) { return IsCharAlphaNumericA(c) || c == '_'; }
+
+char folded(char c, bool matchCase)
+{
+    return matchCase ? c : (char)(UINT_PTR)CharLowerA((LPSTR)(UINT_PTR)(unsigned char)c);
+}
+
+// Whether `text` matches at `at` of `in` under the flags.
+bool matchesAt(const std::string& in, size_t at, const std::string& text, DWORD flags)
+{
+    if (at + text.size() > in.size())
+        return false;
+    bool matchCase = flags & FR_MATCHCASE;
+    for (size_t i = 0; i < text.size(); i++)
+        if (folded(in[at + i], matchCase) != folded(text[i], matchCase))
+            return false;
+    if (flags & FR_WHOLEWORD) {
+        if (at > 0 && isWordChar(in[at - 1]))
+            return false;
+        if (at + text.size() < in.size() && isWordChar(in[at + text.size()]))
+            return false;
+    }
+    return true;
+}
+
+// Replace All in a plain-text control at once: the whole text is replaced in one step
+// (one undo) instead of one control edit a match, each of which costs the control time
+// in proportion to the whole text. The same matches as the pass-by-pass replacing: from
+// the selection's start to the end, then from the start up to there.
+int replaceAllPlain(HWND window, const std::string& text, const std::string& replacement, DWORD flags)
+{
+    HWND edit = richEditOf(window);
+    std::string in = richTextRange(edit, 0, richTextLength(edit));
+    size_t begin = std::min<size_t>((size_t)std::max<LONG>(selectionOf(edit).cpMin, 0), in.size());
+    std::vector<size_t> second, first;
+    for (size_t at = begin; at + text.size() <= in.size();)
+        if (matchesAt(in, at, text, flags)) {
+            first.push_back(at);
+            at += text.size();
+        } else {
+            at++;
+        }
+    size_t secondEnd = first.empty() ? in.size() : first.front();
+    for (size_t at = 0; at < begin && at + text.size() <= secondEnd;)
+        if (matchesAt(in, at, text, flags)) {
+            second.push_back(at);
+            at += text.size();
+        } else {
+            at++;
+        }
+    int count = (int)(first.size() + second.size());
+    if (count == 0)
+        return 0;
+    std::string out;
+    out.reserve(in.size() + (size_t)count * replacement.size());
+    size_t from = 0;
+    for (const auto* list : {&second, &first})
+        for (size_t at : *list) {
+            out.append(in, from, at - from);
+            out += replacement;
+            from = at + text.size();
+        }
+    out.append(in, from, std::string::npos);
+    LONG caret = (LONG)(begin + second.size() * replacement.size() - second.size() * text.size());
+    SendMessageA(edit, EM_HIDESELECTION, TRUE, 0);
+    selectRange(edit, 0, -1);
+    SendMessageA(edit, EM_REPLACESEL, TRUE, (LPARAM)out.c_str());
+    selectRange(edit, caret, caret);
+    SendMessageA(edit, EM_HIDESELECTION, FALSE, 0);
+    tellChanged(window);
+    return count;
+}
+
 }   // namespace
 
 HWND richEditOf(HWND window) { return GetDlgItem(window, kRichEditId); }
@@ -372,15 +445,15 @@ TextProperties readEditFont()
 
 HFONT createEditFont(HDC dc, const TextProperties& font) { return createTextFont(dc, &font, false); }
 
-HWND createRichEdit(HWND window, DWORD extraStyles, HFONT font)
+HWND createRichEdit(HWND window, DWORD extraStyles, HFONT font, bool plainText)
 {
     RECT client;
     GetClientRect(window, &client);
     HWND edit = CreateWindowExA(0, richEdit20Available() ? "RichEdit20A" : "richedit", "",
                                 WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_NOHIDESEL |
                                     ES_WANTRETURN | extraStyles,
-                                0, 0, client.right, client.bottom, window, (HMENU)(INT_PTR)kRichEditId,
-                                appInstance(), nullptr);
+                                0, 0, client.right, client.bottom, window, (HMENU)(INT_PTR)kRichEditId, appInstance(),
+                                nullptr);
     if (!edit) {
         showMessageBox(window, "Unable to Create Window", MB_ICONEXCLAMATION,
                        "This text editing window cannot be successfully created. The Rich Edit control, "
@@ -389,6 +462,10 @@ HWND createRichEdit(HWND window, DWORD extraStyles, HFONT font)
         PostMessageA(window, WM_CLOSE, 0, 0);
         return nullptr;
     }
+    // The mode can change only while the control has neither text nor undo steps, which
+    // setting the font makes.
+    if (plainText)
+        SendMessageA(edit, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
     if (font)
         SendMessageA(edit, WM_SETFONT, (WPARAM)font, FALSE);
     SendMessageA(edit, EM_EXLIMITTEXT, 0, kTextLimit);
@@ -431,6 +508,8 @@ int replaceRichText(HWND window, const std::string& text, const std::string& rep
     HWND edit = richEditOf(window);
     if (text.empty())
         return 0;
+    if (all && (SendMessageA(edit, EM_GETTEXTMODE, 0, 0) & TM_PLAINTEXT))
+        return replaceAllPlain(window, text, replacement, flags);
     LONG begin = selectionOf(edit).cpMin;
     // The control counts a line break as one character where the replacement has two.
     LONG inserted = 0;
@@ -605,8 +684,8 @@ void readRtfFileInto(HWND window, LPARAM arguments)
         path = given[0];
     else if (!chooseRtfFile(window, path))
         return;
-    HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         showMessageBox(window, "File Open Error", MB_ICONEXCLAMATION, "Unable to open file %s", path.c_str());
         return;

@@ -36,9 +36,10 @@ HFONT createEditFont(HDC dc, const TextProperties& font);
 
 // Creates the control filling `window` with `extraStyles`, the font set, a limit of
 // 1,000,000 characters, a tab stop every 16 dialog units and change notifications.
+// With `plainText` the control holds plain text only (pasting brings no formatting).
 // When it cannot be created: the message that says so, WM_CLOSE posted to `window`,
 // and null.
-HWND createRichEdit(HWND window, DWORD extraStyles, HFONT font);
+HWND createRichEdit(HWND window, DWORD extraStyles, HFONT font, bool plainText = false);
 
 // The control's text length in characters (paragraph ends count one).
 LONG richTextLength(HWND edit);

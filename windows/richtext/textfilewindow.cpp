@@ -31,7 +31,7 @@ constexpr int kTextWindowMenuIndex = 3;
 
 // What the window keeps in its user data.
 struct TextFileState {
-    bool loading = true;    // the file is being read: its changes are not the user's
+    bool loading = true;   // the file is being read: its changes are not the user's
     bool modified = false;
     bool untitled = true;   // no file name yet: Save goes to Save As
     bool unsaved = true;    // never written: Save All saves it even unchanged
@@ -44,8 +44,8 @@ TextFileState* stateOf(HWND window) { return (TextFileState*)GetWindowLongPtrA(w
 
 // Save As offers these, in this order.
 const char* const kTextFileTypes[][2] = {
-    {"Text File", "*.txt"},  {"Include File", "*.inc"}, {"Names File", "*.names"},
-    {"Text Filter", "*.flt"}, {"Help File", "*.help"},  {"All Files", "*.*"},
+    {"Text File", "*.txt"},   {"Include File", "*.inc"}, {"Names File", "*.names"},
+    {"Text Filter", "*.flt"}, {"Help File", "*.help"},   {"All Files", "*.*"},
 };
 
 struct HandleStream {
@@ -118,7 +118,10 @@ void retitle(HWND window) { SendMessageA(window, kMsgRetitleSheetWindow, 0, 0); 
 
 void saveCommand(HWND window) { saveTextFile(window); }
 void saveAsCommand(HWND window) { saveTextFileAs(window); }
-void printText(HWND window) { runPrintJob(window, nullptr, IDM_PRINT_TEXT, nullptr, nullptr, nullptr, nullptr, nullptr); }
+void printText(HWND window)
+{
+    runPrintJob(window, nullptr, IDM_PRINT_TEXT, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
 void textHelp(HWND window) { callWinHelp(window, appState.mainHelpFile.c_str(), HELP_CONTEXT, kTextHelpContext); }
 
 void pasteText(HWND window)
@@ -127,8 +130,8 @@ void pasteText(HWND window)
     if (!OpenClipboard(appState.frameWindow))
         return;
     UINT format = IsClipboardFormatAvailable(lineModeClipboardFormat()) ? lineModeClipboardFormat()
-                  : IsClipboardFormatAvailable(CF_TEXT)                  ? CF_TEXT
-                                                                         : 0;
+                  : IsClipboardFormatAvailable(CF_TEXT)                 ? CF_TEXT
+                                                                        : 0;
     if (!format) {
         CloseClipboard();
         showMessage("No text on clipboard to paste.");
@@ -152,12 +155,9 @@ void pasteText(HWND window)
 }
 
 const Command kTextFileCommands[] = {
-    {IDM_FILE_SAVE, saveCommand, nullptr, nullptr},
-    {IDM_SAVE_AS, saveAsCommand, nullptr, nullptr},
-    {IDM_PASTE, pasteText, nullptr, nullptr},
-    {IDM_PRINT_TEMPLATE, printText, nullptr, nullptr},
-    {IDM_PRINT_TEXT, printText, nullptr, nullptr},
-    {IDM_HELP, textHelp, nullptr, nullptr},
+    {IDM_FILE_SAVE, saveCommand, nullptr, nullptr}, {IDM_SAVE_AS, saveAsCommand, nullptr, nullptr},
+    {IDM_PASTE, pasteText, nullptr, nullptr},       {IDM_PRINT_TEMPLATE, printText, nullptr, nullptr},
+    {IDM_PRINT_TEXT, printText, nullptr, nullptr},  {IDM_HELP, textHelp, nullptr, nullptr},
 };
 
 const UnavailableCommand kTextFileUnavailable[] = {
@@ -192,9 +192,10 @@ void initTextMenu(HWND window, HMENU menu)
     updateMenuCommands(menu, kTextFileCommands, window);
     updateMenuCommands(menu, richTextCommands(), window);
     EnableMenuItem(menu, IDM_PASTE,
-                   MF_BYCOMMAND | (IsClipboardFormatAvailable(CF_TEXT) || IsClipboardFormatAvailable(lineModeClipboardFormat())
-                                       ? MF_ENABLED
-                                       : MF_GRAYED));
+                   MF_BYCOMMAND |
+                       (IsClipboardFormatAvailable(CF_TEXT) || IsClipboardFormatAvailable(lineModeClipboardFormat())
+                            ? MF_ENABLED
+                            : MF_GRAYED));
     greyUnavailableCommands(menu, kTextFileUnavailable);
 }
 
@@ -245,10 +246,10 @@ LRESULT CALLBACK textFileWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lP
     TextFileState* state = stateOf(window);
     if (msg == WM_CREATE && !state) {
         auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        state = reinterpret_cast<TextFileState*>(
-            reinterpret_cast<MDICREATESTRUCTA*>(create->lpCreateParams)->lParam);
+        state = reinterpret_cast<TextFileState*>(reinterpret_cast<MDICREATESTRUCTA*>(create->lpCreateParams)->lParam);
         SetWindowLongPtrA(window, GWLP_USERDATA, (LONG_PTR)state);
-        createRichEdit(window, ES_AUTOVSCROLL | ES_AUTOHSCROLL, state->font);
+        // A text file is plain text: pasting brings no formatting in.
+        createRichEdit(window, ES_AUTOVSCROLL | ES_AUTOHSCROLL, state->font, true);
         retitle(window);
         return 0;
     }
@@ -395,8 +396,8 @@ bool saveTextFile(HWND window)
     if (makeTempName(drive, dir, temp))
         file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        showMessageBox(window, "Write Error", MB_ICONEXCLAMATION,
-                       "Unable to create a temporary file to save %s.", state->path.c_str());
+        showMessageBox(window, "Write Error", MB_ICONEXCLAMATION, "Unable to create a temporary file to save %s.",
+                       state->path.c_str());
         return false;
     }
     bool written = writeText(richEditOf(window), file);
