@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "resources/resource.h"
+#include "services/fileservices.h"
 #include "sheetfixture.h"
 #include "support/clipboardlock.h"
 #include "support/dialogseam.h"
@@ -19,8 +20,17 @@ namespace {
 
 class RichTextEdit : public SheetFixture {
 protected:
+    // A file dialog nobody expected is cancelled rather than left open.
+    static BOOL cancelFileDialog(OPENFILENAMEA*, bool, DWORD* error)
+    {
+        ADD_FAILURE() << "a file dialog was opened";
+        *error = 0;
+        return FALSE;
+    }
     void SetUp() override
     {
+        savedHook = fileDialogHook;
+        fileDialogHook = cancelFileDialog;
         SheetFixture::SetUp();
         ASSERT_NE(openFields(), nullptr);
         SendMessageA(window, WM_COMMAND, IDM_DETAILS, 0);
@@ -58,6 +68,13 @@ protected:
         return text;
     }
 
+    void TearDown() override
+    {
+        SheetFixture::TearDown();
+        fileDialogHook = savedHook;
+    }
+
+    FileDialogHook savedHook = nullptr;
     HWND details = nullptr;
     HWND edit = nullptr;
 };

@@ -347,79 +347,6 @@ bool chooseRtfFile(HWND window, std::string& path)
     return true;
 }
 
-bool isWordChar(char c) { return IsCharAlphaNumericA(c) || c == '_'; }
-
-char folded(char c, bool matchCase)
-{
-    return matchCase ? c : (char)(UINT_PTR)CharLowerA((LPSTR)(UINT_PTR)(unsigned char)c);
-}
-
-// Whether `text` matches at `at` of `in` under the flags.
-bool matchesAt(const std::string& in, size_t at, const std::string& text, DWORD flags)
-{
-    if (at + text.size() > in.size())
-        return false;
-    bool matchCase = flags & FR_MATCHCASE;
-    for (size_t i = 0; i < text.size(); i++)
-        if (folded(in[at + i], matchCase) != folded(text[i], matchCase))
-            return false;
-    if (flags & FR_WHOLEWORD) {
-        if (at > 0 && isWordChar(in[at - 1]))
-            return false;
-        if (at + text.size() < in.size() && isWordChar(in[at + text.size()]))
-            return false;
-    }
-    return true;
-}
-
-// Replace All in a plain-text control at once: the whole text is replaced in one step
-// (one undo) instead of one control edit a match, each of which costs the control time
-// in proportion to the whole text. The same matches as the pass-by-pass replacing: from
-// the selection's start to the end, then from the start up to there.
-int replaceAllPlain(HWND window, const std::string& text, const std::string& replacement, DWORD flags)
-{
-    HWND edit = richEditOf(window);
-    std::string in = richTextRange(edit, 0, richTextLength(edit));
-    size_t begin = std::min<size_t>((size_t)std::max<LONG>(selectionOf(edit).cpMin, 0), in.size());
-    std::vector<size_t> second, first;
-    for (size_t at = begin; at + text.size() <= in.size();)
-        if (matchesAt(in, at, text, flags)) {
-            first.push_back(at);
-            at += text.size();
-        } else {
-            at++;
-        }
-    size_t secondEnd = first.empty() ? in.size() : first.front();
-    for (size_t at = 0; at < begin && at + text.size() <= secondEnd;)
-        if (matchesAt(in, at, text, flags)) {
-            second.push_back(at);
-            at += text.size();
-        } else {
-            at++;
-        }
-    int count = (int)(first.size() + second.size());
-    if (count == 0)
-        return 0;
-    std::string out;
-    out.reserve(in.size() + (size_t)count * replacement.size());
-    size_t from = 0;
-    for (const auto* list : {&second, &first})
-        for (size_t at : *list) {
-            out.append(in, from, at - from);
-            out += replacement;
-            from = at + text.size();
-        }
-    out.append(in, from, std::string::npos);
-    LONG caret = (LONG)(begin + second.size() * replacement.size() - second.size() * text.size());
-    SendMessageA(edit, EM_HIDESELECTION, TRUE, 0);
-    selectRange(edit, 0, -1);
-    SendMessageA(edit, EM_REPLACESEL, TRUE, (LPARAM)out.c_str());
-    selectRange(edit, caret, caret);
-    SendMessageA(edit, EM_HIDESELECTION, FALSE, 0);
-    tellChanged(window);
-    return count;
-}
-
 }   // namespace
 
 HWND richEditOf(HWND window) { return GetDlgItem(window, kRichEditId); }
@@ -508,8 +435,6 @@ int replaceRichText(HWND window, const std::string& text, const std::string& rep
     HWND edit = richEditOf(window);
     if (text.empty())
         return 0;
-    if (all && (SendMessageA(edit, EM_GETTEXTMODE, 0, 0) & TM_PLAINTEXT))
-        return replaceAllPlain(window, text, replacement, flags);
     LONG begin = selectionOf(edit).cpMin;
     // The control counts a line break as one character where the replacement has two.
     LONG inserted = 0;

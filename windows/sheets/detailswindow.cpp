@@ -708,16 +708,17 @@ LRESULT detailsCommand(HWND window, Sheet* sheet, WPARAM wParam, LPARAM lParam)
         formatBoxChanged(window, id, HIWORD(wParam));
         return 0;
     }
+    // Read Details sent with the file to read as its argument.
+    if (id == IDM_READ_DETAILS && lParam) {
+        readRtfFileInto(window, lParam);
+        return 0;
+    }
     if (findCommand(kDetailsCommands, id)) {
         runCommand(kDetailsCommands, window, id);
         return 0;
     }
     if (reportUnavailableCommand(kDetailsUnavailable, id))
         return 0;
-    if (id == IDM_READ_DETAILS) {
-        readRtfFileInto(window, lParam);
-        return 0;
-    }
     if (runCommand(richTextCommands(), window, id))
         return 0;
     // Printing, previewing, converting and copying read the details from the sheet.
