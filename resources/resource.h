@@ -514,6 +514,68 @@
 // MdiNotesChild: the notes window's edit control.
 #define IDC_NOTES_EDIT 520
 
+// QVRichEdClass: the details window's rich-edit control, and the command that keeps its
+// text in the sheet (sent by whoever reads the sheet's details while the window is open).
+#define IDC_DETAILS_EDIT 100
+#define IDM_KEEP_DETAILS 2302
+
+// KTXRichEd: the details window's commands beside those of every sheet window.
+#define IDM_PRINT_TEXT 1077   // the print kind of a text file window's text
+#define IDM_PRINT_DETAILS 1078
+#define IDM_GOTO_LINE 1099
+#define IDM_TEXT_PLAIN 1251
+#define IDM_TEXT_BOLD 1252
+#define IDM_TEXT_ITALIC 1253
+#define IDM_TEXT_UNDERLINE 1254
+#define IDM_TEXT_LEFT 1255
+#define IDM_TEXT_CENTER 1256
+#define IDM_TEXT_RIGHT 1257
+#define IDM_TEXT_FONT 1259   // the font box of the format bar
+#define IDC_FORMAT_SIZE_BOX 1271
+#define IDC_FORMAT_FONT_BOX 1273
+#define IDM_SEARCH_REPLACE 1500
+#define IDM_DELETE_LINE 1501
+#define IDM_BULLETS 1504
+#define IDM_INDENT 1505
+#define IDM_EXDENT 1506
+#define IDM_FIRST_LINE_INDENT 1507
+#define IDM_FIRST_LINE_EXDENT 1508
+#define IDM_PARAGRAPH 1510
+#define IDM_TEXT_FONT_DIALOG 1511
+// Keys of every rich-text window: the view one line up or down.
+#define IDM_SCROLL_UP 1502
+#define IDM_SCROLL_DOWN 1503
+
+// ParaFormat: the details window's Paragraph dialog (OK, Cancel, Help IDC_HELP_BUTTON);
+// each length field has an up-down control and a unit label.
+#define IDC_PARA_ALIGNMENT 100
+#define IDC_PARA_BULLETED 101
+#define IDC_PARA_BEFORE 102
+#define IDC_PARA_AFTER 103
+#define IDC_PARA_LEFT 104
+#define IDC_PARA_FIRST 105
+#define IDC_PARA_SPACING 106
+#define IDC_PARA_RIGHT 107
+#define IDC_PARA_KEEP_NEXT 108
+#define IDC_PARA_BEFORE_SPIN 1102
+#define IDC_PARA_AFTER_SPIN 1103
+#define IDC_PARA_LEFT_SPIN 1104
+#define IDC_PARA_FIRST_SPIN 1105
+#define IDC_PARA_RIGHT_SPIN 1107
+#define IDC_PARA_BEFORE_UNIT 112
+#define IDC_PARA_AFTER_UNIT 113
+#define IDC_PARA_LEFT_UNIT 114
+#define IDC_PARA_FIRST_UNIT 115
+#define IDC_PARA_RIGHT_UNIT 117
+
+// FindText and FindReplaceText: Search (IDOK), Close (IDCANCEL) and Help IDC_HELP_BUTTON.
+#define IDC_FINDTEXT_TEXT 100
+#define IDC_FINDTEXT_REPLACEMENT 101
+#define IDC_FINDTEXT_MATCH_CASE 102
+#define IDC_FINDTEXT_WHOLE_WORD 103
+#define IDC_FINDTEXT_REPLACE_ALL 104
+#define IDC_FINDTEXT_REPLACE 105
+
 // Field values and saving of sheets.
 #define IDS_EDITED_WRONG_TYPE 16       // "Internal error: edited wrong type (%d)"
 #define IDS_CANT_CREATE_CHARSHEET 18   // "Unable to create character sheet %s."

@@ -1,6 +1,6 @@
 // Every command the program offers, on a menu, a key or a button, in every state a user
 // reaches (no sheet open; a sheet open with its sheet window, a dialog window, a list
-// window or its notes window active), either has a row that carries it out or a range
+// window, its notes window or its details window active), either has a row that carries it out or a range
 // that does, or is one of the commands not built yet, which are greyed and say so.
 #include <gtest/gtest.h>
 
@@ -23,6 +23,9 @@
 #include "windows/lists/listtoolsmenu.h"
 #include "windows/lists/listwindow.h"
 #include "windows/names/namefinder.h"
+#include "windows/richtext/richtextedit.h"
+#include "windows/richtext/textfilewindow.h"
+#include "windows/sheets/detailswindow.h"
 #include "windows/sheets/noteswindow.h"
 #include "windows/sheets/sheetcommands.h"
 #include "windows/sheets/sheetdialogwindow.h"
@@ -37,10 +40,11 @@ const UINT kEditorKeys[] = {1088, 1089, 1090, 1097};
 // of dialogs and fields (options, select item, pictures) carry control ids their own
 // procedures answer; PRTACCEL belongs to the print-template windows. The script
 // debugger's menu and keys are answered by the debugger window alone.
-const char* const kWindowMenus[] = {"KTX",   "KTXChar",     "ToolsContext", "ListTools",
-                                    "QVTDS", "KTXFileList", "FileListTools"};
+const char* const kWindowMenus[] = {"KTX",          "KTXChar",   "KTXRichEd", "KTXText",     "RichedTools",
+                                    "ToolsContext", "ListTools", "QVTDS",     "KTXFileList", "FileListTools"};
 const char* const kDialogMenus[] = {"OptListTools", "SelectionContext", "PicturePopup", "DebugMenu"};
-const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL", "MDSACCEL", "KTXFileList"};
+const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL",  "KTXRICHED",
+                                   "KTXTEXT",  "MDSACCEL",     "KTXFileList"};
 const char* const kEditorKeyTables[] = {"PRTACCEL"};
 // Keys of a window that answers them with its own buttons (the debugger: its tests).
 const char* const kDialogKeyTables[] = {"DEBUGACCEL"};
@@ -199,6 +203,9 @@ protected:
         openNotesWindow(window);
         pumpMessages();
         notes = sheet->notesWindow;
+        openDetailsWindow(window);
+        pumpMessages();
+        details = sheet->detailsWindow;
         HWND crewWindow = nullptr;
         {
             // The crew is of an older level than the game system with its data sheet.
@@ -220,8 +227,11 @@ protected:
         SendMessageA(GetDlgItem(group, IDC_GROUP_LIST), LB_SETSEL, TRUE, 0);
         ASSERT_NE(dialogWindow, nullptr);
         ASSERT_NE(notes, nullptr);
+        ASSERT_NE(details, nullptr);
         ASSERT_NE(list, nullptr);
         ASSERT_NE(group, nullptr);
+        text = openTextFile(INVALID_HANDLE_VALUE, nullptr, nullptr, true);
+        ASSERT_NE(text, nullptr);
     }
 
     Chain noSheet() const { return {"no sheet", false, {}, {frameUnavailableCommands()}, nullptr, false}; }
@@ -261,6 +271,24 @@ protected:
                 {notesWindowCommands(), sheetCommandRows(), frameFallbackCommands()},
                 {notesWindowUnavailableCommands(), sheetUnavailableCommands()},
                 sheet,
+                false};
+    }
+    Chain detailsChain() const
+    {
+        return {"details window",
+                true,
+                {detailsWindowCommands(), richTextCommands(), sheetCommandRows(), frameFallbackCommands()},
+                {detailsWindowUnavailableCommands(), sheetUnavailableCommands()},
+                sheet,
+                false};
+    }
+    Chain textChain() const
+    {
+        return {"text window",
+                true,
+                {textFileCommands(), frameFallbackCommands(), richTextCommands()},
+                {textFileUnavailableCommands()},
+                nullptr,
                 false};
     }
 
@@ -335,6 +363,8 @@ protected:
 
     HWND dialogWindow = nullptr;
     HWND notes = nullptr;
+    HWND details = nullptr;
+    HWND text = nullptr;
     HWND list = nullptr;
     HWND group = nullptr;
     Sheet* crew = nullptr;
@@ -371,6 +401,8 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
         {dialogWindow, dialogChain("dialog window", sheet)},
         {notes, notesChain()},
         {group, groupChain()},
+        {details, detailsChain()},
+        {text, textChain()},
         {list, listChain()},
     };
     for (const auto& state : states) {
@@ -396,6 +428,15 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
     DestroyMenu(tools);
     checkOffered(listChain(), toolItems, "ListTools menu");
 
+    // The details control's right-click menu, whose commands go to the details window.
+    activate(details);
+    HMENU detailsTools = makeDetailsToolsMenu();
+    ASSERT_NE(detailsTools, nullptr);
+    std::vector<MenuItem> detailsItems;
+    collect(detailsTools, detailsItems);
+    DestroyMenu(detailsTools);
+    checkOffered(detailsChain(), detailsItems, "RichedTools menu");
+
     // The same menu of a list field, sent to the sheet window while the field has the focus.
     activate(window);
     DlgItem* pack = field("Pack");
@@ -415,9 +456,10 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
 
     // A key that is on no menu of the state reaches the window all the same: some
     // window must carry it out, or it must be one of the editors' keys.
-    std::vector<Chain> chains = {noSheet(),    dialogChain("sheet window", sheet),
-                                 listChain(),  notesChain(),
-                                 groupChain(), tabbedChain()};
+    std::vector<Chain> chains = {noSheet(),      dialogChain("sheet window", sheet),
+                                 listChain(),    notesChain(),
+                                 groupChain(),   tabbedChain(),
+                                 detailsChain(), textChain()};
     for (const auto& [state, id] : keysOffMenu) {
         bool known = std::any_of(chains.begin(), chains.end(), [id](const Chain& c) { return c.handles(id); }) ||
                      std::find(std::begin(kEditorKeys), std::end(kEditorKeys), id) != std::end(kEditorKeys);
@@ -436,9 +478,10 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
 
 namespace {
 
-enum class State { NoSheet, SheetWindow, DialogWindow, ListWindow, NotesWindow };
+enum class State { NoSheet, SheetWindow, DialogWindow, ListWindow, NotesWindow, DetailsWindow };
 enum class Way { Key, Button, Sent };
-const char* const kStateNames[] = {"no sheet", "sheet window", "dialog window", "list window", "notes window"};
+const char* const kStateNames[] = {"no sheet",    "sheet window", "dialog window",
+                                   "list window", "notes window", "details window"};
 const char* const kWayNames[] = {"its key", "its button", "its name"};
 
 // What the user does: a key (with Ctrl or Alt), a click on the button bar, or the
@@ -458,6 +501,8 @@ const DeadCommand kDeadCommands[] = {
     {State::SheetWindow, Way::Sent, IDM_FILTER_SHEETS, 0, 0, "Filter Character Sheets"},
     {State::DialogWindow, Way::Sent, IDM_MODIFY_DIALOG_FIELDS, 0, 0, "Dialog Item Properties"},
     {State::NotesWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
+    {State::DetailsWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
+    {State::DetailsWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
 };
 
 void setKeys(BYTE with)
@@ -479,6 +524,7 @@ protected:
         case State::DialogWindow: return dialogWindow;
         case State::ListWindow: return list;
         case State::NotesWindow: return notes;
+        case State::DetailsWindow: return details;
         default: return nullptr;
         }
     }
@@ -530,8 +576,8 @@ TEST_F(DeadCommands, EachCommandNotBuiltSaysSoByItsKeyItsButtonOrItsNameAndChang
         if (state == State::SheetWindow) {
             ASSERT_NO_FATAL_FAILURE(openSheets());
         }
-        for (State wanted :
-             {State::NoSheet, State::SheetWindow, State::DialogWindow, State::ListWindow, State::NotesWindow}) {
+        for (State wanted : {State::NoSheet, State::SheetWindow, State::DialogWindow, State::ListWindow,
+                             State::NotesWindow, State::DetailsWindow}) {
             if ((state == State::NoSheet) != (wanted == State::NoSheet))
                 continue;
             if (HWND target = windowOf(wanted)) {
@@ -597,7 +643,8 @@ TEST_F(DeadCommands, TheNameFinderOpensFromEveryWindow)
 TEST_F(DeadCommands, TheDebuggerOpensFromEveryWindow)
 {
     ASSERT_NO_FATAL_FAILURE(openSheets());
-    for (State state : {State::SheetWindow, State::DialogWindow, State::ListWindow, State::NotesWindow}) {
+    for (State state :
+         {State::SheetWindow, State::DialogWindow, State::ListWindow, State::NotesWindow, State::DetailsWindow}) {
         SCOPED_TRACE(kStateNames[(int)state]);
         activate(windowOf(state));
         DialogSeam seam;

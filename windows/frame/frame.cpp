@@ -201,6 +201,9 @@ const Command kFrameFallbackCommands[] = {
     {IDM_HELP, fallbackHelpCommand, nullptr, nullptr},
     {IDM_HELP_GAME_SYSTEM, fallbackHelpCommand, nullptr, nullptr},
     {IDM_PICTURE_LIBRARY, fallbackPictureLibraryCommand, nullptr, nullptr},
+    {IDM_HELP_GAME_SYSTEM_CONTENTS, gameSystemContentsCommand, nullptr, nullptr},
+    {IDM_SUPPLEMENT_CONTENTS, supplementContentsCommand, nullptr, nullptr},
+    {IDM_HELP_TUTORIAL, gameSystemTutorialCommand, nullptr, nullptr},
 };
 
 // Commands that only a document window can carry out.

@@ -15,6 +15,7 @@
 #include "windows/frame/openfile.h"
 #include "windows/groups/groupwindow.h"
 #include "windows/printing/gamesystemcombo.h"
+#include "windows/richtext/textfilewindow.h"
 
 namespace {
 
@@ -242,8 +243,8 @@ void newFileCommand(HWND frame, const std::vector<std::string>& arguments)
     case NEW_TEMPLATE: createSheetFromTemplate(frame, request.templatePath, kind, request.useDefaults); break;
     case NEW_GROUP: newGroupWindow(request.gameSystem, request.templatePath.c_str()); break;
     case NEW_DATASHEET: newMacroDataSheet(frame, request); break;
+    case NEW_TEXT: openTextFile(INVALID_HANDLE_VALUE, nullptr, nullptr, true); break;
     case NEW_PRINT_TEMPLATE:
-    case NEW_TEXT:
     case NEW_BINARY_DATASHEET:
         showMessageBox(frame, "New File", MB_OK | MB_ICONEXCLAMATION, "%s",
                        "This version cannot make this kind of file yet.");

@@ -20,6 +20,7 @@
 #include "windows/datasheets/tabbededitor.h"
 #include "windows/frame/recentfiles.h"
 #include "windows/groups/groupwindow.h"
+#include "windows/richtext/textfilewindow.h"
 #include "windows/sheets/charsheetwindow.h"
 
 namespace {
@@ -94,8 +95,9 @@ int openAsText(const std::string& path, const char* name)
         reportCannotOpen(path.c_str());
         return 0;
     }
+    HWND window = openTextFile(file, name, path.c_str(), false);
     CloseHandle(file);
-    return reportNoWindowYet(name);
+    return window ? 1 : 0;
 }
 
 // An unknown file goes to the program Windows has for it, unless it is one of ours or

@@ -45,7 +45,9 @@
 #include "windows/lists/listformat.h"
 #include "windows/lists/listwindow.h"
 #include "windows/printing/printpreview.h"
+#include "windows/richtext/textfilewindow.h"
 #include "windows/sheets/charsheetwindow.h"
+#include "windows/sheets/detailswindow.h"
 #include "windows/sheets/noteswindow.h"
 #include "windows/sheets/picturecontrol.h"
 #include "windows/sheets/sheetdialogwindow.h"
@@ -90,6 +92,8 @@ void loadAccelerators()
     frameResources.editAccel = LoadAcceleratorsA(instance, "KTXEDITACCEL");
     frameResources.listAccel = LoadAcceleratorsA(instance, "LISTACCEL");
     frameResources.printAccel = LoadAcceleratorsA(instance, "PRTACCEL");
+    frameResources.detailsAccel = LoadAcceleratorsA(instance, "KTXRICHED");
+    frameResources.textAccel = LoadAcceleratorsA(instance, "KTXTEXT");
     appState.currentAccelerators = frameResources.frameAccel;
 }
 
@@ -118,7 +122,8 @@ bool registerWindowClasses()
     auto registered = [](bool done) { return done || GetLastError() == ERROR_CLASS_ALREADY_EXISTS; };
     bool ok = registerDieRollerClass() && registered(registerFrameClass(mainSettingsSection)) &&
               registered(registerCharsheetWindowClass()) && registered(registerDlgWindowClass()) &&
-              registered(registerNotesWindowClass()) && registered(registerPictureWindowClass()) &&
+              registered(registerNotesWindowClass()) && registered(registerDetailsWindowClass()) &&
+              registered(registerTextFileClass()) && registered(registerPictureWindowClass()) &&
               registered(registerButtonBarClass()) && registered(registerToolTipClass()) &&
               registered(registerStatusBarClass()) && registered(registerSpinControlClass()) &&
               registered(registerListWindowClass()) && registered(registerShortcutClass()) &&

@@ -24,6 +24,9 @@ void freeSheetMenu();
 // its Data popup with the sheet's dialogs, lists and script menus, and makes the shortcut
 // keys of the sheet's game system current (a sheet window being activated).
 void installSheetMenu(Sheet* sheet);
+// The same with the details menu, whose Data and Window popups stand where the sheet
+// menu's do (a details window being activated).
+void installDetailsMenu(Sheet* sheet);
 // Drops the game system's shortcut keys and gives the frame its own menu and window list
 // back (a sheet window being deactivated), unless `activating`, the window that becomes
 // active instead, is a window of a sheet and so puts up its own menu.

@@ -36,6 +36,7 @@
 #include "windows/sheets/associatedfilesdialog.h"
 #include "windows/sheets/charsheetsave.h"
 #include "windows/sheets/charsheetwindow.h"
+#include "windows/sheets/detailswindow.h"
 #include "windows/sheets/noteswindow.h"
 #include "windows/sheets/sheetdialogwindow.h"
 #include "windows/sheets/windowpacking.h"
@@ -75,6 +76,7 @@ void openAllWindows(Sheet* sheet, HWND window)
     for (int i = 0; i < sheet->listCount && i < maxSheetLists; i++)
         openListWindow(sheet, i);
     openNotesWindow(window);
+    openDetailsWindow(window);
     activate(window);
 }
 
@@ -148,6 +150,7 @@ void copyCommand(HWND, Sheet*) { sendToFocus(WM_COPY); }
 void pasteCommand(HWND, Sheet*) { sendToFocus(WM_PASTE); }
 void clearCommand(HWND, Sheet*) { sendToFocus(WM_CLEAR); }
 void notesCommand(HWND window, Sheet*) { openNotesWindow(window); }
+void detailsCommand(HWND window, Sheet*) { openDetailsWindow(window); }
 void dieRollerCommand(HWND, Sheet*) { showDieRoller(); }
 void recalculateCommand(HWND, Sheet* sheet) { recalcCharsheet(sheet); }
 void checkRequirementsCommand(HWND window, Sheet* sheet) { checkAllPrereqs(window, sheet); }
@@ -203,6 +206,7 @@ const SheetCommand kSheetCommands[] = {
     {IDM_PASTE, pasteCommand},
     {IDM_CLEAR, clearCommand},
     {IDM_NOTES, notesCommand},
+    {IDM_DETAILS, detailsCommand},
     {IDM_DIE_ROLLER, dieRollerCommand},
     {IDM_RECALCULATE, recalculateCommand},
     {IDM_CHECK_REQUIREMENTS, checkRequirementsCommand},
@@ -236,7 +240,6 @@ const SheetCommand kSheetCommands[] = {
 // Commands of the sheet menu whose dialogs, windows or output belong to parts of the
 // program that are not there yet.
 const UnavailableCommand kSheetUnavailable[] = {
-    {IDM_DETAILS, "Details"},
     {IDM_FILTER_SHEETS, "Filter Character Sheets"},
     {IDM_SELECT_FROM_MASTER, "Select from Master List"},
 };
