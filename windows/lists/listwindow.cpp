@@ -548,6 +548,7 @@ bool openListWindow(Sheet* sheet, int n)
     if (!window)
         return false;
     list->flags |= LIST_OPEN;
+    moveSelectItemWindowAside(window);
     if (list->dataFile && *list->dataFile)
         loadDataSheetByName(sheet, sheet->gameSystem, list->dataFile, 0);
     return true;
@@ -604,6 +605,7 @@ LRESULT CALLBACK listWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
         }
         break;
     case WM_SETFOCUS:
+        moveSelectItemWindowAside(window);
         if (listBox)
             SetFocus(listBox);
         return 0;
