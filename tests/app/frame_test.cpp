@@ -493,9 +493,10 @@ TEST_F(Frame, PrintingFromTheCommandLineClosesTheProgramAfterward)
     frame_ = startApplication(appInstance(), ("/p \"" + path + "\"").c_str(), SW_SHOWNORMAL);
     SetCurrentDirectoryA(saved);
     ASSERT_NE(frame_, nullptr);
+    EXPECT_TRUE(IsWindow(frame_)) << "closed by the message loop, not before";
     pumpMessages();
     EXPECT_EQ(seam.pending(), 0u);
-    EXPECT_TRUE(quit()) << "the frame is closed once the sheet was printed";
+    EXPECT_FALSE(IsWindow(frame_)) << "the frame is closed once the sheet was printed";
 }
 
 TEST_F(Frame, FileNewMakesAnUntitledSheetFromTheTemplate)

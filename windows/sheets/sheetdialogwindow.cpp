@@ -282,8 +282,11 @@ LRESULT controlNotification(HWND window, Sheet* sheet, SheetDialog* dialog, WPAR
             else
                 setListCurrent(control, 0);
             makeCurrentAccelerators(frameResources.frameAccel);
-            // Entering an empty list from another field offers items for it.
-            if (dlgFocusedControl(dialog) != control && SendMessageA(control, LB_GETCOUNT, 0, 0) == 0)
+            // Entering an empty list from another field offers items for it; the focus a
+            // new window gives its first field comes from no other.
+            HWND previous = dlgFocusedControl(dialog);
+            if (previous && previous != control && item->list && !item->list->items &&
+                SendMessageA(control, LB_GETCOUNT, 0, 0) == 0)
                 PostMessageA(window, WM_COMMAND, IDM_SELECT_ITEM, 0);
             setFocusedControl(dialog, control);
         } else if (code == LBN_DBLCLK && item->list) {
