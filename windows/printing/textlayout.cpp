@@ -81,8 +81,9 @@ struct Layout {
     bool nextlinkSeen = false;
     const char* scanFrom = nullptr;
     const char* scanEnd = nullptr;
-    const char* wordFrom = nullptr;   // the word last scanned, and its end
+    const char* wordFrom = nullptr;   // the word last scanned, how far, and whether to its end
     const char* wordEnd = nullptr;
+    bool wordDone = false;
 
     int devX(int twips) const { return twipsToDevice(twips, resX); }
     int devY(int twips) const { return twipsToDevice(twips, resY); }
@@ -496,6 +497,36 @@ struct Layout {
         return true;
     }
 
+    // Scans the word at the word start in growing steps until its end or until the part
+    // scanned is wider than `room`: true with its whole length, or false with the length
+    // of a part that is too wide. What was scanned is kept for the next line of the word.
+    bool scanWord(int room, size_t* length)
+    {
+        if (!(wordStart >= wordFrom && wordStart <= wordEnd)) {
+            wordFrom = wordEnd = wordStart;
+            wordDone = false;
+        }
+        size_t step = 256;
+        for (;;) {
+            if (wordDone) {
+                *length = (size_t)(wordEnd - wordStart);
+                return true;
+            }
+            const char* limit = wordEnd + step;
+            while (wordEnd < limit && *wordEnd && *wordEnd != ' ' && *wordEnd != '\t' && !isLineEnd(*wordEnd)) {
+                if (IsDBCSLeadByte((BYTE)*wordEnd) && wordEnd[1])
+                    wordEnd += 2;
+                else
+                    wordEnd++;
+            }
+            wordDone = wordEnd < limit;
+            *length = (size_t)(wordEnd - wordStart);
+            if (!wordDone && fitCount(wordStart, *length, room) < *length)
+                return false;
+            step *= 2;
+        }
+    }
+
     // One word (or a tab segment) of the main loop.
     void step()
     {
@@ -511,22 +542,13 @@ struct Layout {
             if (*scanEnd == '\t' && layOutTab(scanEnd))
                 return;
         }
-        // A word cut over several lines is scanned once.
-        if (!(wordStart >= wordFrom && wordStart <= wordEnd)) {
-            wordFrom = wordStart;
-            wordEnd = wordStart;
-            while (*wordEnd && *wordEnd != ' ' && *wordEnd != '\t' && !isLineEnd(*wordEnd)) {
-                if (IsDBCSLeadByte((BYTE)*wordEnd) && wordEnd[1])
-                    wordEnd += 2;
-                else
-                    wordEnd++;
-            }
-        }
-        const char* end = wordEnd;
-        size_t length = (size_t)(end - wordStart);
         int avail = columnRight - x - reserved - boxInset - lineWidth;
-        // Only a word that fits is measured whole.
-        bool fits = fitCount(wordStart, length, avail - 1) == length;
+        // The word is scanned only as far as a line could hold it, so that a long word
+        // costs each line and each page what it lays out, not the rest of the word.
+        size_t length = 0;
+        bool whole = scanWord(avail - 1, &length);
+        const char* end = wordStart + length;
+        bool fits = whole && fitCount(wordStart, length, avail - 1) == length;
         int w = fits ? measure(wordStart, length) : 0;
         if (fits && lineWidth + w < columnRight - x - reserved - boxInset) {
             switch (*end) {
@@ -571,6 +593,7 @@ struct Layout {
         if (wordStart == lineStart) {
             // A word longer than the line: as much of it as fits, at least one character.
             int room = columnRight - x - boxInset;
+            scanWord(room - lineWidth, &length);
             size_t low = std::max(fitCount(wordStart, length, room - lineWidth), (size_t)1);
             const char* cut = wordStart;
             while (cut < wordStart + low) {
