@@ -483,6 +483,24 @@ TEST_F(ListEditing, ADialogsListFieldFindsTheRowTypedAndRaisesItsRowsToTheIcons)
     EXPECT_GE(SendMessageA(pack->window, LB_GETITEMHEIGHT, 0, 0), listResources.openSize.cy + 2);
 }
 
+TEST_F(ListEditing, SelectItemInADialogsListFieldChoosesForTheField)
+{
+    DlgItem* pack = nullptr;
+    for (DlgItem* field = sheet->dialogs[0].items; field; field = field->next)
+        if (field->kind == KW_list && field->list)
+            pack = field;
+    ASSERT_NE(pack, nullptr);
+    HWND window = GetParent(pack->window);
+    SetFocus(pack->window);
+    // The command reaches the field's list, whose game system has no data sheet loaded.
+    DialogSeam seam;
+    seam.expectMessage("No lists defined in data sheet.").press(IDOK);
+    SendMessageA(window, WM_COMMAND, IDM_SELECT_ITEM, 0);
+    pumpMessages();
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_EQ(chainNames(pack->list->items), (Names{"Tinder", "Flint"}));
+}
+
 // --- Sort -----------------------------------------------------------------------------
 
 class ListSort : public ListEditing {

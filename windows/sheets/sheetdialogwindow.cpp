@@ -759,6 +759,8 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
             clearFocusedField();
         if (appState.currentModelessDialog == window)
             appState.currentModelessDialog = nullptr;
+        // A select-item window filling one of its list fields goes with it.
+        closeSelectItemWindowFor(window);
         releaseDlgWindow(dialog);
         setWindowSheet(window, nullptr);
         dialog->flags &= ~DIALOG_OPEN;
