@@ -7,6 +7,7 @@
 #include "model/gamesystem.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
+#include "services/appmessages.h"
 #include "services/appstate.h"
 #include "services/help.h"
 #include "services/paths.h"
@@ -483,6 +484,51 @@ TEST_F(Frame, TheCommandLinesSheetOpensInItsWindowAndASecondOpenAsksFirst)
     EXPECT_TRUE(quit()) << "unchanged sheets close without a question";
 }
 
+TEST_F(Frame, TheCommandLineSaysWhenItsFileIsMissingAndMovesToTheFilesFolder)
+{
+    std::string missing = sandbox.folder().file("gone.chr");
+    {
+        DialogSeam seam;
+        seam.expectMessage("Character sheet " + missing + " does not exist").press(IDOK);
+        frame_ = startApplication(appInstance(), missing.c_str(), SW_SHOWNORMAL);
+        pumpMessages();
+        EXPECT_EQ(seam.pending(), 0u);
+        EXPECT_TRUE(sheetWindows().empty());
+    }
+    SendMessageA(frame_, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(quit());
+
+    char saved[MAX_PATH];
+    GetCurrentDirectoryA(sizeof saved, saved);
+    std::string folder = samplesPath() + "\\Glasswater";
+    frame_ = startApplication(appInstance(), (" \"" + folder + "\\oskar-reedmarsh.chr\"").c_str(), SW_SHOWNORMAL);
+    pumpMessages();
+    char now[MAX_PATH];
+    GetCurrentDirectoryA(sizeof now, now);
+    SetCurrentDirectoryA(saved);
+    char expected[MAX_PATH];
+    GetFullPathNameA(folder.c_str(), sizeof expected, expected, nullptr);
+    EXPECT_EQ(lstrcmpiA(now, expected), 0) << now << " and " << expected;
+    EXPECT_EQ(sheetWindows().size(), 1u);
+}
+
+TEST_F(Frame, PrintingFromTheCommandLineClosesTheProgramAfterward)
+{
+    char saved[MAX_PATH];
+    GetCurrentDirectoryA(sizeof saved, saved);
+    std::string path = samplesPath() + "\\Glasswater\\oskar-reedmarsh.chr";
+    // Asked for the print template to use, the user cancels: the program closes all the same.
+    DialogSeam seam;
+    seam.expect("ASKFORFILTER").press(IDCANCEL);
+    frame_ = startApplication(appInstance(), ("/p \"" + path + "\"").c_str(), SW_SHOWNORMAL);
+    SetCurrentDirectoryA(saved);
+    ASSERT_NE(frame_, nullptr);
+    EXPECT_TRUE(IsWindow(frame_)) << "closed by the message loop, not before";
+    pumpMessages();
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_FALSE(IsWindow(frame_)) << "the frame is closed once the sheet was printed";
+}
+
 TEST_F(Frame, FileNewMakesAnUntitledSheetFromTheTemplate)
 {
     frame_ = start();
@@ -548,6 +594,33 @@ TEST_F(Frame, SheetRequestsOfScriptsAreCarriedOutFromTheQueue)
     pumpMessages();
     EXPECT_EQ(seam.pending(), 0u);
     EXPECT_EQ(sheetWindows().size(), 2u);
+    ASSERT_GE(seam.messages().size(), 1u);
+    EXPECT_EQ(seam.messages()[0].title, "Unable to Open Character Sheet");
+
+    seam.expectMessage("A script made an invalid request to open a character sheet.").press(IDOK);
+    SendMessageA(frame_, kMsgOpenSheetRequest, 0, 0);
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_EQ(seam.messages().back().title, "Cannot Open Character Sheet");
+}
+
+TEST_F(Frame, AnOpenRequestRunsItsScriptWithItsArgumentAsAMenuEntry)
+{
+    TempFolder folder;
+    folder.write("opening.scp",
+                 "\"Conversion script v. 1\"\r\ntitle \"Opening\"\r\n"
+                 "gamesystem \"Glasswater\" \"Glasswater\"\r\n"
+                 "warn \"the file ran\";\r\n");
+    std::string script = folder.file("opening.scp");
+    frame_ = start();
+    ASSERT_NE(frame_, nullptr);
+    std::string wren = samplesPath() + "\\Glasswater\\wren-tallow.chr";
+    DialogSeam seam;
+    seam.expectMessage("the file ran").press(IDOK);
+    seam.expectMessage("the argument ran").press(IDOK);
+    ASSERT_TRUE(postOpenSheetRequest(wren.c_str(), script.c_str(), "warn \"the argument ran\";"));
+    pumpMessages();
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_EQ(sheetWindows().size(), 1u);
 }
 
 }   // namespace

@@ -40,6 +40,7 @@
 #include "windows/lists/searchchange.h"
 #include "windows/names/namefinder.h"
 #include "windows/printing/printauxfilesdialog.h"
+#include "windows/printing/printers.h"
 #include "windows/sheets/sheetrequests.h"
 #include "windows/sheets/spin.h"
 #include "windows/tools/dieroller.h"
@@ -518,6 +519,7 @@ LRESULT CALLBACK frameWndProc(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_QUERYENDSESSION: return frameCloseRequest(frame, msg, wParam, lParam);
     case WM_WININICHANGE:
         readIntlSeparators();
+        loadDefaultPrinter();
         broadcastToChildren(kMsgSettingsChanged);
         appState.settingsChangedTick = GetTickCount();
         return 0;

@@ -43,6 +43,7 @@
 #include "windows/itemdialogs/itemeditdialog.h"
 #include "windows/itemdialogs/prereqdialog.h"
 #include "windows/itemdialogs/satisfycategorydialog.h"
+#include "windows/lists/listcommands.h"
 #include "windows/lists/listinfodialog.h"
 #include "windows/lists/listwindow.h"
 #include "windows/printing/filterfile.h"
@@ -70,7 +71,7 @@ namespace {
 static_assert(sizeof(ServiceHooks) == 1 * sizeof(void (*)()));
 static_assert(sizeof(LangHooks) == 1 * sizeof(void (*)()));
 static_assert(sizeof(ModelHooks) == 14 * sizeof(void (*)()));
-static_assert(sizeof(ItemHooks) == 14 * sizeof(void (*)()));
+static_assert(sizeof(ItemHooks) == 15 * sizeof(void (*)()));
 static_assert(sizeof(ScriptHooks) == 27 * sizeof(void (*)()));
 
 SymbolTable* sheetSymbols(Sheet* sheet) { return sheet->symbols; }
@@ -206,6 +207,9 @@ void wireProgram()
     itemHooks.askItemReference = runGetItemRefDialog;
     itemHooks.askItemName = runSetItemNameDialog;
     itemHooks.scriptRunning = isScriptRunning;
+    itemHooks.raiseItemValue = [](Sheet* sheet, SheetList* list, Item* item, bool* rejected) {
+        return addToItemValue(GetActiveWindow(), 1, sheet, list, item, rejected);
+    };
     setConfigParameterReader(getConfigParam);
 
     scriptHooks.setFieldValue = setDlgItemValue;
@@ -288,6 +292,7 @@ std::vector<WiredHook> wiredHooks()
                                               itemHooks.askSetValue && itemHooks.askItemReference &&
                                               itemHooks.askItemName},
         {"items: scriptRunning", itemHooks.scriptRunning != nullptr},
+        {"items: raiseItemValue", itemHooks.raiseItemValue != nullptr},
         {"script: setFieldValue", scriptHooks.setFieldValue != nullptr},
         {"script: setCheckboxValue", scriptHooks.setCheckboxValue != nullptr},
         {"script: selectComboByText", scriptHooks.selectComboByText != nullptr},

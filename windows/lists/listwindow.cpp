@@ -549,6 +549,7 @@ bool openListWindow(Sheet* sheet, int n)
     if (!window)
         return false;
     list->flags |= LIST_OPEN;
+    moveSelectItemWindowAside(window);
     if (list->dataFile && *list->dataFile)
         loadDataSheetByName(sheet, sheet->gameSystem, list->dataFile, 0);
     return true;
@@ -605,6 +606,7 @@ LRESULT CALLBACK listWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
         }
         break;
     case WM_SETFOCUS:
+        moveSelectItemWindowAside(window);
         if (listBox)
             SetFocus(listBox);
         return 0;

@@ -20,6 +20,7 @@
 #include "windows/frame/windowmenu.h"
 #include "windows/lists/listformat.h"
 #include "windows/lists/listwindow.h"
+#include "windows/selectitem/selectitemcommand.h"
 #include "windows/sheets/charsheetwindow.h"
 #include "windows/sheets/sheetcommands.h"
 #include "windows/sheets/sheetdialogcontrols.h"
@@ -233,7 +234,8 @@ void openNotesWindow(HWND window)
     placeNewWindow(sheet, sheet->notesRect[0], sheet->notesRect[1], mcs.cx, mcs.cy, &mcs);
     mcs.style = WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
     mcs.lParam = (LPARAM)sheet;
-    SendMessageA(appState.mdiClient, WM_MDICREATE, 0, (LPARAM)&mcs);
+    if (HWND notes = (HWND)SendMessageA(appState.mdiClient, WM_MDICREATE, 0, (LPARAM)&mcs))
+        closeSelectItemWindowIfCovering(notes);
 }
 
 void keepNotesText(Sheet* sheet)

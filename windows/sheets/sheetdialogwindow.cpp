@@ -2,10 +2,12 @@
 
 #include "windows/frame/helpdispatch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 
+#include "items/itemlistbox.h"
 #include "lang/symtab.h"
 #include "lang/valuetext.h"
 #include "model/gamesystem.h"
@@ -30,8 +32,11 @@
 #include "windows/frame/throttle.h"
 #include "windows/frame/tipswindow.h"
 #include "windows/frame/windowmenu.h"
+#include "windows/lists/listcommands.h"
+#include "windows/lists/listdragdrop.h"
 #include "windows/lists/listformat.h"
 #include "windows/lists/listwindow.h"
+#include "windows/selectitem/selectitemcommand.h"
 #include "windows/sheets/charsheetwindow.h"
 #include "windows/sheets/dialogfieldvalues.h"
 #include "windows/sheets/sheetcommands.h"
@@ -201,24 +206,18 @@ void countButtonClick(Sheet* sheet, DlgItem* item)
 }
 
 // A row of a list field: the item's name in the field's font, highlighted when selected.
-void drawListFieldRow(SheetDialog* dialog, DlgItem* field, const DRAWITEMSTRUCT* draw)
+// What has been typed into the focused list field for its type-ahead search.
+char fieldTypeAhead[16];
+
+// A list field's row, painted as a list window paints its rows, in the field's font.
+void drawListFieldRow(Sheet* sheet, SheetDialog* dialog, DlgItem* field, const DRAWITEMSTRUCT* draw)
 {
-    auto* row = reinterpret_cast<Item*>(draw->itemData);
-    bool selected = (draw->itemState & ODS_SELECTED) != 0;
-    RECT r = draw->rcItem;
-    FillRect(draw->hDC, &r, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     DlgItemWindowData* data = dlgItemWindowData(field);
     HFONT font = dlgFontForIndex(dialog, data ? data->fontIndex : 0);
     HGDIOBJ old = font ? SelectObject(draw->hDC, font) : nullptr;
-    SetBkMode(draw->hDC, TRANSPARENT);
-    SetTextColor(draw->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    r.left += 2;
-    if (row && row->name)
-        DrawTextA(draw->hDC, row->name, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    drawListItem(draw, sheet->gameSystem, false, true, field->list ? field->list->maxItems : 0);
     if (old)
         SelectObject(draw->hDC, old);
-    if (draw->itemState & ODS_FOCUS)
-        DrawFocusRect(draw->hDC, &draw->rcItem);
 }
 
 LRESULT controlNotification(HWND window, Sheet* sheet, SheetDialog* dialog, WPARAM wParam, LPARAM lParam)
@@ -288,7 +287,15 @@ LRESULT controlNotification(HWND window, Sheet* sheet, SheetDialog* dialog, WPAR
             else
                 setListCurrent(control, 0);
             makeCurrentAccelerators(frameResources.frameAccel);
+            // Entering an empty list from another field offers items for it; the focus a
+            // new window gives its first field comes from no other.
+            HWND previous = dlgFocusedControl(dialog);
+            if (previous && previous != control && item->list && !item->list->items &&
+                SendMessageA(control, LB_GETCOUNT, 0, 0) == 0)
+                PostMessageA(window, WM_COMMAND, IDM_SELECT_ITEM, 0);
             setFocusedControl(dialog, control);
+        } else if (code == LBN_DBLCLK && item->list) {
+            listProcCommand(window, IDM_OPEN_CLOSE_SUBLIST, sheet, item->list, control);
         } else if (code == LBN_KILLFOCUS) {
             InvalidateRect(control, nullptr, FALSE);
         }
@@ -700,8 +707,10 @@ int openDlgWindow(Sheet* sheet, int n)
     mcs.style = WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
     mcs.lParam = (LPARAM)dialog;
     HWND window = (HWND)SendMessageA(appState.mdiClient, WM_MDICREATE, 0, (LPARAM)&mcs);
-    if (window)
+    if (window) {
         dialog->flags |= DIALOG_OPEN;
+        moveSelectItemWindowAside(window);
+    }
     return dialog->window != nullptr;
 }
 
@@ -734,6 +743,13 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     if (!sheet || !dialog)
         return DefMDIChildProcA(window, msg, wParam, lParam);
 
+    // An item dragged out of a list field: the window holds the mouse until the drop.
+    if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_KEYDOWN || msg == WM_KEYUP)
+        for (DlgItem* field = dialog->items; field; field = field->next)
+            if (field->kind == KW_list && field->list && listDragState(field->list) == DRAG_DRAGGING &&
+                dragMessage(sheet, field->list, window, field->window, msg, wParam, lParam))
+                return 0;
+
     switch (msg) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
@@ -764,6 +780,8 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
             clearFocusedField();
         if (appState.currentModelessDialog == window)
             appState.currentModelessDialog = nullptr;
+        // A select-item window filling one of its list fields goes with it.
+        closeSelectItemWindowFor(window);
         releaseDlgWindow(dialog);
         setWindowSheet(window, nullptr);
         dialog->flags &= ~DIALOG_OPEN;
@@ -795,10 +813,20 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
         if (drawDlgItem(sheet, item, draw))
             return 1;
         if (item->kind == KW_list && draw->itemID != (UINT)-1) {
-            drawListFieldRow(dialog, item, draw);
+            drawListFieldRow(sheet, dialog, item, draw);
             return 0;
         }
         break;
+    }
+    case WM_CHARTOITEM: {
+        DlgItem* focused = findDlgItemByWindow(dialog, GetFocus());
+        if (!focused || focused->kind != KW_list || focused->window != (HWND)lParam)
+            return -1;
+        if (LOWORD(wParam) == '\r')
+            SendMessageA(window, WM_COMMAND, IDM_OPEN_CLOSE_SUBLIST, 0);
+        else
+            typeAheadSearch((HWND)lParam, (char)LOWORD(wParam), fieldTypeAhead, sizeof fieldTypeAhead);
+        return -2;
     }
     case WM_MEASUREITEM: {
         auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
@@ -809,7 +837,7 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
             DlgItemWindowData* data = dlgItemWindowData(item);
             int height = 0;
             getFontMetrics(dlgFontForIndex(dialog, data ? data->fontIndex : 0), window, nullptr, &height);
-            measure->itemHeight = (UINT)height;
+            measure->itemHeight = (UINT)std::max(height, (int)listResources.openSize.cy + 2);
             return 1;
         }
         break;
