@@ -501,7 +501,6 @@ const DeadCommand kDeadCommands[] = {
     {State::SheetWindow, Way::Sent, IDM_FILTER_SHEETS, 0, 0, "Filter Character Sheets"},
     {State::DialogWindow, Way::Sent, IDM_MODIFY_DIALOG_FIELDS, 0, 0, "Dialog Item Properties"},
     {State::NotesWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
-    {State::DetailsWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
     {State::DetailsWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
 };
 

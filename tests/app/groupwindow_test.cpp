@@ -79,6 +79,9 @@ class GroupWindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        // Opening a member or a file on the command line makes its folder current; the
+        // other tests name files by paths relative to the current drive.
+        GetCurrentDirectoryA(sizeof savedDirectory, savedDirectory);
         writeSetting("wright", "Source Directory", samplesPath().c_str());
         writeSetting("Preferences", "showTipWindow", "0");
         writeSetting("Data Sheets", "datasheet0", "Glasswater\\glasswater.cds");
@@ -104,6 +107,7 @@ protected:
         while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
         pumpMessages();
+        SetCurrentDirectoryA(savedDirectory);
     }
     void closeGroupsUnsaved()
     {
@@ -127,6 +131,7 @@ protected:
 
     SettingsSandbox sandbox;
     HWND frame_ = nullptr;
+    char savedDirectory[MAX_PATH] = "";
 };
 
 }   // namespace
