@@ -123,10 +123,8 @@ TEST_F(NewFile, AFixedKindCannotBeChanged)
 
 TEST_F(NewFile, ArgumentsThatSayEverythingSkipTheDialog)
 {
-    // "txt" needs nothing more; "prt" with a game system neither. Neither kind has its
-    // window in this version, which says so.
-    for (std::vector<std::string> arguments :
-         {std::vector<std::string>{"txt"}, std::vector<std::string>{"PRT", "Glasswater"}}) {
+    // "txt" needs nothing more, and has no window in this version, which says so.
+    for (std::vector<std::string> arguments : {std::vector<std::string>{"txt"}}) {
         SCOPED_TRACE(arguments[0]);
         DialogSeam seam;
         seam.expectMessage("This version cannot make this kind of file yet.").press(IDOK);

@@ -12,6 +12,7 @@
 #include "services/windowutil.h"
 #include "windows/frame/openfile.h"
 #include "windows/printing/gamesystemcombo.h"
+#include "windows/templates/templateeditor.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ void newFileCommand(HWND frame, const std::vector<std::string>& arguments)
     switch (kind) {
     case NEW_CHARSHEET:
     case NEW_TEMPLATE: createSheetFromTemplate(frame, request.templatePath, kind, request.useDefaults); break;
-    case NEW_PRINT_TEMPLATE:
+    case NEW_PRINT_TEMPLATE: newPrintTemplateWindow(request.gameSystem); break;
     case NEW_DATASHEET:
     case NEW_TEXT:
     case NEW_BINARY_DATASHEET:

@@ -19,6 +19,7 @@
 #include "windows/conversion/externalconverter.h"
 #include "windows/frame/recentfiles.h"
 #include "windows/sheets/charsheetwindow.h"
+#include "windows/templates/templateeditor.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ int openFileByType(HWND owner, std::string& path, const char* fileName, HWND* wi
     case KIND_DATASHEET_LIST: result = openAsText(path, name); break;
     case KIND_CHARSHEET:
     case KIND_TEMPLATE: result = openSheetFile(owner, path, name, kind, window); break;
-    case KIND_PRINT_TEMPLATE:
+    case KIND_PRINT_TEMPLATE: result = openPrintTemplate(path.c_str(), window) ? 1 : 0; break;
     case KIND_MACRO_DATASHEET:
     case KIND_DATASHEET:
     case KIND_CHARACTER_LIST: result = reportNoWindowYet(name); break;

@@ -47,6 +47,7 @@
 #include "windows/sheets/picturecontrol.h"
 #include "windows/sheets/sheetdialogwindow.h"
 #include "windows/sheets/spin.h"
+#include "windows/templates/templateeditor.h"
 #include "windows/tools/dieroller.h"
 
 namespace {
@@ -118,7 +119,8 @@ bool registerWindowClasses()
               registered(registerNotesWindowClass()) && registered(registerPictureWindowClass()) &&
               registered(registerButtonBarClass()) && registered(registerToolTipClass()) &&
               registered(registerStatusBarClass()) && registered(registerSpinControlClass()) &&
-              registered(registerListWindowClass()) && registerPreviewDisplayClass();
+              registered(registerListWindowClass()) && registerPreviewDisplayClass() &&
+              registered(registerPrintTemplateEditorClass());
     if (!ok)
         showMessage("Error registering classes: error code %ld", (long)GetLastError());
     return ok;
@@ -161,6 +163,7 @@ void freeStartupResources()
     freeConverters();
     destroyKeptDataSheetDialog();
     freeSheetMenu();
+    freePrintTemplateMenu();
     if (richEditLibrary)
         FreeLibrary(richEditLibrary);
     richEditLibrary = nullptr;
