@@ -276,6 +276,59 @@
 #define IDM_FIELD_BUTTON 1409
 #define IDM_FIELD_BITMAP 1410
 
+// KTXPTEMP and PRTACCEL: the print template editor's menu and keys (beside the tools
+// 1120-1131 and the align and size commands above).
+#define IDM_PT_NEW_PAGE 1074
+#define IDM_PT_EDIT_OBJECT 1087
+#define IDM_PT_BRING_TO_FRONT 1088
+#define IDM_PT_SEND_TO_BACK 1089
+#define IDM_PT_DUPLICATE 1090
+#define IDM_PT_TEMPLATE_INFO 1091
+#define IDM_PT_COPY_FORMATS 1094
+#define IDM_PT_PASTE_FORMATS 1095
+#define IDM_PT_PAGES 1097
+#define IDM_PT_EDIT_PAGE 1098
+#define IDM_PT_SNAP_TO_GRID 1201
+#define IDM_PT_HAIRLINE 1202
+#define IDM_PT_LINE_1 1203
+#define IDM_PT_LINE_2 1205
+#define IDM_PT_LINE_3 1206
+#define IDM_PT_LINE_4 1207
+#define IDM_PT_LINE_8 1208
+#define IDM_PT_LINE_OTHER 1209
+#define IDM_PT_FRAMED 1220
+#define IDM_PT_FILLED 1221
+#define IDM_PT_RULED 1222
+#define IDM_PT_LINE_COLOR 1224
+#define IDM_PT_FILL_COLOR 1225
+#define IDM_PT_CELL_LINES 1226
+#define IDM_PT_PLAIN 1251
+#define IDM_PT_BOLD 1252
+#define IDM_PT_ITALIC 1253
+#define IDM_PT_UNDERLINE 1254
+#define IDM_PT_ALIGN_TEXT_LEFT 1255
+#define IDM_PT_ALIGN_TEXT_CENTER 1256
+#define IDM_PT_ALIGN_TEXT_RIGHT 1257
+#define IDM_PT_JUSTIFIED 1258
+#define IDM_PT_FONT 1259
+#define IDM_PT_TEXT_PROPERTIES 1260
+#define IDM_PT_SIZE_6 1261
+#define IDM_PT_SIZE_8 1262
+#define IDM_PT_SIZE_9 1263
+#define IDM_PT_SIZE_10 1264
+#define IDM_PT_SIZE_12 1265
+#define IDM_PT_SIZE_14 1266
+#define IDM_PT_SIZE_16 1267
+#define IDM_PT_SIZE_20 1268
+#define IDM_PT_SIZE_24 1269
+#define IDM_PT_SIZE_28 1270
+#define IDM_PT_SIZE_OTHER 1271
+#define IDM_PT_SHOW_RULERS 1272
+#define IDM_PT_FONT_FACE 1273
+#define IDM_PT_LINK 1274
+#define IDM_PT_NEXT_PAGE 1600
+#define IDM_PT_PREVIOUS_PAGE 1601
+
 // Character-sheet and sheet dialog windows.
 #define IDS_SAVE_CHANGES 25        // "File '%s' has been changed.\n\nSave Changes?"
 #define IDS_DIALOG_MENU_HELP 272   // status text while a sheet dialog's menu is open

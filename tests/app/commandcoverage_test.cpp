@@ -12,6 +12,7 @@
 #include "services/appmessages.h"
 #include "services/controls.h"
 #include "sheetfixture.h"
+#include "support/testprinter.h"
 #include "windows/datasheets/tabbededitor.h"
 #include "windows/debugger/debuggerwindow.h"
 #include "windows/frame/buttonbar.h"
@@ -23,12 +24,14 @@
 #include "windows/lists/listtoolsmenu.h"
 #include "windows/lists/listwindow.h"
 #include "windows/names/namefinder.h"
+#include "windows/printing/printers.h"
 #include "windows/richtext/richtextedit.h"
 #include "windows/richtext/textfilewindow.h"
 #include "windows/sheets/detailswindow.h"
 #include "windows/sheets/noteswindow.h"
 #include "windows/sheets/sheetcommands.h"
 #include "windows/sheets/sheetdialogwindow.h"
+#include "windows/templates/templateeditor.h"
 
 namespace {
 
@@ -40,8 +43,9 @@ const UINT kEditorKeys[] = {1088, 1089, 1090, 1097};
 // of dialogs and fields (options, select item, pictures) carry control ids their own
 // procedures answer; PRTACCEL belongs to the print-template windows. The script
 // debugger's menu and keys are answered by the debugger window alone.
-const char* const kWindowMenus[] = {"KTX",          "KTXChar",   "KTXRichEd", "KTXText",     "RichedTools",
-                                    "ToolsContext", "ListTools", "QVTDS",     "KTXFileList", "FileListTools"};
+const char* const kWindowMenus[] = {"KTX",         "KTXChar",       "KTXRichEd", "KTXText",
+                                    "RichedTools", "ToolsContext",  "ListTools", "QVTDS",
+                                    "KTXFileList", "FileListTools", "KTXPTEMP"};
 const char* const kDialogMenus[] = {"OptListTools", "SelectionContext", "PicturePopup", "DebugMenu"};
 const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL",  "KTXRICHED",
                                    "KTXTEXT",  "MDSACCEL",     "KTXFileList"};
@@ -472,6 +476,39 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
                          std::find(std::begin(kEditorKeys), std::end(kEditorKeys), id) != std::end(kEditorKeys);
             EXPECT_TRUE(known) << name << ": the key of command " << id << " reaches nothing";
         }
+}
+
+TEST_F(CommandCoverage, ThePrintTemplateEditorsMenuAndButtonsAreCarriedOutOrSayTheyAreNotBuilt)
+{
+    if (!installTestPrinter())
+        GTEST_SKIP() << "this Wine prefix takes no PostScript printer";
+    rememberPrinter(kTestPrinterName, "winspool", "FILE:");
+    PrintTemplate* tmpl = newPrintTemplate();
+    strcpy(tmpl->title, "t.prt");
+    HWND editor = openEditorWindow(tmpl, "t.prt");
+    ASSERT_NE(editor, nullptr);
+    activate(editor);
+    ASSERT_EQ(activeChild(), editor);
+    Chain chain{"print template editor",
+                true,
+                {printTemplateCommands(), frameFallbackCommands()},
+                {printTemplateUnavailableCommands()},
+                nullptr,
+                false};
+    std::vector<MenuItem> menu = shownMenu();
+    ASSERT_FALSE(menu.empty());
+    checkOffered(chain, menu, "menu");
+    ButtonBar* bar = buttonBarOf(printTemplateEditorBarWindow());
+    ASSERT_NE(bar, nullptr);
+    for (int i = 0; i < bar->count; i++) {
+        const ButtonBarEntry& entry = bar->entries[i];
+        if (entry.command <= 0)
+            continue;
+        UINT id = (UINT)entry.command;
+        EXPECT_TRUE(chain.handles(id)) << "the editor's button \"" << entry.tip << "\" (" << id << ") does nothing";
+        EXPECT_EQ(SendMessageA(appState.frameWindow, kMsgFindUnavailableCommand, id, 0) != 0, chain.notBuilt(id))
+            << "the frame does not know button " << id << " is not built yet";
+    }
 }
 
 }   // namespace

@@ -16,6 +16,7 @@
 #include "windows/groups/groupwindow.h"
 #include "windows/printing/gamesystemcombo.h"
 #include "windows/richtext/textfilewindow.h"
+#include "windows/templates/templateeditor.h"
 
 namespace {
 
@@ -244,7 +245,7 @@ void newFileCommand(HWND frame, const std::vector<std::string>& arguments)
     case NEW_GROUP: newGroupWindow(request.gameSystem, request.templatePath.c_str()); break;
     case NEW_DATASHEET: newMacroDataSheet(frame, request); break;
     case NEW_TEXT: openTextFile(INVALID_HANDLE_VALUE, nullptr, nullptr, true); break;
-    case NEW_PRINT_TEMPLATE:
+    case NEW_PRINT_TEMPLATE: newPrintTemplateWindow(request.gameSystem); break;
     case NEW_BINARY_DATASHEET:
         showMessageBox(frame, "New File", MB_OK | MB_ICONEXCLAMATION, "%s",
                        "This version cannot make this kind of file yet.");

@@ -22,6 +22,7 @@
 #include "windows/groups/groupwindow.h"
 #include "windows/richtext/textfilewindow.h"
 #include "windows/sheets/charsheetwindow.h"
+#include "windows/templates/templateeditor.h"
 
 namespace {
 
@@ -251,7 +252,7 @@ int openFileByType(HWND owner, std::string& path, const char* fileName, HWND* wi
     case KIND_CHARSHEET:
     case KIND_TEMPLATE: result = openSheetFile(owner, path, name, kind, window); break;
     case KIND_MACRO_DATASHEET: result = openMacroDataSheet(path, name, window); break;
-    case KIND_PRINT_TEMPLATE:
+    case KIND_PRINT_TEMPLATE: result = openPrintTemplate(path.c_str(), window) ? 1 : 0; break;
     case KIND_DATASHEET: result = reportNoWindowYet(name); break;
     case KIND_CHARACTER_LIST: result = openGroupFile(path, name, window); break;
     default:

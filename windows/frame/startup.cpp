@@ -56,6 +56,7 @@
 #include "windows/sheets/picturecontrol.h"
 #include "windows/sheets/sheetdialogwindow.h"
 #include "windows/sheets/spin.h"
+#include "windows/templates/templateeditor.h"
 #include "windows/tools/dieroller.h"
 
 namespace {
@@ -129,7 +130,8 @@ bool registerWindowClasses()
               registered(registerButtonBarClass()) && registered(registerToolTipClass()) &&
               registered(registerStatusBarClass()) && registered(registerSpinControlClass()) &&
               registered(registerListWindowClass()) && registered(registerShortcutClass()) &&
-              registerPreviewDisplayClass() && registered(registerTabbedDataSheetClass()) && registerGroupWindowClass();
+              registerPreviewDisplayClass() && registered(registerTabbedDataSheetClass()) &&
+              registered(registerPrintTemplateEditorClass()) && registerGroupWindowClass();
     if (!ok)
         showMessage("Error registering classes: error code %ld", (long)GetLastError());
     return ok;
@@ -173,6 +175,7 @@ void freeStartupResources()
     destroyKeptDataSheetDialog();
     freeSheetMenu();
     freeGroupWindowResources();
+    freePrintTemplateMenu();
     if (richEditLibrary)
         FreeLibrary(richEditLibrary);
     richEditLibrary = nullptr;
