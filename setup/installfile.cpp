@@ -17,6 +17,7 @@ namespace {
 
 const int kCopyBlock = 16384;
 const DWORD kPumpInterval = 20;
+DWORD lastPumpAt = 0;
 
 std::string extensionOf(const std::string& path)
 {
@@ -223,6 +224,7 @@ int askQuestion(HWND owner, const std::string& section, const std::string& key, 
 
 bool pumpMessages(HWND owner)
 {
+    lastPumpAt = GetTickCount();
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
         if (message.message == WM_CLOSE)
@@ -287,17 +289,13 @@ bool installFile(HWND owner, const std::string& source, const std::string& desti
     bool complete = false;
     // Version information lives only in executable images, which begin with "MZ".
     bool image = false;
-    // The queue is looked at before the first block and then every kPumpInterval ms: each
-    // look is a trip to the window system, and a release of small files would otherwise
-    // spend a good part of its copy asking it.
-    DWORD pumpedAt = 0;
+    // The queue is looked at when kPumpInterval ms have passed since the last look (the run
+    // looks before each file) or when Stop waits for its question: each look is a trip to
+    // the window system, and a release of small files would otherwise spend a good part of
+    // its copy asking it.
     for (bool first = true;; first = false) {
-        DWORD now = GetTickCount();
-        if (first || now - pumpedAt >= kPumpInterval) {
-            pumpedAt = now;
-            if (!pumpMessages(owner))
-                break;
-        }
+        if ((s.stopRequested || GetTickCount() - lastPumpAt >= kPumpInterval) && !pumpMessages(owner))
+            break;
         if (s.stopRequested)
             break;
         INT read = LZRead(from, buffer.data(), kCopyBlock);
