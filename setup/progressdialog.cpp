@@ -10,7 +10,12 @@
 namespace {
 
 // What the bar shows: redrawn only when it changes, since the copy reports every block.
+// The bar and its size are kept, so that a block that changes nothing asks the window
+// system nothing either.
 struct BarState {
+    HWND dialog = nullptr;
+    HWND bar = nullptr;
+    RECT area{};
     int filled = -1;
     int percent = -1;
 };
@@ -18,20 +23,27 @@ BarState shownBar;
 
 void paintBar(HWND dlg, bool always)
 {
-    HWND bar = GetDlgItem(dlg, IDC_SETUP_BAR);
+    if (always || dlg != shownBar.dialog) {
+        shownBar = BarState{};
+        shownBar.dialog = dlg;
+        shownBar.bar = GetDlgItem(dlg, IDC_SETUP_BAR);
+        if (shownBar.bar)
+            GetClientRect(shownBar.bar, &shownBar.area);
+    }
+    HWND bar = shownBar.bar;
     if (!bar)
         return;
     const SetupState& s = setupState;
     double fraction = s.totalBytes > 0 ? s.copiedBytes / s.totalBytes : 0;
     if (fraction > 1)
         fraction = 1;
-    RECT r;
-    GetClientRect(bar, &r);
+    RECT r = shownBar.area;
     int filled = static_cast<int>((r.right - r.left) * fraction + 0.5);
     int percentage = static_cast<int>(fraction * 100 + 0.5);
     if (!always && filled == shownBar.filled && percentage == shownBar.percent)
         return;
-    shownBar = {filled, percentage};
+    shownBar.filled = filled;
+    shownBar.percent = percentage;
     HDC dc = GetDC(bar);
     FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     RECT done = r;
@@ -52,7 +64,12 @@ INT_PTR CALLBACK progressDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
     case WM_INITDIALOG:
         centerWindow(dlg);
         setupState.stopRequested = false;
+        shownBar = BarState{};
         return TRUE;
+    case WM_DESTROY:
+        // A later dialog may get the same handle.
+        shownBar = BarState{};
+        break;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDCANCEL) {
             setupState.stopRequested = true;
@@ -85,6 +102,6 @@ HWND createProgressDialog(HWND owner)
 void drawProgress(HWND dialog, double bytes)
 {
     setupState.copiedBytes += bytes;
-    if (dialog && GetDlgItem(dialog, IDC_SETUP_BAR))
+    if (dialog)
         paintBar(dialog, false);
 }
