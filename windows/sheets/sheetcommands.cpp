@@ -226,7 +226,6 @@ const UnavailableCommand kSheetUnavailable[] = {
     {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
     {IDM_DETAILS, "Details"},
     {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
-    {IDM_FILTER_SHEETS, "Filter Character Sheets"},
     {IDM_DEFINES, "Defines"},
     {IDM_DATA_MENU, "Data Menu"},
     {IDM_SELECT_FROM_MASTER, "Select from Master List"},
