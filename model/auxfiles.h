@@ -12,7 +12,7 @@ struct AuxFile {
 };
 
 struct AuxFileLists {
-    std::string description;   // every "Info" line of every list read, each ending in CR LF
+    std::string description;      // every "Info" line of every list read, each ending in CR LF
     std::vector<AuxFile> files;   // in reading order
 };
 

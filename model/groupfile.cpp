@@ -136,8 +136,7 @@ void makeRelativePath(const char* baseDirectory, const char* fullPath, std::stri
 {
     size_t baseLength = baseDirectory ? strlen(baseDirectory) : 0;
     size_t pathLength = strlen(fullPath);
-    if (baseLength < pathLength && _strnicmp(baseDirectory, fullPath, baseLength) == 0 &&
-        fullPath[baseLength] == '\\')
+    if (baseLength < pathLength && _strnicmp(baseDirectory, fullPath, baseLength) == 0 && fullPath[baseLength] == '\\')
         result = fullPath + baseLength + 1;
     else
         result = fullPath;

@@ -2,7 +2,4 @@
 
 FontDialogHook fontDialogHook = nullptr;
 
-BOOL showFontDialog(CHOOSEFONTA* choice)
-{
-    return fontDialogHook ? fontDialogHook(choice) : ChooseFontA(choice);
-}
+BOOL showFontDialog(CHOOSEFONTA* choice) { return fontDialogHook ? fontDialogHook(choice) : ChooseFontA(choice); }

@@ -55,9 +55,10 @@ TEST(GroupFiles, WrittenWithEveryHeaderLineInOrderAndReadBack)
     group.members.insert("D:\\Other\\bob.chr");
     std::string path = folder.file("party.group");
     ASSERT_TRUE(writeGroupFile(path.c_str(), group, 96, 96, 400, 300, 12, 34));
-    EXPECT_EQ(folder.read("party.group"), "?filelist 1\r\n?gamesystem \r\n?template \r\n?pixinch 96 96\r\n"
-                                          "?printtemplate crew.prt\r\n?size 400 300\r\n?location 12 34\r\n"
-                                          "Heroes\\ann.chr\r\nD:\\Other\\bob.chr\r\n");
+    EXPECT_EQ(folder.read("party.group"),
+              "?filelist 1\r\n?gamesystem \r\n?template \r\n?pixinch 96 96\r\n"
+              "?printtemplate crew.prt\r\n?size 400 300\r\n?location 12 34\r\n"
+              "Heroes\\ann.chr\r\nD:\\Other\\bob.chr\r\n");
 
     GroupFile read;
     read.gameSystem = "left over";
@@ -79,8 +80,9 @@ TEST(GroupFiles, WrittenWithEveryHeaderLineInOrderAndReadBack)
     group.filter = "sheet.flt";
     group.gameSystem = "Glasswater";
     ASSERT_TRUE(writeGroupFile(path.c_str(), group, 96, 96, 1, 2, 3, 4));
-    EXPECT_NE(folder.read("party.group").find("?gamesystem Glasswater\r\n?template \r\n?pixinch 96 96\r\n"
-                                              "?filter sheet.flt\r\n?printtemplate crew.prt\r\n"),
+    EXPECT_NE(folder.read("party.group")
+                  .find("?gamesystem Glasswater\r\n?template \r\n?pixinch 96 96\r\n"
+                        "?filter sheet.flt\r\n?printtemplate crew.prt\r\n"),
               std::string::npos);
 }
 
@@ -89,10 +91,11 @@ TEST(GroupFiles, TheReaderTakesWhatItKnowsAndPassesOverTheRest)
     TempFolder folder;
     // "?pixinch" after the size scales nothing; a keyword in another case, a size without
     // numbers and a member given twice (in another case) change nothing.
-    folder.write("g.group", "?filelist 1\n?size 400 300\n?pixinch 72 72\n?Size 9 9\n?location x y\n"
-                            "?gamesystem   Glass water  \n?unknown thing\n?template\n"
-                            "ann.chr\n\n  ANN.CHR  \nsub/bob.chr\r\n" +
-                                std::string(2000, 'x') + ".chr\n");
+    folder.write("g.group",
+                 "?filelist 1\n?size 400 300\n?pixinch 72 72\n?Size 9 9\n?location x y\n"
+                 "?gamesystem   Glass water  \n?unknown thing\n?template\n"
+                 "ann.chr\n\n  ANN.CHR  \nsub/bob.chr\r\n" +
+                     std::string(2000, 'x') + ".chr\n");
     GroupFile group;
     GroupGeometry geometry;
     ASSERT_TRUE(readGroupFile(folder.file("g.group").c_str(), "g.group", 120, 120, group, geometry));

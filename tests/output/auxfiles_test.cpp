@@ -97,14 +97,13 @@ TEST(AuxFileLists, AListGivesItsDescriptionLinesAndTitledFiles)
 {
     AuxFileLists lists;
     ASSERT_TRUE(addPlstFile(fixture("rules.plst").c_str(), lists));
-    EXPECT_EQ(lists.description,
-              "Glasswater rule summaries\r\nand blank forms\r\nVersion: 2\r\nPath: C:\\Games\r\n");
+    EXPECT_EQ(lists.description, "Glasswater rule summaries\r\nand blank forms\r\nVersion: 2\r\nPath: C:\\Games\r\n");
     ASSERT_EQ(lists.files.size(), 4u);
     EXPECT_EQ(lists.files[0].path, "docs\\summary.pdf");
     EXPECT_EQ(lists.files[0].title, "Rule Summary");   // the comment is gone
     EXPECT_EQ(lists.files[1].title, "Blank Sheet");
     EXPECT_EQ(lists.files[2].path, "..\\..\\x.bat");   // read as written; refused when opened
-    EXPECT_EQ(lists.files[3].path, "hash#1.txt");        // a "\\#" keeps the line whole
+    EXPECT_EQ(lists.files[3].path, "hash#1.txt");      // a "\\#" keeps the line whole
     EXPECT_EQ(lists.files[3].title, "Number # one");
 
     // A second list adds to the first; a list that cannot be read adds nothing.
@@ -183,8 +182,7 @@ TEST_F(PrintFilesTest, ANamedFileIsSelectedByTitleOrPathAndAnUnknownOneIsReporte
         SCOPED_TRACE(c.name);
         DialogSeam seam;
         if (c.reported)
-            seam.expectMessage("The file \"Nowhere %s.pdf\" cannot be printed because it cannot be found.")
-                .press(IDOK);
+            seam.expectMessage("The file \"Nowhere %s.pdf\" cannot be printed because it cannot be found.").press(IDOK);
         std::string selected;
         seam.expect("PrintAuxFiles").inspect([&](HWND dlg) { selected = selectedRow(dlg); }).press(IDCANCEL);
         showPrintAuxFiles(nullptr, c.name);

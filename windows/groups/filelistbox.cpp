@@ -14,8 +14,8 @@
 namespace {
 
 constexpr UINT_PTR kTooltipTimer = 1;
-constexpr UINT kRestMilliseconds = 1000;    // the mouse rests this long before the tip shows
-constexpr UINT kWatchMilliseconds = 250;    // then the cursor is watched this often
+constexpr UINT kRestMilliseconds = 1000;   // the mouse rests this long before the tip shows
+constexpr UINT kWatchMilliseconds = 250;   // then the cursor is watched this often
 
 std::string folded(const std::string& text)
 {
