@@ -1,38 +1,28 @@
-// Starts the program and, once its message loop runs, opens the Multiple Character Sheet
-// Filter on the sheet files named on the command line, for looking at it on a screen:
-//   showmultiplesheets.exe Z:\samples\Glasswater\oskar-reedmarsh.chr Z:\...\wren-tallow.chr
+// Opens the Multiple Character Sheet Filter on the sheet files named on the command line
+// after the source directory, for looking at it on a screen:
+//   showmultiplesheets.exe Z:\samples Z:\samples\Glasswater\oskar-reedmarsh.chr
 #include <windows.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "services/appstate.h"
-#include "windows/frame/frame.h"
-#include "windows/frame/startup.h"
+#include "services/paths.h"
+#include "services/settings.h"
 #include "windows/frame/wiring.h"
 #include "windows/printing/multiplesheetsdialog.h"
 
-namespace {
-
-std::vector<std::string> files;
-
-void CALLBACK openDialog(HWND, UINT, UINT_PTR id, DWORD)
-{
-    KillTimer(nullptr, id);
-    runMultipleSheetsDialog(appState.frameWindow, nullptr, &files);
-}
-
-}   // namespace
-
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
 {
     wireProgram();
-    if (!startApplication(instance, "", show))
-        return 0;
+    initProgramDirectory();
+    initSettingsStore();
+    loadSourceDirectory();
+    std::vector<std::string> files;
     std::istringstream words(commandLine);
+    if (std::string folder; words >> folder)
+        sourceDirectory = folder;
     for (std::string word; words >> word;)
         files.push_back(word);
-    SetTimer(nullptr, 0, 500, openDialog);
-    return runMessageLoop();
+    return (int)runMultipleSheetsDialog(nullptr, nullptr, &files);
 }
