@@ -50,15 +50,25 @@ void CharacterList::attachListBox(HWND listBox)
 
 void CharacterList::noteGameSystem(const char* name)
 {
-    if (mixed_)
+    // The first file of an empty list decides, whatever name was set before.
+    bool first = paths_.count() == 1;
+    if (mixed_ && !first)
         return;
-    if (!haveGameSystem_) {
+    if (!haveGameSystem_ || first) {
+        mixed_ = false;
         commonGameSystem_ = name ? name : "";
         haveGameSystem_ = true;
     } else if (lstrcmpiA(commonGameSystem_.c_str(), name ? name : "") != 0) {
         commonGameSystem_.clear();
         mixed_ = true;
     }
+}
+
+void CharacterList::setCommonGameSystem(const char* name)
+{
+    commonGameSystem_ = name ? name : "";
+    haveGameSystem_ = !commonGameSystem_.empty();
+    mixed_ = false;
 }
 
 int CharacterList::addFile(const char* path, int open)

@@ -48,9 +48,11 @@ public:
     int currentIndex() const;
     // The entry's full path; null when there is none.
     const char* pathAt(int index) const;
-    // The game system of the first file added; empty once files of two game systems
-    // were added.
+    // The game system of the first file added to the empty list; empty once files of
+    // two game systems were added.
     const std::string& commonGameSystem() const { return commonGameSystem_; }
+    // Takes the name as the common game system, as if the files listed so far were of it.
+    void setCommonGameSystem(const char* name);
 
 private:
     void noteGameSystem(const char* name);

@@ -533,9 +533,7 @@ struct DeadCommand {
 };
 
 const DeadCommand kDeadCommands[] = {
-    {State::NoSheet, Way::Sent, IDM_FILTER_SHEETS, 0, 0, "Filter Character Sheets"},
     {State::SheetWindow, Way::Button, IDM_MODIFY_DIALOG_FIELDS, 0, 0, "Dialog Item Properties"},
-    {State::SheetWindow, Way::Sent, IDM_FILTER_SHEETS, 0, 0, "Filter Character Sheets"},
     {State::DialogWindow, Way::Sent, IDM_MODIFY_DIALOG_FIELDS, 0, 0, "Dialog Item Properties"},
     {State::NotesWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
     {State::DetailsWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},

@@ -367,10 +367,29 @@ TEST_F(Frame, AcceleratorsAndUnavailableCommands)
 
     // A command whose tool is missing says so and does nothing else.
     DialogSeam seam;
-    seam.expectMessage("Filter Character Sheets is not available yet.").press(IDOK);
-    EXPECT_EQ(SendMessageA(frame_, WM_COMMAND, IDM_FILTER_SHEETS, 0), 0);
+    seam.expectMessage("Show Shortcuts is not available yet.").press(IDOK);
+    EXPECT_EQ(SendMessageA(frame_, WM_COMMAND, IDM_SHOW_SHORTCUTS, 0), 0);
     EXPECT_EQ(seam.messages().size(), 1u);
     EXPECT_TRUE(IsWindow(frame_));
+}
+
+// A shortcut may name the filter Filter Character Sheets starts from.
+TEST_F(Frame, FilterCharacterSheetsOpensOnTheFilterItsShortcutNames)
+{
+    frame_ = start();
+    DialogSeam seam;
+    seam.expect("MULTIPLEFILTER")
+        .inspect([](HWND dlg) {
+            EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_MULTI_PRINT_FILTER), BST_CHECKED);
+            HWND filters = GetDlgItem(dlg, IDC_MULTI_FILTERS);
+            char name[MAX_PATH] = "";
+            SendMessageA(filters, LB_GETTEXT, (WPARAM)SendMessageA(filters, LB_GETCURSEL, 0, 0), (LPARAM)name);
+            EXPECT_STREQ(name, "xhtml-crew-card.flt");
+        })
+        .press(IDCANCEL);
+    std::vector<std::string> arguments = {"Glasswater\\xhtml-crew-card.flt"};
+    ASSERT_TRUE(sendFrameCommand(IDM_FILTER_SHEETS, &arguments));
+    EXPECT_EQ(seam.pending(), 0u);
 }
 
 TEST_F(Frame, DieRollerOpensFromTheMenuAndClosesOnRequestAndAtExit)

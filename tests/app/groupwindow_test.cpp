@@ -19,6 +19,7 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/frame/commandnames.h"
 #include "windows/frame/openfile.h"
 #include "windows/frame/startup.h"
 #include "windows/groups/filelistbox.h"
@@ -503,4 +504,69 @@ TEST_F(GroupWindowTest, AGroupNamedOnTheCommandLineOpensWithItsMenu)
     char first[32] = "";
     GetMenuStringA(GetSubMenu(GetMenu(frame_), 3), 0, first, sizeof first, MF_BYPOSITION);
     EXPECT_STREQ(first, "&Add Files...");
+}
+
+namespace {
+
+// The save dialog of Save Group through Filter: what it was offered; it is cancelled.
+std::string offeredName, offeredExtension;
+BOOL recordSaveDialog(OPENFILENAMEA* ofn, bool save, DWORD* error)
+{
+    EXPECT_TRUE(save);
+    offeredName = ofn->lpstrFile;
+    offeredExtension = ofn->lpstrDefExt ? ofn->lpstrDefExt : "";
+    *error = 0;
+    return FALSE;
+}
+
+}   // namespace
+
+// The group's members go through its filter in one run: Filter Copy puts both sample
+// characters on the clipboard; Save Group through Filter by name offers the output file
+// its arguments make.
+TEST_F(GroupWindowTest, TheMembersAreCopiedAndSavedThroughTheGroupsFilter)
+{
+    std::string samples = joinPath(samplesPath(), "Glasswater");
+    folder().write("crew.group",
+                   "?filelist 1\r\n?gamesystem Glasswater\r\n?filter Glasswater\\whole-character.flt\r\n" +
+                       joinPath(samples, "oskar-reedmarsh.chr") + "\r\n" + joinPath(samples, "wren-tallow.chr") +
+                       "\r\n");
+    HWND window = openGroupWindow("crew.group", folder().file("crew.group").c_str());
+    ASSERT_NE(window, nullptr);
+    pumpMessages();
+    ClipboardLock lock;
+    {
+        DialogSeam seam;
+        seam.expect("MULTIPLEPRINT")
+            .inspect([](HWND dlg) {
+                char caption[64] = "";
+                GetWindowTextA(dlg, caption, sizeof caption);
+                EXPECT_STREQ(caption, "Group Filter Copy");
+                EXPECT_EQ(rows(GetDlgItem(dlg, IDC_MULTI_FILES)),
+                          (std::vector<std::string>{"oskar-reedmarsh.chr", "wren-tallow.chr"}));
+                HWND filters = GetDlgItem(dlg, IDC_MULTI_FILTERS);
+                char filter[MAX_PATH] = "";
+                SendMessageA(filters, LB_GETTEXT, (WPARAM)SendMessageA(filters, LB_GETCURSEL, 0, 0), (LPARAM)filter);
+                EXPECT_STREQ(filter, "whole-character.flt");
+            })
+            .press(IDC_MULTI_RUN);
+        SendMessageA(frame_, WM_COMMAND, IDM_FILTER_COPY, 0);
+        EXPECT_EQ(seam.pending(), 0u);
+    }
+    std::string text = clipboardText();
+    size_t oskar = text.find("Oskar Reedmarsh");
+    EXPECT_NE(oskar, std::string::npos) << text;
+    EXPECT_NE(text.find("Wren Tallow", oskar), std::string::npos) << text;
+
+    fileDialogHook = recordSaveDialog;
+    {
+        DialogSeam seam;
+        seam.expect("MULTIPLEPRINT").press(IDC_MULTI_RUN);
+        std::vector<std::string> arguments = {"whole-character.flt", "%sourceDirectory%\\out", "RTF"};
+        ASSERT_TRUE(sendFrameCommand(IDM_SAVE_GROUP_FILTER, &arguments));
+        EXPECT_EQ(seam.pending(), 0u);
+    }
+    fileDialogHook = nullptr;
+    EXPECT_EQ(offeredName, sourceDirectory + "\\out\\crew.RTF");
+    EXPECT_EQ(offeredExtension, "rtf");
 }

@@ -39,6 +39,7 @@
 #include "windows/lists/itemclipboard.h"
 #include "windows/lists/searchchange.h"
 #include "windows/names/namefinder.h"
+#include "windows/printing/multiplesheetsdialog.h"
 #include "windows/printing/printauxfilesdialog.h"
 #include "windows/printing/printers.h"
 #include "windows/sheets/sheetrequests.h"
@@ -101,6 +102,7 @@ void helpContentsCommand(HWND frame) { callWinHelp(frame, appState.mainHelpFile.
 void onlineSupportCommand(HWND frame) { openOnlineSupport(frame); }
 void checkUpdatesCommand(HWND frame) { openWebPage(frame, IDS_UPDATES_PAGE); }
 void printAuxiliaryCommand(HWND frame) { showPrintAuxFiles(frame, nullptr); }
+void filterSheetsCommand(HWND frame) { runMultipleSheetsDialog(frame, nullptr, nullptr); }
 
 void preferencesCommand(HWND frame)
 {
@@ -179,14 +181,13 @@ const Command kFrameCommands[] = {
     {IDM_NAME_FINDER, nameFinderCommandOfFrame, nullptr, nullptr},
     {IDM_CHECK_UPDATES, checkUpdatesCommand, nullptr, nullptr},
     {IDM_PRINT_AUXILIARY, printAuxiliaryCommand, nullptr, nullptr},
+    {IDM_FILTER_SHEETS, filterSheetsCommand, nullptr, nullptr},
 };
 
 // What the frame offers while no document is active whose dialog or window this
 // program does not have yet; an active document answers for itself. The print commands
 // are on the button bar and Ctrl+P.
-const UnavailableCommand kFrameUnavailable[] = {
-    {IDM_FILTER_SHEETS, "Filter Character Sheets"},
-};
+const UnavailableCommand kFrameUnavailable[] = {};
 
 void pictureLibraryCommand(HWND frame) { showPictureLibrary(frame); }
 
@@ -267,6 +268,12 @@ LRESULT frameCommand(HWND frame, WPARAM wParam, LPARAM lParam)
         // A command sent by name may name the file to select.
         std::vector<std::string> arguments = commandArguments(lParam);
         showPrintAuxFiles(frame, arguments.empty() ? nullptr : arguments[0].c_str());
+        return 0;
+    }
+    if (id == IDM_FILTER_SHEETS) {
+        // A shortcut may name the filter to start from.
+        std::vector<std::string> arguments = commandArguments(lParam);
+        runMultipleSheetsDialog(frame, arguments.empty() ? nullptr : arguments[0].c_str(), nullptr);
         return 0;
     }
     if (findCommand(frameCommands(), id)) {

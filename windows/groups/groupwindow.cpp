@@ -19,6 +19,7 @@
 #include "services/helpindex.h"
 #include "services/messages.h"
 #include "services/paths.h"
+#include "windows/frame/commandnames.h"
 #include "windows/frame/commandtable.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/helpdispatch.h"
@@ -31,6 +32,8 @@
 #include "windows/gamesystems/gamesystemchooser.h"
 #include "windows/groups/filelistbox.h"
 #include "windows/groups/groupinfodialog.h"
+#include "windows/printing/multiplesheetrun.h"
+#include "windows/printing/multiplesheetsdialog.h"
 #include "windows/selectitem/selectitemcommand.h"
 #include "windows/sheets/charsheetsave.h"
 #include "windows/sheets/charsheetwindow.h"
@@ -51,18 +54,12 @@ HACCEL groupAccel = nullptr;
 
 const char kSheetFilter[] = "Character Sheet\0*.chr;\0Data Sheet\0*.cds;*.mds\0";
 
-// The printing of all members at once needs the multiple-sheet dialogs; the rest is not
-// built for any window yet.
+// Printing the members through print templates needs the print templates; the rest is
+// not built for any window yet.
 const UnavailableCommand kGroupUnavailable[] = {
-    {IDM_PRINT_FILTER, "Print Through Filter"},
     {IDM_PRINT_TEMPLATE, "Print Through Template"},
-    {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview"},
-    {IDM_FILTER_COPY, "Filter Copy"},
-    {IDM_SAVE_GROUP_FILTER, "Save Group through Filter"},
     {IDM_SEARCH, "Search"},
     {IDM_SEARCH_AGAIN, "Search Again"},
-
-    {IDM_FILTER_SHEETS, "Filter Character Sheets"},
 };
 
 // Screen pixels per inch, stored with a group so another screen keeps its window's size.
@@ -328,6 +325,10 @@ void GroupWindow::updateMenu(HMENU menu, bool menuBar)
     bool one = members_ && members_->selectedCount() == 1;
     EnableMenuItem(menu, IDM_RENAME_FILE, MF_BYCOMMAND | (one ? MF_ENABLED : MF_GRAYED));
     EnableMenuItem(menu, IDM_UNDO, MF_BYCOMMAND | MF_GRAYED);
+    // Saving through a filter says why it cannot run without members when reached by
+    // name; the menu bar shows it greyed.
+    if (menuBar && group_.members.size() == 0)
+        EnableMenuItem(menu, IDM_SAVE_GROUP_FILTER, MF_BYCOMMAND | MF_GRAYED);
 }
 
 void GroupWindow::onInitMenu(HMENU menu) { updateMenu(menu, true); }
@@ -651,6 +652,57 @@ void GroupWindow::help()
     callWinHelp(appState.frameWindow, appState.mainHelpFile.c_str(), HELP_CONTEXT, kGroupHelp);
 }
 
+void GroupWindow::runSheetsDialog(int mode, bool preview)
+{
+    const std::string& path = mode == MULTI_PRINT_TEMPLATE ? group_.printTemplate : group_.filter;
+    runGroupSheetsDialog(window_, mode, group_.members.paths(), preview, path.empty() ? nullptr : path.c_str());
+}
+
+void GroupWindow::saveThroughFilter(const std::vector<std::string>& arguments)
+{
+    if (group_.members.size() == 0) {
+        showMessageBox(window_, "No Files Present", MB_OK | MB_ICONEXCLAMATION, "%s",
+                       "Before you can save the text through the filters you must add some character sheets to the "
+                       "group.");
+        return;
+    }
+    int kind = 1;
+    std::string filter = group_.filter;
+    std::string folder;
+    std::string format;
+    if (!arguments.empty()) {
+        filter = arguments[0];
+        if (arguments.size() > 1) {
+            folder = arguments[1];
+            const std::string token = "%sourceDirectory%";
+            for (size_t at = folder.find(token); at != std::string::npos; at = folder.find(token, at))
+                folder.replace(at, token.size(), sourceDirectory), at += sourceDirectory.size();
+        }
+        if (arguments.size() > 2) {
+            format = arguments[2];
+            if (lstrcmpiA(format.c_str(), "rtf") == 0)
+                kind = 3;
+            else if (lstrcmpiA(format.c_str(), "html") == 0)
+                kind = 2;
+            else if (lstrcmpiA(format.c_str(), "mds") == 0)
+                kind = 4;
+        }
+    }
+    const char* filterPath = filter.empty() ? nullptr : filter.c_str();
+    const char* folderPath = folder.empty() ? nullptr : folder.c_str();
+    if (untitled_ || format.empty()) {
+        runGroupFilterSave(window_, group_.members.paths(), filterPath, kind, folderPath, nullptr);
+        return;
+    }
+    std::string name = folder.empty() ? path_ : folder + "\\" + title_;
+    size_t dot = name.find_last_of('.');
+    bool haveName = dot != std::string::npos && dot > 0;
+    if (haveName)
+        name = name.substr(0, dot + 1) + format;
+    runGroupFilterSave(window_, group_.members.paths(), filterPath, kind, folderPath,
+                       haveName ? name.c_str() : nullptr);
+}
+
 void GroupWindow::onCommand(WPARAM wParam, LPARAM lParam)
 {
     UINT id = LOWORD(wParam);
@@ -667,6 +719,11 @@ void GroupWindow::onCommand(WPARAM wParam, LPARAM lParam)
     }
     if (reportUnavailableCommand(kGroupUnavailable, id))
         return;
+    if (id == IDM_SAVE_GROUP_FILTER) {
+        // A script may name the filter, the output folder and the format.
+        saveThroughFilter(commandArguments(lParam));
+        return;
+    }
     if (!runCommand(groupWindowCommands(), window_, id))
         frameHelpCommand(window_, id, lParam);
 }
@@ -697,6 +754,11 @@ void renameCommand(HWND window) { groupOf(window).renameMember(); }
 void addNewFileCommand(HWND window) { groupOf(window).addNewFile(); }
 void helpCommand(HWND window) { groupOf(window).help(); }
 void groupInfoCommand(HWND window) { runGroupInfoDialog(window, groupOf(window)); }
+void printThroughFilterCommand(HWND window) { groupOf(window).runSheetsDialog(MULTI_PRINT_FILTER, false); }
+void previewThroughFilterCommand(HWND window) { groupOf(window).runSheetsDialog(MULTI_PRINT_FILTER, true); }
+void filterCopyCommand(HWND window) { groupOf(window).runSheetsDialog(MULTI_COPY, false); }
+void saveThroughFilterCommand(HWND window) { groupOf(window).saveThroughFilter({}); }
+bool hasMembers(HWND window) { return groupOf(window).group().members.size() > 0; }
 // A group has no sheet: the game systems' help is offered as the frame offers it.
 void gameSystemContentsCommand(HWND) { showGameSystemContents(appState.frameWindow, false); }
 void supplementContentsCommand(HWND) { showGameSystemContents(appState.frameWindow, true); }
@@ -717,6 +779,10 @@ const Command kGroupCommands[] = {
     {IDM_ADD_NEW_FILE, addNewFileCommand, nullptr, nullptr},
     {IDM_HELP, helpCommand, nullptr, nullptr},
     {IDM_GROUP_INFO, groupInfoCommand, nullptr, nullptr},
+    {IDM_PRINT_FILTER, printThroughFilterCommand, hasMembers, nullptr},
+    {IDM_PRINT_PREVIEW_TEMPLATE, previewThroughFilterCommand, hasMembers, nullptr},
+    {IDM_FILTER_COPY, filterCopyCommand, hasMembers, nullptr},
+    {IDM_SAVE_GROUP_FILTER, saveThroughFilterCommand, nullptr, nullptr},   // says why without members
     {IDM_HELP_GAME_SYSTEM_CONTENTS, gameSystemContentsCommand, nullptr, nullptr},
     {IDM_SUPPLEMENT_CONTENTS, supplementContentsCommand, nullptr, nullptr},
     {IDM_HELP_TUTORIAL, tutorialCommand, nullptr, nullptr},

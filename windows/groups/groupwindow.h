@@ -117,6 +117,13 @@ public:
     void addNewFile();
     void renameMember();
     void selectAll();
+    // The group dialog of the mode (windows/printing/multiplesheetrun.h) over every
+    // member, with the group's filter, or its print template for template printing.
+    void runSheetsDialog(int mode, bool preview);
+    // Saves every member through a filter into one file: the arguments (filter, output
+    // folder with "%sourceDirectory%", format "txt", "rtf", "html" or "mds") choose
+    // them, else the group's filter and a text file.
+    void saveThroughFilter(const std::vector<std::string>& arguments);
 
 protected:
     SIZE defaultSize() const override;

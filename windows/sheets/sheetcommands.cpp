@@ -240,7 +240,6 @@ const SheetCommand kSheetCommands[] = {
 // Commands of the sheet menu whose dialogs, windows or output belong to parts of the
 // program that are not there yet.
 const UnavailableCommand kSheetUnavailable[] = {
-    {IDM_FILTER_SHEETS, "Filter Character Sheets"},
     {IDM_SELECT_FROM_MASTER, "Select from Master List"},
 };
 
