@@ -13,6 +13,7 @@
 #include "services/controls.h"
 #include "sheetfixture.h"
 #include "windows/debugger/debuggerwindow.h"
+#include "windows/editors/dialogeditor.h"
 #include "windows/frame/buttonbar.h"
 #include "windows/frame/commandtable.h"
 #include "windows/frame/frame.h"
@@ -35,7 +36,7 @@ const UINT kEditorKeys[] = {1088, 1089, 1090, 1097};
 // of dialogs and fields (options, select item, pictures) carry control ids their own
 // procedures answer; PRTACCEL belongs to the print-template windows. The script
 // debugger's menu and keys are answered by the debugger window alone.
-const char* const kWindowMenus[] = {"KTX", "KTXChar", "ToolsContext", "ListTools"};
+const char* const kWindowMenus[] = {"KTX", "KTXChar", "KTXDLGED", "ToolsContext", "ListTools"};
 const char* const kDialogMenus[] = {"OptListTools", "SelectionContext", "PicturePopup", "DebugMenu"};
 const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL"};
 const char* const kEditorKeyTables[] = {"PRTACCEL"};
@@ -51,6 +52,7 @@ struct Chain {
     std::vector<std::span<const UnavailableCommand>> unavailable;
     const Sheet* sheet = nullptr;   // its Data and script menu ranges
     bool listFormats = false;       // the List Format range 2000-2100
+    bool editorBar = false;         // the dialog editor's button bar shows
 
     bool notBuilt(UINT id) const
     {
@@ -218,12 +220,25 @@ protected:
     Chain noSheet() const { return {"no sheet", false, {}, {frameUnavailableCommands()}, nullptr, false}; }
     Chain dialogChain(const char* name, Sheet* s) const
     {
+        bool main = s && (name == std::string("sheet window") || name == std::string("list field"));
         return {name,
                 true,
                 {dialogFieldEditCommands(), dialogWindowCommands(), sheetCommandRows(), frameFallbackCommands()},
-                {dialogWindowUnavailableCommands(), sheetUnavailableCommands()},
+                {main ? mainDialogUnavailableCommands() : dialogWindowUnavailableCommands(),
+                 sheetUnavailableCommands()},
                 s,
                 false};
+    }
+    Chain editModeChain() const
+    {
+        Chain chain = {"dialog window in edit mode",
+                       true,
+                       {dlgEditCommands(), sheetCommandRows(), frameFallbackCommands()},
+                       {dlgEditUnavailableCommands(), sheetUnavailableCommands()},
+                       sheet,
+                       false};
+        chain.editorBar = true;
+        return chain;
     }
     Chain listChain() const
     {
@@ -285,7 +300,7 @@ protected:
         checkOffered(chain, contextItems, "background menu");
 
         // The editors' bars come with the editors; none is offered without them.
-        EXPECT_EQ(dlgEditorBarWindow(), nullptr) << chain.name;
+        EXPECT_EQ(dlgEditorBarWindow() != nullptr, chain.editorBar) << chain.name;
         EXPECT_EQ(printTemplateEditorBarWindow(), nullptr) << chain.name;
         ButtonBar* bar = buttonBarOf(mainButtonBarWindow());
         ASSERT_NE(bar, nullptr);
@@ -357,6 +372,17 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
         checkState(state.chain);
     }
 
+    // The dialog window in edit mode puts up the editor's menu and keys.
+    activate(dialogWindow);
+    SendMessageA(dialogWindow, WM_COMMAND, IDM_MODIFY_DIALOG_FIELDS, 0);
+    ASSERT_TRUE(isDlgEditMode(&sheet->dialogs[1]));
+    checkState(editModeChain());
+    activate(list);
+    EXPECT_NE(dlgEditorBarWindow(), nullptr);   // the bar stays while the mode lasts
+    activate(dialogWindow);
+    SendMessageA(dialogWindow, WM_COMMAND, IDM_MODIFY_DIALOG_FIELDS, 0);
+    ASSERT_FALSE(isDlgEditMode(&sheet->dialogs[1]));
+
     // The list window's right-button menu, sent to the list window.
     activate(list);
     HMENU tools = makeListToolsMenu(&crew->lists[0], GetDlgItem(list, IDC_LIST_ROWS), list);
@@ -385,7 +411,8 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
 
     // A key that is on no menu of the state reaches the window all the same: some
     // window must carry it out, or it must be one of the editors' keys.
-    std::vector<Chain> chains = {noSheet(), dialogChain("sheet window", sheet), listChain(), notesChain()};
+    std::vector<Chain> chains = {noSheet(), dialogChain("sheet window", sheet), listChain(), notesChain(),
+                                 editModeChain()};
     for (const auto& [state, id] : keysOffMenu) {
         bool known = std::any_of(chains.begin(), chains.end(), [id](const Chain& c) { return c.handles(id); }) ||
                      std::find(std::begin(kEditorKeys), std::end(kEditorKeys), id) != std::end(kEditorKeys);
@@ -433,7 +460,6 @@ const DeadCommand kDeadCommands[] = {
     {State::SheetWindow, Way::Sent, IDM_SHOW_SHORTCUTS, 0, 0, "Show Shortcuts"},
     {State::SheetWindow, Way::Sent, IDM_FILTER_SHEETS, 0, 0, "Filter Character Sheets"},
     {State::SheetWindow, Way::Sent, IDM_PRINT_AUXILIARY, 0, 0, "Print Auxiliary Files"},
-    {State::DialogWindow, Way::Sent, IDM_MODIFY_DIALOG_FIELDS, 0, 0, "Dialog Item Properties"},
     {State::DialogWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
     {State::ListWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
     {State::ListWindow, Way::Button, IDM_PRINT_PREVIEW_TEMPLATE, 0, 0, "Print Preview Through Template"},
