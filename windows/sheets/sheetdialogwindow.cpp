@@ -490,7 +490,6 @@ void dialogInformationCommand(HWND window)
         editDialogInfo(window, sheet, dialog);
 }
 
-// The commands of the dialog window itself, after the focused edit field has committed.
 // Dialog Item Properties puts the window into edit mode; the editor takes it out again.
 void editModeCommand(HWND window)
 {
@@ -499,6 +498,7 @@ void editModeCommand(HWND window)
         setDlgEditMode(window, sheet, dialog, 1, 1, 1);
 }
 
+// The commands of the dialog window itself, after the focused edit field has committed.
 const Command kDialogWindowCommands[] = {
     {IDM_HELP_GAME_SYSTEM, dialogHelpCommand, nullptr, nullptr},
     {IDM_MODIFY_DIALOG_FIELDS, editModeCommand, nullptr, nullptr},
