@@ -512,6 +512,12 @@
 #define IDM_OPEN_CLOSE_SUBLIST 1104
 #define IDM_LIST_FORMAT_POPUP 1137
 #define IDM_WINDOW_INFORMATION 1416
+// The dialog editor's menu (KTXDLGED), besides the Edit, arrangement and control ids.
+#define IDM_EDIT_OBJECT 1087
+#define IDM_BRING_TO_FRONT 1088
+#define IDM_SEND_TO_BACK 1089
+#define IDM_DUPLICATE 1090
+#define IDM_SET_TAB_ORDER 1096
 #define IDM_LIST_FORMAT_DEFAULT 2000   // 2001 on: the list's alternate formats
 #define IDM_GENERATE_CHARACTER 1071
 #define IDM_RELOAD_SHEET_SCRIPT 1075

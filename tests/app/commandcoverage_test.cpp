@@ -15,6 +15,7 @@
 #include "support/testprinter.h"
 #include "windows/datasheets/tabbededitor.h"
 #include "windows/debugger/debuggerwindow.h"
+#include "windows/editors/dialogeditor.h"
 #include "windows/frame/buttonbar.h"
 #include "windows/frame/commandtable.h"
 #include "windows/frame/frame.h"
@@ -45,7 +46,7 @@ const UINT kEditorKeys[] = {1088, 1089, 1090, 1097};
 // debugger's menu and keys are answered by the debugger window alone.
 const char* const kWindowMenus[] = {"KTX",         "KTXChar",       "KTXRichEd", "KTXText",
                                     "RichedTools", "ToolsContext",  "ListTools", "QVTDS",
-                                    "KTXFileList", "FileListTools", "KTXPTEMP"};
+                                    "KTXFileList", "FileListTools", "KTXPTEMP",  "KTXDLGED"};
 const char* const kDialogMenus[] = {"OptListTools", "SelectionContext", "PicturePopup", "DebugMenu"};
 const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL",  "KTXRICHED",
                                    "KTXTEXT",  "MDSACCEL",     "KTXFileList"};
@@ -62,6 +63,7 @@ struct Chain {
     std::vector<std::span<const UnavailableCommand>> unavailable;
     const Sheet* sheet = nullptr;   // its Data and script menu ranges
     bool listFormats = false;       // the List Format range 2000-2100
+    bool editorBar = false;         // the dialog editor's button bar shows
 
     bool notBuilt(UINT id) const
     {
@@ -241,12 +243,25 @@ protected:
     Chain noSheet() const { return {"no sheet", false, {}, {frameUnavailableCommands()}, nullptr, false}; }
     Chain dialogChain(const char* name, Sheet* s) const
     {
+        bool main = s && (name == std::string("sheet window") || name == std::string("list field"));
         return {name,
                 true,
                 {dialogFieldEditCommands(), dialogWindowCommands(), sheetCommandRows(), frameFallbackCommands()},
-                {dialogWindowUnavailableCommands(), sheetUnavailableCommands()},
+                {main ? mainDialogUnavailableCommands() : dialogWindowUnavailableCommands(),
+                 sheetUnavailableCommands()},
                 s,
                 false};
+    }
+    Chain editModeChain() const
+    {
+        Chain chain = {"dialog window in edit mode",
+                       true,
+                       {dlgEditCommands(), sheetCommandRows(), frameFallbackCommands()},
+                       {dlgEditUnavailableCommands(), sheetUnavailableCommands()},
+                       sheet,
+                       false};
+        chain.editorBar = true;
+        return chain;
     }
     Chain listChain() const
     {
@@ -337,7 +352,7 @@ protected:
         checkOffered(chain, contextItems, "background menu");
 
         // The editors' bars come with the editors; none is offered without them.
-        EXPECT_EQ(dlgEditorBarWindow(), nullptr) << chain.name;
+        EXPECT_EQ(dlgEditorBarWindow() != nullptr, chain.editorBar) << chain.name;
         EXPECT_EQ(printTemplateEditorBarWindow(), nullptr) << chain.name;
         ButtonBar* bar = buttonBarOf(mainButtonBarWindow());
         ASSERT_NE(bar, nullptr);
@@ -422,6 +437,16 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
     activate(editor);
     ASSERT_EQ(activeChild(), editor);
     checkState(tabbedChain());
+    // The dialog window in edit mode puts up the editor's menu and keys.
+    activate(dialogWindow);
+    SendMessageA(dialogWindow, WM_COMMAND, IDM_MODIFY_DIALOG_FIELDS, 0);
+    ASSERT_TRUE(isDlgEditMode(&sheet->dialogs[1]));
+    checkState(editModeChain());
+    activate(list);
+    EXPECT_NE(dlgEditorBarWindow(), nullptr);   // the bar stays while the mode lasts
+    activate(dialogWindow);
+    SendMessageA(dialogWindow, WM_COMMAND, IDM_MODIFY_DIALOG_FIELDS, 0);
+    ASSERT_FALSE(isDlgEditMode(&sheet->dialogs[1]));
 
     // The list window's right-button menu, sent to the list window.
     activate(list);
@@ -463,7 +488,8 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
     std::vector<Chain> chains = {noSheet(),      dialogChain("sheet window", sheet),
                                  listChain(),    notesChain(),
                                  groupChain(),   tabbedChain(),
-                                 detailsChain(), textChain()};
+                                 detailsChain(), textChain(),
+                                 editModeChain()};
     for (const auto& [state, id] : keysOffMenu) {
         bool known = std::any_of(chains.begin(), chains.end(), [id](const Chain& c) { return c.handles(id); }) ||
                      std::find(std::begin(kEditorKeys), std::end(kEditorKeys), id) != std::end(kEditorKeys);
@@ -534,7 +560,6 @@ struct DeadCommand {
 
 const DeadCommand kDeadCommands[] = {
     {State::SheetWindow, Way::Button, IDM_MODIFY_DIALOG_FIELDS, 0, 0, "Dialog Item Properties"},
-    {State::DialogWindow, Way::Sent, IDM_MODIFY_DIALOG_FIELDS, 0, 0, "Dialog Item Properties"},
     {State::NotesWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
     {State::DetailsWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
 };

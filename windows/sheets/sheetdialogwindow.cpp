@@ -23,6 +23,7 @@
 #include "services/help.h"
 #include "services/messages.h"
 #include "services/numformat.h"
+#include "windows/editors/dialogeditor.h"
 #include "windows/editors/dialoginfo.h"
 #include "windows/frame/commandtable.h"
 #include "windows/frame/frame.h"
@@ -500,17 +501,37 @@ void dialogInformationCommand(HWND window)
         editDialogInfo(window, sheet, dialog);
 }
 
+// Dialog Item Properties puts the window into edit mode; the editor takes it out again.
+void editModeCommand(HWND window)
+{
+    SheetDialog* dialog = nullptr;
+    if (Sheet* sheet = getWindowDialog(window, &dialog); sheet && dialog && dlgWindowData(dialog))
+        setDlgEditMode(window, sheet, dialog, 1, 1, 1);
+}
+
 // The commands of the dialog window itself, after the focused edit field has committed.
 const Command kDialogWindowCommands[] = {
     {IDM_HELP_GAME_SYSTEM, dialogHelpCommand, nullptr, nullptr},
+    {IDM_MODIFY_DIALOG_FIELDS, editModeCommand, nullptr, nullptr},
     {IDM_WINDOW_INFORMATION, dialogInformationCommand, nullptr, nullptr},
 };
 
 // What a dialog window offers that is not built yet, beside what every sheet window offers.
 const UnavailableCommand kDialogWindowUnavailable[] = {
+    {IDM_EDIT_PROPERTIES, "Edit Properties"},
+};
+// The sheet window's own dialog has no editor yet.
+const UnavailableCommand kMainDialogUnavailable[] = {
     {IDM_MODIFY_DIALOG_FIELDS, "Dialog Item Properties"},
     {IDM_EDIT_PROPERTIES, "Edit Properties"},
 };
+
+std::span<const UnavailableCommand> unavailableIn(const Sheet* sheet, const SheetDialog* dialog)
+{
+    if (sheet && dialog == &sheet->dialogs[0])
+        return kMainDialogUnavailable;
+    return kDialogWindowUnavailable;
+}
 
 // Commits the typed value of the focused edit field before another command acts on the
 // sheet; its script runs at once, as the command may depend on it.
@@ -570,7 +591,7 @@ LRESULT commandMessage(HWND window, Sheet* sheet, SheetDialog* dialog, WPARAM wP
         runCommand(fieldEditCommands, window, id);
         return 0;
     }
-    if (reportUnavailableCommand(kDialogWindowUnavailable, id))
+    if (reportUnavailableCommand(unavailableIn(sheet, dialog), id))
         return 0;
     commitFocusedEdit(window, sheet, dialog);
     if (findCommand(kDialogWindowCommands, id)) {
@@ -610,7 +631,7 @@ void enableDialogMenu(HWND window, HMENU menu, Sheet* sheet)
     if (field && field->kind == KW_list && field->list && field->window == GetFocus())
         for (UINT id : {IDM_SEARCH, IDM_SEARCH_AGAIN})
             EnableMenuItem(menu, id, MF_BYCOMMAND | (field->list->items ? MF_ENABLED : MF_GRAYED));
-    greyUnavailableCommands(menu, kDialogWindowUnavailable);
+    greyUnavailableCommands(menu, unavailableIn(sheet, dialog));
 }
 
 }   // namespace
@@ -624,11 +645,18 @@ void commitFocusedEdit()
         commitFocusedEdit(window, sheet, dialog);
 }
 
+void activateDlgWindowMenus(HWND window, SheetDialog* dialog, HWND activating)
+{
+    activateDialogWindow(window, dialog, activating);
+}
+
 std::span<const Command> dialogFieldEditCommands() { return fieldEditCommands; }
 
 std::span<const Command> dialogWindowCommands() { return kDialogWindowCommands; }
 
 std::span<const UnavailableCommand> dialogWindowUnavailableCommands() { return kDialogWindowUnavailable; }
+
+std::span<const UnavailableCommand> mainDialogUnavailableCommands() { return kMainDialogUnavailable; }
 
 bool registerDlgWindowClass()
 {
@@ -780,6 +808,7 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
             clearFocusedField();
         if (appState.currentModelessDialog == window)
             appState.currentModelessDialog = nullptr;
+        setDlgEditMode(window, sheet, dialog, 0, 0, 0);
         // A select-item window filling one of its list fields goes with it.
         closeSelectItemWindowFor(window);
         releaseDlgWindow(dialog);
@@ -798,6 +827,7 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         if (isAppBusy())
             return 0;
+        setDlgEditMode(window, sheet, dialog, 0, 1, 0);
         SendMessageA(GetParent(window), WM_MDIDESTROY, (WPARAM)window, 0);
         return 0;
     case WM_QUERYENDSESSION:
@@ -849,7 +879,8 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     default: break;
     }
 
-    // Edit mode would take over here; run mode follows.
+    if (isDlgEditMode(dialog))
+        return dlgEditModeProc(sheet, dialog, window, msg, wParam, lParam);
     switch (msg) {
     case WM_SIZE: {
         DlgWindowData* data = dlgWindowData(dialog);
@@ -908,7 +939,7 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND: return commandMessage(window, sheet, dialog, wParam, lParam);
     case WM_INITMENU: enableDialogMenu(window, (HMENU)wParam, sheet); return 0;
     case kMsgFindUnavailableCommand:
-        return (LRESULT)findSheetUnavailableCommand(kDialogWindowUnavailable, (UINT)wParam);
+        return (LRESULT)findSheetUnavailableCommand(unavailableIn(sheet, dialog), (UINT)wParam);
     case WM_INITMENUPOPUP:
         if (!HIWORD(lParam))
             updateMenuCommands((HMENU)wParam, fieldEditCommands, window);
@@ -916,7 +947,7 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_MDIACTIVATE:
         if (IsZoomed(window))
             ShowWindow(window, SW_SHOWNORMAL);
-        activateDialogWindow(window, dialog, (HWND)lParam);
+        setDlgEditMenus(window, (HWND)lParam == window, sheet, dialog, (HWND)lParam);
         return 0;
     case kMsgRunDlgItemScript:
         runDlgItemScript(sheet, reinterpret_cast<DlgItem*>(lParam));

@@ -30,6 +30,12 @@ int openDlgWindow(Sheet* sheet, int n);
 std::span<const Command> dialogFieldEditCommands();
 std::span<const Command> dialogWindowCommands();
 std::span<const UnavailableCommand> dialogWindowUnavailableCommands();
+// The same for the sheet window, whose dialog cannot be edited yet.
+std::span<const UnavailableCommand> mainDialogUnavailableCommands();
+
+// Menus, keys, tips and the modeless window of a dialog window out of edit mode being
+// activated (`activating` is the window) or deactivated in favour of `activating`.
+void activateDlgWindowMenus(HWND window, SheetDialog* dialog, HWND activating);
 
 LRESULT CALLBACK dlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 // The common handler of the character-sheet window and the dialog windows.
