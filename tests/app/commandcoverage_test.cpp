@@ -36,7 +36,7 @@ const UINT kEditorKeys[] = {1088, 1089, 1090, 1097};
 // of dialogs and fields (options, select item, pictures) carry control ids their own
 // procedures answer; PRTACCEL belongs to the print-template windows. The script
 // debugger's menu and keys are answered by the debugger window alone.
-const char* const kWindowMenus[] = {"KTX", "KTXChar", "ToolsContext", "ListTools", "QVTDS"};
+const char* const kWindowMenus[] = {"KTX", "KTXChar", "ToolsContext", "ListTools", "QVTDS", "MDSTools", "MDSTVTools"};
 const char* const kDialogMenus[] = {"OptListTools", "SelectionContext", "PicturePopup", "DebugMenu"};
 const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL", "MDSACCEL"};
 const char* const kEditorKeyTables[] = {"PRTACCEL"};
