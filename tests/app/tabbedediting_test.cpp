@@ -213,7 +213,10 @@ TEST_F(TabbedEditing, NewItemTypesTheNameOverTheMacrosAndEscapeTakesTheRowAway)
     EXPECT_EQ(stores->children.size(), 8u) << "the new row is gone again";
     EXPECT_EQ(GetDlgItem(editor->list, 6), nullptr);
 
+    SendMessageA(editor->list, LB_SETCURSEL, 2, 0);
     SendMessageA(editor->window, WM_COMMAND, IDM_NEW_MACRO_ITEM, 0);
+    ASSERT_EQ(stores->children.size(), 9u);
+    ASSERT_TRUE(stores->children[3]->isMacroCall()) << "after the current row";
     type("to");
     press('O');
     press(VK_TAB);

@@ -1026,6 +1026,21 @@ void closeCellEditor(TabbedEditor& editor)
     DestroyWindow(control);
 }
 
+void destroyCellEditors(TabbedEditor& editor)
+{
+    closeCellEditor(editor);
+    if (!editor.list)
+        return;
+    // Editors already closing wait for their WM_CLOSE: they must not outlive the editor.
+    for (int id : {kNameEditorId, kArgumentEditorId, kTextLineEditorId, kDropDownId})
+        for (int i = 0; i < 4; i++) {
+            HWND control = GetDlgItem(editor.list, id);
+            if (!control)
+                break;
+            DestroyWindow(control);
+        }
+}
+
 void repositionCellEditor(TabbedEditor& editor)
 {
     if (editor.cellEditor)

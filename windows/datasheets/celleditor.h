@@ -33,6 +33,8 @@ void editCell(TabbedEditor& editor, int row, int column);
 void activateRow(TabbedEditor& editor, int row, POINT point);
 // Commits the open editor and destroys it; nothing when none is open.
 void closeCellEditor(TabbedEditor& editor);
+// Every editor control of the list, closing ones too: before the editor record goes.
+void destroyCellEditors(TabbedEditor& editor);
 // The open editor back over its cell after scrolling or a column change.
 void repositionCellEditor(TabbedEditor& editor);
 // Goes on at the argument a typed dialog left for kCmdNextArgument.

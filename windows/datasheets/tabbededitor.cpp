@@ -1156,6 +1156,8 @@ LRESULT createEditor(HWND window, LPARAM lParam)
 
 void destroyEditor(HWND window, TabbedEditor* editor)
 {
+    // The cell editors are the list's children, destroyed after this record otherwise.
+    destroyCellEditors(*editor);
     auto* panes = static_cast<Panes*>(RemovePropA(window, "RwEditorPanes"));
     delete panes;
     if (editor->tree)
