@@ -1273,6 +1273,16 @@
 #define IDM_OPTION_SETS 1430
 #define IDM_DELETE_COLUMN 2100
 #define HELP_TABBED_EDITOR 215
+#define HELP_MDS_GOTO_LINE 216
+#define HELP_MDS_FIND 217
+// MDSFIND: Find of the tabbed editor (Find IDOK, Close IDCANCEL, Help IDC_HELP_BUTTON).
+#define IDC_MDSFIND_TEXT 103
+#define IDC_MDSFIND_REPLACE 104
+#define IDC_MDSFIND_REPLACE_ALL 105
+#define IDC_MDSFIND_REPLACE_ONE 106
+#define IDC_MDSFIND_MACRO 107
+#define IDC_MDSFIND_IGNORE_CASE 108
+#define IDC_MDSFIND_REGEX 109
 // DispMDSErrors: the errors found before a tabbed editor saves (Goto Error IDOK, Cancel,
 // Help IDC_HELP_BUTTON).
 #define IDC_MDSERRORS_LIST 101

@@ -44,9 +44,9 @@ const UINT kEditorKeys[] = {1088, 1089, 1090, 1097};
 // of dialogs and fields (options, select item, pictures) carry control ids their own
 // procedures answer; PRTACCEL belongs to the print-template windows. The script
 // debugger's menu and keys are answered by the debugger window alone.
-const char* const kWindowMenus[] = {"KTX",         "KTXChar",       "KTXRichEd", "KTXText",
-                                    "RichedTools", "ToolsContext",  "ListTools", "QVTDS",
-                                    "KTXFileList", "FileListTools", "KTXPTEMP",  "KTXDLGED"};
+const char* const kWindowMenus[] = {"KTX",          "KTXChar",       "KTXRichEd", "KTXText",  "RichedTools",
+                                    "ToolsContext", "ListTools",     "QVTDS",     "MDSTools", "MDSTVTools",
+                                    "KTXFileList",  "FileListTools", "KTXPTEMP",  "KTXDLGED"};
 const char* const kDialogMenus[] = {"OptListTools", "SelectionContext", "PicturePopup", "DebugMenu"};
 const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL",  "KTXRICHED",
                                    "KTXTEXT",  "MDSACCEL",     "KTXFileList"};

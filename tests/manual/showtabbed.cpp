@@ -2,14 +2,18 @@
 // folder shown, for looking at the editor on a screen:
 //   showtabbed.exe PATH      the file at PATH
 //   showtabbed.exe large     a made-up sheet of 5,000 rows in one folder
+// followed by " edit" (a cell of the current row in its editor), " name" (its macro name
+// over the drop-down), " find" (the Find dialog) or " goto" (Go to Line).
 #include <windows.h>
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "resources/resource.h"
 #include "services/appstate.h"
+#include "windows/datasheets/celleditor.h"
 #include "windows/datasheets/tabbededitor.h"
 #include "windows/frame/openfile.h"
 #include "windows/frame/startup.h"
@@ -48,7 +52,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
     wireProgram();
     if (!startApplication(instance, "", show))
         return 0;
-    std::string path = lstrcmpiA(commandLine, "large") == 0 ? writeLargeSheet() : std::string(commandLine);
+    std::string line = commandLine;
+    std::string action;
+    for (const char* word : {" edit", " name", " find", " goto"})
+        if (line.size() > strlen(word) && line.compare(line.size() - strlen(word), std::string::npos, word) == 0) {
+            action = word + 1;
+            line.resize(line.size() - strlen(word));
+        }
+    std::string path = lstrcmpiA(line.c_str(), "large") == 0 ? writeLargeSheet() : line;
     HWND window = nullptr;
     openFileByType(appState.frameWindow, path, nullptr, &window, false);
     if (TabbedEditor* editor = tabbedEditorOf(window)) {
@@ -63,6 +74,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
         SendMessageA(editor->list, LB_SETCURSEL, 3, 0);
         SendMessageA(editor->window, WM_COMMAND, MAKEWPARAM(IDC_MDS_LIST, LBN_SELCHANGE), (LPARAM)editor->list);
         SetFocus(editor->list);
+        if (action == "edit")
+            editCell(*editor, 3, 0);
+        else if (action == "name")
+            editCell(*editor, 3, -1);
+        else if (action == "find")
+            PostMessageA(editor->window, WM_COMMAND, IDM_SEARCH, 0);
+        else if (action == "goto")
+            PostMessageA(editor->window, WM_COMMAND, IDM_GOTO_LINE, 0);
     }
     return runMessageLoop();
 }

@@ -27,8 +27,11 @@
 #include "services/paths.h"
 #include "services/settings.h"
 #include "services/strutil.h"
+#include "windows/datasheets/celleditor.h"
 #include "windows/datasheets/macroargdialogs.h"
 #include "windows/datasheets/mdserrorsdialog.h"
+#include "windows/datasheets/mdsfinddialog.h"
+#include "windows/datasheets/mdsgotolinedialog.h"
 #include "windows/frame/commandtable.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/helpdispatch.h"
@@ -75,6 +78,8 @@ int leadingFolders(const std::vector<MdsElement*>& elements)
     return n;
 }
 
+}   // namespace
+
 int listCount(const TabbedEditor& editor) { return (int)SendMessageA(editor.list, LB_GETCOUNT, 0, 0); }
 
 int currentRow(const TabbedEditor& editor)
@@ -91,6 +96,8 @@ MdsElement* rowElement(const TabbedEditor& editor, int row)
     LRESULT data = SendMessageA(editor.list, LB_GETITEMDATA, (WPARAM)row, 0);
     return data == LB_ERR ? nullptr : reinterpret_cast<MdsElement*>(data);
 }
+
+namespace {
 
 // Tree ---------------------------------------------------------------------------------
 
@@ -292,6 +299,8 @@ void setHeaderItem(ColumnHeader& header, int index)
     SendMessageA(header.window, HDM_SETITEMA, (WPARAM)index, (LPARAM)&item);
 }
 
+}   // namespace
+
 void followScroll(ColumnHeader& header, int x)
 {
     header.scroll = x;
@@ -352,6 +361,8 @@ void showColumns(TabbedEditor& editor, MdsElement* element)
         setColumnTitle(header, i, "");
     header.macroName = macro->name;
 }
+
+namespace {
 
 void deleteCurrentRow(TabbedEditor& editor, bool ask)
 {
@@ -606,6 +617,8 @@ bool onDrawItem(TabbedEditor& editor, const DRAWITEMSTRUCT& draw)
     return true;
 }
 
+void showContextMenu(TabbedEditor& editor, bool tree, POINT point);
+
 // Subclasses of the panes --------------------------------------------------------------
 
 class ListPane : public WindowSubclass {
@@ -647,12 +660,31 @@ LRESULT ListPane::handleMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
             deleteCurrentRow(editor, true);
             return 0;
         }
+        if (wParam == VK_RETURN) {
+            int row = currentRow(editor);
+            RECT r = {};
+            SendMessageA(window, LB_GETITEMRECT, (WPARAM)row, (LPARAM)&r);
+            activateRow(editor, row, POINT{r.left, r.top});
+            return 0;
+        }
         break;
     case WM_HSCROLL: {
         LRESULT r = callPrevious(window, msg, wParam, lParam);
         followScroll(editor.header, listScroll(editor));
+        repositionCellEditor(editor);
         return r;
     }
+    case WM_VSCROLL:
+    case WM_MOUSEWHEEL: {
+        LRESULT r = callPrevious(window, msg, wParam, lParam);
+        repositionCellEditor(editor);
+        return r;
+    }
+    case WM_COMMAND:
+        // The cell editor's own notifications: it follows its text.
+        if (HIWORD(wParam) == EN_UPDATE && (HWND)lParam == editor.cellEditor)
+            repositionCellEditor(editor);
+        return 0;
     case WM_LBUTTONDOWN: {
         int row = rowAt(editor, lParam);
         if (MdsElement* element = rowElement(editor, row); element && element->isMacroCall()) {
@@ -662,12 +694,21 @@ LRESULT ListPane::handleMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
         }
         break;
     }
+    case WM_RBUTTONDOWN: {
+        SetFocus(window);
+        int row = rowAt(editor, lParam);
+        SendMessageA(window, LB_SETCURSEL, (WPARAM)row, 0);
+        showColumns(editor, rowElement(editor, row));
+        editor.menuPoint = POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)};
+        showContextMenu(editor, false, editor.menuPoint);
+        return 0;
+    }
+    case WM_RBUTTONUP: return 0;
     case WM_LBUTTONDBLCLK: {
-        MdsElement* element = rowElement(editor, currentRow(editor));
-        if (element && element->isFolder()) {
-            MdsFolder* folder = static_cast<MdsFolder*>(element);
-            selectTreeFolder(editor, folder);
-        }
+        int row = rowAt(editor, lParam);
+        if (row < 0)
+            row = currentRow(editor);
+        activateRow(editor, row, POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)});
         return 0;
     }
     default: break;
@@ -683,8 +724,10 @@ LRESULT TreePane::handleMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
         TVHITTESTINFO hit = {};
         hit.pt = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
         HTREEITEM item = (HTREEITEM)SendMessageA(window, TVM_HITTEST, 0, (LPARAM)&hit);
-        if (item && (hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON)))
+        if (item && (hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON))) {
             SendMessageA(window, TVM_SELECTITEM, TVGN_CARET, (LPARAM)item);
+            showContextMenu(editor_, true, hit.pt);
+        }
         return 0;
     }
     case WM_RBUTTONUP: return 0;
@@ -881,6 +924,8 @@ void onNotify(TabbedEditor& editor, const NMHDR& header, LRESULT& result)
     if (header.idFrom == IDC_MDS_HEADER) {
         const NMHEADERA& nm = reinterpret_cast<const NMHEADERA&>(header);
         switch (header.code) {
+        case HDN_BEGINTRACKA:
+        case HDN_BEGINTRACKW: closeCellEditor(editor); break;
         case HDN_TRACKA:
         case HDN_TRACKW:
             if (nm.pitem && (nm.pitem->mask & HDI_WIDTH) && nm.pitem->cxy <= kMinColumnWidth)
@@ -969,6 +1014,34 @@ bool currentRowIsMacroCall(HWND window)
 
 // A file the program's game system uses is loaded from what is saved: an unsaved
 // document is saved first.
+void newItemCommand(HWND window) { newItem(*editorOf(window), nullptr); }
+void textLineCommand(HWND window) { insertTextLine(*editorOf(window), false); }
+void commentCommand(HWND window) { insertTextLine(*editorOf(window), true); }
+
+void modifyItemCommand(HWND window)
+{
+    TabbedEditor& editor = *editorOf(window);
+    int row = currentRow(editor);
+    MdsElement* element = rowElement(editor, row);
+    if (element && element->isMacroCall())
+        editMacroName(editor, static_cast<MdsMacroCall*>(element), row, nullptr);
+}
+
+// The row under the point where the list's menu was opened, or -1.
+int menuRow(const TabbedEditor& editor) { return rowAt(editor, MAKELPARAM(editor.menuPoint.x, editor.menuPoint.y)); }
+
+bool hasMenuRow(HWND window) { return menuRow(*editorOf(window)) >= 0; }
+
+void editCellCommand(HWND window)
+{
+    TabbedEditor& editor = *editorOf(window);
+    activateRow(editor, menuRow(editor), editor.menuPoint);
+}
+
+void searchCommand(HWND window) { runMdsFindDialog(window, *editorOf(window)); }
+void searchAgainCommand(HWND window) { searchAgain(window, *editorOf(window)); }
+void gotoLineCommand(HWND window) { runMdsGotoLineDialog(window, *editorOf(window)); }
+
 void loadThisCommand(HWND window)
 {
     TabbedEditor& editor = *editorOf(window);
@@ -995,6 +1068,14 @@ const Command kTabbedEditorCommands[] = {
     {IDM_EDIT_CELLS_AS_TEXT, editCellsAsTextCommand, nullptr, cellsAsText},
     {IDM_HELP, helpCommand, nullptr, nullptr},
     {IDM_HELP_GAME_SYSTEM, macroHelpCommand, currentRowIsMacroCall, nullptr},
+    {IDM_NEW_MACRO_ITEM, newItemCommand, hasSelectedFolder, nullptr},
+    {IDM_INSERT_TEXT_LINE, textLineCommand, hasSelectedFolder, nullptr},
+    {IDM_INSERT_COMMENT, commentCommand, hasSelectedFolder, nullptr},
+    {IDM_MODIFY_ITEM, modifyItemCommand, currentRowIsMacroCall, nullptr},
+    {IDM_EDIT_CELL, editCellCommand, hasMenuRow, nullptr},
+    {IDM_GOTO_LINE, gotoLineCommand, nullptr, nullptr},
+    {IDM_SEARCH, searchCommand, nullptr, nullptr},
+    {IDM_SEARCH_AGAIN, searchAgainCommand, nullptr, nullptr},
     {IDM_LOAD_THIS_DATASHEET, loadThisCommand, nullptr, nullptr},
     {IDM_UNLOAD_THIS_DATASHEET, unloadThisCommand, nullptr, nullptr},
 };
@@ -1005,25 +1086,41 @@ const UnavailableCommand kTabbedEditorUnavailable[] = {
     {IDM_CUT, "Cut"},
     {IDM_COPY, "Copy"},
     {IDM_PASTE, "Paste"},
-    {IDM_GOTO_LINE, "Go to Line"},
-    {IDM_SEARCH, "Search"},
-    {IDM_SEARCH_AGAIN, "Search Again"},
-    {IDM_NEW_MACRO_ITEM, "New Item"},
     {IDM_INSERT_OPTION, "Option"},
     {IDM_INSERT_NEW_OPTION, "New Option"},
-    {IDM_INSERT_TEXT_LINE, "Text Line"},
-    {IDM_INSERT_COMMENT, "Comment"},
     {IDM_MDS_PROPERTIES, "Properties"},
-    {IDM_MODIFY_ITEM, "Modify Item"},
     {IDM_MDS_INFO, "Info"},
     {IDM_MDS_OPTIONS, "Options"},
     {IDM_OPTION_SETS, "Option Sets"},
     {IDM_MDS_FONT, "Font"},
-    {IDM_EDIT_CELL, "Edit Cell"},
     {IDM_PRINT_AUXILIARY, "Print Auxiliary Files"},
     {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
     {IDM_FILTER_SHEETS, "Filter Character Sheets"},
 };
+
+}   // namespace
+
+HMENU makeTabbedContextMenu(TabbedEditor& editor, bool tree)
+{
+    HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), tree ? "MDSTVTools" : "MDSTools");
+    if (HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr) {
+        updateMenuCommands(popup, kTabbedEditorCommands, editor.window);
+        greyUnavailableCommands(popup, kTabbedEditorUnavailable);
+    }
+    return menu;
+}
+
+namespace {
+
+void showContextMenu(TabbedEditor& editor, bool tree, POINT point)
+{
+    HMENU menu = makeTabbedContextMenu(editor, tree);
+    if (!menu)
+        return;
+    ClientToScreen(tree ? editor.tree : editor.list, &point);
+    TrackPopupMenu(GetSubMenu(menu, 0), TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0, editor.window, nullptr);
+    DestroyMenu(menu);
+}
 
 void initMenu(TabbedEditor& editor, HMENU menu)
 {
@@ -1059,6 +1156,8 @@ LRESULT createEditor(HWND window, LPARAM lParam)
 
 void destroyEditor(HWND window, TabbedEditor* editor)
 {
+    // The cell editors are the list's children, destroyed after this record otherwise.
+    destroyCellEditors(*editor);
     auto* panes = static_cast<Panes*>(RemovePropA(window, "RwEditorPanes"));
     delete panes;
     if (editor->tree)
@@ -1144,6 +1243,11 @@ LRESULT CALLBACK tabbedDataSheetWndProc(HWND window, UINT msg, WPARAM wParam, LP
             onListNotify(*editor, HIWORD(wParam));
             return 0;
         }
+        if (id == kCmdNextArgument) {
+            editNextArgument(*editor);
+            return 0;
+        }
+        closeCellEditor(*editor);
         if (editor->labelEditing && id >= IDM_UNDO && id <= IDM_CLEAR) {
             static const UINT kEditMessages[] = {WM_UNDO, WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR};
             if (HWND edit = (HWND)SendMessageA(editor->tree, TVM_GETEDITCONTROL, 0, 0))

@@ -68,6 +68,14 @@ struct TabbedEditor {
     HFONT font = nullptr;
     std::string title;   // the window title: the file title, or the untitled name
     POINT menuPoint{};   // where the list's right-button menu was opened
+    // Where editing goes on after a typed argument dialog changed a value: checked
+    // against the row's element again, since the row may have gone meanwhile.
+    struct {
+        MdsElement* call = nullptr;
+        int row = -1;
+        int column = 0;
+    } nextCell;
+    HWND cellEditor = nullptr;   // the open in-place cell editor (windows/datasheets/celleditor.h), or null
 };
 
 bool registerTabbedDataSheetClass();
@@ -96,6 +104,18 @@ COLORREF selectedRowColour(COLORREF inactiveBorder);
 // "Untitled" (in any case) in a name of the list.
 std::string uniqueUntitledName(const std::vector<std::string>& names);
 
+// The item list's rows: their count, the current one (-1 for none) and a row's element.
+int listCount(const TabbedEditor& editor);
+int currentRow(const TabbedEditor& editor);
+MdsElement* rowElement(const TabbedEditor& editor, int row);
+void redrawRow(TabbedEditor& editor, int row);
+void redrawElement(TabbedEditor& editor, MdsElement* element);
+// The header's titles for the element's row.
+void showColumns(TabbedEditor& editor, MdsElement* element);
+// The list's horizontal scroll position, and the header moved to follow it.
+int listScroll(const TabbedEditor& editor);
+void followScroll(ColumnHeader& header, int x);
+
 // Fills the item list with the folder's children and the header with its widths.
 void showFolder(TabbedEditor& editor, MdsFolder* folder);
 // The folder selected in the tree, or null.
@@ -116,6 +136,10 @@ bool saveDataSheet(TabbedEditor& editor);
 bool saveDataSheetAs(TabbedEditor& editor);
 // Selects the element's folder in the tree and its row in the list.
 void showElement(TabbedEditor& editor, MdsElement* element);
+
+// The right-button menu of the item list ("MDSTools") or of the folder tree
+// ("MDSTVTools") with its commands enabled as they stand; the caller destroys it.
+HMENU makeTabbedContextMenu(TabbedEditor& editor, bool tree);
 
 std::span<const Command> tabbedEditorCommands();
 std::span<const UnavailableCommand> tabbedEditorUnavailableCommands();
