@@ -185,9 +185,8 @@ const Command kFrameCommands[] = {
 };
 
 // What the frame offers while no document is active whose dialog or window this
-// program does not have yet; an active document answers for itself. The print commands
-// are on the button bar and Ctrl+P.
-const UnavailableCommand kFrameUnavailable[] = {};
+// program does not have yet: nothing now; an active document answers for itself.
+constexpr std::span<const UnavailableCommand> kFrameUnavailable{};
 
 void pictureLibraryCommand(HWND frame) { showPictureLibrary(frame); }
 
