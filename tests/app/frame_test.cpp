@@ -20,6 +20,7 @@
 #include "windows/frame/framebars.h"
 #include "windows/frame/newfiledialog.h"
 #include "windows/frame/recentfiles.h"
+#include "windows/frame/shortcutpane.h"
 #include "windows/frame/startup.h"
 #include "windows/frame/throttle.h"
 #include "windows/frame/tipswindow.h"
@@ -356,7 +357,7 @@ TEST_F(Frame, CommandsGoToTheActiveDocumentFirst)
     EXPECT_EQ(childQuestions, 1);
 }
 
-TEST_F(Frame, AcceleratorsAndUnavailableCommands)
+TEST_F(Frame, AcceleratorsAndCommandsSentToTheFrame)
 {
     frame_ = start();
     MSG key = {frame_, WM_KEYDOWN, VK_F1, 0};
@@ -365,11 +366,13 @@ TEST_F(Frame, AcceleratorsAndUnavailableCommands)
     ASSERT_EQ(helpCalls.size(), 1u) << "F1 with no document shows the help contents";
     EXPECT_EQ(helpCalls[0].command, (UINT)HELP_CONTENTS);
 
-    // A command whose tool is missing says so and does nothing else.
+    // Every command of the frame is built: Show Shortcuts sent to it turns the pane over.
     DialogSeam seam;
-    seam.expectMessage("Show Shortcuts is not available yet.").press(IDOK);
+    auto paneShown = [] { return shortcutPaneWindow() && IsWindowVisible(shortcutPaneWindow()); };
+    bool before = paneShown();
     EXPECT_EQ(SendMessageA(frame_, WM_COMMAND, IDM_SHOW_SHORTCUTS, 0), 0);
-    EXPECT_EQ(seam.messages().size(), 1u);
+    EXPECT_NE(paneShown(), before);
+    EXPECT_TRUE(seam.messages().empty());
     EXPECT_TRUE(IsWindow(frame_));
 }
 
