@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/sheet.h"
+#include "services/messages.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "windows/frame/shortcutfile.h"
@@ -291,6 +292,20 @@ TEST_F(ShortcutFileTest, ASectionGivenTwiceKeepsTheSecond)
     EXPECT_EQ(file.findSection("Main")->name, "main");
     EXPECT_EQ(names(file.findSection("Main")->items), (std::vector<std::string>{"B"}));
     EXPECT_EQ(seam.messages().size(), 1u);
+}
+
+TEST_F(ShortcutFileTest, ADamagedFileRaisesAFewBoxesNotOnePerLine)
+{
+    // One box per duplicate made a grown file take minutes to read.
+    std::string text;
+    for (int i = 0; i < 50; i++)
+        text += "[Main]\nmenuitem A{FileOpen}\n";
+    DialogSeam seam;
+    for (int i = 0; i < readMessageLimit; i++)
+        seam.expectMessage("Duplicated section in shortcut file").press(IDOK);
+    seam.expectMessage("More errors followed").press(IDOK);
+    read(text);
+    EXPECT_EQ(seam.messages().size(), (size_t)readMessageLimit + 1);
 }
 
 TEST_F(ShortcutFileTest, AFileThatCannotBeOpenedHasNoSections)

@@ -428,9 +428,11 @@ bool ShortcutFile::open(const std::string& path, Sheet* sheet)
         return false;
     }
     StatementParser parser(reader, sheet);
+    // A damaged file raises a few boxes, not one per bad line.
+    ReadMessageScope messages;
     try {
         ShortcutToken token = reader.nextToken();
-        while (token.kind != kShortcutEnd) {
+        while (token.kind != kShortcutEnd && !readMessagesExhausted()) {
             if (token.kind != kShortcutSection) {
                 showMessage("Section not found");
                 break;
