@@ -73,11 +73,3 @@ bool deleteOptionDefRow(Sheet* sheet, HWND list, int row, OptionDef* def, const 
 // on the way is opened. Returns the row of that folder, -1 when none matched (or after
 // "Recursed too far in option list search").
 int openOptionTreeAtItem(HWND list, GameSystem* gs, const Item* item);
-
-// The definitions held for the option-list clipboard format "KTXOptListFormat": a copy
-// is kept by the program and the format is announced on the clipboard without data.
-// True when held and announced.
-bool setOptionListClipboard(const OptionDef* def);
-// The held definition while the clipboard still offers the format; null otherwise.
-const OptionDef* getOptionListClipboard();
-bool optionListClipboardAvailable();

@@ -46,6 +46,56 @@ TEST_F(ItemClipboard, CopiedOptionsAreTheFramesUntilAnotherProgramTakesTheClipbo
     EXPECT_EQ(GetClipboardOwner(), nullptr);
 }
 
+TEST_F(ItemClipboard, ACopiedOptionListIsAFramesDeepCopyUntilTheClipboardIsTakenOrTheProgramEnds)
+{
+    auto* keen = static_cast<OptionDef*>(calloc(1, sizeof(OptionDef)));
+    keen->leaf.name = strdup("Keen");
+    keen->leaf.value = strdup("1");
+    auto* arms = static_cast<OptionDef*>(calloc(1, sizeof(OptionDef)));
+    arms->defFlags = OPTDEF_FOLDER;
+    arms->folderName = strdup("Arms");
+    arms->children = keen;
+    auto announced = [] { return IsClipboardFormatAvailable(optionListClipboardFormat()) != 0; };
+
+    ASSERT_TRUE(setOptionListClipboard(arms));
+    EXPECT_EQ(GetClipboardOwner(), appState.frameWindow);
+    const OptionDef* held = getOptionListClipboard();
+    ASSERT_NE(held, nullptr);
+    EXPECT_NE(held, arms);
+    ASSERT_NE(held->children, nullptr);
+    EXPECT_NE(held->children, keen);
+    EXPECT_STREQ(held->folderName, "Arms");
+    EXPECT_STREQ(held->children->leaf.name, "Keen");
+    freeOptionDef(arms);   // the held copy is the clipboard's own
+    EXPECT_STREQ(getOptionListClipboard()->children->leaf.name, "Keen");
+
+    // Another format of this program replaces it, and another program's copy lets it go.
+    OptionLeaf* option = newOptionLeaf();
+    option->name = strdup("Sharp");
+    const OptionLeaf* options[] = {option};
+    ASSERT_TRUE(setOptionClipboard(options, 1));
+    EXPECT_EQ(getOptionListClipboard(), nullptr);
+    freeOptionLeafList(option);
+    auto* again = static_cast<OptionDef*>(calloc(1, sizeof(OptionDef)));
+    again->leaf.name = strdup("Swift");
+    ASSERT_TRUE(setOptionListClipboard(again));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    pumpMessages();
+    EXPECT_EQ(getOptionListClipboard(), nullptr);
+    EXPECT_FALSE(optionListClipboardAvailable());
+
+    // A program ending while it announces only the option list empties the clipboard.
+    ASSERT_TRUE(setOptionListClipboard(again));
+    freeOptionDef(again);
+    ASSERT_TRUE(announced());
+    SendMessageA(appState.frameWindow, WM_RENDERALLFORMATS, 0, 0);
+    pumpMessages();
+    EXPECT_FALSE(announced());
+    EXPECT_EQ(getOptionListClipboard(), nullptr);
+}
+
 TEST_F(ItemClipboard, CutAndPasteMoveItemsWithinTheSheet)
 {
     HWND skills = listWindow(sheet, kSkills);

@@ -315,23 +315,6 @@ TEST_F(OutlineTest, RowsAreDrawnIndentedByDepthWithTheirValues)
     freeOptionDef(odd);
 }
 
-TEST_F(OutlineTest, ACopyOnTheClipboardIsDeepAndIndependent)
-{
-    ClipboardLock lock;
-    tree({folder("Arms", {leaf("Keen")})});
-    ASSERT_TRUE(setOptionListClipboard(at(0)));
-    const OptionDef* held = getOptionListClipboard();
-    ASSERT_NE(held, nullptr);
-    EXPECT_NE(held, at(0));
-    ASSERT_NE(held->children, nullptr);
-    EXPECT_NE(held->children, at(0)->children);
-    EXPECT_STREQ(held->children->leaf.name, "Keen");
-    OpenClipboard(nullptr);
-    EmptyClipboard();   // another program took the clipboard
-    CloseClipboard();
-    EXPECT_EQ(getOptionListClipboard(), nullptr);
-}
-
 // The sample game system's definitions as its data sheet gives them.
 TEST(SampleOptionTree, TheGlasswaterDefinitionsAreFoundAndShown)
 {

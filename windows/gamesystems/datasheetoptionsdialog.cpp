@@ -12,6 +12,7 @@
 #include "services/messages.h"
 #include "windows/itemdialogs/newoptiondialog.h"
 #include "windows/itemdialogs/optioneditdialog.h"
+#include "windows/lists/itemclipboard.h"
 
 namespace {
 

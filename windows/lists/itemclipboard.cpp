@@ -6,6 +6,7 @@
 #include "items/itemvalue.h"
 #include "items/listinsert.h"
 #include "items/prereqcheck.h"
+#include "model/gamesystem.h"
 #include "model/itemcopy.h"
 #include "model/itemfind.h"
 #include "resources/resource.h"
@@ -32,7 +33,8 @@ struct ClipboardState {
     DWORD sequence = 0;   // the clipboard's sequence number right after the announcement
     Item* item = nullptr;
     SelectedItems* selection = nullptr;
-    OptionLeaf* options = nullptr;   // copies of the options of KTXOptFormat
+    OptionLeaf* options = nullptr;     // copies of the options of KTXOptFormat
+    OptionDef* optionList = nullptr;   // the definition of KTXOptListFormat
     std::string sourceGameSystem;
 };
 ClipboardState held;
@@ -164,6 +166,10 @@ void freeClipboardData()
     }
     freeOptionLeafList(held.options);
     held.options = nullptr;
+    if (held.optionList) {
+        freeOptionDef(held.optionList);
+        held.optionList = nullptr;
+    }
     held.lastFormat = 0;
 }
 
@@ -183,6 +189,27 @@ const OptionLeaf* heldClipboardOptions()
 {
     return held.options && stillOurs(optionClipboardFormat()) ? held.options : nullptr;
 }
+
+UINT optionListClipboardFormat() { return format(4); }
+
+bool setOptionListClipboard(const OptionDef* def)
+{
+    OptionDef* copy = def ? copyOptionDefTree(def, nullptr) : nullptr;
+    if (!copy)
+        return false;
+    if (!openForFrame()) {
+        freeOptionDef(copy);
+        return false;
+    }
+    announce(optionListClipboardFormat());
+    held.optionList = copy;
+    finishAnnouncement();
+    return true;
+}
+
+bool optionListClipboardAvailable() { return held.optionList && stillOurs(optionListClipboardFormat()); }
+
+const OptionDef* getOptionListClipboard() { return optionListClipboardAvailable() ? held.optionList : nullptr; }
 
 LRESULT onClipboardRender(HWND frame, UINT message)
 {

@@ -17,6 +17,7 @@
 #include "model/sheet.h"
 
 class SelectedItems;
+struct OptionDef;
 
 // The eight formats, registered once (frame creation; the getters register on first
 // use too).
@@ -45,6 +46,15 @@ UINT optionClipboardFormat();
 bool setOptionsClipboard(OptionLeaf* copies);
 // The held options while the clipboard still announces them as this program's, or null.
 const OptionLeaf* heldClipboardOptions();
+// "KTXOptListFormat": one option definition with everything below it.
+UINT optionListClipboardFormat();
+// Holds a copy of the definition (the caller keeps its own) and announces
+// KTXOptListFormat. False when no copy could be made, or after "Can't open clipboard".
+bool setOptionListClipboard(const OptionDef* def);
+// The held definition while the clipboard still announces it as this program's, or
+// null; the caller copies it.
+const OptionDef* getOptionListClipboard();
+bool optionListClipboardAvailable();
 // Frees the held object of the last announced format.
 void freeClipboardData();
 // The frame's WM_RENDERFORMAT, WM_RENDERALLFORMATS and WM_DESTROYCLIPBOARD.
