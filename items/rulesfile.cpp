@@ -8,27 +8,30 @@
 #include "services/fileservices.h"
 #include "services/messages.h"
 #include "services/paths.h"
+#include "services/profilefile.h"
 #include "services/settings.h"
 #include "services/stringclasses.h"
 #include "services/strutil.h"
 
 namespace {
 
-constexpr int kIniBufferSize = 2000;
+// The longest value a rules file gives, as the profile functions read them.
+constexpr size_t kMostValueLength = 1999;
+// The longest section name a rules file may hold: the name of a rule becomes a name in
+// the settings store, which takes no longer ones, and the platform's profile functions
+// that write the file fail on far longer ones.
+constexpr size_t kMostNameLength = 255;
 constexpr const char* kConfiguration = "Configuration";
 constexpr const char* kDefaultValues = "DefaultValues";
 
 bool sameText(const char* a, const char* b) { return compareStringsNoCase(a, b) == 0; }
 
-// The zero-separated list a profile function fills, as texts.
-std::vector<std::string> splitZeroList(const char* buffer, DWORD length)
+std::string iniValue(const ProfileFile& file, const char* section, const char* key, const char* defaultText)
 {
-    std::vector<std::string> texts;
-    for (DWORD pos = 0; pos < length && buffer[pos];) {
-        texts.emplace_back(buffer + pos);
-        pos += (DWORD)texts.back().size() + 1;
-    }
-    return texts;
+    const std::string* value = file.find(section, key);
+    if (!value)
+        return defaultText;
+    return value->size() > kMostValueLength ? value->substr(0, kMostValueLength) : *value;
 }
 
 // The loaded game system of that name; unlike findGameSystem it makes none.
@@ -56,10 +59,9 @@ std::string fileForRule(const char* path)
 }
 
 // "Rulesets" of [Configuration]: the file's names first, then those already stored.
-void mergeRuleSetNames(HKEY settings, GameSystem* gs, const char* path)
+void mergeRuleSetNames(HKEY settings, GameSystem* gs, const ProfileFile& ini)
 {
-    std::string fileNames;
-    readIniString(kConfiguration, "Rulesets", "", fileNames, path);
+    std::string fileNames = iniValue(ini, kConfiguration, "Rulesets", "");
     if (fileNames.empty())
         return;
     char stored[setting::activeRulesets.size];
@@ -74,23 +76,20 @@ void mergeRuleSetNames(HKEY settings, GameSystem* gs, const char* path)
 }
 
 // Reads the rule sections; false when memory ran out and reading must stop.
-bool readRuleSections(HKEY settings, GameSystem* gs, const char* path, const char* ruleSet)
+bool readRuleSections(HKEY settings, GameSystem* gs, const ProfileFile& ini, const char* path, const char* ruleSet)
 {
-    char buffer[kIniBufferSize];
-    DWORD length = GetPrivateProfileSectionNamesA(buffer, sizeof buffer, path);
     std::string file = fileForRule(path);
-    for (const std::string& section : splitZeroList(buffer, length)) {
+    for (const std::string& section : ini.sectionNames()) {
         if (sameText(section.c_str(), kConfiguration) || sameText(section.c_str(), kDefaultValues))
             continue;
-        std::string type, value, description, duplicatesOnly, defaults, negate;
-        readIniString(section.c_str(), "Type", "", type, path);
-        readIniString(section.c_str(), "Value", "", value, path);
-        readIniString(section.c_str(), "Description", "", description, path);
+        const char* s = section.c_str();
+        std::string type = iniValue(ini, s, "Type", ""), value = iniValue(ini, s, "Value", "");
+        std::string description = iniValue(ini, s, "Description", "");
         if (type.empty() || value.empty() || description.empty())
             continue;   // incomplete, or deleted in the rules dialog
-        readIniString(section.c_str(), "DuplicatesOnly", "false", duplicatesOnly, path);
-        readIniString(section.c_str(), "DefaultValue", "false", defaults, path);
-        readIniString(section.c_str(), "Not", "false", negate, path);
+        std::string duplicatesOnly = iniValue(ini, s, "DuplicatesOnly", "false");
+        std::string defaults = iniValue(ini, s, "DefaultValue", "false");
+        std::string negate = iniValue(ini, s, "Not", "false");
         std::string name, category, settingsSection;
         RuleTable* table = resolveRuleSection(gs, section, name, category, settingsSection);
         if (!table)
@@ -160,13 +159,41 @@ void applyPendingDefaults(GameSystem* gs)
     }
 }
 
+// A file whose section names the settings store cannot take is refused whole.
+bool acceptableNames(const ProfileFile& ini, const char* path)
+{
+    if (ini.longestSectionName() <= kMostNameLength)
+        return true;
+    showMessage("The rules file %s was not read: a rule name is longer than %d characters.", path,
+                (int)kMostNameLength);
+    return false;
+}
+
+void readRules(GameSystem* gs, const ProfileFile& ini, const char* path, const char* ruleSet)
+{
+    // A file of many faults shows a few boxes, not one per fault.
+    ReadMessageScope messageScope;
+    if (!acceptableNames(ini, path))
+        return;
+    HKEY settings = openSettingsKey();
+    mergeRuleSetNames(settings, gs, ini);
+    if (readRuleSections(settings, gs, ini, path, ruleSet)) {
+        for (const std::string& key : ini.keyNames(kDefaultValues)) {
+            if (!gs->pendingRuleDefaults)
+                gs->pendingRuleDefaults = new RuleDefaults;
+            gs->pendingRuleDefaults->entries.push_back(key + "=" + iniValue(ini, kDefaultValues, key.c_str(), ""));
+        }
+        applyPendingDefaults(gs);
+    }
+    closeSettingsKey(settings);
+}
+
 }   // namespace
 
 void readIniString(const char* section, const char* key, const char* defaultText, std::string& out, const char* path)
 {
-    char buffer[kIniBufferSize];
-    DWORD length = GetPrivateProfileStringA(section, key, defaultText, buffer, sizeof buffer, path);
-    out.assign(buffer, length);
+    ProfileFile ini;
+    out = ini.read(path) ? iniValue(ini, section, key, defaultText) : std::string(defaultText);
 }
 
 void splitRuleSetNames(const char* text, std::vector<std::string>& names)
@@ -209,23 +236,9 @@ RuleTable* resolveRuleSection(GameSystem* gs, const std::string& reference, std:
 
 void readRulesFile(GameSystem* gs, const char* path, const char* ruleSet)
 {
-    // A file of many faults shows a few boxes, not one per fault.
-    ReadMessageScope messageScope;
-    HKEY settings = openSettingsKey();
-    mergeRuleSetNames(settings, gs, path);
-    if (readRuleSections(settings, gs, path, ruleSet)) {
-        char keys[kIniBufferSize];
-        DWORD length = GetPrivateProfileStringA(kDefaultValues, nullptr, "", keys, sizeof keys, path);
-        for (const std::string& key : splitZeroList(keys, length)) {
-            std::string value;
-            readIniString(kDefaultValues, key.c_str(), "", value, path);
-            if (!gs->pendingRuleDefaults)
-                gs->pendingRuleDefaults = new RuleDefaults;
-            gs->pendingRuleDefaults->entries.push_back(key + "=" + value);
-        }
-        applyPendingDefaults(gs);
-    }
-    closeSettingsKey(settings);
+    ProfileFile ini;
+    if (ini.read(path))
+        readRules(gs, ini, path, ruleSet);
 }
 
 void loadRulesDirectory(const char* directory, const char* ruleSet)
@@ -241,11 +254,13 @@ void loadRulesDirectory(const char* directory, const char* ruleSet)
             continue;
         std::string path;
         joinPath(directory, found.cFileName, path);
-        char gameSystemName[24];
-        GetPrivateProfileStringA(kConfiguration, "GameSystem", "", gameSystemName, sizeof gameSystemName, path.c_str());
-        GameSystem* gs = *gameSystemName ? findLoadedGameSystem(gameSystemName) : nullptr;
-        if (gs)
-            readRulesFile(gs, path.c_str(), ruleSet);
+        ProfileFile ini;
+        if (!ini.read(path.c_str()))
+            continue;
+        // A game system's name has at most 23 characters.
+        std::string name = ini.value(kConfiguration, "GameSystem", 23);
+        if (GameSystem* gs = name.empty() ? nullptr : findLoadedGameSystem(name.c_str()))
+            readRules(gs, ini, path.c_str(), ruleSet);
     } while (FindNextFileA(search, &found));
     FindClose(search);
 }
@@ -281,8 +296,15 @@ bool prepareRulesFile(Rule* rule, GameSystem* gs, std::string* path)
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         WritePrivateProfileStringA(kConfiguration, "GameSystem", gs->name, full.c_str());
     } else {
-        std::string owner;
-        readIniString(kConfiguration, "GameSystem", "", owner, full.c_str());
+        // The platform's profile functions that write the file are not given one whose
+        // names they cannot take.
+        ProfileFile ini;
+        if (ini.read(full.c_str()) && ini.longestSectionName() > kMostNameLength) {
+            showMessageBox(GetActiveWindow(), "Write Error", MB_ICONEXCLAMATION,
+                           "The rule %s cannot be written into the file %s.", rule->name.c_str(), full.c_str());
+            return false;
+        }
+        std::string owner = iniValue(ini, kConfiguration, "GameSystem", "");
         if (owner.empty()) {
             WritePrivateProfileStringA(kConfiguration, "GameSystem", gs->name, full.c_str());
         } else if (!sameText(owner.c_str(), gs->name)) {

@@ -17,7 +17,8 @@ void loadAllRules();
 // Reads each "*.rules" file of the directory whose game system is loaded; other files
 // are passed over without a message.
 void loadRulesDirectory(const char* directory, const char* ruleSet);
-// Reads one rules file into the game system: its rule-set names into the settings, its
+// Reads one rules file into the game system: a file with a section name longer than
+// 255 characters is refused whole with a message; otherwise its rule-set names into the settings, its
 // rules (complete sections only; a name already in its table is reported and the first
 // rule kept; out of memory stops reading, and so do more messages than readMessageLimit,
 // services/messages.h), each rule's state in the rule set from the
@@ -32,7 +33,8 @@ RuleTable* resolveRuleSection(GameSystem* gameSystem, const std::string& referen
                               std::string& category, std::string& section);
 // Makes sure the rule's file belongs to the game system, creating it with its
 // [Configuration] "GameSystem" when missing. False after "Incompatible Game System"
-// when it names another one. The file's full path goes to `path` when given.
+// when it names another one, or after "Write Error" when it holds a section name longer
+// than 255 characters. The file's full path goes to `path` when given.
 bool prepareRulesFile(Rule* rule, GameSystem* gameSystem, std::string* path);
 // Writes the rule's section into its rules file (prepareRulesFile first) through a copy
 // that takes the file's place only once every key is in it, so that a failed write leaves

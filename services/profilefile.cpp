@@ -78,19 +78,33 @@ bool ProfileFile::read(const char* path)
         std::string value = equals == std::string::npos ? std::string() : trimmed(line, equals + 1, line.size());
         if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
             value = value.substr(1, value.size() - 2);
-        sections_[current].values.emplace(std::move(key), std::move(value));
+        std::string written = trimmed(line, 0, equals == std::string::npos ? line.size() : equals);
+        if (sections_[current].values.emplace(std::move(key), std::move(value)).second)
+            sections_[current].keys.push_back(std::move(written));
     }
     return true;
 }
 
 std::string ProfileFile::value(const std::string& section, const std::string& key, size_t limit) const
 {
+    const std::string* v = find(section, key);
+    if (!v)
+        return "";
+    return v->size() > limit ? v->substr(0, limit) : *v;
+}
+
+const std::string* ProfileFile::find(const std::string& section, const std::string& key) const
+{
     auto s = bySection_.find(folded(section));
     if (s == bySection_.end())
-        return "";
+        return nullptr;
     const Section& found = sections_[s->second];
     auto v = found.values.find(folded(key));
-    if (v == found.values.end())
-        return "";
-    return v->second.size() > limit ? v->second.substr(0, limit) : v->second;
+    return v == found.values.end() ? nullptr : &v->second;
+}
+
+std::vector<std::string> ProfileFile::keyNames(const std::string& section) const
+{
+    auto s = bySection_.find(folded(section));
+    return s == bySection_.end() ? std::vector<std::string>() : sections_[s->second].keys;
 }

@@ -22,10 +22,16 @@ public:
     // The key's value in the first section of that name, cut to at most `limit`
     // characters; empty when either is missing.
     std::string value(const std::string& section, const std::string& key, size_t limit) const;
+    // The key's whole value in the first section of that name; null when either is
+    // missing, so that a key written empty is told apart from one not written.
+    const std::string* find(const std::string& section, const std::string& key) const;
+    // The keys of the first section of that name as written, in file order, each once.
+    std::vector<std::string> keyNames(const std::string& section) const;
 
 private:
     struct Section {
         std::unordered_map<std::string, std::string> values;   // by folded key
+        std::vector<std::string> keys;                         // as written, first of a name
     };
     std::vector<std::string> names_;
     std::vector<Section> sections_;

@@ -279,6 +279,45 @@ TEST_F(RulesFiles, AFileOfManyDuplicatesShowsAFewBoxesAndStops)
     EXPECT_EQ(again.messages().size(), 1u);
 }
 
+// Section names the settings store cannot take (and the platform's profile functions
+// fail on) are refused with the whole file before anything of it is read or written.
+TEST_F(RulesFiles, AFileWithAnOverlongRuleNameIsRefusedWholeAndTheNextFileRead)
+{
+    GameSystem* gs = system("Longworld");
+    const std::string longName(40000, 'x');
+    const std::string refused =
+        "[Configuration]\r\nGameSystem=Longworld\r\nRulesets=Wide\r\n"
+        "[Early]\r\nType=Expression\r\nValue=1\r\nDescription=early\r\n[" +
+        longName + "]\r\nType=Expression\r\nValue=1\r\nDescription=long\r\n";
+    std::string path = write("long.rules", refused);
+    write("plain.rules", "[Configuration]\r\nGameSystem=Longworld\r\n[" + std::string(255, 'y') +
+                             "]\r\nType=Expression\r\nValue=1\r\nDescription=longest\r\n"
+                             "[DefaultValues]\r\nLate = Low=true\r\n"
+                             "[Late]\r\nType=Expression\r\nValue=1\r\nDescription=late\r\n");
+    DialogSeam seam;
+    seam.expectMessage("The rules file " + path + " was not read: a rule name is longer than 255 characters.")
+        .press(IDOK);
+    loadRulesDirectory(dir.c_str(), nullptr);
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_EQ(rule(gs->rules, "Early"), nullptr);
+    EXPECT_EQ(setting("Rulesets", "Longworld"), "(none)");
+    // The other file of the directory is read, a name of 255 characters included, with
+    // its defaults.
+    EXPECT_NE(rule(gs->rules, std::string(255, 'y').c_str()), nullptr);
+    Rule* late = rule(gs->rules, "Late");
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->defaultValueText(), "false;Low=true");
+
+    // Nor is a rule written into the refused file, which stays as it was.
+    Rule* made = createRule(gs, "Expression", "Rules\\Longworld", "", "Mine", "1", "mine");
+    getRuleTable(gs, "")->add(made->name, made);
+    setTextMember(made, "long.rules");
+    seam.expectMessage("The rule Mine cannot be written into the file " + path + ".").press(IDOK);
+    EXPECT_FALSE(made->writeToFile(gs));
+    EXPECT_EQ(seam.messages().back().title, "Write Error");
+    EXPECT_EQ(read("long.rules"), refused);
+}
+
 TEST_F(RulesFiles, ANewRuleCreatesItsFileAndReadsBackTheSame)
 {
     GameSystem* gs = system("Writeworld");
