@@ -544,7 +544,8 @@ int expandScriptText(SymbolTable* table, Sheet* source, Sheet* destination, char
     }
     work[n] = '\0';
 
-    // Pass 2: the $+ functions, back into the caller's buffer.
+    // Pass 2: the $+ functions, back into the caller's buffer. A text cut to fit would
+    // run as other code than was written, so one that does not fit fails as in pass 1.
     int m = 0;
     for (const char* p = work; *p;) {
         if (p[0] != '$' || p[1] != '+') {
