@@ -31,12 +31,14 @@
 
 #include "fuzz/allocations.h"
 #include "fuzz/mutator.h"
+#include "items/rulesfile.h"
 #include "lang/exprapi.h"
 #include "model/auxfiles.h"
 #include "model/charlist.h"
 #include "model/charsheetfile.h"
 #include "model/converters.h"
 #include "model/datasheetload.h"
+#include "model/gameprefs.h"
 #include "model/gamesystem.h"
 #include "model/gamesysteminfo.h"
 #include "model/groupfile.h"
@@ -57,6 +59,7 @@
 #include "setup/fileedits.h"
 #include "setup/installfile.h"
 #include "setup/registration.h"
+#include "setup/setupdialogs.h"
 #include "setup/setupinfo.h"
 #include "setup/setupstate.h"
 #include "windows/frame/shortcutfile.h"
@@ -424,6 +427,48 @@ void readConverterDescription(const std::string& path)
     freeConverters();
 }
 
+// A game system of its own for each read, so that what one read keeps is freed with it.
+template <typename Read>
+void readIntoFreshGameSystem(const char* name, Read read)
+{
+    auto* gs = static_cast<GameSystem*>(calloc(1, sizeof(GameSystem)));
+    if (!gs)
+        return;
+    strcpy(gs->name, name);
+    read(gs);
+    freeGameSystem(gs);
+    free(gs);
+}
+
+// A rules file as start-up reads it into its game system.
+void readRules(const std::string& path)
+{
+    readIntoFreshGameSystem("Fuzzworld", [&](GameSystem* gs) { readRulesFile(gs, path.c_str(), nullptr); });
+}
+
+// A preferences file as start-up reads it into its game system.
+void readPreferences(const std::string& path)
+{
+    readIntoFreshGameSystem("Fuzzworld", [&](GameSystem* gs) { readPreferenceFile(gs, path.c_str()); });
+}
+
+// A release's licence file as the licence page shows it: plain text or RTF, streamed
+// into the page's rich-edit control.
+void showLicense(const std::string& path)
+{
+    static HMODULE richEdit = LoadLibraryA("riched20.dll");
+    std::string text;
+    if (!richEdit || !readWholeFile(path, text))
+        return;
+    HWND edit = CreateWindowExA(0, "RichEdit20A", "", WS_POPUP | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 0, 0, 300,
+                                200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!edit)
+        return;
+    showLicenseText(edit, text);
+    SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0);
+    DestroyWindow(edit);
+}
+
 // An auxiliary file list as the Print Files dialog reads it, with the check each listed
 // path gets before the shell may see it.
 void readAuxFileList(const std::string& path)
@@ -599,6 +644,23 @@ std::vector<Reader> readers()
          readSetupInformation},
         {"releasefile", {"fuzz/seeds/release.tx_"}, "release.tx_", {}, installReleaseFile},
         {"appendfile", {"fuzz/seeds/config.sys"}, "config.sys", {}, editInstalledTextFile},
+        {"license", {"fuzz/seeds/license.txt", "fuzz/seeds/license.rtf"}, "license.txt", {}, showLicense},
+        {"diskinf",
+         {"fuzz/seeds/disk2.inf", "tests/fixtures/setup/small.inf"},
+         "disk2.inf",
+         {},
+         [](const std::string&) { readDiskTitle(workFolder, 1); }},
+        {"nextsetup",
+         {"tests/fixtures/setup/release.inf", "tests/fixtures/setup/small.inf"},
+         "setup.inf",
+         {},
+         [](const std::string&) { readReleaseAppName(workFolder); }},
+        {"rules", {"fuzz/seeds/fuzz.rules"}, "fuzz.rules", {}, readRules},
+        {"pref",
+         {"tests/fixtures/builtins/glass.pref", "tests/fixtures/builtins/orphan.pref"},
+         "fuzz.pref",
+         {},
+         readPreferences},
         {"converter", {"fuzz/seeds/converter.csx"}, "fuzz.csx", {}, readConverterDescription},
         {"plst", {"tests/fixtures/auxfiles/rules.plst"}, "fuzz.plst", {}, readAuxFileList},
         {"group", {"fuzz/seeds/party.group"}, "fuzz.group", {}, readGroup},

@@ -75,6 +75,18 @@ bool InfFile::load(const std::string& path)
     return ok;
 }
 
+bool InfFile::loadAlone(const std::string& path)
+{
+    FILE* file = _fsopen(path.c_str(), "rb", _SH_DENYNO);
+    if (!file)
+        return false;
+    followIncludes = false;
+    bool ok = parse(file, std::string());
+    followIncludes = true;
+    fclose(file);
+    return ok;
+}
+
 bool InfFile::parse(FILE* file, const std::string& directory)
 {
     InfSection* current = nullptr;
@@ -91,6 +103,8 @@ bool InfFile::parse(FILE* file, const std::string& directory)
             continue;
         }
         if (!current)
+            continue;
+        if (including && !followIncludes)
             continue;
         if (including) {
             // The name as written joins the set too: a path that reaches a file read

@@ -48,6 +48,9 @@ struct InfFile {
     // merging their sections. A file that cannot be opened is reported in a box titled
     // "Include Error" and gives false; what was read before it stays.
     bool load(const std::string& path);
+    // Reads the file at `path` alone: its [Include] section names files that are not
+    // read. False, without a message, when it cannot be opened.
+    bool loadAlone(const std::string& path);
     // Reads the lines of an open file; includes are resolved against `directory` (which
     // ends in '\'). False when an include failed.
     bool parse(FILE* file, const std::string& directory);
@@ -69,4 +72,5 @@ struct InfFile {
 
 private:
     InfSection* openSection(const std::string& name);
+    bool followIncludes = true;
 };

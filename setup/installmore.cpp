@@ -3,6 +3,7 @@
 
 #include "resources/setupres.h"
 #include "setup/setupdialogs.h"
+#include "setup/setupinfo.h"
 #include "setup/setupmessages.h"
 #include "setup/setuppaths.h"
 #include "setup/setupstate.h"
@@ -27,10 +28,7 @@ bool chooseNextSetup(HWND dlg)
         showStringMessage(dlg, MB_OK | MB_ICONEXCLAMATION, IDS_SETUP_NO_SETUP_HERE);
         return false;
     }
-    char appName[64] = "";
-    GetPrivateProfileStringA("main", "appname", "", appName, sizeof appName,
-                             makeFilePath(directory, "setup.inf").c_str());
-    if (s.appName == appName) {
+    if (s.appName == readReleaseAppName(directory)) {
         showStringMessage(dlg, MB_OK | MB_ICONEXCLAMATION, IDS_SETUP_NEXT_DISK);
         return false;
     }

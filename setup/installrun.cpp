@@ -16,6 +16,7 @@
 #include "setup/lzcopy.h"
 #include "setup/registration.h"
 #include "setup/setupdialogs.h"
+#include "setup/setupinfo.h"
 #include "setup/setupmessages.h"
 #include "setup/setuppaths.h"
 #include "setup/setupstate.h"
@@ -164,13 +165,7 @@ bool checkDisk(HWND owner, int disk)
     SetupState& s = setupState;
     if (disk == s.currentDisk)
         return true;
-    auto title = [&]() {
-        char text[256] = "";
-        char name[32];
-        snprintf(name, sizeof name, "disk%d.inf", disk + 1);
-        GetPrivateProfileStringA("disk", "title", "", text, sizeof text, makeFilePath(s.setupDirectory, name).c_str());
-        return std::string(text);
-    };
+    auto title = [&]() { return readDiskTitle(s.setupDirectory, disk); };
     const std::string& expected = s.disks[disk].title;
     if (!equalNoCase(title(), expected)) {
         for (;;) {

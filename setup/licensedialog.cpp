@@ -15,14 +15,20 @@ namespace {
 
 std::string licenseText;
 
+// The text streamed in and how far it has gone.
+struct LicenseStream {
+    const std::string& text;
+    size_t at;
+};
+
 DWORD CALLBACK streamLicense(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* done)
 {
-    size_t& at = *reinterpret_cast<size_t*>(cookie);
-    size_t n = licenseText.size() - at;
+    auto& stream = *reinterpret_cast<LicenseStream*>(cookie);
+    size_t n = stream.text.size() - stream.at;
     if (n > static_cast<size_t>(size))
         n = size;
-    memcpy(buffer, licenseText.data() + at, n);
-    at += n;
+    memcpy(buffer, stream.text.data() + stream.at, n);
+    stream.at += n;
     *done = static_cast<LONG>(n);
     return 0;
 }
@@ -46,12 +52,7 @@ bool initLicenseDialog(HWND dlg)
                                 reinterpret_cast<HMENU>(IDC_SETUP_LICENSE_TEXT), GetModuleHandleA(nullptr), nullptr);
     if (edit) {
         SendMessageA(edit, WM_SETFONT, SendMessageA(dlg, WM_GETFONT, 0, 0), FALSE);
-        // Wrapped at word breaks to the control's width.
-        SendMessageA(edit, EM_SETTARGETDEVICE, 0, 0);
-        bool rich = licenseText.compare(0, 5, "{\\rtf") == 0;
-        size_t at = 0;
-        EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&at), 0, streamLicense};
-        SendMessageA(edit, EM_STREAMIN, rich ? SF_RTF : SF_TEXT, reinterpret_cast<LPARAM>(&stream));
+        showLicenseText(edit, licenseText);
     }
     EnableWindow(GetDlgItem(dlg, IDOK), FALSE);
     centerWindow(dlg);
@@ -85,6 +86,16 @@ INT_PTR CALLBACK licenseDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
 }
 
 }   // namespace
+
+void showLicenseText(HWND edit, const std::string& text)
+{
+    // Wrapped at word breaks to the control's width.
+    SendMessageA(edit, EM_SETTARGETDEVICE, 0, 0);
+    bool rich = text.compare(0, 5, "{\\rtf") == 0;
+    LicenseStream source{text, 0};
+    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, streamLicense};
+    SendMessageA(edit, EM_STREAMIN, rich ? SF_RTF : SF_TEXT, reinterpret_cast<LPARAM>(&stream));
+}
 
 bool readWholeFile(const std::string& path, std::string& content)
 {

@@ -55,5 +55,8 @@ bool shortcutsDialog(HWND owner);
 int deleteFilesDialog(HWND owner);
 // The licence page: true when the user agreed and pressed Next.
 bool licenseDialog(HWND owner);
+// Puts the licence text into the page's rich-edit control: RTF when it starts with
+// "{\rtf", plain text otherwise, wrapped to the control's width.
+void showLicenseText(HWND edit, const std::string& text);
 // The whole content of a file, or false when it cannot be read.
 bool readWholeFile(const std::string& path, std::string& content);

@@ -10,6 +10,7 @@
 #include "setup/keywords.h"
 #include "setup/registryio.h"
 #include "setup/setupmessages.h"
+#include "setup/setuppaths.h"
 #include "setup/setupstate.h"
 #include "setup/setuptext.h"
 
@@ -229,4 +230,28 @@ bool readSetupInfo()
             return true;
     showStringMessage(nullptr, MB_ICONHAND, IDS_SETUP_NO_MAIN_FILE, s.mainFile.c_str());
     return false;
+}
+
+namespace {
+
+// A value of a file read on its own, cut as the fixed buffers of the dialogs take it.
+std::string valueAlone(const std::string& path, const char* section, const char* key, size_t most)
+{
+    InfFile file;
+    if (!file.loadAlone(path))
+        return "";
+    std::string value = file.getString(section, key);
+    return value.size() > most ? value.substr(0, most) : value;
+}
+
+}   // namespace
+
+std::string readDiskTitle(const std::string& directory, int disk)
+{
+    return valueAlone(makeFilePath(directory, "disk" + std::to_string(disk + 1) + ".inf"), "disk", "title", 255);
+}
+
+std::string readReleaseAppName(const std::string& directory)
+{
+    return valueAlone(makeFilePath(directory, "setup.inf"), "main", "appname", 63);
 }

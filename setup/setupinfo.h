@@ -18,3 +18,9 @@ bool readFileList();
 // the loaded setup information. The first problem is reported (its messages have no
 // owner) and gives false; the installer then ends.
 bool readSetupInfo();
+// The title in [disk] of the disk file (disk<N>.inf for the disk of index N - 1) in the
+// directory, cut to 255 characters; empty when the file or the title is missing.
+std::string readDiskTitle(const std::string& directory, int disk);
+// The appname in [main] of another release's setup information (setup.inf in that
+// directory, its includes not read), cut to 63 characters; empty when missing.
+std::string readReleaseAppName(const std::string& directory);

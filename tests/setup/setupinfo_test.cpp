@@ -248,3 +248,40 @@ TEST(ReadSetupInfo, ReadsTheSampleReleaseWithItsInclude)
 }
 
 }   // namespace
+
+// The disk files and another release's setup information are read by the installer's
+// own reader: a section name far longer than the platform's profile functions take is
+// passed over, and the files their [Include] names are not read.
+TEST(ReleaseFiles, TheDiskTitleAndAnotherReleasesNameAreReadFromTheirFileAlone)
+{
+    SetupSandbox box;
+    const std::string longSection = "[" + std::string(40000, 's') + "]\nx=1\n";
+    struct Case {
+        const char* what;
+        std::string diskFile;    // disk2.inf; none when empty
+        std::string setupFile;   // setup.inf; none when empty
+        std::string title, appName;
+    } cases[] = {
+        {"plain", "[disk]\ntitle = Tool Disk 2\n", "[main]\nappname=Tool\n", "Tool Disk 2", "Tool"},
+        {"an overlong section first", longSection + "[disk]\ntitle=Two\n", longSection + "[MAIN]\nAppName=Other\n",
+         "Two", "Other"},
+        {"an include not followed", "[Include]\nmissing.inf\n[disk]\ntitle=Two\n",
+         "[Include]\nmissing.inf\n[main]\nappname=Other\n", "Two", "Other"},
+        {"long values cut", "[disk]\ntitle=" + std::string(300, 't') + "\n",
+         "[main]\nappname=" + std::string(100, 'a') + "\n", std::string(255, 't'), std::string(63, 'a')},
+        {"missing", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileA(box.path("disk2.inf").c_str());
+        DeleteFileA(box.path("setup.inf").c_str());
+        if (!c.diskFile.empty())
+            box.write("disk2.inf", c.diskFile);
+        if (!c.setupFile.empty())
+            box.write("setup.inf", c.setupFile);
+        PlatformBoxAnswer boxes;   // an include not followed shows no "Include Error"
+        EXPECT_EQ(readDiskTitle(box.folder(), 1), c.title);
+        EXPECT_EQ(readReleaseAppName(box.folder()), c.appName);
+        EXPECT_TRUE(boxes.seen().empty()) << boxes.describe();
+    }
+}
