@@ -482,6 +482,8 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
     collect(fieldTools, fieldItems);
     DestroyMenu(fieldTools);
     checkOffered(fieldChain, fieldItems, "ListTools menu");
+    // The sheet menu, which offers the list commands while the field has the focus.
+    checkOffered(fieldChain, shownMenu(), "menu");
 
     // A key that is on no menu of the state reaches the window all the same: some
     // window must carry it out, or it must be one of the editors' keys.

@@ -12,6 +12,7 @@
 #include "lang/valuetext.h"
 #include "model/gamesystem.h"
 #include "model/item.h"
+#include "model/itemfind.h"
 #include "model/keywords.h"
 #include "model/skinpicture.h"
 #include "model/undostack.h"
@@ -33,6 +34,7 @@
 #include "windows/frame/throttle.h"
 #include "windows/frame/tipswindow.h"
 #include "windows/frame/windowmenu.h"
+#include "windows/lists/itemclipboard.h"
 #include "windows/lists/listcommands.h"
 #include "windows/lists/listdragdrop.h"
 #include "windows/lists/listformat.h"
@@ -517,13 +519,10 @@ const Command kDialogWindowCommands[] = {
 };
 
 // What a dialog window offers that is not built yet, beside what every sheet window offers.
-const UnavailableCommand kDialogWindowUnavailable[] = {
-    {IDM_EDIT_PROPERTIES, "Edit Properties"},
-};
+const std::span<const UnavailableCommand> kDialogWindowUnavailable;
 // The sheet window's own dialog has no editor yet.
 const UnavailableCommand kMainDialogUnavailable[] = {
     {IDM_MODIFY_DIALOG_FIELDS, "Dialog Item Properties"},
-    {IDM_EDIT_PROPERTIES, "Edit Properties"},
 };
 
 std::span<const UnavailableCommand> unavailableIn(const Sheet* sheet, const SheetDialog* dialog)
@@ -575,6 +574,15 @@ LRESULT commandMessage(HWND window, Sheet* sheet, SheetDialog* dialog, WPARAM wP
     UINT id = LOWORD(wParam);
     if (id >= (UINT)kDlgItemFirstId && lParam)
         return controlNotification(window, sheet, dialog, wParam, lParam);
+    HWND focus = GetFocus();
+    DlgItem* focused = focus ? findDlgItemByWindow(dialog, focus) : nullptr;
+    bool listFocused = focused && focused->kind == KW_list && focused->list && focused->window == focus;
+    // Enter in a list field fills an empty one and otherwise opens or closes the sublist
+    // at the caret, as a double click does.
+    if (id == IDOK && listFocused) {
+        UINT command = focused->list->items ? IDM_OPEN_CLOSE_SUBLIST : IDM_SELECT_ITEM;
+        return charsheetProcCommand(sheet, window, WM_COMMAND, command, 0);
+    }
     if (id == IDOK) {
         enterKey(window, sheet);
         return 0;
@@ -584,9 +592,6 @@ LRESULT commandMessage(HWND window, Sheet* sheet, SheetDialog* dialog, WPARAM wP
         return 0;
     }
     // A focused list field takes the Edit commands as list commands (charsheetProcCommand).
-    HWND focus = GetFocus();
-    DlgItem* focused = focus ? findDlgItemByWindow(dialog, focus) : nullptr;
-    bool listFocused = focused && focused->kind == KW_list;
     if (!listFocused && findCommand(fieldEditCommands, id)) {
         runCommand(fieldEditCommands, window, id);
         return 0;
@@ -612,6 +617,58 @@ const UINT kListFieldCommands[] = {IDM_SELECT_ALL,         IDM_SEARCH,
                                    IDM_ITEM_INFO,          IDM_MOVE_UP,
                                    IDM_MOVE_DOWN};
 
+// The list field of the window's dialog that has the keyboard focus, or null.
+DlgItem* focusedListField(HWND window)
+{
+    SheetDialog* dialog = nullptr;
+    HWND focus = GetFocus();
+    DlgItem* field = getWindowDialog(window, &dialog) && dialog && focus ? findDlgItemByWindow(dialog, focus) : nullptr;
+    return field && field->kind == KW_list && field->list && field->window == focus ? field : nullptr;
+}
+
+// The list commands act only on a focused list field, which offers them as a list window
+// does by its rows, its selection and its capacity; the Edit commands then follow the
+// list too. Last, what is not built yet is greyed again.
+void enableListFieldCommands(HWND window, HMENU menu, Sheet* sheet)
+{
+    auto enable = [menu](UINT id, bool on) { EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
+    DlgItem* field = focusedListField(window);
+    if (!field) {
+        for (UINT id : kListFieldCommands)
+            enable(id, false);
+    } else {
+        SheetList* list = field->list;
+        HWND listBox = field->window;
+        int count = std::max((int)SendMessageA(listBox, LB_GETCOUNT, 0, 0), 0);
+        int selected = std::max((int)SendMessageA(listBox, LB_GETSELCOUNT, 0, 0), 0);
+        bool full = list->maxItems > 0 && count >= list->maxItems;
+        bool items = list->items != nullptr;
+        bool one = selected == 1;
+        int row = getListCurrent(listBox);
+        LRESULT data = row >= 0 ? SendMessageA(listBox, LB_GETITEMDATA, row, 0) : LB_ERR;
+        auto* current = data != LB_ERR ? reinterpret_cast<Item*>(data) : nullptr;
+        for (UINT id : {IDM_SELECT_ITEM, IDM_SELECT_FROM_MASTER})
+            enable(id, !full);
+        enable(IDM_INSERT_SUBLIST, list->maxItems <= 0);
+        enable(IDM_PASTE, !full && itemClipboardAvailable());
+        enable(IDM_SORT, count >= 2);
+        for (UINT id : {IDM_SELECT_ALL, IDM_SEARCH, IDM_SEARCH_AGAIN, IDM_DELETE_ITEM, IDM_CUT, IDM_COPY, IDM_CLEAR})
+            enable(id, items);
+        for (UINT id : {IDM_MODIFY_ITEM, IDM_OPEN_CLOSE_SUBLIST, IDM_EDIT_PROPERTIES, IDM_ITEM_NOTES, IDM_MOVE_UP,
+                        IDM_MOVE_DOWN, IDM_ITEM_INFO, IDM_ADD_ONE, IDM_SUBTRACT_ONE})
+            enable(id, one);
+        enable(IDM_SHOW_REQUIREMENTS,
+               current && current->kind != ITEM_SUBLIST && listItemHasRequirements(list, current));
+        enable(IDM_LIST_SUMMARY, true);
+        enable(IDM_UNDO, canUndo(sheet));
+        enable(IDM_RESET_FIELD, false);
+    }
+    SheetDialog* dialog = nullptr;
+    getWindowDialog(window, &dialog);
+    greyUnavailableCommands(menu, unavailableIn(sheet, dialog));
+    greyUnavailableCommands(menu, sheetUnavailableCommands());
+}
+
 // The sheet menu is shared by all of a sheet's windows, so every state another window
 // may have set is set again here.
 void enableDialogMenu(HWND window, HMENU menu, Sheet* sheet)
@@ -622,16 +679,7 @@ void enableDialogMenu(HWND window, HMENU menu, Sheet* sheet)
     updateRecentFilesMenu(window, menu);
     EnableMenuItem(menu, IDM_HELP_GAME_SYSTEM, MF_BYCOMMAND | (sheet->help[0] ? MF_ENABLED : MF_GRAYED));
     fillListFormatMenu(frameResources.listFormats, 0, nullptr);
-    // List fields take only Search from the menu yet; the other list commands stay grey
-    // whatever has the focus.
-    for (UINT id : kListFieldCommands)
-        EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
-    SheetDialog* dialog = nullptr;
-    DlgItem* field = getWindowDialog(window, &dialog) && dialog ? findDlgItemByWindow(dialog, GetFocus()) : nullptr;
-    if (field && field->kind == KW_list && field->list && field->window == GetFocus())
-        for (UINT id : {IDM_SEARCH, IDM_SEARCH_AGAIN})
-            EnableMenuItem(menu, id, MF_BYCOMMAND | (field->list->items ? MF_ENABLED : MF_GRAYED));
-    greyUnavailableCommands(menu, unavailableIn(sheet, dialog));
+    enableListFieldCommands(window, menu, sheet);
 }
 
 }   // namespace
@@ -941,8 +989,10 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     case kMsgFindUnavailableCommand:
         return (LRESULT)findSheetUnavailableCommand(unavailableIn(sheet, dialog), (UINT)wParam);
     case WM_INITMENUPOPUP:
-        if (!HIWORD(lParam))
+        if (!HIWORD(lParam)) {
             updateMenuCommands((HMENU)wParam, fieldEditCommands, window);
+            enableListFieldCommands(window, (HMENU)wParam, sheet);
+        }
         return 0;
     case WM_MDIACTIVATE:
         if (IsZoomed(window))
