@@ -85,11 +85,19 @@ TEST_F(DialogListField, TheSheetMenuOffersTheListCommandsTheFocusedFieldsRowsAll
     ASSERT_TRUE(OpenClipboard(window));
     EmptyClipboard();
     CloseClipboard();
-    const std::initializer_list<UINT> ids = {IDM_SELECT_ITEM,     IDM_INSERT_SUBLIST, IDM_SORT,
-                                             IDM_MODIFY_ITEM,     IDM_OPEN_CLOSE_SUBLIST,
-                                             IDM_EDIT_PROPERTIES, IDM_COPY,           IDM_SELECT_ALL,
-                                             IDM_ADD_ONE,         IDM_LIST_SUMMARY,   IDM_PASTE,
-                                             IDM_RESET_FIELD,     IDM_SELECT_FROM_MASTER};
+    const std::initializer_list<UINT> ids = {IDM_SELECT_ITEM,
+                                             IDM_INSERT_SUBLIST,
+                                             IDM_SORT,
+                                             IDM_MODIFY_ITEM,
+                                             IDM_OPEN_CLOSE_SUBLIST,
+                                             IDM_EDIT_PROPERTIES,
+                                             IDM_COPY,
+                                             IDM_SELECT_ALL,
+                                             IDM_ADD_ONE,
+                                             IDM_LIST_SUMMARY,
+                                             IDM_PASTE,
+                                             IDM_RESET_FIELD,
+                                             IDM_SELECT_FROM_MASTER};
     // An edit field: none of the list's commands, the field's own instead.
     focus(nerve);
     EXPECT_EQ(offered(ids), (Ids{IDM_COPY, IDM_ADD_ONE, IDM_RESET_FIELD}));   // its text is selected

@@ -13,6 +13,7 @@
 #include "items/optionstep.h"
 #include "model/gamesystem.h"
 #include "resources/resource.h"
+#include "services/appstate.h"
 #include "services/fileservices.h"
 #include "support/clipboardlock.h"
 #include "support/dialogseam.h"
@@ -23,6 +24,7 @@
 #include "windows/itemdialogs/optioneditdialog.h"
 #include "windows/itemdialogs/optionvalueeditor.h"
 #include "windows/itemdialogs/selectoptiondialog.h"
+#include "windows/lists/itemclipboard.h"
 
 namespace {
 
@@ -422,6 +424,10 @@ class DefinitionDialogs : public testing::Test {
 protected:
     void SetUp() override
     {
+        // Copied definitions are held for the frame, which owns the clipboard.
+        savedFrame = appState.frameWindow;
+        owner = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        appState.frameWindow = owner;
         gs = static_cast<GameSystem*>(calloc(1, sizeof(GameSystem)));
         t.sheet()->gameSystem = gs;
         OptionDef* keen = static_cast<OptionDef*>(calloc(1, sizeof(OptionDef)));
@@ -435,6 +441,9 @@ protected:
         t.sheet()->gameSystem = nullptr;
         freeOptionDefList(gs->optionDefs);
         free(gs);
+        freeClipboardData();
+        appState.frameWindow = savedFrame;
+        DestroyWindow(owner);
     }
     std::vector<std::string> topNames()
     {
@@ -445,6 +454,8 @@ protected:
     }
     TestSheet t;
     GameSystem* gs = nullptr;
+    HWND owner = nullptr;
+    HWND savedFrame = nullptr;
 };
 
 TEST_F(DefinitionDialogs, NewCopyPasteAndDeleteChangeTheTreeAndMarkTheSheet)
