@@ -10,9 +10,9 @@
 #include "model/gamesystem.h"
 #include "model/printtemplatefile.h"
 #include "resources/resource.h"
+#include "services/fileservices.h"
 #include "sheetfixture.h"
 #include "support/testprinter.h"
-#include "services/fileservices.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/newfiledialog.h"
 #include "windows/frame/preferencesdialog.h"
@@ -361,8 +361,9 @@ TEST_F(TemplateCommands, PageInformationRefusesADuplicateNameAndRenamesBackgroun
         .setText(IDC_EDITPAGE_NAME, "Parchment")
         .press(IDOK);
     seam.expectMessage("Another page is already named 'front'. Each page name must be unique.").press(IDOK);
-    seam.expectMessage("Do you want to change all references to the old page name (Paper) to the new page name "
-                       "(Parchment)?")
+    seam.expectMessage(
+            "Do you want to change all references to the old page name (Paper) to the new page name "
+            "(Parchment)?")
         .press(IDYES);
     command(IDM_PT_EDIT_PAGE);
     EXPECT_EQ(seam.pending(), 0u);
@@ -399,9 +400,7 @@ TEST_F(TemplateCommands, ABackgroundPageMadeNormalStaysUnlessItsReferencesMayGo)
     editor->pages[0]->kind = PAGE_BACKGROUND;
     command(IDM_PT_NEXT_PAGE);
     seam.expect("EditPageDlg")
-        .inspect([](HWND dlg) {
-            EXPECT_EQ(SendDlgItemMessageA(dlg, IDC_EDITPAGE_BACKGROUND, CB_GETCOUNT, 0, 0), 2);
-        })
+        .inspect([](HWND dlg) { EXPECT_EQ(SendDlgItemMessageA(dlg, IDC_EDITPAGE_BACKGROUND, CB_GETCOUNT, 0, 0), 2); })
         .selectCombo(IDC_EDITPAGE_BACKGROUND, "Paper")
         .press(IDOK);
     command(IDM_PT_EDIT_PAGE);
@@ -421,8 +420,7 @@ TEST_F(TemplateCommands, ThePageListDeletesMovesAndChoosesTheCurrentPage)
         })
         .press(IDC_PTPAGES_DOWN)
         .inspect([&](HWND dlg) {
-            EXPECT_EQ(listRows(GetDlgItem(dlg, IDC_PTPAGES_LIST)),
-                      (std::vector<std::string>{"0\tA", "0\tC", "0\tB"}));
+            EXPECT_EQ(listRows(GetDlgItem(dlg, IDC_PTPAGES_LIST)), (std::vector<std::string>{"0\tA", "0\tC", "0\tB"}));
             EXPECT_EQ(editor->currentPageIndex, 2) << "the current page moved with its line";
             EXPECT_FALSE(isEnabled(dlg, IDC_PTPAGES_DOWN));
         })
@@ -650,7 +648,11 @@ TEST_F(TemplateCommands, PrintUsingNeedsAnOpenSheetOfTheGameSystemAndPrintsTheOn
     // A preview ended by its Print button prints the same sheet.
     printAnswer.output = output.file("again.ps");
     DialogSeam seam;
-    seam.expect("PrintPreview").press(IDC_PREVIEW_PRINT);
+    seam.expect("PrintPreview")
+        .inspect([&](HWND) {
+            EXPECT_TRUE(editor->flags & TEMPLATE_PRINTING_FROM_EDITOR) << "the editor shows its notice meanwhile";
+        })
+        .press(IDC_PREVIEW_PRINT);
     command(IDM_PRINT_PREVIEW_TEMPLATE);
     EXPECT_EQ(seam.pending(), 0u);
     EXPECT_EQ(printAnswer.shown, 2);
@@ -723,15 +725,15 @@ TEST_F(TemplateCommands, ATemplateMadeFromNothingSavesReopensAndPrintsItsContinu
     command(IDM_PT_LINK);
     EXPECT_EQ(textEditWindow(window), nullptr) << "the link commits the text";
 
-    seam.expect("EditPageDlg").setText(IDC_EDITPAGE_NAME, "More gear").selectCombo(IDC_EDITPAGE_KIND, "Continuation").press(IDOK);
+    seam.expect("EditPageDlg")
+        .setText(IDC_EDITPAGE_NAME, "More gear")
+        .selectCombo(IDC_EDITPAGE_KIND, "Continuation")
+        .press(IDOK);
     command(IDM_PT_NEW_PAGE);
     ASSERT_EQ(editor->currentPageIndex, 1);
     command(IDM_PT_TEXT_EXPANDED);
     dragMouse(60, 60, 460, 760);
-    seam.expect("EditTextLinkDlg")
-        .setText(IDC_TEXTLINK_TAG, "gear")
-        .check(IDC_TEXTLINK_CONTINUATION)
-        .press(IDOK);
+    seam.expect("EditTextLinkDlg").setText(IDC_TEXTLINK_TAG, "gear").check(IDC_TEXTLINK_CONTINUATION).press(IDOK);
     command(IDM_PT_LINK);
     EXPECT_EQ(seam.pending(), 0u);
     command(IDM_FILE_SAVE);

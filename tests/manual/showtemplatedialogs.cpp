@@ -9,8 +9,8 @@
 
 #include "model/gamesystem.h"
 #include "model/itemfind.h"
-#include "model/sheet.h"
 #include "model/printtemplate.h"
+#include "model/sheet.h"
 #include "windows/frame/wiring.h"
 #include "windows/gamesystems/setgamesystemdialog.h"
 #include "windows/templates/choosesheetdialog.h"

@@ -25,9 +25,8 @@ constexpr Width kLineWidths[] = {
     {IDM_PT_LINE_3, 60},  {IDM_PT_LINE_4, 80}, {IDM_PT_LINE_8, 160},
 };
 constexpr Width kFontSizes[] = {
-    {IDM_PT_SIZE_6, 120},  {IDM_PT_SIZE_8, 160},  {IDM_PT_SIZE_9, 180},  {IDM_PT_SIZE_10, 200},
-    {IDM_PT_SIZE_12, 240}, {IDM_PT_SIZE_14, 280}, {IDM_PT_SIZE_16, 320}, {IDM_PT_SIZE_20, 400},
-    {IDM_PT_SIZE_24, 480}, {IDM_PT_SIZE_28, 560},
+    {IDM_PT_SIZE_6, 120},  {IDM_PT_SIZE_8, 160},  {IDM_PT_SIZE_9, 180},  {IDM_PT_SIZE_10, 200}, {IDM_PT_SIZE_12, 240},
+    {IDM_PT_SIZE_14, 280}, {IDM_PT_SIZE_16, 320}, {IDM_PT_SIZE_20, 400}, {IDM_PT_SIZE_24, 480}, {IDM_PT_SIZE_28, 560},
 };
 
 bool isTextObject(int kind) { return kind == TOBJ_TEXT || kind == TOBJ_TEXTBOX; }

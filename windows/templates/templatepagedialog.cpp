@@ -135,8 +135,8 @@ bool runEditPageDialog(HWND owner, TemplatePage* page)
     return dialog.doModal() == IDOK;
 }
 
-bool updateBackgroundReferences(HWND owner, PrintTemplate* tmpl, TemplatePage* page, const char* newName,
-                                bool removing, const char* message)
+bool updateBackgroundReferences(HWND owner, PrintTemplate* tmpl, TemplatePage* page, const char* newName, bool removing,
+                                const char* message)
 {
     bool asked = false;
     for (TemplatePage* other : tmpl->pages) {
@@ -155,8 +155,9 @@ bool updateBackgroundReferences(HWND owner, PrintTemplate* tmpl, TemplatePage* p
                     owner, "Change Page References?", MB_YESNOCANCEL | MB_ICONQUESTION,
                     "%s\r\n\r\nDo you want to change all references to the old page name (%s) to the new page name "
                     "(%s)?",
-                    message ? message : "You have changed the name of a background page that is referenced by other "
-                                        "pages.",
+                    message ? message
+                            : "You have changed the name of a background page that is referenced by other "
+                              "pages.",
                     page->name.c_str(), newName ? newName : "");
             if (answer != IDYES)
                 return false;

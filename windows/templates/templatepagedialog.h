@@ -21,8 +21,8 @@ bool runEditPageDialog(HWND owner, TemplatePage* page);
 // without regard to case) asks once, then renames those references to `newName` or,
 // `removing`, removes them. `message` leads the question (null: the usual one). False
 // when the user declined; true without a question when no page refers to it.
-bool updateBackgroundReferences(HWND owner, PrintTemplate* tmpl, TemplatePage* page, const char* newName,
-                                bool removing, const char* message);
+bool updateBackgroundReferences(HWND owner, PrintTemplate* tmpl, TemplatePage* page, const char* newName, bool removing,
+                                const char* message);
 
 // Makes a page named "Page <index + 1>" (or "Page <index>-<n>" when that is taken), runs
 // "EditPageDlg" on it and, on OK, inserts it at the index; the page that was current
