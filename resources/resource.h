@@ -1364,3 +1364,40 @@
 #define IDB_SMALL_CLOSE_BOX "smallclosebox"
 #define IDB_PLUS_BOX "plusbox"
 #define IDB_MINUS_BOX "minusbox"
+
+// The print template editor's page and link dialogs (OK, Cancel, Help IDC_HELP_BUTTON).
+// EditPageDlg: one page's name, kind, expression and background page.
+#define IDC_EDITPAGE_NAME 100
+#define IDC_EDITPAGE_KIND 101
+#define IDC_EDITPAGE_EXPRESSION 102
+#define IDC_EDITPAGE_BACKGROUND 103
+#define IDC_EDITPAGE_EXPRESSION_LABEL 104
+// PrintTemplatePageDlg: the page list (Close is IDOK).
+#define IDC_PTPAGES_LIST 100
+#define IDC_PTPAGES_ADD 101
+#define IDC_PTPAGES_DELETE 102
+#define IDC_PTPAGES_UP 103
+#define IDC_PTPAGES_DOWN 104
+#define IDC_PTPAGES_EDIT 106
+#define IDS_CANT_DELETE_ALL_PAGES 265   // "You cannot delete all pages."
+#define IDS_DELETE_PAGE 266             // "Delete page %s?"
+// EditTextLinkDlg: a text box's continuation tag.
+#define IDC_TEXTLINK_TAG 100
+#define IDC_TEXTLINK_CONTINUATION 101
+// EDITTEMPLATEINFO: Template Information.
+#define IDC_PTINFO_GAME_SYSTEM 101
+#define IDC_PTINFO_OBJECTS 102
+#define IDC_PTINFO_LEVEL 103
+#define IDC_PTINFO_DESCRIPTION 104
+#define IDC_PTINFO_SHEET_TYPE 105
+#define IDC_PTINFO_INCLUDE 106
+#define IDC_PTINFO_INHIBIT_DETAILS 108
+#define IDC_PTINFO_PORTRAIT 109
+#define IDC_PTINFO_LANDSCAPE 110
+#define IDC_PTINFO_FORM_WIDTH 111
+#define IDC_PTINFO_FORM_HEIGHT 112
+#define IDC_PTINFO_PROMPT_MARGINS 113
+// ChooseCharsheetFile: one of the open character sheets (OK, Cancel, Help).
+#define IDC_CHOOSESHEET_LIST 100
+// setGameSystem: the game system of a new file (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_SETGS_COMBO 101

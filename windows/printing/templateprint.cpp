@@ -38,6 +38,8 @@ bool readWholeFile(const std::string& path, std::string* out)
     return ok;
 }
 
+}   // namespace
+
 void loadTemplateInclude(PrintTemplate* tmpl, Sheet* sheet)
 {
     std::string path;
@@ -52,6 +54,8 @@ void loadTemplateInclude(PrintTemplate* tmpl, Sheet* sheet)
     std::string ignored;
     runTemplateMacros(tmpl, text.c_str(), &ignored, SIZE_MAX);
 }
+
+namespace {
 
 void drawTemplatePage(PrintTemplate* copy, HDC dc, Sheet* sheet)
 {

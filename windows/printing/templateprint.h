@@ -16,6 +16,10 @@ struct Sheet;
 // warns ("Cannot open include file %s").
 PrintTemplate* readTemplateForSheet(const char* path, Sheet* sheet);
 
+// Runs the template's include file (found along the search path of the sheet's game
+// system) through the template's macro state; a missing file only warns.
+void loadTemplateInclude(PrintTemplate* tmpl, Sheet* sheet);
+
 // Whether the template may print the sheet: the same game system and, when the template
 // names one, sheet type; a different level asks whether to go on. Each refusal is shown.
 bool checkTemplateForSheet(HWND owner, Sheet* sheet, PrintTemplate* tmpl);

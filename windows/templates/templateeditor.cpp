@@ -16,11 +16,14 @@
 #include "windows/frame/statusbar.h"
 #include "windows/frame/tipswindow.h"
 #include "windows/frame/windowmenu.h"
+#include "windows/gamesystems/setgamesystemdialog.h"
 #include "windows/printing/printers.h"
 #include "windows/printing/templatedraw.h"
 #include "windows/printing/templatepages.h"
 #include "windows/printing/textfont.h"
 #include "windows/selectitem/selectitemcommand.h"
+#include "windows/templates/templatecommands.h"
+#include "windows/templates/templateformats.h"
 #include "windows/templates/templatemouse.h"
 #include "windows/templates/templateregions.h"
 #include "windows/templates/templateruler.h"
@@ -44,6 +47,7 @@ struct EditorView {
     RECT paperRect{};
     int pageWidthPixels = 0, pageHeightPixels = 0;
     bool toldNoPrinter = false;
+    std::string printingNotice;   // shown in place of the page while printing from here
 };
 
 HMENU editorMenu = nullptr;
@@ -129,11 +133,35 @@ void onScroll(HWND window, PrintTemplate* tmpl, int bar, int code, int thumb)
     scrollTo(window, tmpl, bar, target);
 }
 
+void paintNotice(HWND window, HDC dc, const std::string& notice)
+{
+    if (notice.empty())
+        return;
+    RECT r;
+    GetClientRect(window, &r);
+    RECT inner = r;
+    InflateRect(&inner, -100, -100);
+    if (inner.right - inner.left >= 100 && inner.bottom - inner.top >= 100)
+        r = inner;
+    HFONT font = CreateFontA(-8, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+    HGDIOBJ old = SelectObject(dc, font ? (HGDIOBJ)font : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextA(dc, notice.c_str(), -1, &r, DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+    SelectObject(dc, old);
+    if (font)
+        DeleteObject(font);
+}
+
 void paintEditor(HWND window, PrintTemplate* tmpl)
 {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
     EditorView* view = viewOf(window);
+    if (tmpl->flags & TEMPLATE_PRINTING_FROM_EDITOR) {
+        paintNotice(window, dc, view->printingNotice);
+        EndPaint(window, &ps);
+        return;
+    }
     SetWindowOrgEx(dc, tmpl->scroll.x, tmpl->scroll.y, nullptr);
     RECT update = ps.rcPaint;
     OffsetRect(&update, tmpl->scroll.x, tmpl->scroll.y);
@@ -291,29 +319,62 @@ const Command kEditorCommands[] = {
     {IDM_PT_TEXT_EXPANDED, textBoxToolCommand, nullptr, isTextBoxToolCommand},
     {IDM_PT_SNAP_TO_GRID, snapToGridCommand, nullptr, snapToGridOn},
     {IDM_PT_SHOW_RULERS, showRulersCommand, nullptr, showRulersOn},
+    {IDM_PRINT_TEMPLATE, printUsingCommand, nullptr, nullptr},
+    {IDM_PRINT_PREVIEW_TEMPLATE, previewUsingCommand, nullptr, nullptr},
+    {IDM_PT_TEMPLATE_INFO, templateInfoCommand, nullptr, nullptr},
+    {IDM_CLEAR, clearCommand, canClear, nullptr},
+    {IDM_PT_NEW_PAGE, newPageCommand, nullptr, nullptr},
+    {IDM_PT_PAGES, pagesCommand, nullptr, nullptr},
+    {IDM_PT_EDIT_PAGE, editPageCommand, nullptr, nullptr},
+    {IDM_PT_NEXT_PAGE, nextPageCommand, nullptr, nullptr},
+    {IDM_PT_PREVIOUS_PAGE, previousPageCommand, nullptr, nullptr},
+    {IDM_PT_BRING_TO_FRONT, bringToFrontCommand, objectsSelected, nullptr},
+    {IDM_PT_SEND_TO_BACK, sendToBackCommand, objectsSelected, nullptr},
+    {IDM_PT_COPY_FORMATS, formatCommand<IDM_PT_COPY_FORMATS>, oneObjectSelected, nullptr},
+    {IDM_PT_PASTE_FORMATS, formatCommand<IDM_PT_PASTE_FORMATS>, objectsSelected, nullptr},
+    {IDM_PT_LINK, formatCommand<IDM_PT_LINK>, oneTextBoxSelected, nullptr},
+    {IDM_PT_PLAIN, formatCommand<IDM_PT_PLAIN>, nullptr, formatChecked<IDM_PT_PLAIN>},
+    {IDM_PT_BOLD, formatCommand<IDM_PT_BOLD>, nullptr, formatChecked<IDM_PT_BOLD>},
+    {IDM_PT_ITALIC, formatCommand<IDM_PT_ITALIC>, nullptr, formatChecked<IDM_PT_ITALIC>},
+    {IDM_PT_UNDERLINE, formatCommand<IDM_PT_UNDERLINE>, nullptr, formatChecked<IDM_PT_UNDERLINE>},
+    {IDM_PT_ALIGN_TEXT_LEFT, formatCommand<IDM_PT_ALIGN_TEXT_LEFT>, nullptr, formatChecked<IDM_PT_ALIGN_TEXT_LEFT>},
+    {IDM_PT_ALIGN_TEXT_CENTER, formatCommand<IDM_PT_ALIGN_TEXT_CENTER>, nullptr,
+     formatChecked<IDM_PT_ALIGN_TEXT_CENTER>},
+    {IDM_PT_ALIGN_TEXT_RIGHT, formatCommand<IDM_PT_ALIGN_TEXT_RIGHT>, nullptr, formatChecked<IDM_PT_ALIGN_TEXT_RIGHT>},
+    {IDM_PT_JUSTIFIED, formatCommand<IDM_PT_JUSTIFIED>, nullptr, formatChecked<IDM_PT_JUSTIFIED>},
+    {IDM_PT_FONT, formatCommand<IDM_PT_FONT>, nullptr, nullptr},
+    {IDM_PT_TEXT_PROPERTIES, formatCommand<IDM_PT_TEXT_PROPERTIES>, nullptr, nullptr},
+    {IDM_PT_SIZE_6, formatCommand<IDM_PT_SIZE_6>, nullptr, formatChecked<IDM_PT_SIZE_6>},
+    {IDM_PT_SIZE_8, formatCommand<IDM_PT_SIZE_8>, nullptr, formatChecked<IDM_PT_SIZE_8>},
+    {IDM_PT_SIZE_9, formatCommand<IDM_PT_SIZE_9>, nullptr, formatChecked<IDM_PT_SIZE_9>},
+    {IDM_PT_SIZE_10, formatCommand<IDM_PT_SIZE_10>, nullptr, formatChecked<IDM_PT_SIZE_10>},
+    {IDM_PT_SIZE_12, formatCommand<IDM_PT_SIZE_12>, nullptr, formatChecked<IDM_PT_SIZE_12>},
+    {IDM_PT_SIZE_14, formatCommand<IDM_PT_SIZE_14>, nullptr, formatChecked<IDM_PT_SIZE_14>},
+    {IDM_PT_SIZE_16, formatCommand<IDM_PT_SIZE_16>, nullptr, formatChecked<IDM_PT_SIZE_16>},
+    {IDM_PT_SIZE_20, formatCommand<IDM_PT_SIZE_20>, nullptr, formatChecked<IDM_PT_SIZE_20>},
+    {IDM_PT_SIZE_24, formatCommand<IDM_PT_SIZE_24>, nullptr, formatChecked<IDM_PT_SIZE_24>},
+    {IDM_PT_SIZE_28, formatCommand<IDM_PT_SIZE_28>, nullptr, formatChecked<IDM_PT_SIZE_28>},
+    {IDM_PT_FRAMED, formatCommand<IDM_PT_FRAMED>, nullptr, formatChecked<IDM_PT_FRAMED>},
+    {IDM_PT_FILLED, formatCommand<IDM_PT_FILLED>, nullptr, formatChecked<IDM_PT_FILLED>},
+    {IDM_PT_RULED, formatCommand<IDM_PT_RULED>, nullptr, formatChecked<IDM_PT_RULED>},
+    {IDM_PT_LINE_COLOR, formatCommand<IDM_PT_LINE_COLOR>, nullptr, nullptr},
+    {IDM_PT_FILL_COLOR, formatCommand<IDM_PT_FILL_COLOR>, nullptr, nullptr},
+    {IDM_PT_HAIRLINE, formatCommand<IDM_PT_HAIRLINE>, nullptr, formatChecked<IDM_PT_HAIRLINE>},
+    {IDM_PT_LINE_1, formatCommand<IDM_PT_LINE_1>, nullptr, formatChecked<IDM_PT_LINE_1>},
+    {IDM_PT_LINE_2, formatCommand<IDM_PT_LINE_2>, nullptr, formatChecked<IDM_PT_LINE_2>},
+    {IDM_PT_LINE_3, formatCommand<IDM_PT_LINE_3>, nullptr, formatChecked<IDM_PT_LINE_3>},
+    {IDM_PT_LINE_4, formatCommand<IDM_PT_LINE_4>, nullptr, formatChecked<IDM_PT_LINE_4>},
+    {IDM_PT_LINE_8, formatCommand<IDM_PT_LINE_8>, nullptr, formatChecked<IDM_PT_LINE_8>},
 };
 
 const UnavailableCommand kEditorUnavailable[] = {
-    {IDM_PRINT_TEMPLATE, "Print Using"},
-    {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Using"},
     {IDM_PRINT_AUXILIARY, "Print Auxiliary Files"},
-    {IDM_PT_TEMPLATE_INFO, "Template Information"},
     {IDM_UNDO, "Undo"},
     {IDM_CUT, "Cut"},
     {IDM_COPY, "Copy"},
     {IDM_PASTE, "Paste"},
-    {IDM_CLEAR, "Clear"},
     {IDM_PT_DUPLICATE, "Duplicate"},
     {IDM_PT_EDIT_OBJECT, "Edit Object"},
-    {IDM_PT_COPY_FORMATS, "Copy Formats"},
-    {IDM_PT_PASTE_FORMATS, "Paste Formats"},
-    {IDM_PT_NEW_PAGE, "New Page"},
-    {IDM_PT_PAGES, "Pages"},
-    {IDM_PT_EDIT_PAGE, "Edit Page"},
-    {IDM_PT_NEXT_PAGE, "Next Page"},
-    {IDM_PT_PREVIOUS_PAGE, "Previous Page"},
-    {IDM_PT_BRING_TO_FRONT, "Bring to Front"},
-    {IDM_PT_SEND_TO_BACK, "Send to Back"},
     {IDM_ALIGN_LEFT, "Align Left"},
     {IDM_ALIGN_RIGHT, "Align Right"},
     {IDM_ALIGN_TOP, "Align Top"},
@@ -327,41 +388,9 @@ const UnavailableCommand kEditorUnavailable[] = {
     {IDM_PT_PICTURE, "Picture"},
     {IDM_PT_BITMAP_FILE, "Bitmap File"},
     {IDM_PT_POLYGON, "Polygon"},
-    {IDM_PT_PLAIN, "Plain"},
-    {IDM_PT_BOLD, "Bold"},
-    {IDM_PT_ITALIC, "Italic"},
-    {IDM_PT_UNDERLINE, "Underline"},
-    {IDM_PT_ALIGN_TEXT_LEFT, "Left"},
-    {IDM_PT_ALIGN_TEXT_CENTER, "Center"},
-    {IDM_PT_ALIGN_TEXT_RIGHT, "Right"},
-    {IDM_PT_JUSTIFIED, "Justified"},
-    {IDM_PT_FONT, "Font"},
     {IDM_PT_FONT_FACE, "Font Face"},
-    {IDM_PT_SIZE_6, "6"},
-    {IDM_PT_SIZE_8, "8"},
-    {IDM_PT_SIZE_9, "9"},
-    {IDM_PT_SIZE_10, "10"},
-    {IDM_PT_SIZE_12, "12"},
-    {IDM_PT_SIZE_14, "14"},
-    {IDM_PT_SIZE_16, "16"},
-    {IDM_PT_SIZE_20, "20"},
-    {IDM_PT_SIZE_24, "24"},
-    {IDM_PT_SIZE_28, "28"},
     {IDM_PT_SIZE_OTHER, "Other Size"},
-    {IDM_PT_TEXT_PROPERTIES, "Text Properties"},
-    {IDM_PT_LINK, "Link"},
-    {IDM_PT_FRAMED, "Framed"},
-    {IDM_PT_FILLED, "Filled"},
-    {IDM_PT_RULED, "Ruled"},
-    {IDM_PT_LINE_COLOR, "Line Color"},
-    {IDM_PT_FILL_COLOR, "Fill Color"},
     {IDM_PT_CELL_LINES, "Cell Lines"},
-    {IDM_PT_HAIRLINE, "Hairline"},
-    {IDM_PT_LINE_1, "1 Point"},
-    {IDM_PT_LINE_2, "2 Point"},
-    {IDM_PT_LINE_3, "3 Point"},
-    {IDM_PT_LINE_4, "4 Point"},
-    {IDM_PT_LINE_8, "8 Point"},
     {IDM_PT_LINE_OTHER, "Other Line Width"},
     {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
     {IDM_FILTER_SHEETS, "Filter Character Sheets"},
@@ -555,6 +584,16 @@ bool openPrintTemplate(const char* path, HWND* window)
 
 HWND newPrintTemplateWindow(const char* gameSystem)
 {
+    std::string system = gameSystem ? gameSystem : "";
+    if (system.empty()) {
+        system = appState.gameSystemName;
+        if (runSetGameSystemDialog(appState.frameWindow, &system) != IDOK)
+            return nullptr;
+    }
+    if (system.size() > sizeof PrintTemplate::gameSystem - 1)
+        system.resize(sizeof PrintTemplate::gameSystem - 1);
+    appState.gameSystemName = system;
+    gameSystem = system.c_str();
     PrintTemplate* tmpl = newPrintTemplate();
     if (!tmpl)
         return nullptr;
@@ -573,7 +612,7 @@ HWND newPrintTemplateWindow(const char* gameSystem)
     text.pitchAndFamily = 18;
     text.textColor = RGB(0, 0, 0);
     text.defaultTab = 720;
-    TemplatePage* page = newTemplatePage(tmpl);
+    TemplatePage* page = growPageArray(tmpl, 7) ? newTemplatePage(tmpl) : nullptr;
     if (!page) {
         freePrintTemplate(tmpl);
         return nullptr;
@@ -762,6 +801,12 @@ void closeTextEdit(HWND window)
     if (view->textEditFont)
         DeleteObject(view->textEditFont);
     view->textEditFont = nullptr;
+}
+
+void setPrintingNotice(HWND window, const std::string& notice)
+{
+    if (EditorView* view = isEditorWindow(window) ? viewOf(window) : nullptr)
+        view->printingNotice = notice;
 }
 
 HWND textEditWindow(HWND window)

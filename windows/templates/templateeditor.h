@@ -24,7 +24,8 @@ HWND openEditorWindow(PrintTemplate* tmpl, const char* title);
 // Reads the .prt file and opens it in an editor; false after the reader's message.
 bool openPrintTemplate(const char* path, HWND* window);
 // A new untitled template of the game system with one page "Page 1" and the house
-// defaults, in an editor; null after "Insufficient memory.".
+// defaults, in an editor; the game system becomes the program's current one. Without a
+// name "setGameSystem" asks for one (Cancel: no template). Null when none was made.
 HWND newPrintTemplateWindow(const char* gameSystem);
 
 // The template an editor window edits, or null for any other window.
@@ -53,6 +54,10 @@ void beginTextEdit(HWND window, PrintTemplate* tmpl, TemplateObject* object);
 void endTextEdit(HWND window);
 void closeTextEdit(HWND window);
 HWND textEditWindow(HWND window);
+
+// What the window shows in place of the page while the template's printing-from-editor
+// flag is set.
+void setPrintingNotice(HWND window, const std::string& notice);
 
 // The editor's commands and those it offers that are not built yet.
 std::span<const Command> printTemplateCommands();
