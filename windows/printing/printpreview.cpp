@@ -226,9 +226,13 @@ void drawPreviewPage(HDC dc)
     if (preview->command == IDM_PRINT_PREVIEW_TEMPLATE) {
         int page = preview->currentPage;
         if (page > preview->templatePages) {
+            // The details are laid out from the printable area's corner, as on paper.
+            POINT origin;
+            OffsetWindowOrgEx(dc, -preview->printableFrame.left, -preview->printableFrame.top, &origin);
             if (preview->details)
                 preview->details->previewPage(dc, preview->screenPage, preview->templatePages,
                                               page - preview->templatePages);
+            SetWindowOrgEx(dc, origin.x, origin.y, nullptr);
         } else if (printTemplateHooks.drawPage) {
             printTemplateHooks.drawPage(preview->tmpl, preview->sheet, dc, page - 1);
         }
