@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/benchapp.h"
 #include "bench/benchclock.h"
 #include "lang/symtab.h"
 #include "model/charsheetfile.h"
@@ -27,19 +28,6 @@
 #include "windows/printing/templateprint.h"
 
 namespace {
-
-// A message the layout shows is printed and answered at once.
-struct PrintingObserver : ModalDialogObserver {
-    void dialogStarted(HWND dlg, const char* templateName) override
-    {
-        char text[1024] = "";
-        GetDlgItemTextA(dlg, 100, text, sizeof text);
-        printf("message (%s): %s\n", templateName, text);
-        EndDialog(dlg, IDOK);
-    }
-    void dialogStillOpen(HWND dlg, const char*) override { EndDialog(dlg, IDCANCEL); }
-};
-PrintingObserver printingObserver;
 
 constexpr int kLists = 12;
 constexpr int kItems = 200;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "model/charlist.h"
+#include "model/sheet.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
 #include "services/fileservices.h"
@@ -18,12 +20,15 @@
 #include "support/cursorlock.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
+#include "support/testprinter.h"
 #include "support/windowdriver.h"
 #include "windows/frame/commandnames.h"
 #include "windows/frame/openfile.h"
 #include "windows/frame/startup.h"
 #include "windows/groups/filelistbox.h"
 #include "windows/groups/groupwindow.h"
+#include "windows/printing/printers.h"
+#include "windows/printing/printrun.h"
 
 namespace {
 
@@ -569,4 +574,70 @@ TEST_F(GroupWindowTest, TheMembersAreCopiedAndSavedThroughTheGroupsFilter)
     fileDialogHook = nullptr;
     EXPECT_EQ(offeredName, sourceDirectory + "\\out\\crew.RTF");
     EXPECT_EQ(offeredExtension, "rtf");
+}
+
+// Group Print through print templates: one Print dialog, then every member's pages in
+// one document, the same pages each prints alone. The first entry prints each member
+// through its own template, chosen first for a member that names none.
+TEST_F(GroupWindowTest, GroupPrintPrintsEveryMemberThroughATemplateIntoOneDocument)
+{
+    TestPrinterLock printerLock;
+    if (!installTestPrinter())
+        GTEST_SKIP() << "this Wine prefix takes no PostScript printer";
+    rememberPrinter(kTestPrinterName, "winspool", "FILE:");
+    printDialogHook = answerPrintDialog;
+    std::string samples = joinPath(samplesPath(), "Glasswater");
+    std::vector<std::string> members = {joinPath(samples, "oskar-reedmarsh.chr"), joinPath(samples, "wren-tallow.chr")};
+    int alone = 0;
+    for (const std::string& member : members) {
+        printAnswer = PrintAnswer{};
+        printAnswer.output = folder().file("alone.ps");
+        DeleteFileA(printAnswer.output.c_str());
+        Sheet* sheet = openSheetFile(frame_, member.c_str());
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(
+            runPrintJob(frame_, sheet, IDM_PRINT_TEMPLATE, nullptr, nullptr, nullptr, "crew-card.prt", nullptr));
+        freeSheet(sheet);
+        int pages = countPostScriptPages(readWholeFile(printAnswer.output));
+        EXPECT_GT(pages, 0) << member;
+        alone += pages;
+    }
+    folder().write("crew.group",
+                   "?filelist 1\r\n?gamesystem Glasswater\r\n" + members[0] + "\r\n" + members[1] + "\r\n");
+    HWND window = openGroupWindow("crew.group", folder().file("crew.group").c_str());
+    ASSERT_NE(window, nullptr);
+    pumpMessages();
+
+    struct Case {
+        const char* entry;
+        int templateChoices;   // members asking for their template first
+    };
+    const Case cases[] = {{"crew-card.prt", 0}, {"(Use Default Print Templates)", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        printAnswer = PrintAnswer{};
+        printAnswer.output = folder().file("group.ps");
+        DeleteFileA(printAnswer.output.c_str());
+        DialogSeam seam;
+        seam.expect("MULTIPLEPRINT")
+            .inspect([&](HWND dlg) {
+                char caption[64] = "";
+                GetWindowTextA(dlg, caption, sizeof caption);
+                EXPECT_STREQ(caption, "Group Print");
+                HWND list = GetDlgItem(dlg, IDC_MULTI_FILTERS);
+                int at = (int)SendMessageA(list, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)c.entry);
+                ASSERT_NE(at, LB_ERR);
+                SendMessageA(list, LB_SETCURSEL, (WPARAM)at, 0);
+                SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_MULTI_FILTERS, LBN_SELCHANGE), (LPARAM)list);
+                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDC_MULTI_RUN)));
+            })
+            .press(IDC_MULTI_RUN);
+        for (int i = 0; i < c.templateChoices; i++)
+            seam.expect("GETFILTERSDLG").press(IDOK);
+        SendMessageA(frame_, WM_COMMAND, IDM_PRINT_TEMPLATE, 0);
+        EXPECT_EQ(seam.pending(), 0u);
+        EXPECT_EQ(printAnswer.shown, 1);
+        EXPECT_EQ(countPostScriptPages(readWholeFile(printAnswer.output)), alone);
+    }
+    printDialogHook = nullptr;
 }

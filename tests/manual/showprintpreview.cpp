@@ -1,7 +1,8 @@
 // Shows the print preview of a sample character through the whole-character filter or
-// through the crew-card print template (opened at page N), or the page setup dialogs,
-// for looking at them on a screen:
-//   showprintpreview.exe [preview|template [N]|pagesetup|formsetup|textprops]
+// through the crew-card print template (opened at page N; "details" gives the sheet a
+// log of details, whose pages follow the card's), or the page setup dialogs, for looking
+// at them on a screen:
+//   showprintpreview.exe [preview|template [N]|details [N]|pagesetup|formsetup|textprops]
 // The preview needs a printer: the test PostScript printer is installed first (set
 // RW_SOURCE_DIR to the source tree so that its PPD is found).
 #include <windows.h>
@@ -15,6 +16,7 @@
 #include "model/gamesysteminfo.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
+#include "services/appstate.h"
 #include "services/modaldialog.h"
 #include "services/paths.h"
 #include "services/settings.h"
@@ -72,13 +74,27 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
         runPageSetupDialog(nullptr, data);
     } else if (what == "textprops") {
         editTextProperties(nullptr, &filter.pageSetup.text);
-    } else if (what.rfind("template", 0) == 0) {
+    } else if (what.rfind("template", 0) == 0 || what.rfind("details", 0) == 0) {
+        if (what.rfind("details", 0) == 0) {
+            std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs22 ";
+            for (int i = 1; i <= 120; i++)
+                rtf += "Log entry " + std::to_string(i) +
+                       ": the crew moored at the reed bank and Oskar read the glass.\\par ";
+            rtf += "}";
+            // The details are paged in a hidden rich-edit control, a child of the frame.
+            LoadLibraryA("riched32.dll");
+            appState.frameWindow = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                                   nullptr, GetModuleHandleA(nullptr), nullptr);
+            sheet->details = GlobalAlloc(GMEM_MOVEABLE, rtf.size() + 1);
+            memcpy(GlobalLock(sheet->details), rtf.c_str(), rtf.size() + 1);
+            GlobalUnlock(sheet->details);
+        }
         if (!installTestPrinter()) {
             MessageBoxA(nullptr, "The test printer could not be installed.", "No printer", MB_OK);
             return 1;
         }
         rememberPrinter(kTestPrinterName, "winspool", "FILE:");
-        turnToPage.page = std::max(1, atoi(what.c_str() + 8));
+        turnToPage.page = std::max(1, atoi(what.c_str() + what.find_first_of(" ") + 1));
         setModalDialogObserver(&turnToPage);
         PrintTemplate* tmpl = readTemplateForSheet(joinPath(sourceDirectory, "Glasswater\\crew-card.prt").c_str(),
                                                    sheet);

@@ -114,6 +114,7 @@ HGLOBAL makeDevNames(const char* driver, const char* device, const char* output)
 BOOL answerPrintDialog(PRINTDLGA* data, DWORD* error)
 {
     printAnswer.shown++;
+    printAnswer.maxPage = data->nMaxPage;
     if (data->hDevNames) {
         auto* names = static_cast<DEVNAMES*>(GlobalLock(data->hDevNames));
         printAnswer.proposedDevice = reinterpret_cast<const char*>(names) + names->wDeviceOffset;

@@ -34,6 +34,7 @@ struct PrintAnswer {
     WORD from = 0, to = 0;
     std::string output;           // the PostScript file the job writes
     std::string proposedDevice;   // the printer the dialog was offered
+    WORD maxPage = 0;             // the last page the dialog was offered
     int shown = 0;                // dialogs answered
 };
 extern PrintAnswer printAnswer;

@@ -54,10 +54,8 @@ HACCEL groupAccel = nullptr;
 
 const char kSheetFilter[] = "Character Sheet\0*.chr;\0Data Sheet\0*.cds;*.mds\0";
 
-// Printing the members through print templates needs the print templates; the rest is
-// not built for any window yet.
+// Not built for any window yet.
 const UnavailableCommand kGroupUnavailable[] = {
-    {IDM_PRINT_TEMPLATE, "Print Through Template"},
     {IDM_SEARCH, "Search"},
     {IDM_SEARCH_AGAIN, "Search Again"},
 };
@@ -754,6 +752,7 @@ void renameCommand(HWND window) { groupOf(window).renameMember(); }
 void addNewFileCommand(HWND window) { groupOf(window).addNewFile(); }
 void helpCommand(HWND window) { groupOf(window).help(); }
 void groupInfoCommand(HWND window) { runGroupInfoDialog(window, groupOf(window)); }
+void printThroughTemplateCommand(HWND window) { groupOf(window).runSheetsDialog(MULTI_PRINT_TEMPLATE, false); }
 void printThroughFilterCommand(HWND window) { groupOf(window).runSheetsDialog(MULTI_PRINT_FILTER, false); }
 void previewThroughFilterCommand(HWND window) { groupOf(window).runSheetsDialog(MULTI_PRINT_FILTER, true); }
 void filterCopyCommand(HWND window) { groupOf(window).runSheetsDialog(MULTI_COPY, false); }
@@ -779,6 +778,7 @@ const Command kGroupCommands[] = {
     {IDM_ADD_NEW_FILE, addNewFileCommand, nullptr, nullptr},
     {IDM_HELP, helpCommand, nullptr, nullptr},
     {IDM_GROUP_INFO, groupInfoCommand, nullptr, nullptr},
+    {IDM_PRINT_TEMPLATE, printThroughTemplateCommand, hasMembers, nullptr},
     {IDM_PRINT_FILTER, printThroughFilterCommand, hasMembers, nullptr},
     {IDM_PRINT_PREVIEW_TEMPLATE, previewThroughFilterCommand, hasMembers, nullptr},
     {IDM_FILTER_COPY, filterCopyCommand, hasMembers, nullptr},

@@ -2,6 +2,7 @@
 
 #include <winspool.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "services/strutil.h"
 #include "services/windowutil.h"
 #include "windows/printing/formsetupdialog.h"
+#include "windows/printing/richtextprint.h"
 
 PageMetrics currentPageMetrics{};
 PrinterNames defaultPrinter;
@@ -271,11 +273,16 @@ bool PrintJob::choosePrinter(UINT command, PrintTemplate* tmpl, bool wantLandsca
         }
         bool laidOut = printTemplateHooks.layOutPages &&
                        printTemplateHooks.layOutPages(tmpl, sheet, dc, currentPageMetrics, false);
+        if (laidOut) {
+            PageMetrics metrics{};
+            readPageMetrics(dc, &metrics);
+            detailsPages = countTemplateDetailsPages(tmpl, sheet, dc, metrics);
+        }
         DeleteDC(dc);
         if (!laidOut)
             return false;
         int pages = printTemplateHooks.pageCount ? printTemplateHooks.pageCount(tmpl) : 0;
-        print_.nMaxPage = print_.nToPage = (WORD)pages;
+        print_.nMaxPage = print_.nToPage = (WORD)std::min(pages + detailsPages, 65534);
     }
     if (!defaultPrinter.device.empty() && !print_.hDevNames)
         setDevNames(defaultPrinter.device.c_str(), defaultPrinter.driver.c_str(), defaultPrinter.port.c_str());
@@ -309,11 +316,13 @@ bool PrintJob::choosePrinter(UINT command, PrintTemplate* tmpl, bool wantLandsca
     bool changed = lstrcmpiA(chosenDevice().c_str(), defaultPrinter.device.c_str()) != 0 ||
                    memcmp(&old, &currentPageMetrics, sizeof old) != 0;
     if (changed && tmpl) {
-        int before = printTemplateHooks.pageCount ? printTemplateHooks.pageCount(tmpl) : 0;
+        int before = (printTemplateHooks.pageCount ? printTemplateHooks.pageCount(tmpl) : 0) + detailsPages;
         if (!printTemplateHooks.layOutPages ||
             !printTemplateHooks.layOutPages(tmpl, sheet, print_.hDC, currentPageMetrics, true))
             return false;
-        int after = printTemplateHooks.pageCount ? printTemplateHooks.pageCount(tmpl) : 0;
+        detailsPages = countTemplateDetailsPages(tmpl, sheet, print_.hDC, currentPageMetrics);
+        int after = std::min((printTemplateHooks.pageCount ? printTemplateHooks.pageCount(tmpl) : 0) + detailsPages,
+                             65534);
         print_.nMaxPage = (WORD)after;
         if (print_.nToPage == before)
             print_.nToPage = (WORD)after;
@@ -381,6 +390,15 @@ int PrintJob::endFormOrPage(const PageMetrics& metrics)
     formY = 0;
     formX += formWidth;
     if (metrics.physicalWidth - leftMargin - rightMargin >= formX + formWidth)
+        return 1;
+    paperOpen = false;
+    formX = formY = 0;
+    return EndPage(print_.hDC);
+}
+
+int PrintJob::endPaper()
+{
+    if (!paperOpen)
         return 1;
     paperOpen = false;
     formX = formY = 0;

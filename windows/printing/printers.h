@@ -74,6 +74,8 @@ struct PrintTemplateHooks {
     int (*pageCount)(PrintTemplate* tmpl);
     // Draws page `page` (from 0) on the context.
     void (*drawPage)(PrintTemplate* tmpl, Sheet* sheet, HDC dc, int page);
+    // Whether the sheet's details pages follow the template's pages.
+    bool (*printsDetails)(PrintTemplate* tmpl);
 };
 extern PrintTemplateHooks printTemplateHooks;
 
@@ -113,6 +115,9 @@ public:
     int startFormOrPage();
     void setPageOrigin(const PageMetrics& metrics);
     int endFormOrPage(const PageMetrics& metrics);
+    // Ends a sheet of paper that forms left open, so that a page of another kind starts
+    // on its own; the EndPage result, 1 when none was open.
+    int endPaper();
     void finishDocument();
 
     bool needsPrinterChoice() const { return needsChoice_; }
@@ -132,6 +137,8 @@ public:
     bool landscape = false;
     std::string formName;
     PrintTemplate* printTemplate = nullptr;
+    // The details pages after the template's, counted for the chosen printer.
+    int detailsPages = 0;
 
 private:
     std::string namesField(int which) const;

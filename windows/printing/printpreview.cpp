@@ -20,6 +20,7 @@
 #include "windows/printing/printers.h"
 #include "windows/printing/printhandover.h"
 #include "windows/printing/printrun.h"
+#include "windows/printing/richtextprint.h"
 #include "windows/printing/textlayout.h"
 
 namespace {
@@ -35,6 +36,10 @@ struct PreviewState {
     RECT textRect{};
     std::unique_ptr<TextPages> pages;
     PrintTemplate* tmpl = nullptr;
+    int templatePages = 0;
+    std::unique_ptr<DetailsPrinter> details;   // the pages after the template's
+    int detailsPages = 0;
+    PageMetrics screenPage{};   // the printer's page at the screen's resolution
     int pageCount = 0;
     int currentPage = 1;
     int pageWidth = 0, pageHeight = 0;   // the printable area on the screen
@@ -110,6 +115,19 @@ BOOL initPreviewDialog(HWND dlg)
     setDefaultButton(dlg, &preview->defaultButton, focus);
     SetFocus(GetDlgItem(dlg, focus));
     return FALSE;
+}
+
+PageMetrics atResolution(const PageMetrics& m, int x, int y)
+{
+    int rx = std::max(1, m.resolutionX), ry = std::max(1, m.resolutionY);
+    return PageMetrics{x,
+                       y,
+                       MulDiv(m.printableWidth, x, rx),
+                       MulDiv(m.printableHeight, y, ry),
+                       MulDiv(m.physicalWidth, x, rx),
+                       MulDiv(m.physicalHeight, y, ry),
+                       MulDiv(m.printableOffsetX, x, rx),
+                       MulDiv(m.printableOffsetY, y, ry)};
 }
 
 void setScroll(HWND window, int bar, int range, int position)
@@ -191,8 +209,10 @@ int countPreviewPages(HWND display)
 {
     if (!preview)
         return 0;
-    if (preview->command == IDM_PRINT_PREVIEW_TEMPLATE)
-        return printTemplateHooks.pageCount ? printTemplateHooks.pageCount(preview->tmpl) : 0;
+    if (preview->command == IDM_PRINT_PREVIEW_TEMPLATE) {
+        preview->templatePages = printTemplateHooks.pageCount ? printTemplateHooks.pageCount(preview->tmpl) : 0;
+        return preview->templatePages + preview->detailsPages;
+    }
     HDC dc = GetDC(display);
     int pages = preview->pages ? preview->pages->count(dc) : 1;
     ReleaseDC(display, dc);
@@ -204,8 +224,18 @@ void drawPreviewPage(HDC dc)
     if (!preview)
         return;
     if (preview->command == IDM_PRINT_PREVIEW_TEMPLATE) {
-        if (preview->currentPage <= preview->pageCount && printTemplateHooks.drawPage)
-            printTemplateHooks.drawPage(preview->tmpl, preview->sheet, dc, preview->currentPage - 1);
+        int page = preview->currentPage;
+        if (page > preview->templatePages) {
+            // The details are laid out from the printable area's corner, as on paper.
+            POINT origin;
+            OffsetWindowOrgEx(dc, -preview->printableFrame.left, -preview->printableFrame.top, &origin);
+            if (preview->details)
+                preview->details->previewPage(dc, preview->screenPage, preview->templatePages,
+                                              page - preview->templatePages);
+            SetWindowOrgEx(dc, origin.x, origin.y, nullptr);
+        } else if (printTemplateHooks.drawPage) {
+            printTemplateHooks.drawPage(preview->tmpl, preview->sheet, dc, page - 1);
+        }
         return;
     }
     if (preview->pages)
@@ -350,6 +380,12 @@ INT_PTR runPrintPreview(HWND owner, Sheet* sheet, UINT command, PrintFilter* fil
             ready = printTemplateHooks.layOutPages &&
                     printTemplateHooks.layOutPages(tmpl, sheet, screen, metrics, false);
             state.tmpl = tmpl;
+            state.screenPage = atResolution(metrics, screenX, screenY);
+            if (ready && sheet && sheet->details && printTemplateHooks.printsDetails &&
+                printTemplateHooks.printsDetails(tmpl)) {
+                state.details = std::make_unique<DetailsPrinter>(sheet);
+                state.detailsPages = state.details->countPages(screen, state.screenPage);
+            }
         }
         ReleaseDC(owner, screen);
         if (ready) {
@@ -366,6 +402,7 @@ INT_PTR runPrintPreview(HWND owner, Sheet* sheet, UINT command, PrintFilter* fil
 
     setBlankSheetMode(0);
     state.pages.reset();
+    state.details.reset();
     if (ownText)
         GlobalFree(ownText);
     if (localUsed) {

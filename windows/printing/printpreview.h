@@ -1,6 +1,7 @@
 // Print preview: the modal dialog "PrintPreview" shows, page by page and scaled to the
 // screen, what printing a sheet would put on paper: its filter's output laid out with
-// the filter's page setup for the default printer's page, or a print template's pages.
+// the filter's page setup for the default printer's page, or a print template's pages
+// followed by the sheet's details pages.
 // Its display control (class KTXPPDisplay) draws the current page with scroll bars.
 #pragma once
 #include <windows.h>

@@ -27,6 +27,7 @@
 #include "windows/printing/printers.h"
 #include "windows/printing/printhandover.h"
 #include "windows/printing/richtextprint.h"
+#include "windows/printing/setfiltersdialog.h"
 #include "windows/printing/textlayout.h"
 #include "windows/richtext/richtextedit.h"
 
@@ -83,11 +84,17 @@ bool printFilterPages(PrintJob& job, const PageInfo& page, const char* text)
     return true;
 }
 
+// The template's pages within the dialog's range, then the details pages that follow
+// them; false when a page could not be started or ended.
 bool printTemplatePages(PrintJob& job, Sheet* sheet, PrintTemplate* tmpl)
 {
     const PageMetrics& metrics = currentPageMetrics;
     HDC dc = job.hDC();
-    int total = printTemplateHooks.pageCount ? printTemplateHooks.pageCount(tmpl) : 0;
+    int templatePages = printTemplateHooks.pageCount ? printTemplateHooks.pageCount(tmpl) : 0;
+    // Counted again on this context: a job kept from an earlier run laid the template
+    // out for another sheet.
+    job.detailsPages = countTemplateDetailsPages(tmpl, sheet, dc, metrics);
+    int total = templatePages + job.detailsPages;
     PRINTDLGA& data = job.printData();
     int from = data.nFromPage, to = data.nToPage;
     bool haveRange = (data.Flags & PD_PAGENUMS) != 0;
@@ -95,7 +102,7 @@ bool printTemplatePages(PrintJob& job, Sheet* sheet, PrintTemplate* tmpl)
     if (!haveRange)
         to = total;
     to = std::min(to, total);
-    for (int number = from; number <= to && !printCancelled; number++) {
+    for (int number = from; number <= std::min(to, templatePages) && !printCancelled; number++) {
         if (printProgressDialog)
             SetDlgItemInt(printProgressDialog, IDC_PRINTING_PAGE, (UINT)number, FALSE);
         if (job.startFormOrPage() <= 0)
@@ -109,7 +116,15 @@ bool printTemplatePages(PrintJob& job, Sheet* sheet, PrintTemplate* tmpl)
         if (job.endFormOrPage(metrics) < 0)
             return false;
     }
-    return true;
+    if (job.detailsPages == 0 || to <= templatePages || printCancelled)
+        return true;
+    if (job.endPaper() <= 0)
+        return false;
+    // The details are laid out from the printable area's corner, as when printed alone.
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    DetailsPrinter details(sheet);
+    int number = templatePages;
+    return details.printPages(dc, metrics, from, to, &number);
 }
 
 }   // namespace
@@ -153,6 +168,9 @@ PrintTemplate* loadPrintTemplateForSheet(HWND owner, Sheet* sheet, const char* f
         return nullptr;
     std::string path;
     if (!appPreferences.askForFilters || (fileName && *fileName)) {
+        // A sheet that names no template has one chosen for it first.
+        if (!(fileName && *fileName) && !*sheet->printTemplate && !chooseFilters(owner, sheet))
+            return nullptr;
         std::string name = fileName && *fileName ? fileName : sheet->printTemplate;
         if (name.empty())
             return nullptr;

@@ -30,7 +30,8 @@ extern PrintTemplateFileHooks printTemplateFileHooks;
 // Prints by `command`: IDM_PRINT_FILTER lays out `text` (made from `filter`, or from
 // the sheet through its filter or `fileName`, when not given) under the filter's page
 // setup; IDM_PRINT_TEMPLATE prints the template's pages (`tmpl`, or the sheet's read
-// here). With `jobSlot` the job is taken from it or made and left in it, so that
+// here, chosen first when the sheet names none), then the sheet's details pages unless
+// the template leaves them out. With `jobSlot` the job is taken from it or made and left in it, so that
 // further runs print into the same document. True when the run printed or the user
 // cancelled it; false after a failure was shown or when the Print dialog was
 // cancelled. IDM_PRINT_TEXT prints the text of the text file window `owner`, and

@@ -12,6 +12,7 @@
 #include "resources/resource.h"
 #include "services/appstate.h"
 #include "windows/frame/startup.h"
+#include "windows/printing/printers.h"
 #include "windows/printing/systemvars.h"
 #include "windows/richtext/richtextedit.h"
 
@@ -128,6 +129,20 @@ PlainPages cutPlainPages(HDC dc, HWND edit, const RECT& rect)
     return pages;
 }
 
+// Draws page `p` (from 0) of the cut pages in the font selected.
+void drawPlainPage(HDC dc, const PlainPages& pages, size_t p, const RECT& rect)
+{
+    size_t end = p + 1 < pages.starts.size() ? pages.starts[p + 1] : pages.lines.size();
+    int y = rect.top;
+    for (size_t i = pages.starts[p]; i < end; i++) {
+        const std::string& line = pages.lines[i];
+        RECT r{rect.left, y, rect.right, rect.bottom};
+        if (!line.empty())
+            DrawTextA(dc, line.c_str(), (int)line.size(), &r, kPlainText);
+        y += plainLineHeight(dc, rect, line, pages.lineHeight);
+    }
+}
+
 bool printPlainPages(HDC dc, HWND edit, const RECT& twips, const PageMetrics& metrics, int from, int to,
                      const char* title, HFONT footer, int* pageNumber)
 {
@@ -147,15 +162,7 @@ bool printPlainPages(HDC dc, HWND edit, const RECT& twips, const PageMetrics& me
             break;
         }
         SelectObject(dc, font);
-        size_t end = p + 1 < pages.starts.size() ? pages.starts[p + 1] : pages.lines.size();
-        int y = rect.top;
-        for (size_t i = pages.starts[p]; i < end; i++) {
-            const std::string& line = pages.lines[i];
-            RECT r{rect.left, y, rect.right, rect.bottom};
-            if (!line.empty())
-                DrawTextA(dc, line.c_str(), (int)line.size(), &r, kPlainText);
-            y += plainLineHeight(dc, rect, line, pages.lineHeight);
-        }
+        drawPlainPage(dc, pages, p, rect);
         if (footer)
             drawPrintFooter(title, dc, footer, metrics, twips, *pageNumber);
         if (EndPage(dc) <= 0) {
@@ -328,4 +335,53 @@ bool DetailsPrinter::printPages(HDC dc, const PageMetrics& metrics, int from, in
     if (!sheet_ || !sheet_->details || !control_)
         return true;
     return printRichTextPages(dc, control_, readTextPageSetup(), metrics, from, to, sheet_->name, pageNumber);
+}
+
+void DetailsPrinter::previewPage(HDC dc, const PageMetrics& metrics, int firstPageNumber, int page)
+{
+    if (!sheet_ || !sheet_->details || !control_ || page < 1)
+        return;
+    PageInfo setup = readTextPageSetup();
+    RECT rect = richTextPageRect(setup, metrics);
+    LONG length = textLength(control_);
+    if (length <= 0)
+        return;
+    bool drawn = false;
+    if (formatPage(control_, dc, rect, 0, length, false) == 0) {
+        HFONT font = controlFont(control_, dc);
+        HGDIOBJ old = SelectObject(dc, font);
+        RECT device = toDevice(rect, metrics);
+        PlainPages pages = cutPlainPages(dc, control_, device);
+        if ((size_t)page <= pages.starts.size()) {
+            drawPlainPage(dc, pages, (size_t)page - 1, device);
+            drawn = true;
+        }
+        SelectObject(dc, old);
+        DeleteObject(font);
+    } else {
+        LONG start = 0;
+        for (int p = 1; p < page && start < length; p++) {
+            LONG next = formatPage(control_, dc, rect, start, length, false);
+            start = next > start ? next : length;
+        }
+        if (start < length) {
+            formatPage(control_, dc, rect, start, length, true);
+            drawn = true;
+        }
+        clearFormatCache(control_);
+    }
+    if (drawn && setup.showFooters) {
+        HFONT footer = createFooterFont(dc);
+        drawPrintFooter(sheet_->name, dc, footer, metrics, rect, firstPageNumber + page);
+        DeleteObject(footer);
+    }
+}
+
+int countTemplateDetailsPages(PrintTemplate* tmpl, Sheet* sheet, HDC dc, const PageMetrics& metrics)
+{
+    if (!tmpl || !sheet || !sheet->details || !printTemplateHooks.printsDetails ||
+        !printTemplateHooks.printsDetails(tmpl))
+        return 0;
+    DetailsPrinter details(sheet);
+    return details.countPages(dc, metrics);
 }

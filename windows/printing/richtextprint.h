@@ -29,6 +29,10 @@ std::string printFooterText(const char* title, const SYSTEMTIME* date, int page)
 bool printRichTextPages(HDC dc, HWND edit, const PageInfo& page, const PageMetrics& metrics, int from, int to,
                         const char* title, int* pageNumber);
 
+// The details pages that follow the template's pages on the context: 0 when the
+// template leaves them out or the sheet has no details.
+int countTemplateDetailsPages(PrintTemplate* tmpl, Sheet* sheet, HDC dc, const PageMetrics& metrics);
+
 // A sheet's details in a rich-edit control for one run: the control of the sheet's open
 // details window, or a hidden one of its own holding the sheet's details.
 class DetailsPrinter {
@@ -42,6 +46,11 @@ public:
     int countPages(HDC dc, const PageMetrics& metrics);
     // Prints the pages from..to after the `*pageNumber` pages printed before them.
     bool printPages(HDC dc, const PageMetrics& metrics, int from, int to, int* pageNumber);
+    // Draws details page `page` (from 1) on a screen context whose origin is the
+    // printable area's corner, `metrics` being the printer's page at the screen's
+    // resolution; its footer numbers it on after `firstPageNumber` pages. Nothing for a
+    // page past the end.
+    void previewPage(HDC dc, const PageMetrics& metrics, int firstPageNumber, int page);
 
 private:
     Sheet* sheet_;

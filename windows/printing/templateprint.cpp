@@ -208,5 +208,6 @@ void installTemplatePrinting()
     printTemplateHooks.layOutPages = hookLayOut;
     printTemplateHooks.pageCount = laidOutPageCount;
     printTemplateHooks.drawPage = drawLaidOutPage;
+    printTemplateHooks.printsDetails = [](PrintTemplate* tmpl) { return !(tmpl->flags & TEMPLATE_INHIBIT_DETAILS); };
     printTemplateHeaderReader = readPrintTemplateHeader;
 }
