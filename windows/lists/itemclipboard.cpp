@@ -33,6 +33,7 @@ struct ClipboardState {
     Item* item = nullptr;
     SelectedItems* selection = nullptr;
     OptionLeaf* options = nullptr;   // copies of the options of KTXOptFormat
+    DlgItem* dlgItems = nullptr;     // the fields of KTXDlgItemFormat
     std::string sourceGameSystem;
 };
 ClipboardState held;
@@ -164,6 +165,8 @@ void freeClipboardData()
     }
     freeOptionLeafList(held.options);
     held.options = nullptr;
+    freeDlgItemList(nullptr, held.dlgItems);
+    held.dlgItems = nullptr;
     held.lastFormat = 0;
 }
 
@@ -182,6 +185,23 @@ bool setOptionsClipboard(OptionLeaf* copies)
 const OptionLeaf* heldClipboardOptions()
 {
     return held.options && stillOurs(optionClipboardFormat()) ? held.options : nullptr;
+}
+
+UINT dlgItemClipboardFormat() { return format(5); }
+
+bool setDlgItemClipboard(DlgItem* fields)
+{
+    if (!openForFrame())
+        return false;
+    announce(dlgItemClipboardFormat());
+    held.dlgItems = fields;
+    finishAnnouncement();
+    return true;
+}
+
+const DlgItem* heldClipboardDlgItems()
+{
+    return held.dlgItems && stillOurs(dlgItemClipboardFormat()) ? held.dlgItems : nullptr;
 }
 
 LRESULT onClipboardRender(HWND frame, UINT message)

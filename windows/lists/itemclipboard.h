@@ -45,6 +45,14 @@ UINT optionClipboardFormat();
 bool setOptionsClipboard(OptionLeaf* copies);
 // The held options while the clipboard still announces them as this program's, or null.
 const OptionLeaf* heldClipboardOptions();
+// "KTXDlgItemFormat": fields of sheet dialogs.
+UINT dlgItemClipboardFormat();
+// Holds the fields (a chain belonging to no dialog, without variables or controls; the
+// clipboard takes it over) and announces KTXDlgItemFormat. False after "Can't open
+// clipboard" (the chain stays the caller's).
+bool setDlgItemClipboard(DlgItem* fields);
+// The held fields while the clipboard still announces them as this program's, or null.
+const DlgItem* heldClipboardDlgItems();
 // Frees the held object of the last announced format.
 void freeClipboardData();
 // The frame's WM_RENDERFORMAT, WM_RENDERALLFORMATS and WM_DESTROYCLIPBOARD.
