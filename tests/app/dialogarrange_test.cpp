@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "support/clipboardlock.h"
 #include "dialogeditorfixture.h"
 #include "lang/symtab.h"
 #include "model/itemcopy.h"
 #include "model/keywords.h"
+#include "support/clipboardlock.h"
 #include "windows/editors/dlgitemarrange.h"
 #include "windows/lists/itemclipboard.h"
 
@@ -86,8 +86,8 @@ TEST_F(DialogArrange, DistributeLeavesEqualGapsAndANegativeGapMovesNothing)
     struct Case {
         const char* what;
         UINT command;
-        std::vector<short> a, b, c;     // before
-        short a2, b2, c2;               // start after
+        std::vector<short> a, b, c;   // before
+        short a2, b2, c2;             // start after
     };
     const Case cases[] = {
         {"even already", IDM_DISTRIBUTE_HORIZONTALLY, {0, 0, 10, 10}, {50, 0, 10, 10}, {100, 0, 10, 10}, 0, 50, 100},

@@ -241,6 +241,35 @@ TEST_F(DialogItems, AFormulaShowsItsNewValueAndABadExpressionKeepsTheDialogOpen)
     EXPECT_EQ(shown(formula), "4");
 }
 
+TEST_F(DialogItems, ABitmapFieldTakesItsFilesInTheOrderOfItsList)
+{
+    enterEditMode();
+    DlgItem* bitmap = add(IDM_FIELD_BITMAP, 200, 100);
+    ASSERT_NE(bitmap, nullptr);
+    DialogSeam seam;
+    seam.expect("bitmapItemDlg")
+        .press(IDC_DLGITEM_BITMAP_ADD)   // nothing typed yet
+        .setText(IDC_DLGITEM_BITMAP, "one.bmp")
+        .press(IDC_DLGITEM_BITMAP_ADD)
+        .setText(IDC_DLGITEM_BITMAP, "two.bmp")
+        .press(IDC_DLGITEM_BITMAP_ADD)
+        .press(IDC_DLGITEM_BITMAP_UP)
+        .setText(IDC_DLGITEM_BITMAP, "three.bmp")
+        .press(IDC_DLGITEM_BITMAP_CHANGE)
+        .setText(IDC_DLGITEM_EXPRESSION, "A+1")
+        .press(IDOK);
+    seam.expectMessage("The File name field is empty. There must be something in it to Add.").press(IDOK);
+    command(IDM_EDIT_OBJECT);
+    EXPECT_EQ(seam.pending(), 0u);
+    ASSERT_EQ(seam.messages().size(), 1u);
+    EXPECT_EQ(seam.messages()[0].title, "Bitmap Name Empty");
+    ASSERT_EQ(bitmap->bitmapCount, 2);
+    EXPECT_STREQ(bitmap->bitmapFiles[0], "three.bmp");
+    EXPECT_STREQ(bitmap->bitmapFiles[1], "one.bmp");
+    EXPECT_STREQ(bitmap->value, "A+1");
+    EXPECT_EQ(value("variable"), "2");
+}
+
 TEST(ComboValueRows, PairsBecomeRowsAndRowsPairs)
 {
     std::vector<std::string> rows;

@@ -3,7 +3,7 @@
 //   showdialogitems.exe editvar Z:\path\wren-tallow.chr
 // Kinds: list formula text checkbox edittext groupbox editvar combobox picture button
 // dispbm, and fonts (the Fonts dialog of an edit-variable field), entry (a combo box
-// value), script (the script editor of a combo box).
+// value), script (the script editor).
 #include <windows.h>
 
 #include <string>
@@ -11,8 +11,11 @@
 #include "model/keywords.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
+#include "windows/editors/comboentrydialog.h"
 #include "windows/editors/dlgitemadd.h"
 #include "windows/editors/dlgitemdialog.h"
+#include "windows/editors/fontlistdialog.h"
+#include "windows/editors/scriptdialog.h"
 #include "windows/frame/openfile.h"
 #include "windows/frame/startup.h"
 #include "windows/frame/wiring.h"
@@ -31,16 +34,7 @@ const struct {
     {"entry", KW_combobox},    {"script", KW_combobox},
 };
 
-// The auxiliary dialogs open from their property dialog as the user opens them.
 std::string wanted;
-UINT_PTR timer = 0;
-void CALLBACK openAuxiliary(HWND, UINT, UINT_PTR, DWORD)
-{
-    KillTimer(nullptr, timer);
-    HWND dlg = GetActiveWindow();
-    int id = wanted == "fonts" ? IDC_DLGITEM_FONTS : wanted == "entry" ? IDC_DLGITEM_VALUE_EDIT : IDC_DLGITEM_SCRIPT_BUTTON;
-    PostMessageA(dlg, WM_COMMAND, id, 0);
-}
 
 }   // namespace
 
@@ -71,9 +65,25 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
     // A dialog lying wholly inside the frame is drawn black by the display used for
     // screenshots: a small frame keeps it outside.
     SetWindowPos(appState.frameWindow, nullptr, 0, 0, 220, 160, SWP_NOZORDER);
-    if (item) {
-        if (wanted == "fonts" || wanted == "entry" || wanted == "script")
-            timer = SetTimer(nullptr, 0, 500, openAuxiliary);
+    if (!item)
+        return runMessageLoop();
+    // The dialogs a property dialog opens are shown over the dialog window instead: one
+    // lying wholly inside its owner would be drawn black as well.
+    if (wanted == "fonts") {
+        FontListState state;
+        runFontListDialog(dlg, dialog, item, state);
+    } else if (wanted == "entry" || wanted == "script") {
+        HWND holder = CreateWindowExA(0, "static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, instance, nullptr);
+        HWND list = CreateWindowExA(0, "listbox", "", WS_CHILD, 0, 0, 10, 10, holder, nullptr, instance, nullptr);
+        SendMessageA(list, LB_ADDSTRING, 0, (LPARAM) "12\tSmall");
+        SendMessageA(list, LB_SETCURSEL, 0, 0);
+        CreateWindowExA(0, "edit", "x = 1\r\nshow(x)", WS_CHILD | ES_MULTILINE, 0, 0, 10, 10, holder,
+                        (HMENU)(INT_PTR)IDC_DLGITEM_SCRIPT, instance, nullptr);
+        if (wanted == "entry")
+            runComboEntryDialog(dlg, list);
+        else
+            runScriptDialog(holder);
+    } else {
         int position = 0;
         for (DlgItem* i = dialog->items; i && i != item; i = i->next)
             position++;

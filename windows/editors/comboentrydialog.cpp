@@ -97,9 +97,7 @@ INT_PTR CALLBACK comboEntryProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam
             EndDialog(dlg, 1);
         return TRUE;
     case IDCANCEL: EndDialog(dlg, 2); return TRUE;
-    case IDC_HELP_BUTTON:
-        callWinHelp(dlg, appState.mainHelpFile.c_str(), HELP_CONTEXT, kEntryHelpContext);
-        return TRUE;
+    case IDC_HELP_BUTTON: callWinHelp(dlg, appState.mainHelpFile.c_str(), HELP_CONTEXT, kEntryHelpContext); return TRUE;
     default: return FALSE;
     }
 }

@@ -94,8 +94,8 @@ DlgItem* addDlgItem(HWND window, Sheet* sheet, SheetDialog* dialog, int kind, in
             return nullptr;
         }
         item->name = strdup(name);
-        item->variable =
-            sheet->symbols ? defineVariable(sheet->symbols, name, expression, nullptr, nullptr, nullptr) : nullptr;
+        item->variable = sheet->symbols ? defineVariable(sheet->symbols, name, expression, nullptr, nullptr, nullptr)
+                                        : nullptr;
         if (!item->name || !item->variable) {
             showMessage("Can't define variable %s", name);
             dropItem(sheet, item);

@@ -1,4 +1,5 @@
-// New fields of a dialog in the dialog editor: the field each Control tool adds, with the size, texts and variable a new field of its kind starts with.
+// New fields of a dialog in the dialog editor: the field each Control tool adds, with the size, texts and variable a
+// new field of its kind starts with.
 #pragma once
 #include <windows.h>
 

@@ -427,6 +427,8 @@ DlgItem* cloneDlgItem(const DlgItem* item)
         return nullptr;
     }
     *copy = *item;
+    // What the field was doing in its window does not come along.
+    copy->flags &= ~((DWORD)DLGITEM_CHANGED | (DWORD)DLGITEM_SCRIPTRUNNING);
     copy->next = nullptr;
     copy->variable = nullptr;
     copy->window = nullptr;
@@ -438,9 +440,10 @@ DlgItem* cloneDlgItem(const DlgItem* item)
     copy->bitmapPictures = nullptr;
     copy->bitmapState = nullptr;
     copy->bitmapCount = 0;
-    char* DlgItem::*const texts[] = {&DlgItem::name,    &DlgItem::value,    &DlgItem::defaultValue,  &DlgItem::checkExp,
-                                     &DlgItem::checkMsg, &DlgItem::script,  &DlgItem::tooltip,       &DlgItem::fontExp,
-                                     &DlgItem::comboValues, &DlgItem::bitmap, &DlgItem::pressedBitmap, &DlgItem::format,
+    char* DlgItem::*const texts[] = {&DlgItem::name,     &DlgItem::value,         &DlgItem::defaultValue,
+                                     &DlgItem::checkExp, &DlgItem::checkMsg,      &DlgItem::script,
+                                     &DlgItem::tooltip,  &DlgItem::fontExp,       &DlgItem::comboValues,
+                                     &DlgItem::bitmap,   &DlgItem::pressedBitmap, &DlgItem::format,
                                      &DlgItem::formula};
     for (auto text : texts)
         copy->*text = nullptr;

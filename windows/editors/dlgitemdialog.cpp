@@ -25,10 +25,12 @@ struct KindDialog {
     int helpContext;
 };
 const KindDialog kKindDialogs[] = {
-    {KW_list, "listBoxItemDlg", 171},      {KW_formula, "formulaItemDlg", 169},   {KW_text, "textItemDlg", 167},
-    {KW_checkbox, "checkBoxItemDlg", 168}, {KW_edittext, "editTextItemDlg", 164}, {KW_groupbox, "groupBoxItemDlg", 166},
-    {KW_editvar, "editVarItemDlg", 162},   {KW_combobox, "comboBoxItemDlg", 163}, {KW_picture, "editPictureItemDlg", 165},
-    {KW_button, "buttonItemDlg", 193},     {KW_dispbm, "bitmapItemDlg", 194},
+    {KW_list, "listBoxItemDlg", 171},        {KW_formula, "formulaItemDlg", 169},
+    {KW_text, "textItemDlg", 167},           {KW_checkbox, "checkBoxItemDlg", 168},
+    {KW_edittext, "editTextItemDlg", 164},   {KW_groupbox, "groupBoxItemDlg", 166},
+    {KW_editvar, "editVarItemDlg", 162},     {KW_combobox, "comboBoxItemDlg", 163},
+    {KW_picture, "editPictureItemDlg", 165}, {KW_button, "buttonItemDlg", 193},
+    {KW_dispbm, "bitmapItemDlg", 194},
 };
 constexpr size_t kMaxBitmapName = 511;
 
@@ -152,7 +154,7 @@ void setDlgFields(HWND dlg, DlgItemEditData* data)
     if (item->kind == KW_list || item->kind == KW_edittext || item->kind == KW_editvar)
         checkIf(dlg, IDC_DLGITEM_NO_BORDER, item->flags & DLGITEM_NOBORDER);
     if (item->kind == KW_formula || item->kind == KW_text) {
-        int id = item->alignment == KW_right ? IDC_DLGITEM_RIGHT
+        int id = item->alignment == KW_right    ? IDC_DLGITEM_RIGHT
                  : item->alignment == KW_center ? IDC_DLGITEM_CENTER
                                                 : IDC_DLGITEM_LEFT;
         CheckRadioButton(dlg, IDC_DLGITEM_LEFT, IDC_DLGITEM_CENTER, id);

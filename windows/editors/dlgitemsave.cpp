@@ -93,13 +93,13 @@ std::string errorText()
 // What the dialog holds, read in full before anything changes.
 struct Entered {
     std::string text, name, script, tooltip;
-    std::string checkExp, checkMsg, formula, format, defaultValue;   // editvar
+    std::string checkExp, checkMsg, formula, format, defaultValue;                      // editvar
     std::string defCheckMsg, itemFormat, levelPrompt, costPrompt, category, listName;   // list
     unsigned maxItems = 0;
     int editDialog = 0;
-    std::string bitmap, pressed;          // button
-    std::vector<std::string> bitmaps;     // dispbm
-    std::string comboValues;              // combobox
+    std::string bitmap, pressed;        // button
+    std::vector<std::string> bitmaps;   // dispbm
+    std::string comboValues;            // combobox
     DWORD flags = 0;
     int alignment = KW_left;
 };
@@ -134,8 +134,10 @@ bool readDialog(HWND dlg, DlgItemEditData& data, Entered& in)
         setFlag(in.flags, DLGITEM_HAS_BGCOLOR, checked(dlg, IDC_DLGITEM_USE_BGCOLOR));
     if (isKind(item, {KW_list, KW_edittext, KW_editvar}))
         setFlag(in.flags, DLGITEM_NOBORDER, checked(dlg, IDC_DLGITEM_NO_BORDER));
-    setFlag(in.flags, DLGITEM_STRHORZ, present(dlg, IDC_DLGITEM_STRETCH_HORZ) && checked(dlg, IDC_DLGITEM_STRETCH_HORZ));
-    setFlag(in.flags, DLGITEM_STRVERT, present(dlg, IDC_DLGITEM_STRETCH_VERT) && checked(dlg, IDC_DLGITEM_STRETCH_VERT));
+    setFlag(in.flags, DLGITEM_STRHORZ,
+            present(dlg, IDC_DLGITEM_STRETCH_HORZ) && checked(dlg, IDC_DLGITEM_STRETCH_HORZ));
+    setFlag(in.flags, DLGITEM_STRVERT,
+            present(dlg, IDC_DLGITEM_STRETCH_VERT) && checked(dlg, IDC_DLGITEM_STRETCH_VERT));
 
     switch (item->kind) {
     case KW_formula:
@@ -302,8 +304,8 @@ bool saveDlgFields(HWND dlg, DlgItemEditData& data)
                    in.editDialog != (int)((list->flags >> LIST_EDITDLG_SHIFT) & 7) ||
                    in.category != list->categoryName || in.listName != list->name ||
                    in.maxItems != (unsigned)(unsigned short)list->maxItems;
-    if (item->kind == KW_button && (!sameIgnoringCase(item->bitmap, in.bitmap) ||
-                                    !sameIgnoringCase(item->pressedBitmap, in.pressed)))
+    if (item->kind == KW_button &&
+        (!sameIgnoringCase(item->bitmap, in.bitmap) || !sameIgnoringCase(item->pressedBitmap, in.pressed)))
         changed = bitmapsChanged = recreate = true;
     if (item->kind == KW_dispbm && !sameBitmaps(item, in.bitmaps))
         changed = bitmapsChanged = true;
