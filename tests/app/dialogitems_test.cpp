@@ -270,6 +270,63 @@ TEST_F(DialogItems, ABitmapFieldTakesItsFilesInTheOrderOfItsList)
     EXPECT_EQ(value("variable"), "2");
 }
 
+TEST_F(DialogItems, RefusedValuesOfEditVariableAndListFieldsKeepTheDialogOpenAndTheFieldAsItWas)
+{
+    enterEditMode();
+    DlgItem* list = add(IDM_FIELD_LIST_BOX, 200, 100);
+    ASSERT_NE(list, nullptr);
+    struct Case {
+        const char* what;
+        const DlgItem* field;
+        const char* templateName;
+        int control;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"default", item("B"), "editVarItemDlg", IDC_DLGITEM_DEFAULT, "1+", "Default value is illegal"},
+        {"maximum", list, "listBoxItemDlg", IDC_DLGITEM_MAX_ITEMS, "many", "Max items value is improperly formed"},
+        {"list name", list, "listBoxItemDlg", IDC_DLGITEM_LIST_NAME, "Gear",
+         "The list name Gear conflicts with the list named Gear."},
+    };
+    // Another list field of the sheet already has the name.
+    DlgItem* other = add(IDM_FIELD_LIST_BOX, 100, 170);
+    ASSERT_NE(other, nullptr);
+    lstrcpynA(other->list->name, "Gear", sizeof other->list->name);
+    sheet->flags &= ~SHEET_CHANGED;
+    for (const Case& c : cases) {
+        selectAllDlgItems(dialog, false);
+        setDlgItemSelected(const_cast<DlgItem*>(c.field), true);
+        DialogSeam seam;
+        seam.expect(c.templateName).setText(c.control, c.text).press(IDOK).press(IDCANCEL);
+        seam.expectMessage(c.message).press(IDOK);
+        command(IDM_EDIT_OBJECT);
+        EXPECT_EQ(seam.pending(), 0u) << c.what;
+    }
+    EXPECT_EQ(item("B")->defaultValue, nullptr);
+    EXPECT_STREQ(list->list->name, "List Name");
+    EXPECT_EQ(list->list->maxItems, 0);
+    EXPECT_FALSE(sheet->flags & SHEET_CHANGED);
+
+    // Accepted, the list takes them.
+    selectAllDlgItems(dialog, false);
+    setDlgItemSelected(list, true);
+    DialogSeam seam;
+    seam.expect("listBoxItemDlg")
+        .setText(IDC_DLGITEM_LIST_NAME, "Spells")
+        .setText(IDC_DLGITEM_MAX_ITEMS, "12")
+        .setText(IDC_DLGITEM_LEVEL_PROMPT, "Circle")
+        .setText(IDC_DLGITEM_NAME, "spells")
+        .press(IDOK);
+    command(IDM_EDIT_OBJECT);
+    EXPECT_STREQ(list->list->name, "Spells");
+    EXPECT_EQ(list->list->maxItems, 12);
+    EXPECT_STREQ(list->list->levelPrompt, "Circle");
+    EXPECT_STREQ(list->list->variableName, "spells");
+    EXPECT_EQ(list->list->variable, list->variable);
+    EXPECT_EQ(findVariable(sheet->symbols, "spells"), list->variable);
+}
+
 TEST(ComboValueRows, PairsBecomeRowsAndRowsPairs)
 {
     std::vector<std::string> rows;
