@@ -1359,6 +1359,76 @@
 #define IDC_DLGINFO_NO_TILE 133
 #define HELP_DIALOG_INFO 140
 
+// The dialog editor's field property dialogs (listBoxItemDlg, formulaItemDlg,
+// textItemDlg, checkBoxItemDlg, editTextItemDlg, groupBoxItemDlg, editVarItemDlg,
+// comboBoxItemDlg, editPictureItemDlg, buttonItemDlg, bitmapItemDlg; OK, Cancel and
+// Help IDC_HELP_BUTTON), each with the controls its kind has.
+#define IDC_DLGITEM_CATEGORY 100
+#define IDC_DLGITEM_TEXT 101
+#define IDC_DLGITEM_NAME 102
+#define IDC_DLGITEM_VALUES 103
+#define IDC_DLGITEM_FORCE_CONST 104
+#define IDC_DLGITEM_DEFAULT 105
+#define IDC_DLGITEM_VALUE_NEW 106
+#define IDC_DLGITEM_VALUE_EDIT 107
+#define IDC_DLGITEM_VALUE_DELETE 108
+#define IDC_DLGITEM_EXPRESSION 109
+#define IDC_DLGITEM_LEFT 110
+#define IDC_DLGITEM_RIGHT 111
+#define IDC_DLGITEM_CENTER 112
+#define IDC_DLGITEM_CHECK_EXP 113
+#define IDC_DLGITEM_CHECK_MSG 114
+#define IDC_DLGITEM_SORT 115
+#define IDC_DLGITEM_MAX_ITEMS 116
+#define IDC_DLGITEM_LIST_NAME 118
+#define IDC_DLGITEM_DEF_CHECK_MSG 120
+#define IDC_DLGITEM_LEVEL_PROMPT 121
+#define IDC_DLGITEM_COST_PROMPT 122
+#define IDC_DLGITEM_ITEM_FORMAT 123
+#define IDC_DLGITEM_EDIT_DIALOG 124
+#define IDC_DLGITEM_FORMULA 125
+#define IDC_DLGITEM_FORMAT 126
+#define IDC_DLGITEM_NO_BORDER 127
+#define IDC_DLGITEM_SCRIPT 128
+#define IDC_DLGITEM_BITMAP 129
+#define IDC_DLGITEM_PRESSED 130
+#define IDC_DLGITEM_BROWSE_BITMAP 131
+#define IDC_DLGITEM_BROWSE_PRESSED 132
+#define IDC_DLGITEM_BITMAP_LIST 133
+#define IDC_DLGITEM_BITMAP_UP 134
+#define IDC_DLGITEM_BITMAP_DOWN 135
+#define IDC_DLGITEM_BITMAP_ADD 136
+#define IDC_DLGITEM_BITMAP_DELETE 137
+#define IDC_DLGITEM_BITMAP_CHANGE 138
+#define IDC_DLGITEM_FONTS 139
+#define IDC_DLGITEM_TRANSPARENT 140
+#define IDC_DLGITEM_SCRIPT_BUTTON 141
+#define IDC_DLGITEM_USE_BGCOLOR 142
+#define IDC_DLGITEM_SET_BGCOLOR 143
+#define IDC_DLGITEM_STRETCH_HORZ 144
+#define IDC_DLGITEM_STRETCH_VERT 145
+#define IDC_DLGITEM_TOOLTIP 146
+
+// comboBoxEntryDlg: one text and value pair of a combo box (OK, Cancel, Help).
+#define IDC_COMBOENTRY_TEXT 101
+#define IDC_COMBOENTRY_VALUE 102
+
+// FontListEdit: a field's font choice and its dialog's font list (OK, Cancel, Help).
+#define IDC_FONTLIST_DEFAULT 100
+#define IDC_FONTLIST_USE_EXP 101
+#define IDC_FONTLIST_USE_INDEX 102
+#define IDC_FONTLIST_EXPRESSION 103
+#define IDC_FONTLIST_ADD 104
+#define IDC_FONTLIST_CHANGE 105
+#define IDC_FONTLIST_DELETE 106
+#define IDC_FONTLIST_UP 107
+#define IDC_FONTLIST_DOWN 108
+#define IDC_FONTLIST_FONTS 109
+#define IDC_FONTLIST_INDEX 110
+
+// scriptEdit: a field's script in a larger editor (OK, Cancel, Help; the text is
+// IDC_DLGITEM_SCRIPT).
+
 // The Shortcuts pane: its list box and pictures.
 #define IDC_SHORTCUT_LIST 100
 #define IDB_SMALL_CLOSE_BOX "smallclosebox"

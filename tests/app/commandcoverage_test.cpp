@@ -243,12 +243,10 @@ protected:
     Chain noSheet() const { return {"no sheet", false, {}, {frameUnavailableCommands()}, nullptr, false}; }
     Chain dialogChain(const char* name, Sheet* s) const
     {
-        bool main = s && (name == std::string("sheet window") || name == std::string("list field"));
         return {name,
                 true,
                 {dialogFieldEditCommands(), dialogWindowCommands(), sheetCommandRows(), frameFallbackCommands()},
-                {main ? mainDialogUnavailableCommands() : dialogWindowUnavailableCommands(),
-                 sheetUnavailableCommands()},
+                {dialogWindowUnavailableCommands(), sheetUnavailableCommands()},
                 s,
                 false};
     }
@@ -561,7 +559,6 @@ struct DeadCommand {
 };
 
 const DeadCommand kDeadCommands[] = {
-    {State::SheetWindow, Way::Button, IDM_MODIFY_DIALOG_FIELDS, 0, 0, "Dialog Item Properties"},
     {State::NotesWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
     {State::DetailsWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
 };

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "dialogeditorfixture.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
-#include "sheetfixture.h"
 #include "windows/editors/dialogeditor.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/framebars.h"
@@ -16,83 +16,6 @@
 #include "windows/sheets/sheetdialogwindow.h"
 
 namespace {
-
-class DialogEditor : public SheetFixture {
-protected:
-    void SetUp() override
-    {
-        SheetFixture::SetUp();
-        std::string path = copyEditorFixture("editor.chr");
-        window = open(path);
-        ASSERT_NE(window, nullptr);
-        sheet = getWindowSheet(window);
-        ASSERT_TRUE(openDlgWindow(sheet, 1));
-        pumpMessages();
-        dialog = &sheet->dialogs[1];
-        dlg = dialog->window;
-        ASSERT_NE(dlg, nullptr);
-    }
-    std::string copyEditorFixture(const char* name)
-    {
-        sandbox.folder().write(name, readWholeFile(fixturePath("dlgedit", name)));
-        return sandbox.folder().file(name);
-    }
-    void command(UINT id)
-    {
-        SendMessageA(dlg, WM_COMMAND, id, 0);
-        pumpMessages();
-    }
-    void enterEditMode()
-    {
-        command(IDM_MODIFY_DIALOG_FIELDS);
-        ASSERT_TRUE(isDlgEditMode(dialog));
-    }
-    DlgItem* item(const char* name) { return field(name, 1); }
-    void press(int x, int y, WPARAM keys = 0)
-    {
-        SendMessageA(dlg, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(x, y));
-    }
-    void moveTo(int x, int y, WPARAM keys = 0) { SendMessageA(dlg, WM_MOUSEMOVE, MK_LBUTTON | keys, MAKELPARAM(x, y)); }
-    void release(int x, int y, WPARAM keys = 0) { SendMessageA(dlg, WM_LBUTTONUP, keys, MAKELPARAM(x, y)); }
-    void click(int x, int y, WPARAM keys = 0)
-    {
-        press(x, y, keys);
-        release(x, y, keys);
-    }
-    void dragFrom(POINT from, POINT to, WPARAM keys = 0)
-    {
-        press(from.x, from.y, keys);
-        moveTo((from.x + to.x) / 2, (from.y + to.y) / 2, keys);
-        moveTo(to.x, to.y, keys);
-        release(to.x, to.y, keys);
-    }
-    std::vector<std::string> selected()
-    {
-        std::vector<std::string> names;
-        for (DlgItem* i = dialog->items; i; i = i->next)
-            if (isDlgItemSelected(i))
-                names.push_back(i->name);
-        return names;
-    }
-    static std::vector<short> rectOf(const DlgItem* i) { return {i->rect[0], i->rect[1], i->rect[2], i->rect[3]}; }
-    static RECT controlRect(const DlgItem* i)
-    {
-        RECT r;
-        GetWindowRect(i->window, &r);
-        MapWindowPoints(nullptr, GetParent(i->window), (POINT*)&r, 2);
-        return r;
-    }
-    std::vector<std::string> order()
-    {
-        std::vector<std::string> names;
-        for (DlgItem* i = dialog->items; i; i = i->next)
-            names.push_back(i->name);
-        return names;
-    }
-
-    SheetDialog* dialog = nullptr;
-    HWND dlg = nullptr;
-};
 
 TEST_F(DialogEditor, EditModeTakesTheControlsAndGivesThemBackUnchanged)
 {
@@ -281,20 +204,39 @@ TEST_F(DialogEditor, ResizingTheWindowRecordsOneUndoEachTimeButNotMaximising)
     EXPECT_EQ(undoEntries(), 0);   // the undo's own resize recorded nothing
 }
 
-TEST_F(DialogEditor, CommandsNotBuiltYetAreGreyAndSaySo)
+TEST_F(DialogEditor, TheMenuFollowsTheNumberOfSelectedItems)
 {
     enterEditMode();
-    click(30, 17);
     HMENU menu = GetMenu(frame);
-    SendMessageA(dlg, WM_INITMENU, (WPARAM)menu, 0);
-    for (UINT id : {IDM_CUT, IDM_ALIGN_LEFT, IDM_FIELD_TEXT, IDM_DUPLICATE, IDM_CENTER_VERTICALLY})
-        EXPECT_TRUE(GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) << id;
-    EXPECT_FALSE(GetMenuState(menu, IDM_SELECT_ALL, MF_BYCOMMAND) & MF_GRAYED);
-    EXPECT_TRUE(GetMenuState(menu, IDM_UNDO, MF_BYCOMMAND) & MF_GRAYED);
-    DialogSeam seam;
-    seam.expectMessage("Cut is not available yet.").press(IDOK);
-    command(IDM_CUT);
+    auto grey = [&](UINT id) {
+        SendMessageA(dlg, WM_INITMENU, (WPARAM)menu, 0);
+        return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    };
+    struct Case {
+        int selected;
+        std::vector<UINT> enabled, greyed;
+    };
+    const Case cases[] = {
+        {0, {IDM_SELECT_ALL, IDM_FIELD_TEXT}, {IDM_CUT, IDM_COPY, IDM_CLEAR, IDM_ALIGN_LEFT, IDM_UNDO}},
+        {1, {IDM_CUT, IDM_COPY, IDM_CLEAR}, {IDM_ALIGN_LEFT, IDM_SIZE_WIDEST, IDM_DISTRIBUTE_VERTICALLY}},
+        {2, {IDM_ALIGN_BOTTOM, IDM_SIZE_SHORTEST}, {IDM_DISTRIBUTE_HORIZONTALLY}},
+        {3, {IDM_DISTRIBUTE_HORIZONTALLY, IDM_DISTRIBUTE_VERTICALLY}, {IDM_DUPLICATE, IDM_CENTER_VERTICALLY}},
+    };
+    for (const Case& c : cases) {
+        selectAllDlgItems(dialog, false);
+        for (int i = 0; i < c.selected; i++)
+            setDlgItemSelected(item(i == 0 ? "A" : i == 1 ? "B" : "C"), true);
+        for (UINT id : c.enabled)
+            EXPECT_FALSE(grey(id)) << c.selected << " selected: " << id;
+        for (UINT id : c.greyed)
+            EXPECT_TRUE(grey(id)) << c.selected << " selected: " << id;
+    }
+    // A key reaches a greyed command all the same: it is refused, nothing moves.
+    selectAllDlgItems(dialog, false);
+    setDlgItemSelected(item("A"), true);
+    command(IDM_ALIGN_LEFT);
     EXPECT_EQ(rectOf(item("A")), (std::vector<short>{10, 10, 40, 14}));
+    EXPECT_EQ(undoEntries(), 0);
     command(IDM_SELECT_ALL);
     EXPECT_EQ(selected().size(), 4u);
 }

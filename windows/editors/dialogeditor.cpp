@@ -13,6 +13,9 @@
 #include "services/windowutil.h"
 #include "windows/editors/dialogeditundo.h"
 #include "windows/editors/dialoginfo.h"
+#include "windows/editors/dlgitemadd.h"
+#include "windows/editors/dlgitemarrange.h"
+#include "windows/editors/dlgitemdialog.h"
 #include "windows/frame/buttonbar.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/framebars.h"
@@ -21,6 +24,7 @@
 #include "windows/frame/statusbar.h"
 #include "windows/frame/tipswindow.h"
 #include "windows/frame/windowmenu.h"
+#include "windows/lists/itemclipboard.h"
 #include "windows/selectitem/selectitemcommand.h"
 #include "windows/sheets/charsheetwindow.h"
 #include "windows/sheets/sheetcommands.h"
@@ -42,6 +46,7 @@ struct DragState {
     bool captured = false;
     DlgItem* resized = nullptr;
     int tabCounter = 0;
+    int addKind = 0;   // the kind the add tool adds
     int undoing = 0;   // an undo is running: its window resize records nothing
 };
 DragState drag;
@@ -115,8 +120,8 @@ void invalidateAllItems(SheetDialog* dialog)
 
 void deselectAll(SheetDialog* dialog) { selectAllDlgItems(dialog, false); }
 
-// An edit text field chooses single or multi-line from its height when its control is
-// made, so a new height needs a new control; it keeps its id and stacking place.
+}   // namespace
+
 bool recreateDlgItemControl(DlgItem* item)
 {
     SheetDialog* dialog = item->dialog;
@@ -150,6 +155,8 @@ bool recreateDlgItemControl(DlgItem* item)
         data->savedProc = (WNDPROC)SetWindowLongPtrA(item->window, GWLP_WNDPROC, (LONG_PTR)dlgSubclass);
     return true;
 }
+
+namespace {
 
 // The XOR outlines of the selected fields moved by the offset.
 void drawMoveOutlines(SheetDialog* dialog, POINT offset)
@@ -345,8 +352,19 @@ void buttonUp(HWND window, Sheet* sheet, SheetDialog* dialog, POINT pt)
     endEditTool(dialog);
 }
 
+void addAt(HWND window, Sheet* sheet, SheetDialog* dialog, POINT pt)
+{
+    int kind = drag.addKind;
+    endEditTool(dialog);
+    addDlgItem(window, sheet, dialog, kind, pt.x, pt.y);
+}
+
 void buttonDownOnItem(HWND window, Sheet* sheet, SheetDialog* dialog, DlgItem* item, WPARAM keys, POINT pt)
 {
+    if (dlgEditState(dialog) == DLGEDIT_ADD_TOOL) {
+        addAt(window, sheet, dialog, pt);
+        return;
+    }
     if (dlgEditState(dialog) == DLGEDIT_TAB_ORDER) {
         numberNextItem(sheet, dialog, item);
         return;
@@ -372,10 +390,14 @@ void buttonDown(HWND window, Sheet* sheet, SheetDialog* dialog, UINT msg, WPARAM
         return;
     int position = -1;
     if (DlgItem* item = hitTestDlgItem(dialog, pt.x, pt.y, &position)) {
-        if (msg == WM_LBUTTONDBLCLK)
-            reportUnavailableCommand(dlgEditUnavailableCommands(), IDM_EDIT_OBJECT);
+        if (msg == WM_LBUTTONDBLCLK && dlgEditState(dialog) != DLGEDIT_ADD_TOOL)
+            editDlgItem(window, sheet, dialog, position, item);
         else
             buttonDownOnItem(window, sheet, dialog, item, keys, pt);
+        return;
+    }
+    if (dlgEditState(dialog) == DLGEDIT_ADD_TOOL) {
+        addAt(window, sheet, dialog, pt);
         return;
     }
     if (dlgEditState(dialog) == DLGEDIT_TAB_ORDER || drag.captured)
@@ -542,6 +564,82 @@ void reloadScriptCommand(HWND window)
 
 bool editModeChecked(HWND) { return true; }
 
+// Each selected field's property dialog in turn, until one is not ended with OK; the
+// next field is found before each dialog, since saving may replace the field.
+void editObjectCommand(HWND window)
+{
+    Sheet* sheet = nullptr;
+    SheetDialog* dialog = windowDialog(window, &sheet);
+    if (!dialog)
+        return;
+    int position = 0;
+    for (DlgItem* item = dialog->items; item; position++) {
+        DlgItem* next = item->next;
+        if (isDlgItemSelected(item) && !editDlgItem(window, sheet, dialog, position, item))
+            break;
+        item = next;
+    }
+}
+
+bool hasSelection(HWND window)
+{
+    Sheet* sheet = nullptr;
+    SheetDialog* dialog = windowDialog(window, &sheet);
+    return dialog && selectedDlgItemCount(dialog) >= 1;
+}
+
+bool twoSelected(HWND window)
+{
+    Sheet* sheet = nullptr;
+    SheetDialog* dialog = windowDialog(window, &sheet);
+    return dialog && selectedDlgItemCount(dialog) >= 2;
+}
+
+bool threeSelected(HWND window)
+{
+    Sheet* sheet = nullptr;
+    SheetDialog* dialog = windowDialog(window, &sheet);
+    return dialog && selectedDlgItemCount(dialog) >= 3;
+}
+
+bool fieldsOnClipboard(HWND) { return heldClipboardDlgItems() != nullptr; }
+
+// The selection commands, each for the window's dialog.
+template <void (*Run)(SheetDialog*)>
+void dialogCommand(HWND window)
+{
+    Sheet* sheet = nullptr;
+    if (SheetDialog* dialog = windowDialog(window, &sheet))
+        Run(dialog);
+}
+
+void clearFields(SheetDialog* dialog) { deleteSelectedDlgItems(dialog, nullptr); }
+
+void pasteCommand(HWND window)
+{
+    Sheet* sheet = nullptr;
+    if (SheetDialog* dialog = windowDialog(window, &sheet))
+        pasteDlgItems(window, dialog);
+}
+
+template <void (*Run)(HWND, SheetDialog*, UINT), UINT Id>
+void arrangeCommand(HWND window)
+{
+    Sheet* sheet = nullptr;
+    if (SheetDialog* dialog = windowDialog(window, &sheet))
+        Run(window, dialog, Id);
+}
+
+template <int Kind>
+void toolCommand(HWND window)
+{
+    Sheet* sheet = nullptr;
+    if (SheetDialog* dialog = windowDialog(window, &sheet)) {
+        setEditState(dialog, DLGEDIT_ADD_TOOL);
+        drag.addKind = Kind;
+    }
+}
+
 const Command kDlgEditCommands[] = {
     {IDM_UNDO, undoCommand, canUndo, nullptr},
     {IDM_SELECT_ALL, selectAllCommand, nullptr, nullptr},
@@ -551,38 +649,39 @@ const Command kDlgEditCommands[] = {
     {IDM_HELP, editorHelpCommand, nullptr, nullptr},
     {IDM_HELP_GAME_SYSTEM, gameSystemInfoCommand, nullptr, nullptr},
     {IDM_RELOAD_SHEET_SCRIPT, reloadScriptCommand, sheetHasScript, nullptr},
+    {IDM_EDIT_OBJECT, editObjectCommand, nullptr, nullptr},
+    {IDM_CUT, dialogCommand<cutDlgItems>, hasSelection, nullptr},
+    {IDM_COPY, dialogCommand<copyDlgItems>, hasSelection, nullptr},
+    {IDM_PASTE, pasteCommand, fieldsOnClipboard, nullptr},
+    {IDM_CLEAR, dialogCommand<clearFields>, hasSelection, nullptr},
+    {IDM_BRING_TO_FRONT, dialogCommand<bringDlgItemsToFront>, nullptr, nullptr},
+    {IDM_SEND_TO_BACK, dialogCommand<sendDlgItemsToBack>, nullptr, nullptr},
+    {IDM_ALIGN_LEFT, arrangeCommand<alignDlgItems, IDM_ALIGN_LEFT>, twoSelected, nullptr},
+    {IDM_ALIGN_RIGHT, arrangeCommand<alignDlgItems, IDM_ALIGN_RIGHT>, twoSelected, nullptr},
+    {IDM_ALIGN_TOP, arrangeCommand<alignDlgItems, IDM_ALIGN_TOP>, twoSelected, nullptr},
+    {IDM_ALIGN_BOTTOM, arrangeCommand<alignDlgItems, IDM_ALIGN_BOTTOM>, twoSelected, nullptr},
+    {IDM_SIZE_SHORTEST, arrangeCommand<sizeDlgItems, IDM_SIZE_SHORTEST>, twoSelected, nullptr},
+    {IDM_SIZE_TALLEST, arrangeCommand<sizeDlgItems, IDM_SIZE_TALLEST>, twoSelected, nullptr},
+    {IDM_SIZE_NARROWEST, arrangeCommand<sizeDlgItems, IDM_SIZE_NARROWEST>, twoSelected, nullptr},
+    {IDM_SIZE_WIDEST, arrangeCommand<sizeDlgItems, IDM_SIZE_WIDEST>, twoSelected, nullptr},
+    {IDM_DISTRIBUTE_HORIZONTALLY, arrangeCommand<distributeDlgItems, IDM_DISTRIBUTE_HORIZONTALLY>, threeSelected,
+     nullptr},
+    {IDM_DISTRIBUTE_VERTICALLY, arrangeCommand<distributeDlgItems, IDM_DISTRIBUTE_VERTICALLY>, threeSelected, nullptr},
+    {IDM_FIELD_TEXT, toolCommand<KW_text>, nullptr, nullptr},
+    {IDM_FIELD_EDIT_TEXT, toolCommand<KW_edittext>, nullptr, nullptr},
+    {IDM_FIELD_EDIT_VARIABLE, toolCommand<KW_editvar>, nullptr, nullptr},
+    {IDM_FIELD_FORMULA_REFERENCE, toolCommand<KW_formula>, nullptr, nullptr},
+    {IDM_FIELD_DROPDOWN_LIST, toolCommand<KW_combobox>, nullptr, nullptr},
+    {IDM_FIELD_GROUP_BOX, toolCommand<KW_groupbox>, nullptr, nullptr},
+    {IDM_FIELD_CHECKBOX, toolCommand<KW_checkbox>, nullptr, nullptr},
+    {IDM_FIELD_PICTURE, toolCommand<KW_picture>, nullptr, nullptr},
+    {IDM_FIELD_LIST_BOX, toolCommand<KW_list>, nullptr, nullptr},
+    {IDM_FIELD_BUTTON, toolCommand<KW_button>, nullptr, nullptr},
+    {IDM_FIELD_BITMAP, toolCommand<KW_dispbm>, nullptr, nullptr},
 };
 
-const UnavailableCommand kDlgEditUnavailable[] = {
-    {IDM_CUT, "Cut"},
-    {IDM_COPY, "Copy"},
-    {IDM_PASTE, "Paste"},
-    {IDM_CLEAR, "Clear"},
-    {IDM_EDIT_OBJECT, "Edit Object"},
-    {IDM_BRING_TO_FRONT, "Bring to Front"},
-    {IDM_SEND_TO_BACK, "Send to Back"},
-    {IDM_ALIGN_LEFT, "Align Left"},
-    {IDM_ALIGN_RIGHT, "Align Right"},
-    {IDM_ALIGN_TOP, "Align Top"},
-    {IDM_ALIGN_BOTTOM, "Align Bottom"},
-    {IDM_SIZE_SHORTEST, "Smallest Height"},
-    {IDM_SIZE_TALLEST, "Largest Height"},
-    {IDM_SIZE_NARROWEST, "Smallest Width"},
-    {IDM_SIZE_WIDEST, "Largest Width"},
-    {IDM_DISTRIBUTE_HORIZONTALLY, "Distribute Horizontally"},
-    {IDM_DISTRIBUTE_VERTICALLY, "Distribute Vertically"},
-    {IDM_FIELD_TEXT, "Text"},
-    {IDM_FIELD_EDIT_TEXT, "Edit Text"},
-    {IDM_FIELD_EDIT_VARIABLE, "Edit Variable"},
-    {IDM_FIELD_FORMULA_REFERENCE, "Formula"},
-    {IDM_FIELD_DROPDOWN_LIST, "Combo Box"},
-    {IDM_FIELD_GROUP_BOX, "Group Box"},
-    {IDM_FIELD_CHECKBOX, "Checkbox"},
-    {IDM_FIELD_PICTURE, "Picture"},
-    {IDM_FIELD_LIST_BOX, "List Box"},
-    {IDM_FIELD_BUTTON, "Button"},
-    {IDM_FIELD_BITMAP, "Bitmap"},
-};
+// Every command of the editor's menu is built.
+constexpr std::span<const UnavailableCommand> kDlgEditUnavailable{};
 
 void enableEditMenu(HWND window, HMENU menu, Sheet* sheet)
 {
@@ -626,6 +725,8 @@ void keyDown(HWND window, SheetDialog* dialog, WPARAM key)
     }
 }
 
+}   // namespace
+
 void offsetDlgItem(DlgItem* item, int dx, int dy)
 {
     invalidateItemHandles(item);
@@ -639,8 +740,6 @@ void offsetDlgItem(DlgItem* item, int dx, int dy)
     invalidateDlgItemArea(item);
     invalidateItemHandles(item);
 }
-
-}   // namespace
 
 bool isDlgEditMode(const SheetDialog* dialog)
 {

@@ -59,6 +59,14 @@ int selectedDlgItemCount(const SheetDialog* dialog);
 // from the height), keeping its id, place in the stacking order and selection.
 void setDlgItemRect(DlgItem* item, POINT corner1, POINT corner2);
 
+// Makes the field's control anew (after a change of the flags or the height that its
+// style depends on), with the same id and place in the stacking order and edited as
+// before; false (the old control kept) when it cannot be made.
+bool recreateDlgItemControl(DlgItem* item);
+
+// Moves one field by (dx, dy) with its control, repainting where it was and is.
+void offsetDlgItem(DlgItem* item, int dx, int dy);
+
 // Moves every selected field by (dx, dy) as one undoable change (an empty one when
 // nothing is selected) and marks the sheet modified.
 void moveSelectedDlgItems(HWND window, SheetDialog* dialog, int dx, int dy);

@@ -35,6 +35,7 @@ struct ClipboardState {
     SelectedItems* selection = nullptr;
     OptionLeaf* options = nullptr;     // copies of the options of KTXOptFormat
     OptionDef* optionList = nullptr;   // the definition of KTXOptListFormat
+    DlgItem* dlgItems = nullptr;       // the fields of KTXDlgItemFormat
     std::string sourceGameSystem;
 };
 ClipboardState held;
@@ -170,6 +171,8 @@ void freeClipboardData()
         freeOptionDef(held.optionList);
         held.optionList = nullptr;
     }
+    freeDlgItemList(nullptr, held.dlgItems);
+    held.dlgItems = nullptr;
     held.lastFormat = 0;
 }
 
@@ -207,9 +210,25 @@ bool setOptionListClipboard(const OptionDef* def)
     return true;
 }
 
+UINT dlgItemClipboardFormat() { return format(5); }
+
+bool setDlgItemClipboard(DlgItem* fields)
+{
+    if (!openForFrame())
+        return false;
+    announce(dlgItemClipboardFormat());
+    held.dlgItems = fields;
+    finishAnnouncement();
+    return true;
+}
+
 bool optionListClipboardAvailable() { return held.optionList && stillOurs(optionListClipboardFormat()); }
 
 const OptionDef* getOptionListClipboard() { return optionListClipboardAvailable() ? held.optionList : nullptr; }
+const DlgItem* heldClipboardDlgItems()
+{
+    return held.dlgItems && stillOurs(dlgItemClipboardFormat()) ? held.dlgItems : nullptr;
+}
 
 LRESULT onClipboardRender(HWND frame, UINT message)
 {

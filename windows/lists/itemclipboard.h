@@ -55,6 +55,14 @@ bool setOptionListClipboard(const OptionDef* def);
 // null; the caller copies it.
 const OptionDef* getOptionListClipboard();
 bool optionListClipboardAvailable();
+// "KTXDlgItemFormat": fields of sheet dialogs.
+UINT dlgItemClipboardFormat();
+// Holds the fields (a chain belonging to no dialog, without variables or controls; the
+// clipboard takes it over) and announces KTXDlgItemFormat. False after "Can't open
+// clipboard" (the chain stays the caller's).
+bool setDlgItemClipboard(DlgItem* fields);
+// The held fields while the clipboard still announces them as this program's, or null.
+const DlgItem* heldClipboardDlgItems();
 // Frees the held object of the last announced format.
 void freeClipboardData();
 // The frame's WM_RENDERFORMAT, WM_RENDERALLFORMATS and WM_DESTROYCLIPBOARD.

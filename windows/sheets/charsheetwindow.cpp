@@ -12,6 +12,7 @@
 #include "services/messages.h"
 #include "services/paths.h"
 #include "services/strutil.h"
+#include "windows/editors/dialogeditor.h"
 #include "windows/frame/throttle.h"
 #include "windows/lists/listwindow.h"
 #include "windows/sheets/charsheetsave.h"
@@ -188,6 +189,7 @@ LRESULT CALLBACK charsheetWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM l
         if (!charsheetMayClose(window, sheet))
             return 0;
         if (msg == WM_CLOSE) {
+            setDlgEditMode(window, sheet, &sheet->dialogs[0], 0, 1, 0);
             SendMessageA(GetParent(window), WM_MDIDESTROY, (WPARAM)window, 0);
             return 0;
         }

@@ -520,17 +520,7 @@ const Command kDialogWindowCommands[] = {
 
 // What a dialog window offers that is not built yet, beside what every sheet window offers.
 const std::span<const UnavailableCommand> kDialogWindowUnavailable;
-// The sheet window's own dialog has no editor yet.
-const UnavailableCommand kMainDialogUnavailable[] = {
-    {IDM_MODIFY_DIALOG_FIELDS, "Dialog Item Properties"},
-};
-
-std::span<const UnavailableCommand> unavailableIn(const Sheet* sheet, const SheetDialog* dialog)
-{
-    if (sheet && dialog == &sheet->dialogs[0])
-        return kMainDialogUnavailable;
-    return kDialogWindowUnavailable;
-}
+std::span<const UnavailableCommand> unavailableIn(const Sheet*, const SheetDialog*) { return kDialogWindowUnavailable; }
 
 // Commits the typed value of the focused edit field before another command acts on the
 // sheet; its script runs at once, as the command may depend on it.
@@ -703,8 +693,6 @@ std::span<const Command> dialogFieldEditCommands() { return fieldEditCommands; }
 std::span<const Command> dialogWindowCommands() { return kDialogWindowCommands; }
 
 std::span<const UnavailableCommand> dialogWindowUnavailableCommands() { return kDialogWindowUnavailable; }
-
-std::span<const UnavailableCommand> mainDialogUnavailableCommands() { return kMainDialogUnavailable; }
 
 bool registerDlgWindowClass()
 {

@@ -30,8 +30,6 @@ int openDlgWindow(Sheet* sheet, int n);
 std::span<const Command> dialogFieldEditCommands();
 std::span<const Command> dialogWindowCommands();
 std::span<const UnavailableCommand> dialogWindowUnavailableCommands();
-// The same for the sheet window, whose dialog cannot be edited yet.
-std::span<const UnavailableCommand> mainDialogUnavailableCommands();
 
 // Menus, keys, tips and the modeless window of a dialog window out of edit mode being
 // activated (`activating` is the window) or deactivated in favour of `activating`.
