@@ -32,7 +32,8 @@ struct ClipboardState {
     DWORD sequence = 0;   // the clipboard's sequence number right after the announcement
     Item* item = nullptr;
     SelectedItems* selection = nullptr;
-    OptionLeaf* options = nullptr;   // copies of the options of KTXOptFormat
+    OptionLeaf* options = nullptr;                  // copies of the options of KTXOptFormat
+    std::vector<TemplateObject*> templateObjects;   // KTXPTObjectFormat; owned
     std::string sourceGameSystem;
 };
 ClipboardState held;
@@ -164,6 +165,10 @@ void freeClipboardData()
     }
     freeOptionLeafList(held.options);
     held.options = nullptr;
+    // Held objects belong to no template, so no ruler can point at them.
+    for (TemplateObject* object : held.templateObjects)
+        freeTemplateObject(nullptr, object);
+    held.templateObjects.clear();
     held.lastFormat = 0;
 }
 
@@ -182,6 +187,28 @@ bool setOptionsClipboard(OptionLeaf* copies)
 const OptionLeaf* heldClipboardOptions()
 {
     return held.options && stillOurs(optionClipboardFormat()) ? held.options : nullptr;
+}
+
+UINT templateObjectClipboardFormat() { return format(2); }
+
+bool beginTemplateObjectsClipboard()
+{
+    if (!openForFrame())
+        return false;
+    announce(templateObjectClipboardFormat());
+    return true;
+}
+
+void finishTemplateObjectsClipboard(std::vector<TemplateObject*> objects)
+{
+    held.templateObjects = std::move(objects);
+    finishAnnouncement();
+}
+
+const std::vector<TemplateObject*>* heldTemplateObjects()
+{
+    return !held.templateObjects.empty() && stillOurs(templateObjectClipboardFormat()) ? &held.templateObjects
+                                                                                       : nullptr;
 }
 
 LRESULT onClipboardRender(HWND frame, UINT message)

@@ -21,7 +21,10 @@
 #include "windows/printing/templatepages.h"
 #include "windows/printing/textfont.h"
 #include "windows/selectitem/selectitemcommand.h"
+#include "windows/templates/templatealign.h"
+#include "windows/templates/templateclipboard.h"
 #include "windows/templates/templatemouse.h"
+#include "windows/templates/templateobjectdialogs.h"
 #include "windows/templates/templateregions.h"
 #include "windows/templates/templateruler.h"
 
@@ -291,6 +294,25 @@ const Command kEditorCommands[] = {
     {IDM_PT_TEXT_EXPANDED, textBoxToolCommand, nullptr, isTextBoxToolCommand},
     {IDM_PT_SNAP_TO_GRID, snapToGridCommand, nullptr, snapToGridOn},
     {IDM_PT_SHOW_RULERS, showRulersCommand, nullptr, showRulersOn},
+    {IDM_CUT, templateCutCommand, templateHasSelection, nullptr},
+    {IDM_COPY, templateCopyCommand, templateHasSelection, nullptr},
+    {IDM_PASTE, templatePasteCommand, nullptr, nullptr},
+    {IDM_CLEAR, templateClearCommand, templateHasSelection, nullptr},
+    {IDM_PT_DUPLICATE, templateDuplicateCommand, templateHasSelectedObject, nullptr},
+    {IDM_PT_EDIT_OBJECT, editObjectCommand, hasOneSelectedObject, nullptr},
+    {IDM_ALIGN_LEFT, alignLeftCommand, canArrangeObjects, nullptr},
+    {IDM_ALIGN_RIGHT, alignRightCommand, canArrangeObjects, nullptr},
+    {IDM_ALIGN_TOP, alignTopCommand, canArrangeObjects, nullptr},
+    {IDM_ALIGN_BOTTOM, alignBottomCommand, canArrangeObjects, nullptr},
+    {IDM_CENTER_VERTICALLY, centerVerticallyCommand, canArrangeObjects, nullptr},
+    {IDM_CENTER_HORIZONTALLY, centerHorizontallyCommand, canArrangeObjects, nullptr},
+    {IDM_SIZE_SHORTEST, sizeShortestCommand, canArrangeObjects, nullptr},
+    {IDM_SIZE_TALLEST, sizeTallestCommand, canArrangeObjects, nullptr},
+    {IDM_SIZE_NARROWEST, sizeNarrowestCommand, canArrangeObjects, nullptr},
+    {IDM_SIZE_WIDEST, sizeWidestCommand, canArrangeObjects, nullptr},
+    {IDM_PT_PICTURE, pictureToolCommand, nullptr, isPictureToolCommand},
+    {IDM_PT_BITMAP_FILE, bitmapFileToolCommand, nullptr, isBitmapFileToolCommand},
+    {IDM_PT_POLYGON, polygonToolCommand, nullptr, isPolygonToolCommand},
 };
 
 const UnavailableCommand kEditorUnavailable[] = {
@@ -299,12 +321,6 @@ const UnavailableCommand kEditorUnavailable[] = {
     {IDM_PRINT_AUXILIARY, "Print Auxiliary Files"},
     {IDM_PT_TEMPLATE_INFO, "Template Information"},
     {IDM_UNDO, "Undo"},
-    {IDM_CUT, "Cut"},
-    {IDM_COPY, "Copy"},
-    {IDM_PASTE, "Paste"},
-    {IDM_CLEAR, "Clear"},
-    {IDM_PT_DUPLICATE, "Duplicate"},
-    {IDM_PT_EDIT_OBJECT, "Edit Object"},
     {IDM_PT_COPY_FORMATS, "Copy Formats"},
     {IDM_PT_PASTE_FORMATS, "Paste Formats"},
     {IDM_PT_NEW_PAGE, "New Page"},
@@ -314,19 +330,6 @@ const UnavailableCommand kEditorUnavailable[] = {
     {IDM_PT_PREVIOUS_PAGE, "Previous Page"},
     {IDM_PT_BRING_TO_FRONT, "Bring to Front"},
     {IDM_PT_SEND_TO_BACK, "Send to Back"},
-    {IDM_ALIGN_LEFT, "Align Left"},
-    {IDM_ALIGN_RIGHT, "Align Right"},
-    {IDM_ALIGN_TOP, "Align Top"},
-    {IDM_ALIGN_BOTTOM, "Align Bottom"},
-    {IDM_CENTER_VERTICALLY, "Vertical Center"},
-    {IDM_CENTER_HORIZONTALLY, "Horizontal Center"},
-    {IDM_SIZE_SHORTEST, "Smallest Height"},
-    {IDM_SIZE_TALLEST, "Largest Height"},
-    {IDM_SIZE_NARROWEST, "Smallest Width"},
-    {IDM_SIZE_WIDEST, "Largest Width"},
-    {IDM_PT_PICTURE, "Picture"},
-    {IDM_PT_BITMAP_FILE, "Bitmap File"},
-    {IDM_PT_POLYGON, "Polygon"},
     {IDM_PT_PLAIN, "Plain"},
     {IDM_PT_BOLD, "Bold"},
     {IDM_PT_ITALIC, "Italic"},
