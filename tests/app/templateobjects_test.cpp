@@ -201,6 +201,26 @@ TEST_F(TemplateObjects, CutTakesTheSelectionOffThePageAndPasteBringsItBackAnothe
     EXPECT_EQ(count(), 3);
 }
 
+TEST_F(TemplateObjects, CuttingOrClearingATextTakesItsRulerAway)
+{
+    ClipboardLock lock;
+    appPreferences.showRuler = 1;
+    for (UINT id : {IDM_CUT, IDM_CLEAR}) {
+        add(TOBJ_TEXTBOX, {1440, 1440, 4320, 2160});
+        ASSERT_NE(editor->rulerWindow, nullptr) << id;
+        HWND ruler = editor->rulerWindow;
+        command(id);
+        EXPECT_EQ(count(), 0) << id;
+        EXPECT_EQ(editor->rulerWindow, nullptr) << id;
+        EXPECT_FALSE(IsWindow(ruler)) << id;
+    }
+    // Pasted back and selected, the text gets a ruler of its own.
+    command(IDM_PASTE);
+    ASSERT_EQ(count(), 1);
+    EXPECT_TRUE(object(0)->state & OBJECT_OWNS_RULER);
+    EXPECT_TRUE(IsWindow(editor->rulerWindow));
+}
+
 TEST_F(TemplateObjects, CutWhileAnotherProgramHoldsTheClipboardOpenLosesNothing)
 {
     ClipboardLock lock;
@@ -723,6 +743,13 @@ TEST_F(TemplateObjects, AnOtherSizeMustLieInItsRange)
         size = 5;
         EXPECT_FALSE(askOtherSize(window, "FontSizeDlg", 12, 3.0, 127.0, &size));
         EXPECT_EQ(size, 5);
+    }
+    {
+        // A size with a fraction reads back as it was shown.
+        DialogSeam seam;
+        seam.expect("FontSizeDlg").press(IDOK);
+        EXPECT_TRUE(askOtherSize(window, "FontSizeDlg", 13.5, 3.0, 127.0, &size));
+        EXPECT_EQ(size, 13.5);
     }
     {
         DialogSeam seam;

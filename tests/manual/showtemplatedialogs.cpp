@@ -2,7 +2,7 @@
 // for looking at it on a screen:
 //   showtemplatedialogs.exe NAME
 // NAME: object, text, roundrect, pictureref, celllines, fontface, fontsize, linewidth,
-// polygon. The dialog has no owner, so that it is drawn on its own.
+// polygon. The dialog has no owner and the frame is hidden, so that it is drawn on its own.
 #include <windows.h>
 
 #include <cstring>
@@ -18,6 +18,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
     wireProgram();
     if (!startApplication(instance, "", show))
         return 0;
+    // Wine draws a window lying inside another black: the dialog shows alone.
+    ShowWindow(appState.frameWindow, SW_HIDE);
     appPreferences.measure = 1;
     std::string name = commandLine ? commandLine : "";
     PrintTemplate* tmpl = newPrintTemplate();

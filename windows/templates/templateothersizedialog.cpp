@@ -23,8 +23,10 @@ INT_PTR CALLBACK getOtherSizeDlg(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_INITDIALOG: {
         SetWindowLongPtrA(dlg, DWLP_USER, lParam);
         state = reinterpret_cast<OtherSizeState*>(lParam);
+        // The editing form: the display form may show a half as one character, which
+        // would read back as the whole number alone.
         char text[kNumberTextSize];
-        formatNumber(text, state->value);
+        formatPlainNumber(text, state->value);
         SetDlgItemTextA(dlg, IDC_OTHERSIZE_VALUE, text);
         return TRUE;
     }
