@@ -31,6 +31,8 @@ protected:
     void SetUp() override
     {
         SheetFixture::SetUp();
+        // Choosing a picture file makes its folder current; the test gives it back.
+        GetCurrentDirectoryA(sizeof savedFolder, savedFolder);
         if (!installTestPrinter())
             GTEST_SKIP() << "this Wine prefix takes no PostScript printer";
         rememberPrinter(kTestPrinterName, "winspool", "FILE:");
@@ -60,6 +62,7 @@ protected:
         if (editor)
             editor->flags &= ~TEMPLATE_MODIFIED;
         SheetFixture::TearDown();
+        SetCurrentDirectoryA(savedFolder);
     }
 
     // An object in twips, selected or not.
@@ -138,6 +141,7 @@ protected:
     HWND window = nullptr;
     PrintTemplate* editor = nullptr;
     int ppi = 96;
+    char savedFolder[MAX_PATH] = "";
 };
 
 // --- the clipboard -------------------------------------------------------------------
@@ -860,6 +864,8 @@ TEST_F(TemplateObjects, TheBitmapFileToolReadsThePictureChosenAndRefusesAFileTha
     command(IDM_PT_EDIT_OBJECT);
     EXPECT_EQ(object(0)->twipsRect.right - object(0)->twipsRect.left, 20 * 1440 / ppi);
     EXPECT_EQ(object(0)->twipsRect.bottom - object(0)->twipsRect.top, 10 * 1440 / ppi);
+    // Out of the folder before it is removed.
+    SetCurrentDirectoryA(savedFolder);
 }
 
 TEST_F(TemplateObjects, ThePictureToolMakesAnEmptyReferenceThatADoubleClickEdits)
