@@ -1471,3 +1471,32 @@
 #define IDC_CHOOSESHEET_LIST 100
 // setGameSystem: the game system of a new file (OK, Cancel, Help IDC_HELP_BUTTON).
 #define IDC_SETGS_COMBO 101
+// The print template editor's object dialogs (OK, Cancel, Help IDC_HELP_BUTTON).
+// EditObjectDlg and EditTextObjectDlg: an object's size and place, and a text's words.
+#define IDC_EDITOBJ_WIDTH 101
+#define IDC_EDITOBJ_HEIGHT 102
+#define IDC_EDITOBJ_LEFT 103
+#define IDC_EDITOBJ_TOP 104
+#define IDC_EDITOBJ_ORIGINAL_SIZE 105
+#define IDC_EDITOBJ_TEXT 108
+// EditRBox: a round rectangle, its size and place (the fields above) and its corners.
+#define IDC_EDITRBOX_CORNER_WIDTH 106
+#define IDC_EDITRBOX_CORNER_HEIGHT 107
+// editPictureRef: a picture reference; the kind radio buttons run from
+// IDC_PICREF_SHEET_PICTURE to IDC_PICREF_FIELD_NAME.
+#define IDC_PICREF_REFERENCE 100
+#define IDC_PICREF_SHEET_PICTURE 101
+#define IDC_PICREF_FILE_NAME 102
+#define IDC_PICREF_EXPRESSION 103
+#define IDC_PICREF_FIELD_NAME 104
+#define IDC_PICREF_DEFAULT_FILE 105
+// GridLinesDlg: cell lines across and down.
+#define IDC_GRIDLINES_HORIZONTAL 101
+#define IDC_GRIDLINES_VERTICAL 102
+// selectFont: the font face.
+#define IDC_SELECTFONT_FACE 100
+// FontSizeDlg and LineThicknessDlg: a size in points.
+#define IDC_OTHERSIZE_VALUE 101
+// PolygonInfo: the sides and the rotation of a new polygon.
+#define IDC_POLYGON_SIDES 100
+#define IDC_POLYGON_ROTATION 101

@@ -184,6 +184,53 @@ TEST_F(TemplateCommands, ALineWidthWithoutASelectionChangesTheDefaultsAndWithOne
     EXPECT_EQ(editor->defaultStyle.penWidth, 160) << "the defaults stay";
 }
 
+TEST_F(TemplateCommands, TheAskedSizesFaceAndCellLinesChangeTheSelectionAndCancelChangesNothing)
+{
+    openEmpty();
+    TemplateObject* text = add(TOBJ_TEXT, 20, 20, 120, 50);
+    TemplateObject* rect = add(TOBJ_RECTANGLE, 40, 80, 140, 130);
+    select({text, rect});
+    {
+        DialogSeam seam;
+        seam.expect("FontSizeDlg").setText(IDC_OTHERSIZE_VALUE, "13.5").press(IDOK);
+        command(IDM_PT_SIZE_OTHER);
+        EXPECT_EQ(seam.pending(), 0u);
+    }
+    EXPECT_EQ(text->textProps.fontSize, 270);
+    EXPECT_TRUE(modified());
+    EXPECT_TRUE(menuState(IDM_PT_SIZE_OTHER) & MF_CHECKED) << "13.5 points is none of the listed sizes";
+    {
+        DialogSeam seam;
+        seam.expect("LineThicknessDlg").setText(IDC_OTHERSIZE_VALUE, "2.5").press(IDOK);
+        command(IDM_PT_LINE_OTHER);
+    }
+    EXPECT_EQ(rect->style.penWidth, 50);
+    EXPECT_EQ(text->style.penWidth, 50) << "a line width is no text command";
+    EXPECT_EQ(rect->style.penPixels, 50 * editor->pixelsPerInchX / 1440);
+    {
+        DialogSeam seam;
+        seam.expect("GridLinesDlg")
+            .setText(IDC_GRIDLINES_HORIZONTAL, "3")
+            .setText(IDC_GRIDLINES_VERTICAL, "4")
+            .press(IDOK);
+        command(IDM_PT_CELL_LINES);
+    }
+    EXPECT_EQ(horizontalCells(rect->style), 3);
+    EXPECT_EQ(verticalCells(rect->style), 4);
+    {
+        DialogSeam seam;
+        seam.expect("selectFont").setText(IDC_SELECTFONT_FACE, "Courier New").press(IDOK);
+        command(IDM_PT_FONT_FACE);
+    }
+    EXPECT_STREQ(text->textProps.faceName, "Courier New");
+    {
+        DialogSeam seam;
+        seam.expect("FontSizeDlg").setText(IDC_OTHERSIZE_VALUE, "20").press(IDCANCEL);
+        command(IDM_PT_SIZE_OTHER);
+    }
+    EXPECT_EQ(text->textProps.fontSize, 270) << "Cancel keeps the size";
+}
+
 TEST_F(TemplateCommands, FrameFillAndRuleToggleTheSelectionAndTheirChecks)
 {
     openEmpty();

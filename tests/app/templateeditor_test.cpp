@@ -490,8 +490,8 @@ TEST_F(TemplateEditor, CommandsOfTheEditorNotBuiltYetSayWhichAndChangeNothing)
     TemplateObject* box = add(TOBJ_RECTANGLE, 40, 40, 80, 70);
     selectObject(window, editor, box, true);
     DialogSeam seam;
-    seam.expectMessage("Print Auxiliary Files is not available yet.").press(IDOK);
-    SendMessageA(window, WM_COMMAND, IDM_PRINT_AUXILIARY, 0);
+    seam.expectMessage("Undo is not available yet.").press(IDOK);
+    SendMessageA(window, WM_COMMAND, IDM_UNDO, 0);
     EXPECT_EQ(seam.pending(), 0u);
     EXPECT_EQ(count(), 1);
 }

@@ -33,9 +33,10 @@ struct ClipboardState {
     DWORD sequence = 0;   // the clipboard's sequence number right after the announcement
     Item* item = nullptr;
     SelectedItems* selection = nullptr;
-    OptionLeaf* options = nullptr;     // copies of the options of KTXOptFormat
-    OptionDef* optionList = nullptr;   // the definition of KTXOptListFormat
-    DlgItem* dlgItems = nullptr;       // the fields of KTXDlgItemFormat
+    OptionLeaf* options = nullptr;                  // copies of the options of KTXOptFormat
+    OptionDef* optionList = nullptr;                // the definition of KTXOptListFormat
+    DlgItem* dlgItems = nullptr;                    // the fields of KTXDlgItemFormat
+    std::vector<TemplateObject*> templateObjects;   // KTXPTObjectFormat; owned
     std::string sourceGameSystem;
 };
 ClipboardState held;
@@ -173,6 +174,10 @@ void freeClipboardData()
     }
     freeDlgItemList(nullptr, held.dlgItems);
     held.dlgItems = nullptr;
+    // Held objects belong to no template, so no ruler can point at them.
+    for (TemplateObject* object : held.templateObjects)
+        freeTemplateObject(nullptr, object);
+    held.templateObjects.clear();
     held.lastFormat = 0;
 }
 
@@ -228,6 +233,28 @@ const OptionDef* getOptionListClipboard() { return optionListClipboardAvailable(
 const DlgItem* heldClipboardDlgItems()
 {
     return held.dlgItems && stillOurs(dlgItemClipboardFormat()) ? held.dlgItems : nullptr;
+}
+
+UINT templateObjectClipboardFormat() { return format(2); }
+
+bool beginTemplateObjectsClipboard()
+{
+    if (!openForFrame())
+        return false;
+    announce(templateObjectClipboardFormat());
+    return true;
+}
+
+void finishTemplateObjectsClipboard(std::vector<TemplateObject*> objects)
+{
+    held.templateObjects = std::move(objects);
+    finishAnnouncement();
+}
+
+const std::vector<TemplateObject*>* heldTemplateObjects()
+{
+    return !held.templateObjects.empty() && stillOurs(templateObjectClipboardFormat()) ? &held.templateObjects
+                                                                                       : nullptr;
 }
 
 LRESULT onClipboardRender(HWND frame, UINT message)

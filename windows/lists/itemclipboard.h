@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/item.h"
+#include "model/printtemplate.h"
 #include "model/sheet.h"
 
 class SelectedItems;
@@ -63,6 +64,15 @@ UINT dlgItemClipboardFormat();
 bool setDlgItemClipboard(DlgItem* fields);
 // The held fields while the clipboard still announces them as this program's, or null.
 const DlgItem* heldClipboardDlgItems();
+// "KTXPTObjectFormat": objects of print templates. Opens the clipboard for the frame,
+// empties it (what was held is freed) and announces the format; false after "Can't open
+// clipboard", with nothing changed. The caller may add standard formats, then hands the
+// objects over with finishTemplateObjectsClipboard, which closes the clipboard.
+UINT templateObjectClipboardFormat();
+bool beginTemplateObjectsClipboard();
+void finishTemplateObjectsClipboard(std::vector<TemplateObject*> objects);
+// The held objects while the clipboard still announces them as this program's, or null.
+const std::vector<TemplateObject*>* heldTemplateObjects();
 // Frees the held object of the last announced format.
 void freeClipboardData();
 // The frame's WM_RENDERFORMAT, WM_RENDERALLFORMATS and WM_DESTROYCLIPBOARD.

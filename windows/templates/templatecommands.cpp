@@ -191,33 +191,6 @@ void templateInfoCommand(HWND window)
     InvalidateRect(window, nullptr, TRUE);
 }
 
-void clearCommand(HWND window)
-{
-    PrintTemplate* tmpl = commandTemplate(window);
-    if (!tmpl)
-        return;
-    if (HWND edit = textEditWindow(window)) {
-        SendMessageA(edit, WM_CLEAR, 0, 0);
-        tmpl->flags |= TEMPLATE_MODIFIED;
-        return;
-    }
-    TemplatePage* page = tmpl->currentPage;
-    if (page->selectedCount == 0)
-        return;
-    std::vector<TemplateObject*> kept;
-    for (TemplateObject* o : page->objects) {
-        if (o->state & OBJECT_SELECTED) {
-            invalidateObj(window, tmpl, o);
-            freeTemplateObject(tmpl, o);
-        } else {
-            kept.push_back(o);
-        }
-    }
-    page->objects = kept;
-    page->selectedCount = 0;
-    tmpl->flags |= TEMPLATE_MODIFIED;
-}
-
 void newPageCommand(HWND window)
 {
     PrintTemplate* tmpl = commandTemplate(window);
@@ -270,7 +243,6 @@ void sendToBackCommand(HWND window)
     }
 }
 
-bool canClear(HWND window) { return textEditWindow(window) || selectedCount(window) > 0; }
 bool oneObjectSelected(HWND window) { return selectedCount(window) == 1; }
 bool objectsSelected(HWND window) { return selectedCount(window) > 0; }
 bool oneTextBoxSelected(HWND window)

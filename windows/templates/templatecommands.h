@@ -32,7 +32,6 @@ void previewFromEditor(HWND window, PrintTemplate* tmpl);
 void printUsingCommand(HWND window);
 void previewUsingCommand(HWND window);
 void templateInfoCommand(HWND window);
-void clearCommand(HWND window);
 void newPageCommand(HWND window);
 void pagesCommand(HWND window);
 void editPageCommand(HWND window);
@@ -41,9 +40,8 @@ void previousPageCommand(HWND window);
 void bringToFrontCommand(HWND window);
 void sendToBackCommand(HWND window);
 
-// When the commands may run: an open edit box or a selection; exactly one selected
-// object; at least one; exactly one and it a text box.
-bool canClear(HWND window);
+// When the commands may run: exactly one selected object; at least one; exactly one and
+// it a text box.
 bool oneObjectSelected(HWND window);
 bool objectsSelected(HWND window);
 bool oneTextBoxSelected(HWND window);

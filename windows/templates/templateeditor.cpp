@@ -22,9 +22,12 @@
 #include "windows/printing/templatepages.h"
 #include "windows/printing/textfont.h"
 #include "windows/selectitem/selectitemcommand.h"
+#include "windows/templates/templatealign.h"
+#include "windows/templates/templateclipboard.h"
 #include "windows/templates/templatecommands.h"
 #include "windows/templates/templateformats.h"
 #include "windows/templates/templatemouse.h"
+#include "windows/templates/templateobjectdialogs.h"
 #include "windows/templates/templateregions.h"
 #include "windows/templates/templateruler.h"
 
@@ -322,7 +325,6 @@ const Command kEditorCommands[] = {
     {IDM_PRINT_TEMPLATE, printUsingCommand, nullptr, nullptr},
     {IDM_PRINT_PREVIEW_TEMPLATE, previewUsingCommand, nullptr, nullptr},
     {IDM_PT_TEMPLATE_INFO, templateInfoCommand, nullptr, nullptr},
-    {IDM_CLEAR, clearCommand, canClear, nullptr},
     {IDM_PT_NEW_PAGE, newPageCommand, nullptr, nullptr},
     {IDM_PT_PAGES, pagesCommand, nullptr, nullptr},
     {IDM_PT_EDIT_PAGE, editPageCommand, nullptr, nullptr},
@@ -365,35 +367,33 @@ const Command kEditorCommands[] = {
     {IDM_PT_LINE_3, formatCommand<IDM_PT_LINE_3>, nullptr, formatChecked<IDM_PT_LINE_3>},
     {IDM_PT_LINE_4, formatCommand<IDM_PT_LINE_4>, nullptr, formatChecked<IDM_PT_LINE_4>},
     {IDM_PT_LINE_8, formatCommand<IDM_PT_LINE_8>, nullptr, formatChecked<IDM_PT_LINE_8>},
+    {IDM_PT_LINE_OTHER, formatCommand<IDM_PT_LINE_OTHER>, nullptr, formatChecked<IDM_PT_LINE_OTHER>},
+    {IDM_PT_SIZE_OTHER, formatCommand<IDM_PT_SIZE_OTHER>, nullptr, formatChecked<IDM_PT_SIZE_OTHER>},
+    {IDM_PT_CELL_LINES, formatCommand<IDM_PT_CELL_LINES>, nullptr, nullptr},
+    {IDM_PT_FONT_FACE, formatCommand<IDM_PT_FONT_FACE>, nullptr, nullptr},
+    {IDM_CUT, templateCutCommand, templateHasSelection, nullptr},
+    {IDM_COPY, templateCopyCommand, templateHasSelection, nullptr},
+    {IDM_PASTE, templatePasteCommand, nullptr, nullptr},
+    {IDM_CLEAR, templateClearCommand, templateHasSelection, nullptr},
+    {IDM_PT_DUPLICATE, templateDuplicateCommand, templateHasSelectedObject, nullptr},
+    {IDM_PT_EDIT_OBJECT, editObjectCommand, hasOneSelectedObject, nullptr},
+    {IDM_ALIGN_LEFT, alignLeftCommand, canArrangeObjects, nullptr},
+    {IDM_ALIGN_RIGHT, alignRightCommand, canArrangeObjects, nullptr},
+    {IDM_ALIGN_TOP, alignTopCommand, canArrangeObjects, nullptr},
+    {IDM_ALIGN_BOTTOM, alignBottomCommand, canArrangeObjects, nullptr},
+    {IDM_CENTER_VERTICALLY, centerVerticallyCommand, canArrangeObjects, nullptr},
+    {IDM_CENTER_HORIZONTALLY, centerHorizontallyCommand, canArrangeObjects, nullptr},
+    {IDM_SIZE_SHORTEST, sizeShortestCommand, canArrangeObjects, nullptr},
+    {IDM_SIZE_TALLEST, sizeTallestCommand, canArrangeObjects, nullptr},
+    {IDM_SIZE_NARROWEST, sizeNarrowestCommand, canArrangeObjects, nullptr},
+    {IDM_SIZE_WIDEST, sizeWidestCommand, canArrangeObjects, nullptr},
+    {IDM_PT_PICTURE, pictureToolCommand, nullptr, isPictureToolCommand},
+    {IDM_PT_BITMAP_FILE, bitmapFileToolCommand, nullptr, isBitmapFileToolCommand},
+    {IDM_PT_POLYGON, polygonToolCommand, nullptr, isPolygonToolCommand},
 };
 
 const UnavailableCommand kEditorUnavailable[] = {
-    {IDM_PRINT_AUXILIARY, "Print Auxiliary Files"},
     {IDM_UNDO, "Undo"},
-    {IDM_CUT, "Cut"},
-    {IDM_COPY, "Copy"},
-    {IDM_PASTE, "Paste"},
-    {IDM_PT_DUPLICATE, "Duplicate"},
-    {IDM_PT_EDIT_OBJECT, "Edit Object"},
-    {IDM_ALIGN_LEFT, "Align Left"},
-    {IDM_ALIGN_RIGHT, "Align Right"},
-    {IDM_ALIGN_TOP, "Align Top"},
-    {IDM_ALIGN_BOTTOM, "Align Bottom"},
-    {IDM_CENTER_VERTICALLY, "Vertical Center"},
-    {IDM_CENTER_HORIZONTALLY, "Horizontal Center"},
-    {IDM_SIZE_SHORTEST, "Smallest Height"},
-    {IDM_SIZE_TALLEST, "Largest Height"},
-    {IDM_SIZE_NARROWEST, "Smallest Width"},
-    {IDM_SIZE_WIDEST, "Largest Width"},
-    {IDM_PT_PICTURE, "Picture"},
-    {IDM_PT_BITMAP_FILE, "Bitmap File"},
-    {IDM_PT_POLYGON, "Polygon"},
-    {IDM_PT_FONT_FACE, "Font Face"},
-    {IDM_PT_SIZE_OTHER, "Other Size"},
-    {IDM_PT_CELL_LINES, "Cell Lines"},
-    {IDM_PT_LINE_OTHER, "Other Line Width"},
-    {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
-    {IDM_FILTER_SHEETS, "Filter Character Sheets"},
 };
 
 const UnavailableCommand* findEditorUnavailable(UINT id) { return findUnavailableCommand(kEditorUnavailable, id); }

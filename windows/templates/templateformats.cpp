@@ -10,6 +10,7 @@
 #include "windows/printing/textpropertiesdialog.h"
 #include "windows/templates/templateeditor.h"
 #include "windows/templates/templatelinkdialog.h"
+#include "windows/templates/templateobjectdialogs.h"
 #include "windows/templates/templateregions.h"
 
 namespace {
@@ -133,6 +134,24 @@ bool changeWork(HWND window, PrintTemplate* tmpl, UINT command, FormatWork* work
     case IDM_PT_JUSTIFIED: work->text.alignment = 3; return true;
     case IDM_PT_FONT: return chooseTextFont(window, &work->text);
     case IDM_PT_TEXT_PROPERTIES: return editTextProperties(window, &work->text);
+    case IDM_PT_LINE_OTHER: {
+        double points = work->style.penWidth / 20.0;
+        if (!askOtherSize(window, "LineThicknessDlg", points, 0.01, 32.0, &points))
+            return false;
+        int twips = (int)(points * 20 + 0.5);
+        work->style.penWidth = (short)twips;
+        work->style.penPixels = penPixelsFor(tmpl, twips);
+        return true;
+    }
+    case IDM_PT_SIZE_OTHER: {
+        double points = work->text.fontSize / 20.0;
+        if (!askOtherSize(window, "FontSizeDlg", points, 3.0, 127.0, &points))
+            return false;
+        work->text.fontSize = (short)(points * 20 + 0.5);
+        return true;
+    }
+    case IDM_PT_CELL_LINES: return runCellLinesDialog(window, &work->style.flags) == IDOK;
+    case IDM_PT_FONT_FACE: return runFontFaceDialog(window, &work->text) == IDOK;
     default: return true;
     }
 }

@@ -1,14 +1,21 @@
 #include "windows/templates/templatemouse.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "resources/resource.h"
 #include "services/appstate.h"
+#include "services/fileservices.h"
 #include "services/messages.h"
+#include "services/picture.h"
+#include "services/strutil.h"
 #include "services/windowutil.h"
 #include "windows/frame/buttonbar.h"
 #include "windows/frame/framebars.h"
 #include "windows/templates/templateeditor.h"
+#include "windows/templates/templateobjectdialogs.h"
 #include "windows/templates/templateregions.h"
 #include "windows/templates/templateruler.h"
 
@@ -23,6 +30,8 @@ struct DragState {
     POINT anchor{}, current{}, offset{};
     TemplateObject* object = nullptr;   // resized
     int kind = 0;
+    // What the Polygon tool makes next: the last sides and rotation accepted.
+    int polygonSides = 6, polygonRotation = 0;
 };
 DragState drag;
 
@@ -60,11 +69,32 @@ private:
     HGDIOBJ oldPen_, oldBrush_;
 };
 
-void drawDragOutline(HDC dc, int kind, int x1, int y1, int x2, int y2, bool constrain)
+// A polygon's outline is its own shape; while one is being drawn, the shape the tool
+// makes next.
+void drawDragOutline(const PrintTemplate* tmpl, const TemplateObject* object, HDC dc, int kind, int x1, int y1, int x2,
+                     int y2, bool constrain)
 {
     RECT r;
     normalizeRect(x1, y1, x2, y2, constrain, &r);
     switch (kind) {
+    case TOBJ_METAFILE: {
+        RECT m;
+        metafileBounds(tmpl, object, x1, y1, x2, y2, constrain, &m);
+        POINT corners[5] = {
+            {m.left, m.top}, {m.right, m.top}, {m.right, m.bottom}, {m.left, m.bottom}, {m.left, m.top}};
+        Polyline(dc, corners, 5);
+        break;
+    }
+    case TOBJ_POLYGON: {
+        int sides = object ? object->sides : drag.polygonSides;
+        int rotation = object ? object->rotation : drag.polygonRotation;
+        if (sides < 3)
+            break;
+        std::vector<POINT> points = newPolygonPoints(sides, rotation, r);
+        points.push_back(points.front());
+        Polyline(dc, points.data(), (int)points.size());
+        break;
+    }
     case 0: {
         POINT corners[5] = {
             {r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}};
@@ -106,14 +136,17 @@ void drawSelectionOutlines(HDC dc, PrintTemplate* tmpl, int dx, int dy, bool con
         if (!isSelected(object))
             continue;
         const RECT& p = object->pixelRect;
-        drawDragOutline(dc, object->kind, p.left + dx, p.top + dy, p.right + dx, p.bottom + dy, constrain);
+        drawDragOutline(tmpl, object, dc, object->kind, p.left + dx, p.top + dy, p.right + dx, p.bottom + dy,
+                        constrain);
     }
 }
 
-void outline(HWND window, PrintTemplate* tmpl, int kind, POINT a, POINT b)
+// The release clears the drag's constrain flag first and passes the one it drew with.
+void outline(HWND window, PrintTemplate* tmpl, int kind, POINT a, POINT b, bool constrain = drag.constrain)
 {
     OutlineDC dc(window, tmpl);
-    drawDragOutline(dc.dc(), kind, a.x, a.y, b.x, b.y, drag.constrain);
+    // Only a resize has an object; it is kept until the release has erased its outline.
+    drawDragOutline(tmpl, drag.object, dc.dc(), kind, a.x, a.y, b.x, b.y, constrain);
 }
 
 void moveOutlines(HWND window, PrintTemplate* tmpl, POINT offset)
@@ -222,18 +255,72 @@ void mouseMove(HWND window, PrintTemplate* tmpl, LPARAM lParam)
 
 // The object made from a creation drag: the only one selected, with the template's
 // default style and, for texts, its default text properties, then edited in place.
+// The picture of a new Bitmap File object from a file the user chooses; false on
+// cancel or after a message.
+bool readBitmapFileObject(HWND window, PictureData* picture)
+{
+    char* filter = nullptr;
+    if (!loadFilterString(IDS_PICTURE_FILES, &filter))
+        return false;
+    std::string title;
+    loadStringInto(IDS_READ_PICTURE_FILE, title);
+    char path[MAX_PATH] = "";
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = window;
+    ofn.lpstrFilter = filter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = sizeof path;
+    ofn.lpstrTitle = title.c_str();
+    ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+    DWORD code = 0;
+    BOOL chosen = showOpenFileDialog(&ofn, &code);
+    free(filter);
+    if (!chosen) {
+        if (code)
+            showMessage("Can't open picture file (%d).", (int)code);
+        return false;
+    }
+    *picture = PictureData{};
+    if (!readPictureFile(path, picture)) {
+        freePicture(picture);
+        *picture = PictureData{};
+        showMessage("Cannot read image file '%s'.", path);
+        return false;
+    }
+    return true;
+}
+
 void createObjectFromDrag(HWND window, PrintTemplate* tmpl, int kind, POINT a, POINT b, bool constrain)
 {
     TemplatePage* page = tmpl->currentPage;
     if (!page)
         return;
+    PictureData picture{};
+    if (kind == TOBJ_BITMAP && !readBitmapFileObject(window, &picture))
+        return;
+    int sides = drag.polygonSides, rotation = drag.polygonRotation;
+    if (kind == TOBJ_POLYGON) {
+        if (runPolygonInfoDialog(window, &sides, &rotation) != IDOK)
+            return;
+        drag.polygonSides = sides;
+        drag.polygonRotation = rotation;
+    }
     bool full = page->count() >= page->capacity && !growPageObjects(tmpl, page->count() + 1);
     TemplateObject* object = full ? nullptr : newTemplateObject(tmpl, kind);
     if (!object) {
+        freePicture(&picture);
         showMessageBox(appState.frameWindow, "", MB_OK | MB_ICONEXCLAMATION, "%s", "Can't add object");
         return;
     }
     page->objects.push_back(object);
+    if (kind == TOBJ_BITMAP)
+        object->picture = picture;
+    if (kind == TOBJ_POLYGON) {
+        object->sides = (short)sides;
+        object->rotation = (short)rotation;
+    }
     object->state = OBJECT_SELECTED;
     page->selectedCount = 1;
     object->style = tmpl->defaultStyle;
@@ -273,7 +360,7 @@ void release(HWND window, PrintTemplate* tmpl, LPARAM lParam)
             }
             break;
         }
-        outline(window, tmpl, drag.toolKind, drag.anchor, drag.current);
+        outline(window, tmpl, drag.toolKind, drag.anchor, drag.current, constrain);
         int kind = drag.toolKind, command = drag.toolCommand;
         drag.lastKind = kind;
         drag.lastCommand = command;
@@ -285,7 +372,7 @@ void release(HWND window, PrintTemplate* tmpl, LPARAM lParam)
         snapToGrid(&pt);
         pt.x++;
         pt.y++;
-        outline(window, tmpl, drag.kind, drag.anchor, drag.current);
+        outline(window, tmpl, drag.kind, drag.anchor, drag.current, constrain);
         drag.current = {pt.x - drag.offset.x, pt.y - drag.offset.y};
         invalidateObj(window, tmpl, drag.object);
         setObjectBounds(window, tmpl, drag.object, drag.anchor.x, drag.anchor.y, drag.current.x, drag.current.y,
@@ -308,7 +395,7 @@ void release(HWND window, PrintTemplate* tmpl, LPARAM lParam)
         pt.x++;
         pt.y++;
         if (!same(drag.current, drag.anchor))
-            outline(window, tmpl, 0, drag.anchor, drag.current);
+            outline(window, tmpl, 0, drag.anchor, drag.current, constrain);
         drag.current = pt;
         selectObjectsInRect(window, tmpl, drag.anchor.x, drag.anchor.y, drag.current.x, drag.current.y);
         break;
@@ -324,6 +411,8 @@ void doubleClick(HWND window, PrintTemplate* tmpl, LPARAM lParam)
     ObjectHit hit = hitTestObject(tmpl, pt.x, pt.y);
     if (hit.object && (hit.object->kind == TOBJ_TEXT || hit.object->kind == TOBJ_TEXTBOX))
         beginTextEdit(window, tmpl, hit.object);
+    else if (hit.object && hit.object->kind == TOBJ_PICTURE_REF)
+        editPictureReference(window, tmpl, hit.object);
 }
 
 void chooseTool(int kind, int command) { setEditorTool(kind, command); }
@@ -398,6 +487,12 @@ void hLineToolCommand(HWND) { chooseTool(TOBJ_HLINE, IDM_PT_HORIZONTAL_LINE); }
 void vLineToolCommand(HWND) { chooseTool(TOBJ_VLINE, IDM_PT_VERTICAL_LINE); }
 void textToolCommand(HWND) { chooseTool(TOBJ_TEXT, IDM_PT_TEXT_LABEL); }
 void textBoxToolCommand(HWND) { chooseTool(TOBJ_TEXTBOX, IDM_PT_TEXT_EXPANDED); }
+void pictureToolCommand(HWND) { chooseTool(TOBJ_PICTURE_REF, IDM_PT_PICTURE); }
+void bitmapFileToolCommand(HWND) { chooseTool(TOBJ_BITMAP, IDM_PT_BITMAP_FILE); }
+void polygonToolCommand(HWND) { chooseTool(TOBJ_POLYGON, IDM_PT_POLYGON); }
+bool isPictureToolCommand(HWND) { return drag.toolCommand == IDM_PT_PICTURE; }
+bool isBitmapFileToolCommand(HWND) { return drag.toolCommand == IDM_PT_BITMAP_FILE; }
+bool isPolygonToolCommand(HWND) { return drag.toolCommand == IDM_PT_POLYGON; }
 bool isCursorToolCommand(HWND) { return drag.toolCommand == IDM_PT_CURSOR_TOOL; }
 bool isRectangleToolCommand(HWND) { return drag.toolCommand == IDM_PT_RECTANGLE; }
 bool isRoundRectToolCommand(HWND) { return drag.toolCommand == IDM_PT_ROUNDED_RECTANGLE; }

@@ -40,6 +40,14 @@ void hLineToolCommand(HWND window);
 void vLineToolCommand(HWND window);
 void textToolCommand(HWND window);
 void textBoxToolCommand(HWND window);
+// Picture makes an empty picture reference; Bitmap File asks for the picture file first
+// and Polygon for the sides and rotation (the last ones accepted are offered next).
+void pictureToolCommand(HWND window);
+void bitmapFileToolCommand(HWND window);
+void polygonToolCommand(HWND window);
+bool isPictureToolCommand(HWND window);
+bool isBitmapFileToolCommand(HWND window);
+bool isPolygonToolCommand(HWND window);
 bool isCursorToolCommand(HWND window);
 bool isRectangleToolCommand(HWND window);
 bool isRoundRectToolCommand(HWND window);

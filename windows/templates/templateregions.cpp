@@ -7,6 +7,7 @@
 #include "services/appstate.h"
 #include "services/messages.h"
 #include "services/windowutil.h"
+#include "windows/templates/templateclipboard.h"
 #include "windows/templates/templateruler.h"
 
 namespace {
@@ -353,10 +354,22 @@ void setObjectBounds(HWND window, PrintTemplate* tmpl, TemplateObject* object, i
     case TOBJ_VLINE: object->pixelRect = {x1, y1, x1, y2}; break;
     case TOBJ_RESERVED:
     case TOBJ_LAIDOUT: return;
+    case TOBJ_METAFILE: metafileBounds(tmpl, object, x1, y1, x2, y2, constrain, &object->pixelRect); break;
     default: normalizeRect(x1, y1, x2, y2, constrain, &object->pixelRect); break;
     }
     boundsToTwips(tmpl, object);
     updateObjectExtent(window, tmpl, object);
+}
+
+void metafileBounds(const PrintTemplate* tmpl, const TemplateObject* object, int x1, int y1, int x2, int y2,
+                    bool constrain, RECT* bounds)
+{
+    normalizeRect(x1, y1, x2, y2, false, bounds);
+    int width = 0, height = 0;
+    if (!constrain || !object || !metafilePictureSize(tmpl, object, &width, &height) || width <= 0)
+        return;
+    long long tall = (long long)(bounds->right - bounds->left) * height;
+    bounds->bottom = bounds->top + (int)((tall * 2 + width) / (2 * (long long)width));
 }
 
 void moveSelection(HWND window, PrintTemplate* tmpl, int dx, int dy, bool constrain)

@@ -43,9 +43,14 @@ TemplateObject* firstSelectedObject(PrintTemplate* tmpl, int* index);
 void updateObjectExtent(HWND window, PrintTemplate* tmpl, TemplateObject* object);
 // The object's pixel rectangle from two points by its kind (lines keep the order given,
 // horizontal and vertical lines keep the first point's row or column; other kinds are
-// normalised, squared on the shorter side with `constrain`), then its twips and extent.
+// normalised, squared on the shorter side with `constrain`, where a metafile keeps its
+// proportions instead), then its twips and extent.
 void setObjectBounds(HWND window, PrintTemplate* tmpl, TemplateObject* object, int x1, int y1, int x2, int y2,
                      bool constrain);
+// The normalised rectangle of the two points; with `constrain` and a metafile object its
+// height follows the width in the picture's proportions.
+void metafileBounds(const PrintTemplate* tmpl, const TemplateObject* object, int x1, int y1, int x2, int y2,
+                    bool constrain, RECT* bounds);
 // setObjectBounds for every selected object shifted by dx, dy.
 void moveSelection(HWND window, PrintTemplate* tmpl, int dx, int dy, bool constrain);
 void invalidateSelection(HWND window, PrintTemplate* tmpl);
