@@ -624,6 +624,87 @@ void MdsSublist::write(MacroDataSheet* dataSheet, Sheet* context)
     writeLineEnd(context);
 }
 
+// MdsArguments -------------------------------------------------------------------------
+
+MdsArguments::~MdsArguments()
+{
+    clear();
+    if (data_ != reinterpret_cast<std::string*>(inline_))
+        ::operator delete(data_);
+}
+
+MdsArguments& MdsArguments::operator=(const MdsArguments& other)
+{
+    if (this != &other)
+        assign(other.begin(), other.end());
+    return *this;
+}
+
+MdsArguments& MdsArguments::operator=(const std::vector<std::string>& values)
+{
+    assign(values.begin(), values.end());
+    return *this;
+}
+
+MdsArguments& MdsArguments::operator=(std::initializer_list<std::string> values)
+{
+    assign(values.begin(), values.end());
+    return *this;
+}
+
+void MdsArguments::reserve(size_t count)
+{
+    if (count <= capacity_)
+        return;
+    std::string* moved = static_cast<std::string*>(::operator new(count * sizeof(std::string)));
+    for (size_t i = 0; i < size_; i++) {
+        new (moved + i) std::string(std::move(data_[i]));
+        data_[i].~basic_string();
+    }
+    if (data_ != reinterpret_cast<std::string*>(inline_))
+        ::operator delete(data_);
+    data_ = moved;
+    capacity_ = count;
+}
+
+std::string* MdsArguments::slot()
+{
+    if (size_ == capacity_)
+        reserve(capacity_ * 2);
+    return data_ + size_;
+}
+
+MdsArguments::iterator MdsArguments::insert(const_iterator at, std::string value)
+{
+    size_t index = (size_t)(at - data_);
+    push_back(std::move(value));
+    std::rotate(data_ + index, data_ + size_ - 1, data_ + size_);
+    return data_ + index;
+}
+
+MdsArguments::iterator MdsArguments::erase(const_iterator at)
+{
+    size_t index = (size_t)(at - data_);
+    std::move(data_ + index + 1, data_ + size_, data_ + index);
+    data_[--size_].~basic_string();
+    return data_ + index;
+}
+
+void MdsArguments::resize(size_t count)
+{
+    while (size_ > count)
+        data_[--size_].~basic_string();
+    reserve(count);
+    while (size_ < count)
+        emplace_back();
+}
+
+void MdsArguments::clear()
+{
+    while (size_ > 0)
+        data_[--size_].~basic_string();
+}
+
 // MdsMacroCall -------------------------------------------------------------------------
 
 void MdsMacroCall::linkMacro(MacroDataSheet* dataSheet)
@@ -694,7 +775,6 @@ void MdsMacroCall::read(MacroDataSheet*, Sheet* context)
         parenthesised = true;
     else
         throw kMdsUnrecognized;
-    arguments.reserve(4);
     int separator = parenthesised ? ',' : '\t';
     int end = parenthesised ? ')' : '\r';
     for (;;) {
