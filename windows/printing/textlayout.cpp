@@ -163,12 +163,13 @@ struct Layout {
         }
         std::string cut(p, n);
         int dots = measure("...", 3);
-        size_t keep = n;
-        int width = whole + dots;
-        while (keep > 0 && width > room) {
+        // The longest start that fits with the dots, found in one measure rather than one
+        // per character dropped: a long segment would cost its length squared.
+        size_t keep = fitCount(p, n, room - dots);
+        while (keep > 0 && measure(p, keep) + dots > room)
             keep--;
-            width = measure(p, keep) + dots;
-        }
+        while (keep + 1 < n && measure(p, keep + 1) + dots <= room)
+            keep++;
         cut.resize(keep);
         cut += "...";
         if (drawIt)
@@ -508,10 +509,13 @@ struct Layout {
         }
         size_t step = 256;
         for (;;) {
-            if (wordDone) {
-                *length = (size_t)(wordEnd - wordStart);
+            *length = (size_t)(wordEnd - wordStart);
+            if (wordDone)
                 return true;
-            }
+            // What a line before scanned may already be too wide: scanning on would cost
+            // each line, and each page, the rest of the word.
+            if (*length > 0 && fitCount(wordStart, *length, room) < *length)
+                return false;
             const char* limit = wordEnd + step;
             while (wordEnd < limit && *wordEnd && *wordEnd != ' ' && *wordEnd != '\t' && !isLineEnd(*wordEnd)) {
                 if (IsDBCSLeadByte((BYTE)*wordEnd) && wordEnd[1])
@@ -520,9 +524,6 @@ struct Layout {
                     wordEnd++;
             }
             wordDone = wordEnd < limit;
-            *length = (size_t)(wordEnd - wordStart);
-            if (!wordDone && fitCount(wordStart, *length, room) < *length)
-                return false;
             step *= 2;
         }
     }
@@ -670,11 +671,21 @@ const char* drawFormattedText(HDC dc, bool continueRun, const char* text, const 
     HGDIOBJ before = baseFont ? SelectObject(dc, baseFont) : nullptr;
     TEXTMETRICA metrics{};
     GetTextMetricsA(dc, &metrics);
-    s.selectRunningFont();
-    if (!s.font && before) {
-        SelectObject(dc, before);
-    } else if (s.font && before) {
+    // The running record mostly asks for the base's very font: that one stays selected
+    // rather than a second being made, since every text box of a page is laid out anew.
+    int pixelsY = GetDeviceCaps(dc, LOGPIXELSY);
+    LOGFONTA baseLog = textLogFont(base, pixelsY, !noZoom), runningLog = textLogFont(props, pixelsY, !noZoom);
+    if (baseFont && memcmp(&baseLog, &runningLog, sizeof baseLog) == 0) {
+        s.font = baseFont;
         s.previousFont = before;
+        baseFont = nullptr;
+    } else {
+        s.selectRunningFont();
+        if (!s.font && before) {
+            SelectObject(dc, before);
+        } else if (s.font && before) {
+            s.previousFont = before;
+        }
     }
     if (baseFont)
         DeleteObject(baseFont);
