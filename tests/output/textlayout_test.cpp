@@ -207,6 +207,41 @@ TEST_F(TextLayoutTest, SplitsAWordWiderThanTheColumnAtLeastOneCharacterPerLine)
     EXPECT_EQ(split[2].text, "gh");
 }
 
+TEST_F(TextLayoutTest, ALongWordFillsEveryLineItCrosses)
+{
+    // Thousands of characters of mixed widths, far more than one scan of the word takes:
+    // each line holds as many as fit, and together they are the word.
+    std::string word;
+    for (int i = 0; word.size() < 3000; i++)
+        word += "iWmlx.Q"[i % 7];
+    for (const char* face : {"Courier New", "Arial"}) {
+        SCOPED_TRACE(face);
+        TextProperties p = courier();
+        strcpy(p.faceName, face);
+        p.pitchAndFamily = 0;
+        Recorder recording;
+        const int width = 300;
+        const char* result = drawFormattedText(recording.dc(), false, word.c_str(), &p, false, true,
+                                               {0, 0, width, 100000}, nullptr, nullptr, true);
+        EXPECT_EQ(result, word.c_str() + word.size());
+        Recorder measuring;
+        Metrics m(measuring.dc(), p);
+        std::string joined;
+        std::vector<TextRun> lines = recording.runs();
+        ASSERT_GT(lines.size(), 20u);
+        for (size_t i = 0; i < lines.size(); i++) {
+            const std::string& line = lines[i].text;
+            joined += line;
+            ASSERT_LE(m.width(line.c_str()), width) << "line " << i;
+            if (joined.size() < word.size()) {
+                std::string more = line + word[joined.size()];
+                ASSERT_GT(m.width(more.c_str()), width) << "line " << i << " could hold one more";
+            }
+        }
+        EXPECT_EQ(joined, word);
+    }
+}
+
 TEST_F(TextLayoutTest, StopsAtTheFirstLineThatDoesNotFitAndMeasuringGivesTheSameBreaks)
 {
     Metrics m(recorder.dc(), props);
