@@ -182,30 +182,41 @@ int readMacroArgument(Sheet* context, int c, int separator, int end, bool parent
 }
 
 // Appends an argument in the tab form of a call: as it stands when nothing in it needs
-// care, else as quoteMacroArgument gives it.
+// care, else as quoteMacroArgument gives it. One look at the argument decides, and the
+// text goes over in runs between the characters that take a backslash.
 void appendMacroArgument(std::string& line, const std::string& argument)
 {
-    bool plain = argument.empty() || (argument.front() != ' ' && argument.back() != ' ');
-    for (size_t i = 0; plain && i < argument.size(); i++) {
-        char c = argument[i];
-        plain = c != '"' && c != '\\' && c != '\t' && c != '\r' && c != '\n' &&
-                !(c == '$' && i + 1 < argument.size() && argument[i + 1] == '(');
+    const char* text = argument.data();
+    size_t n = argument.size();
+    bool quoteChar = false, backslash = false, opensReference = false, breaks = false;
+    for (size_t i = 0; i < n; i++) {
+        switch (text[i]) {
+        case '"': quoteChar = true; break;
+        case '\\': backslash = true; break;
+        case '\t':
+        case '\r':
+        case '\n': breaks = true; break;
+        case '$': opensReference = opensReference || (i + 1 < n && text[i + 1] == '('); break;
+        default: break;
+        }
     }
-    if (plain) {
-        line += argument;
+    bool edgeBlank = n > 0 && (text[0] == ' ' || text[n - 1] == ' ');
+    bool quote = quoteChar || opensReference || breaks || edgeBlank;
+    if (!quote && !backslash) {
+        line.append(text, n);
         return;
     }
-    // quoteMacroArgument's text, made in place.
-    bool quote = (argument.size() > 1 && argument[0] == '"') || argument.find('"') != std::string::npos ||
-                 argument.find("$(") != std::string::npos || argument.find_first_of("\t\r\n") != std::string::npos ||
-                 argument.front() == ' ' || argument.back() == ' ';
     if (quote)
         line += '"';
-    for (char c : argument) {
-        if (c == '\\' || (quote && c == '"'))
+    size_t run = 0;
+    for (size_t i = 0; i < n; i++) {
+        if (text[i] == '\\' || (quote && text[i] == '"')) {
+            line.append(text + run, i - run);
             line += '\\';
-        line += c;
+            run = i;
+        }
     }
+    line.append(text + run, n - run);
     if (quote)
         line += '"';
 }
