@@ -99,7 +99,8 @@ struct Layout {
 
     // How many of the n characters at p fit in `room`; it measures about as many
     // characters as fit, not all n, so that cutting a long word line by line is linear.
-    size_t fitCount(const char* p, size_t n, int room) const
+    // `whole`, when given, receives the width of all n when they all fit.
+    size_t fitCount(const char* p, size_t n, int room, int* whole = nullptr) const
     {
         if (room < 0)
             return 0;
@@ -109,8 +110,11 @@ struct Layout {
             INT fit = 0;
             SIZE size{};
             GetTextExtentExPointA(dc, p, (int)take, room, &fit, nullptr, &size);
-            if ((size_t)fit < take || take == n)
+            if ((size_t)fit < take || take == n) {
+                if (whole && take == n && (size_t)fit == n)
+                    *whole = n == 0 ? 0 : size.cx;
                 return std::min((size_t)fit, take);
+            }
             probe *= 2;
         }
     }
@@ -359,7 +363,8 @@ struct Layout {
         }
         if (draw && end > lineStart) {
             size_t n = (size_t)(end - lineStart);
-            int width = measure(lineStart, n);
+            // Only a line aligned otherwise than left needs its width.
+            int width = running->alignment == 0 ? 0 : measure(lineStart, n);
             switch (running->alignment) {
             case 1: x = columnRight - boxInset - width; break;
             case 2: x = (columnRight + columnLeft - 2 * boxInset) / 2 - width / 2; break;
@@ -549,8 +554,11 @@ struct Layout {
         size_t length = 0;
         bool whole = scanWord(avail - 1, &length);
         const char* end = wordStart + length;
-        bool fits = whole && fitCount(wordStart, length, avail - 1) == length;
-        int w = fits ? measure(wordStart, length) : 0;
+        // A word that fits has its width from the same measure.
+        int w = 0;
+        bool fits = whole && fitCount(wordStart, length, avail - 1, &w) == length;
+        if (!fits)
+            w = 0;
         if (fits && lineWidth + w < columnRight - x - reserved - boxInset) {
             switch (*end) {
             case '\0':
