@@ -182,30 +182,41 @@ int readMacroArgument(Sheet* context, int c, int separator, int end, bool parent
 }
 
 // Appends an argument in the tab form of a call: as it stands when nothing in it needs
-// care, else as quoteMacroArgument gives it.
+// care, else as quoteMacroArgument gives it. One look at the argument decides, and the
+// text goes over in runs between the characters that take a backslash.
 void appendMacroArgument(std::string& line, const std::string& argument)
 {
-    bool plain = argument.empty() || (argument.front() != ' ' && argument.back() != ' ');
-    for (size_t i = 0; plain && i < argument.size(); i++) {
-        char c = argument[i];
-        plain = c != '"' && c != '\\' && c != '\t' && c != '\r' && c != '\n' &&
-                !(c == '$' && i + 1 < argument.size() && argument[i + 1] == '(');
+    const char* text = argument.data();
+    size_t n = argument.size();
+    bool quoteChar = false, backslash = false, opensReference = false, breaks = false;
+    for (size_t i = 0; i < n; i++) {
+        switch (text[i]) {
+        case '"': quoteChar = true; break;
+        case '\\': backslash = true; break;
+        case '\t':
+        case '\r':
+        case '\n': breaks = true; break;
+        case '$': opensReference = opensReference || (i + 1 < n && text[i + 1] == '('); break;
+        default: break;
+        }
     }
-    if (plain) {
-        line += argument;
+    bool edgeBlank = n > 0 && (text[0] == ' ' || text[n - 1] == ' ');
+    bool quote = quoteChar || opensReference || breaks || edgeBlank;
+    if (!quote && !backslash) {
+        line.append(text, n);
         return;
     }
-    // quoteMacroArgument's text, made in place.
-    bool quote = (argument.size() > 1 && argument[0] == '"') || argument.find('"') != std::string::npos ||
-                 argument.find("$(") != std::string::npos || argument.find_first_of("\t\r\n") != std::string::npos ||
-                 argument.front() == ' ' || argument.back() == ' ';
     if (quote)
         line += '"';
-    for (char c : argument) {
-        if (c == '\\' || (quote && c == '"'))
+    size_t run = 0;
+    for (size_t i = 0; i < n; i++) {
+        if (text[i] == '\\' || (quote && text[i] == '"')) {
+            line.append(text + run, i - run);
             line += '\\';
-        line += c;
+            run = i;
+        }
     }
+    line.append(text + run, n - run);
     if (quote)
         line += '"';
 }
@@ -624,6 +635,87 @@ void MdsSublist::write(MacroDataSheet* dataSheet, Sheet* context)
     writeLineEnd(context);
 }
 
+// MdsArguments -------------------------------------------------------------------------
+
+MdsArguments::~MdsArguments()
+{
+    clear();
+    if (data_ != reinterpret_cast<std::string*>(inline_))
+        ::operator delete(data_);
+}
+
+MdsArguments& MdsArguments::operator=(const MdsArguments& other)
+{
+    if (this != &other)
+        assign(other.begin(), other.end());
+    return *this;
+}
+
+MdsArguments& MdsArguments::operator=(const std::vector<std::string>& values)
+{
+    assign(values.begin(), values.end());
+    return *this;
+}
+
+MdsArguments& MdsArguments::operator=(std::initializer_list<std::string> values)
+{
+    assign(values.begin(), values.end());
+    return *this;
+}
+
+void MdsArguments::reserve(size_t count)
+{
+    if (count <= capacity_)
+        return;
+    std::string* moved = static_cast<std::string*>(::operator new(count * sizeof(std::string)));
+    for (size_t i = 0; i < size_; i++) {
+        new (moved + i) std::string(std::move(data_[i]));
+        data_[i].~basic_string();
+    }
+    if (data_ != reinterpret_cast<std::string*>(inline_))
+        ::operator delete(data_);
+    data_ = moved;
+    capacity_ = count;
+}
+
+std::string* MdsArguments::slot()
+{
+    if (size_ == capacity_)
+        reserve(capacity_ * 2);
+    return data_ + size_;
+}
+
+MdsArguments::iterator MdsArguments::insert(const_iterator at, std::string value)
+{
+    size_t index = (size_t)(at - data_);
+    push_back(std::move(value));
+    std::rotate(data_ + index, data_ + size_ - 1, data_ + size_);
+    return data_ + index;
+}
+
+MdsArguments::iterator MdsArguments::erase(const_iterator at)
+{
+    size_t index = (size_t)(at - data_);
+    std::move(data_ + index + 1, data_ + size_, data_ + index);
+    data_[--size_].~basic_string();
+    return data_ + index;
+}
+
+void MdsArguments::resize(size_t count)
+{
+    while (size_ > count)
+        data_[--size_].~basic_string();
+    reserve(count);
+    while (size_ < count)
+        emplace_back();
+}
+
+void MdsArguments::clear()
+{
+    while (size_ > 0)
+        data_[--size_].~basic_string();
+}
+
 // MdsMacroCall -------------------------------------------------------------------------
 
 void MdsMacroCall::linkMacro(MacroDataSheet* dataSheet)
@@ -694,7 +786,6 @@ void MdsMacroCall::read(MacroDataSheet*, Sheet* context)
         parenthesised = true;
     else
         throw kMdsUnrecognized;
-    arguments.reserve(4);
     int separator = parenthesised ? ',' : '\t';
     int end = parenthesised ? ')' : '\r';
     for (;;) {

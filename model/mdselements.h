@@ -10,8 +10,12 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/item.h"
@@ -159,6 +163,84 @@ public:
     std::optional<std::string> classText;   // `class` line, or none
 };
 
+// The arguments of a macro call, used like a vector of strings. The first few live in
+// the call itself: a data sheet has tens of thousands of calls, and a heap block for each
+// call's list cost a good part of reading it.
+class MdsArguments {
+public:
+    using value_type = std::string;
+    using size_type = size_t;
+    using iterator = std::string*;
+    using const_iterator = const std::string*;
+
+    MdsArguments() = default;
+    MdsArguments(std::initializer_list<std::string> values) { assign(values.begin(), values.end()); }
+    MdsArguments(const MdsArguments& other) { assign(other.begin(), other.end()); }
+    ~MdsArguments();
+    MdsArguments& operator=(const MdsArguments& other);
+    MdsArguments& operator=(const std::vector<std::string>& values);
+    MdsArguments& operator=(std::initializer_list<std::string> values);
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::string& operator[](size_t index) { return data_[index]; }
+    const std::string& operator[](size_t index) const { return data_[index]; }
+    iterator begin() { return data_; }
+    iterator end() { return data_ + size_; }
+    const_iterator begin() const { return data_; }
+    const_iterator end() const { return data_ + size_; }
+
+    void push_back(const std::string& value)
+    {
+        new (slot()) std::string(value);
+        size_++;
+    }
+    void push_back(std::string&& value)
+    {
+        new (slot()) std::string(std::move(value));
+        size_++;
+    }
+    std::string& emplace_back()
+    {
+        std::string* made = new (slot()) std::string();
+        size_++;
+        return *made;
+    }
+    // Before `at`; the new argument's place.
+    iterator insert(const_iterator at, std::string value);
+    // The argument at `at`; the place after it.
+    iterator erase(const_iterator at);
+    void resize(size_t count);
+    void reserve(size_t count);
+    void clear();
+
+    friend bool operator==(const MdsArguments& a, const std::vector<std::string>& b)
+    {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
+    friend bool operator==(const std::vector<std::string>& a, const MdsArguments& b) { return b == a; }
+    friend bool operator!=(const MdsArguments& a, const std::vector<std::string>& b) { return !(a == b); }
+    friend bool operator!=(const std::vector<std::string>& a, const MdsArguments& b) { return !(b == a); }
+
+private:
+    static const size_t kInline = 4;
+    template <typename It>
+    void assign(It first, It last)
+    {
+        clear();
+        reserve((size_t)(last - first));
+        for (; first != last; ++first)
+            push_back(*first);
+    }
+    // Room for one more past the end, where the caller constructs it and counts it.
+    std::string* slot();
+
+    alignas(std::string) unsigned char inline_[kInline * sizeof(std::string)];
+    std::string* data_ = reinterpret_cast<std::string*>(inline_);
+    size_t size_ = 0;
+    size_t capacity_ = kInline;
+};
+
 class MdsMacroCall : public MdsElement {
 public:
     explicit MdsMacroCall(int depth) : MdsElement(kMdsMacroCall, depth) {}
@@ -182,9 +264,9 @@ public:
     // Appends empty arguments until the index exists.
     void ensureArgument(int index);
 
-    MacroDefinition* macro = nullptr;     // of the data sheet's macro input, or null; not owned
-    std::string name;                     // at most 31 characters
-    std::vector<std::string> arguments;   // argument 1 first
+    MacroDefinition* macro = nullptr;   // of the data sheet's macro input, or null; not owned
+    std::string name;                   // at most 31 characters
+    MdsArguments arguments;             // argument 1 first
 };
 
 class MdsTextLine : public MdsElement {

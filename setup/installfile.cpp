@@ -62,12 +62,12 @@ HANDLE createTemporaryFile(const std::string& directory, std::string& path)
     return INVALID_HANDLE_VALUE;
 }
 
-// The source's times on the open temporary file: the rename keeps them.
-void copyFileTimes(const std::string& source, HANDLE file)
+// The times of the open source file on the open temporary file: the rename keeps them.
+void copyFileTimes(HFILE source, HANDLE file)
 {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (GetFileAttributesExA(source.c_str(), GetFileExInfoStandard, &data))
-        SetFileTime(file, &data.ftCreationTime, &data.ftLastAccessTime, &data.ftLastWriteTime);
+    FILETIME created, accessed, written;
+    if (GetFileTime(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(source)), &created, &accessed, &written))
+        SetFileTime(file, &created, &accessed, &written);
 }
 
 // Puts the temporary file in the destination's place, also over a read-only file.
@@ -272,13 +272,18 @@ bool installFile(HWND owner, const std::string& source, const std::string& desti
         return false;
     }
     std::string directory = directoryPart(destination);
-    if (!directory.empty() && !isDirectory(directory) && !makeDirectories(directory)) {
-        LZClose(from);
-        showStringMessage(owner, MB_OK | MB_ICONHAND, IDS_SETUP_MKDIR_FAILED, directory.c_str());
-        return false;
-    }
     std::string temporary;
+    // The directory is looked at only when the temporary file cannot be made in it: a
+    // release's files mostly go into directories that are there.
     HANDLE to = createTemporaryFile(directory, temporary);
+    if (to == INVALID_HANDLE_VALUE && !directory.empty() && !isDirectory(directory)) {
+        if (!makeDirectories(directory)) {
+            LZClose(from);
+            showStringMessage(owner, MB_OK | MB_ICONHAND, IDS_SETUP_MKDIR_FAILED, directory.c_str());
+            return false;
+        }
+        to = createTemporaryFile(directory, temporary);
+    }
     if (to == INVALID_HANDLE_VALUE) {
         LZClose(from);
         showStringMessage(owner, MB_OK | MB_ICONHAND, IDS_SETUP_CREATE_FAILED, destination.c_str());
@@ -313,9 +318,9 @@ bool installFile(HWND owner, const std::string& source, const std::string& desti
         }
         drawProgress(owner, read);
     }
-    LZClose(from);
     if (complete)
-        copyFileTimes(source, to);
+        copyFileTimes(file, to);
+    LZClose(from);
     CloseHandle(to);
     if (!complete) {
         DeleteFileA(temporary.c_str());

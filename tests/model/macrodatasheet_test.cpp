@@ -188,6 +188,41 @@ TEST(MacroDataSheet, ArgumentsSurviveTheRoundTrip)
     EXPECT_NE(writeText(ds).find("\t$$define Cost 2 + 3\r\n"), std::string::npos);
 }
 
+// The editor's column commands insert, delete and pad arguments of calls of any length:
+// each step agrees with a vector given the same steps, also past the arguments a call
+// holds in itself.
+TEST(MacroDataSheet, ArgumentListsEditLikeVectors)
+{
+    const std::string long1(40, 'x'), long2 = "a longer argument than a short string holds";
+    MdsArguments arguments;
+    std::vector<std::string> expected;
+    auto both = [&](const char* step, auto change) {
+        change(arguments);
+        change(expected);
+        ASSERT_EQ(arguments, expected) << step;
+    };
+    for (int i = 0; i < 9; i++) {
+        std::string value = i % 3 == 0 ? long1 + std::to_string(i) : std::to_string(i);
+        both("push_back", [&](auto& list) { list.push_back(value); });
+    }
+    both("insert at the front", [&](auto& list) { list.insert(list.begin(), long2); });
+    both("insert in the middle", [&](auto& list) { list.insert(list.begin() + 5, "mid"); });
+    both("insert at the end", [&](auto& list) { list.insert(list.end(), long1); });
+    both("erase the first", [&](auto& list) { list.erase(list.begin()); });
+    both("erase the last", [&](auto& list) { list.erase(list.end() - 1); });
+    both("erase in the middle", [&](auto& list) { list.erase(list.begin() + 3); });
+    both("shrink", [&](auto& list) { list.resize(2); });
+    both("pad", [&](auto& list) { list.resize(7); });
+    both("assign", [&](auto& list) { list[6] = long2; });
+    MdsArguments copy(arguments);
+    const std::vector<std::string> before = expected;
+    both("clear", [&](auto& list) { list.clear(); });
+    EXPECT_TRUE(arguments.empty());
+    EXPECT_EQ(copy, before) << "a copy keeps its own strings";
+    copy = {"one"};
+    EXPECT_EQ(copy, std::vector<std::string>{"one"});
+}
+
 TEST(MacroDataSheet, QuotingOfArguments)
 {
     const struct {

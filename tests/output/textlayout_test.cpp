@@ -207,6 +207,41 @@ TEST_F(TextLayoutTest, SplitsAWordWiderThanTheColumnAtLeastOneCharacterPerLine)
     EXPECT_EQ(split[2].text, "gh");
 }
 
+TEST_F(TextLayoutTest, ALongWordFillsEveryLineItCrosses)
+{
+    // Thousands of characters of mixed widths, far more than one scan of the word takes:
+    // each line holds as many as fit, and together they are the word.
+    std::string word;
+    for (int i = 0; word.size() < 3000; i++)
+        word += "iWmlx.Q"[i % 7];
+    for (const char* face : {"Courier New", "Arial"}) {
+        SCOPED_TRACE(face);
+        TextProperties p = courier();
+        strcpy(p.faceName, face);
+        p.pitchAndFamily = 0;
+        Recorder recording;
+        const int width = 300;
+        const char* result = drawFormattedText(recording.dc(), false, word.c_str(), &p, false, true,
+                                               {0, 0, width, 100000}, nullptr, nullptr, true);
+        EXPECT_EQ(result, word.c_str() + word.size());
+        Recorder measuring;
+        Metrics m(measuring.dc(), p);
+        std::string joined;
+        std::vector<TextRun> lines = recording.runs();
+        ASSERT_GT(lines.size(), 20u);
+        for (size_t i = 0; i < lines.size(); i++) {
+            const std::string& line = lines[i].text;
+            joined += line;
+            ASSERT_LE(m.width(line.c_str()), width) << "line " << i;
+            if (joined.size() < word.size()) {
+                std::string more = line + word[joined.size()];
+                ASSERT_GT(m.width(more.c_str()), width) << "line " << i << " could hold one more";
+            }
+        }
+        EXPECT_EQ(joined, word);
+    }
+}
+
 TEST_F(TextLayoutTest, StopsAtTheFirstLineThatDoesNotFitAndMeasuringGivesTheSameBreaks)
 {
     Metrics m(recorder.dc(), props);
@@ -271,23 +306,44 @@ TEST_F(TextLayoutTest, TabStopsPlaceTheTextAfterThem)
 
 TEST_F(TextLayoutTest, TextRunningIntoATabStopIsCutWithAnEllipsis)
 {
+    // The cut keeps the longest start that fits before the stop with its dots, in fixed
+    // and proportional faces, for labels a little and very much too long.
     int stop = GetDeviceCaps(recorder.dc(), LOGPIXELSX) / 2;
-    Metrics m(recorder.dc(), props);
-    int dots = m.width("...");
-    int em = m.width("M");
-    TabStop tab{720, 0};
-    props.tabs = &tab;
-    props.tabCount = 1;
-    layOut("a label far longer than half an inch\tvalue", {0, 0, 1000, 400});
-    props.tabs = nullptr;
-    props.tabCount = 0;
-    texts();
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0].text.substr(runs[0].text.size() - 3), "...");
-    EXPECT_LT(runs[0].width, stop);
-    EXPECT_GT(runs[0].width, stop - dots - em);
-    EXPECT_EQ(runs[1].text, "value");
-    EXPECT_EQ(runs[1].x, stop);
+    const std::string longLabel = "a label far longer than half an inch" + std::string(400, 'W') + "il";
+    const struct {
+        const char* face;
+        std::string label;
+    } cases[] = {
+        {"Courier New", "a label far longer than half an inch"},
+        {"Arial", "a label far longer than half an inch"},
+        {"Arial", longLabel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + ": " + c.label.substr(0, 40));
+        Recorder recording;
+        TabStop tab{720, 0};
+        TextProperties withTab = courier();
+        strcpy(withTab.faceName, c.face);
+        withTab.pitchAndFamily = 0;
+        withTab.tabCount = 1;
+        withTab.tabs = &tab;
+        std::string text = c.label + "\tvalue";
+        drawFormattedText(recording.dc(), false, text.c_str(), &withTab, false, true, {0, 0, 1000, 400}, nullptr,
+                          nullptr, true);
+        Recorder measuring;
+        Metrics m(measuring.dc(), withTab);
+        std::vector<TextRun> found = recording.runs();
+        ASSERT_EQ(found.size(), 2u);
+        const std::string& cut = found[0].text;
+        ASSERT_GE(cut.size(), 3u);
+        EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+        std::string kept = cut.substr(0, cut.size() - 3);
+        ASSERT_EQ(c.label.compare(0, kept.size(), kept), 0) << cut;
+        EXPECT_LE(m.width(cut.c_str()), stop - 1);
+        EXPECT_GT(m.width((c.label.substr(0, kept.size() + 1) + "...").c_str()), stop - 1) << "one more would fit";
+        EXPECT_EQ(found[1].text, "value");
+        EXPECT_EQ(found[1].x, stop);
+    }
 }
 
 TEST_F(TextLayoutTest, TabsWithoutStopsFollowTheDefaultGridAndJumpToTheLeftIndent)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "resources/setupres.h"
 #include "setup/installfile.h"
@@ -176,10 +177,16 @@ TEST(InstallFile, ExpandsIntoNewDirectoriesAndReplacesReadOnlyFilesWithTheSource
     EXPECT_EQ(setupState.createdDirectories[0], box.path("app\\sub\\deeper"));
     EXPECT_TRUE(boxes.seen().empty()) << boxes.describe();
 
-    WIN32_FILE_ATTRIBUTE_DATA source, installed;
-    GetFileAttributesExA(box.path("release\\data.txt").c_str(), GetFileExInfoStandard, &source);
-    GetFileAttributesExA(box.path("app\\old.txt").c_str(), GetFileExInfoStandard, &installed);
-    EXPECT_EQ(CompareFileTime(&source.ftLastWriteTime, &installed.ftLastWriteTime), 0);
+    // Plain and expanded files alike keep their source's times.
+    const std::pair<const char*, const char*> copies[] = {{"release\\data.txt", "app\\old.txt"},
+                                                          {"release\\packed.tx_", "app\\packed.txt"}};
+    for (const auto& [from, to] : copies) {
+        SCOPED_TRACE(to);
+        WIN32_FILE_ATTRIBUTE_DATA source, installed;
+        ASSERT_TRUE(GetFileAttributesExA(box.path(from).c_str(), GetFileExInfoStandard, &source));
+        ASSERT_TRUE(GetFileAttributesExA(box.path(to).c_str(), GetFileExInfoStandard, &installed));
+        EXPECT_EQ(CompareFileTime(&source.ftLastWriteTime, &installed.ftLastWriteTime), 0);
+    }
 }
 
 TEST(InstallFile, FailuresAreReportedAndLeaveTheDestinationAlone)

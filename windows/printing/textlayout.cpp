@@ -99,7 +99,8 @@ struct Layout {
 
     // How many of the n characters at p fit in `room`; it measures about as many
     // characters as fit, not all n, so that cutting a long word line by line is linear.
-    size_t fitCount(const char* p, size_t n, int room) const
+    // `whole`, when given, receives the width of all n when they all fit.
+    size_t fitCount(const char* p, size_t n, int room, int* whole = nullptr) const
     {
         if (room < 0)
             return 0;
@@ -109,8 +110,11 @@ struct Layout {
             INT fit = 0;
             SIZE size{};
             GetTextExtentExPointA(dc, p, (int)take, room, &fit, nullptr, &size);
-            if ((size_t)fit < take || take == n)
+            if ((size_t)fit < take || take == n) {
+                if (whole && take == n && (size_t)fit == n)
+                    *whole = n == 0 ? 0 : size.cx;
                 return std::min((size_t)fit, take);
+            }
             probe *= 2;
         }
     }
@@ -163,12 +167,13 @@ struct Layout {
         }
         std::string cut(p, n);
         int dots = measure("...", 3);
-        size_t keep = n;
-        int width = whole + dots;
-        while (keep > 0 && width > room) {
+        // The longest start that fits with the dots, found in one measure rather than one
+        // per character dropped: a long segment would cost its length squared.
+        size_t keep = fitCount(p, n, room - dots);
+        while (keep > 0 && measure(p, keep) + dots > room)
             keep--;
-            width = measure(p, keep) + dots;
-        }
+        while (keep + 1 < n && measure(p, keep + 1) + dots <= room)
+            keep++;
         cut.resize(keep);
         cut += "...";
         if (drawIt)
@@ -358,7 +363,8 @@ struct Layout {
         }
         if (draw && end > lineStart) {
             size_t n = (size_t)(end - lineStart);
-            int width = measure(lineStart, n);
+            // Only a line aligned otherwise than left needs its width.
+            int width = running->alignment == 0 ? 0 : measure(lineStart, n);
             switch (running->alignment) {
             case 1: x = columnRight - boxInset - width; break;
             case 2: x = (columnRight + columnLeft - 2 * boxInset) / 2 - width / 2; break;
@@ -508,10 +514,13 @@ struct Layout {
         }
         size_t step = 256;
         for (;;) {
-            if (wordDone) {
-                *length = (size_t)(wordEnd - wordStart);
+            *length = (size_t)(wordEnd - wordStart);
+            if (wordDone)
                 return true;
-            }
+            // What a line before scanned may already be too wide: scanning on would cost
+            // each line, and each page, the rest of the word.
+            if (*length > 0 && fitCount(wordStart, *length, room) < *length)
+                return false;
             const char* limit = wordEnd + step;
             while (wordEnd < limit && *wordEnd && *wordEnd != ' ' && *wordEnd != '\t' && !isLineEnd(*wordEnd)) {
                 if (IsDBCSLeadByte((BYTE)*wordEnd) && wordEnd[1])
@@ -520,9 +529,6 @@ struct Layout {
                     wordEnd++;
             }
             wordDone = wordEnd < limit;
-            *length = (size_t)(wordEnd - wordStart);
-            if (!wordDone && fitCount(wordStart, *length, room) < *length)
-                return false;
             step *= 2;
         }
     }
@@ -548,8 +554,11 @@ struct Layout {
         size_t length = 0;
         bool whole = scanWord(avail - 1, &length);
         const char* end = wordStart + length;
-        bool fits = whole && fitCount(wordStart, length, avail - 1) == length;
-        int w = fits ? measure(wordStart, length) : 0;
+        // A word that fits has its width from the same measure.
+        int w = 0;
+        bool fits = whole && fitCount(wordStart, length, avail - 1, &w) == length;
+        if (!fits)
+            w = 0;
         if (fits && lineWidth + w < columnRight - x - reserved - boxInset) {
             switch (*end) {
             case '\0':
@@ -670,11 +679,21 @@ const char* drawFormattedText(HDC dc, bool continueRun, const char* text, const 
     HGDIOBJ before = baseFont ? SelectObject(dc, baseFont) : nullptr;
     TEXTMETRICA metrics{};
     GetTextMetricsA(dc, &metrics);
-    s.selectRunningFont();
-    if (!s.font && before) {
-        SelectObject(dc, before);
-    } else if (s.font && before) {
+    // The running record mostly asks for the base's very font: that one stays selected
+    // rather than a second being made, since every text box of a page is laid out anew.
+    int pixelsY = GetDeviceCaps(dc, LOGPIXELSY);
+    LOGFONTA baseLog = textLogFont(base, pixelsY, !noZoom), runningLog = textLogFont(props, pixelsY, !noZoom);
+    if (baseFont && memcmp(&baseLog, &runningLog, sizeof baseLog) == 0) {
+        s.font = baseFont;
         s.previousFont = before;
+        baseFont = nullptr;
+    } else {
+        s.selectRunningFont();
+        if (!s.font && before) {
+            SelectObject(dc, before);
+        } else if (s.font && before) {
+            s.previousFont = before;
+        }
     }
     if (baseFont)
         DeleteObject(baseFont);
