@@ -12,6 +12,7 @@
 #include "services/appmessages.h"
 #include "services/controls.h"
 #include "sheetfixture.h"
+#include "windows/datasheets/datasheetwindow.h"
 #include "windows/debugger/debuggerwindow.h"
 #include "windows/frame/buttonbar.h"
 #include "windows/frame/commandtable.h"
@@ -35,7 +36,7 @@ const UINT kEditorKeys[] = {1088, 1089, 1090, 1097};
 // of dialogs and fields (options, select item, pictures) carry control ids their own
 // procedures answer; PRTACCEL belongs to the print-template windows. The script
 // debugger's menu and keys are answered by the debugger window alone.
-const char* const kWindowMenus[] = {"KTX", "KTXChar", "ToolsContext", "ListTools"};
+const char* const kWindowMenus[] = {"KTX", "KTXChar", "ToolsContext", "ListTools", "KTXDATA"};
 const char* const kDialogMenus[] = {"OptListTools", "SelectionContext", "PicturePopup", "DebugMenu"};
 const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL"};
 const char* const kEditorKeyTables[] = {"PRTACCEL"};
@@ -234,6 +235,15 @@ protected:
                 crew,
                 true};
     }
+    Chain dataSheetChain() const
+    {
+        return {"data sheet editor",
+                true,
+                {dataSheetWindowCommands(), frameFallbackCommands()},
+                {dataSheetWindowUnavailableCommands()},
+                nullptr,
+                false};
+    }
     Chain notesChain() const
     {
         return {"notes window",
@@ -357,6 +367,12 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
         checkState(state.chain);
     }
 
+    HWND editor = openCopy("datasheeteditor", "armoury.cds");
+    ASSERT_NE(editor, nullptr);
+    activate(editor);
+    ASSERT_EQ(activeChild(), editor);
+    checkState(dataSheetChain());
+
     // The list window's right-button menu, sent to the list window.
     activate(list);
     HMENU tools = makeListToolsMenu(&crew->lists[0], GetDlgItem(list, IDC_LIST_ROWS), list);
@@ -385,7 +401,8 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
 
     // A key that is on no menu of the state reaches the window all the same: some
     // window must carry it out, or it must be one of the editors' keys.
-    std::vector<Chain> chains = {noSheet(), dialogChain("sheet window", sheet), listChain(), notesChain()};
+    std::vector<Chain> chains = {noSheet(), dialogChain("sheet window", sheet), listChain(), notesChain(),
+                                 dataSheetChain()};
     for (const auto& [state, id] : keysOffMenu) {
         bool known = std::any_of(chains.begin(), chains.end(), [id](const Chain& c) { return c.handles(id); }) ||
                      std::find(std::begin(kEditorKeys), std::end(kEditorKeys), id) != std::end(kEditorKeys);

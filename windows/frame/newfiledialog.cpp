@@ -10,6 +10,7 @@
 #include "services/settings.h"
 #include "services/strutil.h"
 #include "services/windowutil.h"
+#include "windows/datasheets/datasheetwindow.h"
 #include "windows/frame/openfile.h"
 #include "windows/printing/gamesystemcombo.h"
 
@@ -215,8 +216,8 @@ void newFileCommand(HWND frame, const std::vector<std::string>& arguments)
     case NEW_TEMPLATE: createSheetFromTemplate(frame, request.templatePath, kind, request.useDefaults); break;
     case NEW_PRINT_TEMPLATE:
     case NEW_DATASHEET:
+    case NEW_BINARY_DATASHEET: openDataSheetWindow(INVALID_HANDLE_VALUE, nullptr, nullptr, true); break;
     case NEW_TEXT:
-    case NEW_BINARY_DATASHEET:
     case NEW_GROUP:
         showMessageBox(frame, "New File", MB_OK | MB_ICONEXCLAMATION, "%s",
                        "This version cannot make this kind of file yet.");

@@ -26,6 +26,7 @@
 #include "services/messages.h"
 #include "services/paths.h"
 #include "services/settings.h"
+#include "windows/datasheets/datasheetwindow.h"
 #include "windows/frame/appsettings.h"
 #include "windows/frame/buttonbar.h"
 #include "windows/frame/commandtable.h"
@@ -118,7 +119,8 @@ bool registerWindowClasses()
               registered(registerNotesWindowClass()) && registered(registerPictureWindowClass()) &&
               registered(registerButtonBarClass()) && registered(registerToolTipClass()) &&
               registered(registerStatusBarClass()) && registered(registerSpinControlClass()) &&
-              registered(registerListWindowClass()) && registerPreviewDisplayClass();
+              registered(registerListWindowClass()) && registered(registerDataSheetWindowClass()) &&
+              registerPreviewDisplayClass();
     if (!ok)
         showMessage("Error registering classes: error code %ld", (long)GetLastError());
     return ok;

@@ -19,6 +19,7 @@
 #include "services/messages.h"
 #include "services/paths.h"
 #include "services/strutil.h"
+#include "windows/printing/datasheetlisting.h"
 #include "windows/printing/filtercharsheet.h"
 #include "windows/printing/filterchoice.h"
 #include "windows/printing/filterfile.h"
@@ -179,7 +180,7 @@ PrintTemplate* loadPrintTemplateForSheet(HWND owner, Sheet* sheet, const char* f
 bool runPrintJob(HWND owner, Sheet* sheet, UINT command, PrintFilter* filter, HGLOBAL text, PrintJob** jobSlot,
                  const char* fileName, PrintTemplate* tmpl)
 {
-    if (command != IDM_PRINT_FILTER && command != IDM_PRINT_TEMPLATE) {
+    if (command != IDM_PRINT_FILTER && command != IDM_PRINT_TEMPLATE && command != IDM_PRINT_DATASHEET) {
         showMessage("Unexpected command");
         return false;
     }
@@ -207,7 +208,16 @@ bool runPrintJob(HWND owner, Sheet* sheet, UINT command, PrintFilter* filter, HG
     } releaseTemplate{&ownTemplate};
     bool landscape = false;
     PRINTDLGA& data = job->printData();
-    if (command == IDM_PRINT_FILTER) {
+    std::string listing;
+    if (command == IDM_PRINT_DATASHEET) {
+        if (!sheet)
+            return false;
+        appendDataSheetListing(sheet, listing);
+        data.nMinPage = 1;
+        data.nMaxPage = 65535;
+        data.nFromPage = 1;
+        data.nToPage = 65535;
+    } else if (command == IDM_PRINT_FILTER) {
         if (text && !filter) {
             showMessage("No filter provided to print text.");
             return false;
@@ -281,7 +291,9 @@ bool runPrintJob(HWND owner, Sheet* sheet, UINT command, PrintFilter* filter, HG
     }
     int copies = std::max<int>(1, data.nCopies);
     for (int copy = 0; copy < copies && !failed && !printCancelled; copy++) {
-        if (command == IDM_PRINT_FILTER) {
+        if (command == IDM_PRINT_DATASHEET) {
+            failed = !printFilterPages(*job, sheet->pageInfo, listing.c_str());
+        } else if (command == IDM_PRINT_FILTER) {
             auto* chars = static_cast<const char*>(GlobalLock(runText.memory));
             failed = !chars || !printFilterPages(*job, filter->pageSetup, chars);
             GlobalUnlock(runText.memory);

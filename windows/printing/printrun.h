@@ -30,7 +30,8 @@ extern PrintTemplateFileHooks printTemplateFileHooks;
 // Prints by `command`: IDM_PRINT_FILTER lays out `text` (made from `filter`, or from
 // the sheet through its filter or `fileName`, when not given) under the filter's page
 // setup; IDM_PRINT_TEMPLATE prints the template's pages (`tmpl`, or the sheet's read
-// here). With `jobSlot` the job is taken from it or made and left in it, so that
+// here); IDM_PRINT_DATASHEET lays out the listing of the data sheet `sheet` under its
+// page layout. With `jobSlot` the job is taken from it or made and left in it, so that
 // further runs print into the same document. True when the run printed or the user
 // cancelled it; false after a failure was shown or when the Print dialog was
 // cancelled. Any other command shows "Unexpected command".
