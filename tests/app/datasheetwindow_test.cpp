@@ -431,6 +431,7 @@ TEST_F(DataSheetEditor, ClosingAModifiedDataSheetAsksAndACancelKeepsItOpen)
 TEST_F(DataSheetEditor, ANewDataSheetIsUntitledAndAFailedSaveKeepsItOpen)
 {
     DialogSeam seam;
+    seam.expect("setGameSystem").selectList(IDC_GAMESYSTEM_LIST, 0).press(IDOK);
     HWND made = openDataSheetWindow(INVALID_HANDLE_VALUE, nullptr, nullptr, true);
     ASSERT_NE(made, nullptr);
     Sheet* fresh = dataSheetWindowSheet(made);

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lang/symtab.h"
 #include "model/datasheetfile.h"
 #include "model/filekinds.h"
 #include "model/itemcopy.h"
@@ -61,15 +62,18 @@ private:
 };
 
 // Compared as the merge compares them: the names a data sheet read gave them
-// (`original`) are not part of what they are.
+// (`original`) and the number of the read that made them are not part of what they are.
 bool sameItem(Item* a, Item* b)
 {
     char* keptA = a->original;
     char* keptB = b->original;
+    int idA = a->dataSheetId;
     a->original = b->original = nullptr;
+    a->dataSheetId = b->dataSheetId;
     bool equal = itemsEqual(a, b);
     a->original = keptA;
     b->original = keptB;
+    a->dataSheetId = idA;
     return equal;
 }
 
@@ -77,10 +81,13 @@ bool sameOption(OptionLeaf* a, OptionLeaf* b)
 {
     char* keptA = a->original;
     char* keptB = b->original;
+    int idA = a->dataSheetId;
     a->original = b->original = nullptr;
+    a->dataSheetId = b->dataSheetId;
     bool equal = optionDefsEqual(a, b);
     a->original = keptA;
     b->original = keptB;
+    a->dataSheetId = idA;
     return equal;
 }
 
@@ -378,6 +385,7 @@ void mergeDataSheet(HWND window, HWND listBox, Sheet* sheet)
             mergeOptionDefs(window, sheet, &sheet->gameSystem->optionDefs, merged->gameSystem->optionDefs, 0, state);
     }
     freeDataSheetDocument(merged);
+    freeSymbolTable(merged->symbols);
     free(merged);
     SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_ARROW));
 }

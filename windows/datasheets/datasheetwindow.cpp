@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "items/itemlistbox.h"
+#include "lang/symtab.h"
 #include "model/datasheetfile.h"
 #include "model/datasheetload.h"
 #include "model/datasheetloading.h"
@@ -111,6 +112,7 @@ bool chooseGameSystemName(HWND owner, char* name, int size)
 void freeDocument(Sheet* sheet)
 {
     freeDataSheetDocument(sheet);
+    freeSymbolTable(sheet->symbols);
     free(sheet);
 }
 
@@ -375,6 +377,7 @@ const Command kDataSheetCommands[] = {
 
 const UnavailableCommand kDataSheetUnavailable[] = {
     {IDM_DATASHEET_INFO, "Data Sheet Information"},
+    {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
 };
 
 // Messages ------------------------------------------------------------------------------
