@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/benchclock.h"
+#include "lang/symtab.h"
 #include "model/datasheetfile.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
@@ -64,6 +65,7 @@ Sheet* makeDocument(int items, const char* prefix, double cost)
 void freeDocument(Sheet* sheet)
 {
     freeDataSheetDocument(sheet);
+    freeSymbolTable(sheet->symbols);
     free(sheet);
 }
 
