@@ -1,7 +1,8 @@
 // Installing a release's files: 2,000 files of 50 KiB (about 100 MB) in 20 folders,
-// each put in place by installFile (expanded through the LZ functions into a temporary
-// file beside its destination, checked by version, renamed, given the source's times),
-// against a plain CopyFile of the same tree. Prints both times and, last,
+// copied by the install run's copyFiles (its progress dialog, the uninstall log, and per
+// file installFile: expanded through the LZ functions into a temporary file beside its
+// destination, checked by version, renamed, given the source's times), against a plain
+// CopyFile of the same tree. Prints both times and, last,
 // "install-copy: R x plain copy".
 #include <windows.h>
 
@@ -10,7 +11,8 @@
 #include <string>
 
 #include "bench/benchclock.h"
-#include "setup/installfile.h"
+#include "setup/installlog.h"
+#include "setup/installrun.h"
 #include "setup/setupstate.h"
 
 namespace {
@@ -84,13 +86,23 @@ double installSeconds(const std::string& release, const std::string& target)
     removeTree(target);
     makeFolders(target);
     resetSetupState();
-    double start = benchSeconds();
+    SetupState& s = setupState;
+    s.setupDirectory = release;
+    s.installDirectory = target;
+    s.disks.push_back(DiskInfo{0, ""});
     for (int i = 0; i < kFiles; i++) {
-        if (!installFile(nullptr, release + "\\" + relative(i), target + "\\" + relative(i), 0)) {
-            printf("installing %s failed\n", relative(i).c_str());
-            exit(1);
-        }
+        FileEntry f;
+        f.size = static_cast<long>(kFileSize);
+        f.source = f.destination = relative(i);
+        s.files.push_back(f);
     }
+    double start = benchSeconds();
+    openInstallLog(s.log, nullptr, target, "Bench");
+    if (!copyFiles()) {
+        printf("the copy failed\n");
+        exit(1);
+    }
+    closeInstallLog(s.log);
     return benchSeconds() - start;
 }
 

@@ -32,15 +32,18 @@
 #include "fuzz/allocations.h"
 #include "fuzz/mutator.h"
 #include "lang/exprapi.h"
+#include "model/auxfiles.h"
 #include "model/charlist.h"
 #include "model/charsheetfile.h"
 #include "model/converters.h"
 #include "model/datasheetload.h"
 #include "model/gamesystem.h"
 #include "model/gamesysteminfo.h"
+#include "model/groupfile.h"
 #include "model/keyedfile.h"
 #include "model/namedatabase.h"
 #include "model/namegenerator.h"
+#include "model/printtemplatefile.h"
 #include "model/sheet.h"
 #include "model/textproperties.h"
 #include "script/breakpoints.h"
@@ -56,10 +59,13 @@
 #include "setup/registration.h"
 #include "setup/setupinfo.h"
 #include "setup/setupstate.h"
+#include "windows/frame/shortcutfile.h"
 #include "windows/frame/wiring.h"
 #include "windows/printing/filterfile.h"
 #include "windows/printing/filterrun.h"
 #include "windows/printing/rtfdocument.h"
+#include "windows/printing/templatedraw.h"
+#include "windows/printing/templateprint.h"
 
 // A macro data sheet as the editor opens, merges, checks and saves it (fuzz/mdsreader.cpp).
 void readMacroDataSheet(const std::string& path);
@@ -161,6 +167,22 @@ void readScript(const std::string& path)
         ;
 }
 
+// A shortcut file with its includes as the Shortcuts pane reads it: without a sheet, and
+// with one that weighs its menu conditions.
+void readShortcutFile(const std::string& path)
+{
+    ShortcutFile plain;
+    plain.name = "fuzz.sct";
+    plain.open(path, nullptr);
+    Sheet* sheet = openSheetFile(nullptr, (workFolder + "\\scripted.chr").c_str());
+    if (!sheet)
+        return;
+    ShortcutFile weighed;
+    weighed.name = "fuzz.sct";
+    weighed.open(path, sheet);
+    freeSheet(sheet);
+}
+
 void readGameSystemDescription(const std::string& path)
 {
     readGameSystemInfo(path.c_str());
@@ -250,6 +272,37 @@ void readFilterFile(const std::string& path)
 }
 
 // A picture file as a picture field or a skin reads it, drawn shrunk and enlarged.
+// A print template as file lists and printing meet it: its header, then the whole
+// file, written back and every object drawn at the screen's resolution.
+void readPrintTemplateFile(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        char gameSystem[24];
+        FileInfo* info = nullptr;
+        readPrintTemplateHeader(file, gameSystem, sizeof gameSystem, &info);
+        delete info;
+        CloseHandle(file);
+    }
+    PrintTemplate* tmpl = loadPrintTemplateFile(path.c_str());
+    if (!tmpl)
+        return;
+    printTemplateBytes(tmpl);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 200);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    setTemplateResolution(tmpl, 96, 96);
+    for (TemplatePage* page : tmpl->pages)
+        for (TemplateObject* object : page->objects)
+            drawObject(tmpl, dc, nullptr, object, true);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    freePrintTemplate(tmpl);
+}
+
 void readPicture(const std::string& path)
 {
     PictureData picture{};
@@ -369,6 +422,28 @@ void readConverterDescription(const std::string& path)
     for (const char* name : {"a.xyz", "b.chr", "c", "d.", "e.ABC"})
         findConverterForFile(name);
     freeConverters();
+}
+
+// An auxiliary file list as the Print Files dialog reads it, with the check each listed
+// path gets before the shell may see it.
+void readAuxFileList(const std::string& path)
+{
+    AuxFileLists lists;
+    addPlstFile(path.c_str(), lists);
+    for (const AuxFile& file : lists.files)
+        isSafeAuxFilePath(workFolder.c_str(), file.path);
+}
+
+// A group file as the group window reads it, written back beside it and read again.
+void readGroup(const std::string& path)
+{
+    GroupFile group;
+    GroupGeometry geometry;
+    if (!readGroupFile(path.c_str(), "fuzz.group", 120, 120, group, geometry))
+        return;
+    std::string copy = workFolder + "\\copy.group";
+    if (writeGroupFile(copy.c_str(), group, 96, 96, geometry.width, geometry.height, geometry.x, geometry.y))
+        readGroupFile(copy.c_str(), "copy.group", 96, 96, group, geometry);
 }
 
 // The debugger's stored breakpoints as it reads them when it opens and receives a
@@ -512,6 +587,11 @@ std::vector<Reader> readers()
          "fuzz.bmp",
          {},
          readPicture},
+        {"prt",
+         {"samples/Glasswater/crew-card.prt", "fuzz/seeds/every-object.prt"},
+         "fuzz.prt",
+         {},
+         readPrintTemplateFile},
         {"setupinf",
          {"tests/fixtures/setup/release.inf", "tests/fixtures/setup/small.inf", "tests/fixtures/setup/more.inf"},
          "SETUP.INF",
@@ -520,6 +600,13 @@ std::vector<Reader> readers()
         {"releasefile", {"fuzz/seeds/release.tx_"}, "release.tx_", {}, installReleaseFile},
         {"appendfile", {"fuzz/seeds/config.sys"}, "config.sys", {}, editInstalledTextFile},
         {"converter", {"fuzz/seeds/converter.csx"}, "fuzz.csx", {}, readConverterDescription},
+        {"plst", {"tests/fixtures/auxfiles/rules.plst"}, "fuzz.plst", {}, readAuxFileList},
+        {"group", {"fuzz/seeds/party.group"}, "fuzz.group", {}, readGroup},
+        {"shortcuts",
+         {"fuzz/seeds/shortcuts.sct", "samples/main.sct", "samples/Glasswater/Glasswater.sct"},
+         "fuzz.sct",
+         {"fuzz/seeds/shortcut-part.inc"},
+         readShortcutFile},
         {"names",
          {"samples/glasswater.names", "tests/fixtures/names/with-includes.names"},
          "fuzz.names",

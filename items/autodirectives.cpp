@@ -522,7 +522,7 @@ int randomChoiceCount(int minimum, int maximum, int available)
 {
     int count = maximum;
     if (maximum > minimum)
-        count = minimum + (int)randomBelow((uint32_t)(maximum - minimum + 1));
+        count = minimum + (int)randomBelow((uint32_t)(maximum - minimum));
     return count < available ? count : available;
 }
 

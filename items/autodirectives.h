@@ -49,8 +49,9 @@ const char* chooseAutoItems(Sheet* sheet, SheetList* list, HWND listBox, AutoIte
 // category, else the list's.
 std::string choiceCategoryName(const AutoItemState& state);
 
-// How many entries ?randsel draws for a count of minimum to maximum (both reachable)
-// among `available`.
+// How many entries ?randsel draws for a count of minimum to maximum: from the minimum up
+// to one less than a larger maximum (the maximum itself when it is not larger), at most
+// `available`.
 int randomChoiceCount(int minimum, int maximum, int available);
 // Stores a value chosen for ?setval as the variable's text value (defined with "0"
 // first when missing). 1; 0 after "Unable to define variable %s".

@@ -600,10 +600,11 @@ int finishAutoItem(Sheet* sheet, SheetList* list, HWND listBox, AutoItemState& s
 int raiseItemValue(Sheet* sheet, Item* item, int* cancelled)
 {
     *cancelled = 0;
-    std::string next = numberText(valueAsDouble(item->levelResult) + 1);
-    if (setItemValue(sheet, listHoldingItem(item), item, next.c_str(), 1, 1))
+    bool rejected = false;
+    bool set = itemHooks.raiseItemValue && itemHooks.raiseItemValue(sheet, listHoldingItem(item), item, &rejected);
+    if (set && !rejected)
         return 1;
-    *cancelled = 1;
+    *cancelled = rejected ? 1 : 0;
     return 0;
 }
 

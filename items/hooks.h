@@ -51,5 +51,9 @@ struct ItemHooks {
     // Sets an item's option from a display text and a value text by its value syntax
     // (the script engine's assignOptionValue); 0 only when memory ran out.
     int (*assignOptionValue)(Sheet* sheet, Item* item, OptionLeaf* option, const char* shown, const char* value);
+    // Raises an existing item's value one step to its next acceptable level, as Add 1 does
+    // (asking through "Unacceptable Value" where that asks); false when it could not be
+    // set, *rejected when the user refused it (the old level is then set again).
+    bool (*raiseItemValue)(Sheet* sheet, SheetList* list, Item* item, bool* rejected);
 };
 extern ItemHooks itemHooks;

@@ -36,6 +36,20 @@ Item* unlinkHint = nullptr;
 // Non-zero while an automatic deletion runs: the deletions it makes leave their own
 // automatic items to it.
 int automaticDeletion = 0;
+// While a deletion run removes many items, the items after each are renumbered once when
+// the run ends, not once per item removed.
+bool renumberingDeferred = false;
+bool renumberPending = false;
+
+void renumberChain(Item* first)
+{
+    int position = 0;
+    for (Item* item = first; item; item = item->next) {
+        item->position = position++;
+        if (item->kind == ITEM_SUBLIST)
+            renumberChain(item->firstChild);
+    }
+}
 
 bool flagSet(DWORD flags, DWORD bit) { return (flags & bit) != 0; }
 const char* nameOf(const Item* item) { return item->name ? item->name : ""; }
@@ -648,8 +662,11 @@ int unlinkItem(Sheet* sheet, SheetList* list, Item* item, int removing, int with
         return 0;
     removeAssociatedFiles(sheet, item);
     *link = item->next;
-    for (Item* after = item->next; after; after = after->next)
-        after->position--;
+    if (renumberingDeferred)
+        renumberPending = true;
+    else
+        for (Item* after = item->next; after; after = after->next)
+            after->position--;
     item->next = nullptr;
     *unlinked = true;
     noteItemUnlinkedFromList(item, previous);
@@ -775,15 +792,28 @@ int deleteAutomaticItems(Sheet* sheet, Item* source, int action)
         return 1;
     }
     ListTotalScope totals;
-    for (int i = 0; i < sheet->listCount; i++) {
-        if (!deleteOrphans(sheet, &sheet->lists[i], sheet->lists[i].items))
-            return 0;
+    bool outer = !renumberingDeferred;
+    renumberingDeferred = true;
+    int result = 1;
+    for (int i = 0; result && i < sheet->listCount; i++)
+        result = deleteOrphans(sheet, &sheet->lists[i], sheet->lists[i].items);
+    for (int d = 0; result && d < sheet->dialogCount; d++)
+        for (DlgItem* field = sheet->dialogs[d].items; result && field; field = field->next)
+            if (field->kind == KW_list && field->list)
+                result = deleteOrphans(sheet, field->list, field->list->items);
+    if (outer) {
+        renumberingDeferred = false;
+        if (renumberPending) {
+            renumberPending = false;
+            for (int i = 0; i < sheet->listCount; i++)
+                renumberChain(sheet->lists[i].items);
+            for (int d = 0; d < sheet->dialogCount; d++)
+                for (DlgItem* field = sheet->dialogs[d].items; field; field = field->next)
+                    if (field->kind == KW_list && field->list)
+                        renumberChain(field->list->items);
+        }
     }
-    for (int d = 0; d < sheet->dialogCount; d++)
-        for (DlgItem* field = sheet->dialogs[d].items; field; field = field->next)
-            if (field->kind == KW_list && field->list && !deleteOrphans(sheet, field->list, field->list->items))
-                return 0;
-    return 1;
+    return result;
 }
 
 // --- Item scripts -------------------------------------------------------------------

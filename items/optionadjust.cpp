@@ -113,6 +113,12 @@ void applyOptionAdjustments(Item* item, int adding, const ExprValue* level, doub
             applyOptionAdjustments(child, adding, &child->levelResult, child->totalCost, 0);
 }
 
+namespace {
+
+constexpr int kMostDistributedShares = 20;
+
+}   // namespace
+
 void distAdj(HWND window, int kind, Item* item, int leftOut, int oldTotal, int newTotal)
 {
     if (!item)
@@ -136,6 +142,12 @@ void distAdj(HWND window, int kind, Item* item, int leftOut, int oldTotal, int n
     double sum = 0;
     int position = 0;
     for (OptionLeaf* option = item->options; option; option = option->next, position++) {
+        // The shares are apportioned in a table of kMostDistributedShares entries; an item
+        // with more is refused whole rather than handled in part.
+        if ((int)entries.size() == kMostDistributedShares) {
+            showMessage("distAdj: error -- too many distributed adjustments");
+            return;
+        }
         if (option->kind != kind || position == leftOut)
             continue;
         Entry e{option, position, readShare(option->value), 0, 0};

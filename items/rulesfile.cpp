@@ -99,6 +99,8 @@ bool readRuleSections(HKEY settings, GameSystem* gs, const char* path, const cha
         if (table->lookup(name, existing)) {
             showMessageBox(GetActiveWindow(), "Duplicate Rule", MB_ICONERROR,
                            "The rule %s is duplicated in the file %s", name.c_str(), path);
+            if (readMessagesExhausted())
+                break;
             continue;
         }
         Rule* rule = createRule(gs, type.c_str(), settingsSection.c_str(), category.c_str(), name.c_str(),
@@ -207,6 +209,8 @@ RuleTable* resolveRuleSection(GameSystem* gs, const std::string& reference, std:
 
 void readRulesFile(GameSystem* gs, const char* path, const char* ruleSet)
 {
+    // A file of many faults shows a few boxes, not one per fault.
+    ReadMessageScope messageScope;
     HKEY settings = openSettingsKey();
     mergeRuleSetNames(settings, gs, path);
     if (readRuleSections(settings, gs, path, ruleSet)) {

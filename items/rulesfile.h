@@ -19,7 +19,8 @@ void loadAllRules();
 void loadRulesDirectory(const char* directory, const char* ruleSet);
 // Reads one rules file into the game system: its rule-set names into the settings, its
 // rules (complete sections only; a name already in its table is reported and the first
-// rule kept; out of memory stops reading), each rule's state in the rule set from the
+// rule kept; out of memory stops reading, and so do more messages than readMessageLimit,
+// services/messages.h), each rule's state in the rule set from the
 // settings, then its [DefaultValues] entries, applied at once to every rule read so far
 // and kept for later files otherwise.
 void readRulesFile(GameSystem* gameSystem, const char* path, const char* ruleSet);

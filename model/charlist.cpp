@@ -8,6 +8,7 @@
 #include "model/charsheetfile.h"
 #include "model/filekinds.h"
 #include "model/filetypecache.h"
+#include "model/groupfile.h"
 #include "model/searchpath.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
@@ -49,15 +50,25 @@ void CharacterList::attachListBox(HWND listBox)
 
 void CharacterList::noteGameSystem(const char* name)
 {
-    if (mixed_)
+    // The first file of an empty list decides, whatever name was set before.
+    bool first = paths_.count() == 1;
+    if (mixed_ && !first)
         return;
-    if (!haveGameSystem_) {
+    if (!haveGameSystem_ || first) {
+        mixed_ = false;
         commonGameSystem_ = name ? name : "";
         haveGameSystem_ = true;
     } else if (lstrcmpiA(commonGameSystem_.c_str(), name ? name : "") != 0) {
         commonGameSystem_.clear();
         mixed_ = true;
     }
+}
+
+void CharacterList::setCommonGameSystem(const char* name)
+{
+    commonGameSystem_ = name ? name : "";
+    haveGameSystem_ = !commonGameSystem_.empty();
+    mixed_ = false;
 }
 
 int CharacterList::addFile(const char* path, int open)
@@ -107,26 +118,17 @@ int CharacterList::addFile(const char* path, int open)
 
 void CharacterList::readListFile(HWND owner, const char* listPath, int open)
 {
-    FILE* file = listPath ? fopen(listPath, "r") : nullptr;
-    if (!file) {
+    // Groups are written with lines of any length; they are read the same way.
+    std::vector<std::string> lines;
+    if (!readListLines(listPath, lines)) {
         showMessageBox(owner, "Cannot Open File", MB_OK | MB_ICONEXCLAMATION,
                        "The character list file cannot be opened: %s.", listPath ? listPath : "");
         return;
     }
     bool missing = false;
-    char line[260];
-    while (fgets(line, sizeof line, file)) {
-        size_t n = strlen(line);
-        bool complete = n > 0 && line[n - 1] == '\n';
-        if (!complete && !feof(file)) {
-            // Longer than a path can be: the rest of the line is dropped.
-            int c;
-            while ((c = fgetc(file)) != EOF && c != '\n') {
-            }
-        }
-        if (line[0] == '?')
+    for (std::string& path : lines) {
+        if (!path.empty() && path[0] == '?')
             continue;
-        std::string path = line;
         trimString(path);
         if (path.empty())
             continue;
@@ -141,7 +143,6 @@ void CharacterList::readListFile(HWND owner, const char* listPath, int open)
             break;
         }
     }
-    fclose(file);
     if (missing)
         showMessageBox(owner, "Files Not Found", MB_OK | MB_ICONEXCLAMATION,
                        "One or more of the files referenced in %s cannot be found.", listPath);

@@ -3,7 +3,7 @@
 // files; and character sheets read into a Sheet without a window.
 //
 // A character list file (*.clist, or a group file *.group) is plain text with one path
-// per line (at most 259 characters); lines beginning with "?" are ignored, blanks
+// per line, of any length; lines beginning with "?" are ignored, blanks
 // around a path are trimmed, and a relative path is taken relative to the current
 // directory.
 #pragma once
@@ -48,9 +48,11 @@ public:
     int currentIndex() const;
     // The entry's full path; null when there is none.
     const char* pathAt(int index) const;
-    // The game system of the first file added; empty once files of two game systems
-    // were added.
+    // The game system of the first file added to the empty list; empty once files of
+    // two game systems were added.
     const std::string& commonGameSystem() const { return commonGameSystem_; }
+    // Takes the name as the common game system, as if the files listed so far were of it.
+    void setCommonGameSystem(const char* name);
 
 private:
     void noteGameSystem(const char* name);

@@ -225,13 +225,10 @@ int readDefinitions(DefFileReader& reader)
         define.name = name.data();
         define.value = value.data();
         // A define the sheet has already stays; only a new one can have failed.
-        DefineValue* lastBefore = reader.sheet->defines;
-        while (lastBefore && lastBefore->next)
-            lastBefore = lastBefore->next;
-        DefineValue* entered = defineSheetValue(reader.sheet, &define);
+        bool created = false;
+        DefineValue* entered = reader.defines->enter(&define, &created);
         if (!entered)
             return 0;
-        bool created = entered != lastBefore && !entered->next;
         if (created && !entered->variable) {
             char error[256];
             getExprErrorText(error, sizeof error);
@@ -275,6 +272,8 @@ int readDefinitionFile(Sheet* sheet, SymbolTable* table, const char* fileName)
         return 0;
     removeComments(reader.text);
     reader.position = reader.text;
+    SheetDefineEntry defines(sheet);
+    reader.defines = &defines;
     int result = readDefinitions(reader);
     free(reader.text);
     return result;

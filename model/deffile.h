@@ -26,6 +26,7 @@
 
 #include "model/gamesystem.h"
 #include "model/sheet.h"
+#include "model/sheetdefines.h"
 
 // The state of one read.
 struct DefFileReader {
@@ -34,7 +35,8 @@ struct DefFileReader {
     const char* fileName;   // the name as the sheet gives it
     SymbolTable* table;
     Sheet* sheet;
-    const char* position;   // the read position in `text`
+    const char* position;        // the read position in `text`
+    SheetDefineEntry* defines;   // enters the definitions into the sheet
 };
 
 // Reads the definition file into the sheet (`table` is the sheet's own symbol table).

@@ -13,6 +13,7 @@
 #include "services/appstate.h"
 #include "services/messages.h"
 #include "services/paths.h"
+#include "services/profilefile.h"
 #include "services/settings.h"
 #include "services/stringclasses.h"
 
@@ -42,28 +43,13 @@ bool isListKind(int kind) { return kind == PREF_DROPDOWN || kind == PREF_LISTBOX
 
 bool sameNoCase(const char* a, const char* b) { return lstrcmpiA(a ? a : "", b ? b : "") == 0; }
 
-std::string profileString(const char* path, const char* section, const char* key, int size)
-{
-    std::vector<char> buffer(static_cast<size_t>(size));
-    GetPrivateProfileStringA(section, key, "", buffer.data(), size, path);
-    return buffer.data();
-}
+// The longest preference name a file may give: a name becomes a name in the settings
+// store, which takes no longer ones.
+constexpr size_t kMostNameLength = 255;
 
-// Every section name of the file. The list is asked for again with a larger buffer
-// until it fits, so that a file with many preferences loses none of them.
-std::vector<std::string> profileSectionNames(const char* path)
+std::string profileString(const ProfileFile& file, const std::string& section, const char* key, int size)
 {
-    std::vector<std::string> names;
-    for (DWORD size = 1024; size <= (1u << 24); size *= 4) {
-        std::vector<char> buffer(size);
-        DWORD got = GetPrivateProfileSectionNamesA(buffer.data(), size, path);
-        if (got + 2 >= size)
-            continue;
-        for (const char* p = buffer.data(); *p; p += strlen(p) + 1)
-            names.emplace_back(p);
-        break;
-    }
-    return names;
+    return file.value(section, key, (size_t)size - 1);
 }
 
 // A stored value of at most kValueSize - 1 characters, or kMissing.
@@ -202,7 +188,10 @@ void loadPreferenceFiles(const char* directory)
             continue;
         std::string path;
         joinPath(directory, found.cFileName, path);
-        std::string name = profileString(path.c_str(), "Configuration", "GameSystem", 24);
+        ProfileFile file;
+        if (!file.read(path.c_str()))
+            continue;
+        std::string name = profileString(file, "Configuration", "GameSystem", 24);
         if (name.empty())
             continue;
         if (GameSystem* gs = findGameSystem(name.c_str(), &gameSystems))
@@ -213,17 +202,25 @@ void loadPreferenceFiles(const char* directory)
 
 int readPreferenceFile(GameSystem* gs, const char* path)
 {
+    ProfileFile file;
+    if (!file.read(path))
+        return 1;
+    if (file.longestSectionName() > kMostNameLength) {
+        showMessage("The preferences file %s was not read: a preference name is longer than %d characters.", path,
+                    (int)kMostNameLength);
+        return 1;
+    }
     std::string shared;
     sharedSection(gs, shared);
     GamePreference** tail = &gs->preferences;
     while (*tail)
         tail = &(*tail)->next;
-    for (const std::string& section : profileSectionNames(path)) {
+    for (const std::string& section : file.sectionNames()) {
         if (sameNoCase(section.c_str(), "Configuration"))
             continue;
         const char* name = section.c_str();
-        std::string type = profileString(path, name, "Type", kTypeSize);
-        std::string prompt = profileString(path, name, "Prompt", kPromptSize);
+        std::string type = profileString(file, section, "Type", kTypeSize);
+        std::string prompt = profileString(file, section, "Prompt", kPromptSize);
         if (type.empty() || prompt.empty())
             continue;
         int kind = -1;
@@ -232,8 +229,8 @@ int readPreferenceFile(GameSystem* gs, const char* path)
                 kind = k.kind;
         if (kind < 0)
             continue;
-        std::string defaultValue = profileString(path, name, "DefaultValue", kPromptSize);
-        std::string flags = profileString(path, name, "Flags", kFlagsSize);
+        std::string defaultValue = profileString(file, section, "DefaultValue", kPromptSize);
+        std::string flags = profileString(file, section, "Flags", kFlagsSize);
 
         auto* pref = static_cast<GamePreference*>(calloc(1, sizeof(GamePreference)));
         if (!pref) {
@@ -247,7 +244,7 @@ int readPreferenceFile(GameSystem* gs, const char* path)
         pref->defaultValue = strdup(defaultValue.c_str());
         bool made = pref->name && pref->prompt && pref->defaultValue;
         if (made && isListKind(kind))
-            made = splitValues(profileString(path, name, "Values", kValuesSize), &pref->values);
+            made = splitValues(profileString(file, section, "Values", kValuesSize), &pref->values);
         if (made) {
             std::string current = readStored(shared.c_str(), name, defaultValue.c_str());
             pref->current = strdup(current.c_str());

@@ -57,7 +57,8 @@ void loadGameSystemPrefs();
 void loadPreferenceFiles(const char* directory);
 // Appends the file's preferences to the game system's list, each with its current value
 // from the shared section of the store (the default when none is stored). Sections
-// without Type or Prompt, or of an unknown Type, are passed over. 1, or 0 after
+// without Type or Prompt, or of an unknown Type, are passed over; a file that gives a
+// name longer than 255 characters is refused whole with a message. 1, or 0 after
 // "Insufficient memory." (what was read stays).
 int readPreferenceFile(GameSystem* gs, const char* path);
 

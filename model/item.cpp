@@ -616,7 +616,8 @@ int readItemAt(Sheet* sheet, int* keyword, char* buffer, int capacity, Item* par
         item->parent = parent;
         item->sheet = sheet->symbols ? sheet : nullptr;
         item->dataSheetId = dataSheetId;
-        item->list = list;
+        // An item inside a sublist belongs to its parent's chain, not to the list.
+        item->list = parent ? nullptr : list;
         item->depth = depth;
     }
     if (result == 1)

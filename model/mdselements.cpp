@@ -181,8 +181,9 @@ int readMacroArgument(Sheet* context, int c, int separator, int end, bool parent
     }
 }
 
-// An argument in the tab form of a call: as it stands when nothing in it needs care.
-void writeMacroArgument(Sheet* context, const std::string& argument)
+// Appends an argument in the tab form of a call: as it stands when nothing in it needs
+// care, else as quoteMacroArgument gives it.
+void appendMacroArgument(std::string& line, const std::string& argument)
 {
     bool plain = argument.empty() || (argument.front() != ' ' && argument.back() != ' ');
     for (size_t i = 0; plain && i < argument.size(); i++) {
@@ -191,22 +192,22 @@ void writeMacroArgument(Sheet* context, const std::string& argument)
                 !(c == '$' && i + 1 < argument.size() && argument[i + 1] == '(');
     }
     if (plain) {
-        check(writeRawTextBytes(context, argument.data(), argument.size()));
+        line += argument;
         return;
     }
-    // quoteMacroArgument's text, put out as it is made.
+    // quoteMacroArgument's text, made in place.
     bool quote = (argument.size() > 1 && argument[0] == '"') || argument.find('"') != std::string::npos ||
                  argument.find("$(") != std::string::npos || argument.find_first_of("\t\r\n") != std::string::npos ||
                  argument.front() == ' ' || argument.back() == ' ';
     if (quote)
-        check(putSheetByte(context, '"'));
+        line += '"';
     for (char c : argument) {
         if (c == '\\' || (quote && c == '"'))
-            check(putSheetByte(context, '\\'));
-        check(putSheetByte(context, (unsigned char)c));
+            line += '\\';
+        line += c;
     }
     if (quote)
-        check(putSheetByte(context, '"'));
+        line += '"';
 }
 
 }   // namespace
@@ -237,6 +238,74 @@ std::string quoteMacroArgument(const std::string& argument)
 }
 
 // MdsElement ---------------------------------------------------------------------------
+
+namespace {
+
+// Blocks of one size, carved out of large chunks and kept on a free list when deleted.
+// The chunks stay for the life of the program: documents come and go, and their
+// elements are of a few sizes only.
+struct ElementPool {
+    static constexpr size_t kGranule = 8;
+    static constexpr size_t kLargest = 256;
+    static constexpr size_t kChunk = 64 * 1024;
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    FreeBlock* free[kLargest / kGranule + 1] = {};
+    char* next = nullptr;   // the unused rest of the newest chunk
+    char* end = nullptr;
+
+    static size_t sizeClass(size_t size) { return (size + kGranule - 1) / kGranule; }
+    void* take(size_t size)
+    {
+        size_t k = sizeClass(size);
+        if (FreeBlock* block = free[k]) {
+            free[k] = block->next;
+            return block;
+        }
+        size_t bytes = k * kGranule;
+        if ((size_t)(end - next) < bytes) {
+            next = static_cast<char*>(::operator new(kChunk));
+            end = next + kChunk;
+        }
+        void* block = next;
+        next += bytes;
+        return block;
+    }
+    void give(void* block, size_t size)
+    {
+        size_t k = sizeClass(size);
+        FreeBlock* b = static_cast<FreeBlock*>(block);
+        b->next = free[k];
+        free[k] = b;
+    }
+};
+
+ElementPool& elementPool()
+{
+    static ElementPool* pool = new ElementPool;   // never destroyed: elements may outlive statics
+    return *pool;
+}
+
+}   // namespace
+
+void* MdsElement::operator new(size_t size)
+{
+    if (size > ElementPool::kLargest)
+        return ::operator new(size);
+    return elementPool().take(size);
+}
+
+void MdsElement::operator delete(void* block, size_t size) noexcept
+{
+    if (!block)
+        return;
+    if (size > ElementPool::kLargest) {
+        ::operator delete(block);
+        return;
+    }
+    elementPool().give(block, size);
+}
 
 MdsElement* MdsElement::findLine(int wanted, int& nearest)
 {
@@ -652,20 +721,25 @@ void MdsMacroCall::read(MacroDataSheet*, Sheet* context)
 void MdsMacroCall::write(MacroDataSheet*, Sheet* context)
 {
     line = context->io.line + 1;
-    writeIndent(context, depth);
-    check(writeRawText(context, "$$"));
-    check(writeRawText(context, name.c_str()));
+    // The line is made whole and put out at once: a file has thousands of calls. The
+    // room is kept for the next call.
+    static std::string text;
+    text.assign((size_t)depth, '\t');
+    text += "$$";
+    text += name;
     if (arguments.empty())
-        check(putSheetByte(context, '\t'));
+        text += '\t';
     bool define = macroNamesEqual(name.c_str(), "define");
     for (const std::string& argument : arguments) {
-        check(putSheetByte(context, define ? ' ' : '\t'));
+        text += define ? ' ' : '\t';
         if (define)
-            check(writeRawTextBytes(context, argument.data(), argument.size()));
+            text += argument;
         else
-            writeMacroArgument(context, argument);
+            appendMacroArgument(text, argument);
     }
-    writeLineEnd(context);
+    text += "\r\n";
+    check(writeRawTextBytes(context, text.data(), text.size()));
+    context->io.column = 0;
 }
 
 int MdsMacroCall::columnCount() const { return macro ? macro->argCount : -1; }

@@ -62,6 +62,10 @@ public:
     virtual ~MdsElement() = default;
     MdsElement(const MdsElement&) = delete;
     MdsElement& operator=(const MdsElement&) = delete;
+    // Elements come from pools of their size: a file has tens of thousands of them, and
+    // one heap block each cost more than reading their lines.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size) noexcept;
 
     // This element when its line is `line`; otherwise null, with `nearest` moved to this
     // element's line when that is closer to `line` (folders then search their children).

@@ -45,6 +45,11 @@ void appendSearchDirs(const GameSystem* gs, StringList& dirs)
 bool findOnSearchPath(const GameSystem* gameSystem, const char* name, std::string& path)
 {
     const char* n = name ? name : "";
+    // An absolute path is looked for, and named, as written.
+    if (*n && !isRelativePath(n)) {
+        path = n;
+        return pathExists(path);
+    }
     bool found = false;
     if (gameSystem)
         forEachSearchDir(gameSystem->searchPath, [&](const std::string& dir) {

@@ -15,7 +15,7 @@ class StringList;
 // Looks for the name below each directory of the game system's search path (in order,
 // each relative to the source directory), then in the source directory. The game
 // system may be null. `path` holds the first candidate found, else the source-
-// directory candidate.
+// directory candidate. An absolute name is only looked for as written.
 bool findOnSearchPath(const GameSystem* gameSystem, const char* name, std::string& path);
 bool findOnSearchPathBuf(const GameSystem* gameSystem, const char* name, char* buffer, int size);
 

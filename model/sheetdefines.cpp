@@ -26,18 +26,42 @@ std::string baseName(const char* name)
 
 }   // namespace
 
-DefineValue* defineSheetValue(Sheet* sheet, const DefineValue* define)
+namespace {
+
+// The key a define is found by: its base name, case folded.
+std::string defineKey(const char* name)
 {
-    std::string base = baseName(define->name);
-    for (DefineValue* d = sheet->defines; d; d = d->next)
-        if (lstrcmpiA(baseName(d->name).c_str(), base.c_str()) == 0)
-            return d;
+    std::string key = baseName(name);
+    if (!key.empty())
+        CharLowerBuffA(key.data(), (DWORD)key.size());
+    return key;
+}
+
+}   // namespace
+
+SheetDefineEntry::SheetDefineEntry(Sheet* sheet) : sheet_(sheet), tail_(&sheet->defines)
+{
+    for (DefineValue* d = sheet->defines; d; d = d->next) {
+        byName_.emplace(defineKey(d->name), d);   // the first of a name is the one found
+        tail_ = &d->next;
+    }
+}
+
+DefineValue* SheetDefineEntry::enter(const DefineValue* define, bool* created)
+{
+    if (created)
+        *created = false;
+    std::string key = defineKey(define->name);
+    auto found = byName_.find(key);
+    if (found != byName_.end())
+        return found->second;
     DefineValue* copy = newDefineValue(define->kind, define->name, define->value, define->dataSheetId);
     if (!copy) {
         showOutOfMemory();
         return nullptr;
     }
     copy->flags = define->flags;
+    Sheet* sheet = sheet_;
     switch (copy->kind) {
     case DEFINE_VAR:
         copy->variable = defineVariable(sheet->symbols, copy->name, copy->value, nullptr, nullptr, nullptr);
@@ -49,17 +73,21 @@ DefineValue* defineSheetValue(Sheet* sheet, const DefineValue* define)
         freeDefineValue(copy);
         return nullptr;
     }
-    DefineValue** tail = &sheet->defines;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = copy;
+    *tail_ = copy;
+    tail_ = &copy->next;
+    byName_.emplace(std::move(key), copy);
+    if (created)
+        *created = true;
     return copy;
 }
 
+DefineValue* defineSheetValue(Sheet* sheet, const DefineValue* define) { return SheetDefineEntry(sheet).enter(define); }
+
 int defineGameSystemValues(Sheet* sheet, const DefineValue* first)
 {
+    SheetDefineEntry entry(sheet);
     for (const DefineValue* d = first; d; d = d->next) {
-        DefineValue* made = defineSheetValue(sheet, d);
+        DefineValue* made = entry.enter(d);
         if (!made)
             return 0;
         if (!made->variable) {

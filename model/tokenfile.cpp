@@ -1062,6 +1062,16 @@ int writeSheetString(Sheet* context, const char* text, int longLength)
     bool quote = length == 0 || text[0] == '$' || strpbrk(text, " \t\n\"#\r") != nullptr;
     r = quote ? putSheetByte(context, '"') : 0;
     for (size_t i = 0; !r && i < length; i++) {
+        // Most of a string needs no escape: its plain characters go out as one run.
+        size_t plain = i;
+        while (plain < length && text[plain] != '\n' && text[plain] != '\r' && text[plain] != '"' &&
+               text[plain] != '\\')
+            plain++;
+        if (plain > i) {
+            r = writeRawTextBytes(context, text + i, plain - i);
+            i = plain - 1;
+            continue;
+        }
         unsigned char ch = (unsigned char)text[i];
         switch (ch) {
         case '\n':

@@ -276,6 +276,59 @@
 #define IDM_FIELD_BUTTON 1409
 #define IDM_FIELD_BITMAP 1410
 
+// KTXPTEMP and PRTACCEL: the print template editor's menu and keys (beside the tools
+// 1120-1131 and the align and size commands above).
+#define IDM_PT_NEW_PAGE 1074
+#define IDM_PT_EDIT_OBJECT 1087
+#define IDM_PT_BRING_TO_FRONT 1088
+#define IDM_PT_SEND_TO_BACK 1089
+#define IDM_PT_DUPLICATE 1090
+#define IDM_PT_TEMPLATE_INFO 1091
+#define IDM_PT_COPY_FORMATS 1094
+#define IDM_PT_PASTE_FORMATS 1095
+#define IDM_PT_PAGES 1097
+#define IDM_PT_EDIT_PAGE 1098
+#define IDM_PT_SNAP_TO_GRID 1201
+#define IDM_PT_HAIRLINE 1202
+#define IDM_PT_LINE_1 1203
+#define IDM_PT_LINE_2 1205
+#define IDM_PT_LINE_3 1206
+#define IDM_PT_LINE_4 1207
+#define IDM_PT_LINE_8 1208
+#define IDM_PT_LINE_OTHER 1209
+#define IDM_PT_FRAMED 1220
+#define IDM_PT_FILLED 1221
+#define IDM_PT_RULED 1222
+#define IDM_PT_LINE_COLOR 1224
+#define IDM_PT_FILL_COLOR 1225
+#define IDM_PT_CELL_LINES 1226
+#define IDM_PT_PLAIN 1251
+#define IDM_PT_BOLD 1252
+#define IDM_PT_ITALIC 1253
+#define IDM_PT_UNDERLINE 1254
+#define IDM_PT_ALIGN_TEXT_LEFT 1255
+#define IDM_PT_ALIGN_TEXT_CENTER 1256
+#define IDM_PT_ALIGN_TEXT_RIGHT 1257
+#define IDM_PT_JUSTIFIED 1258
+#define IDM_PT_FONT 1259
+#define IDM_PT_TEXT_PROPERTIES 1260
+#define IDM_PT_SIZE_6 1261
+#define IDM_PT_SIZE_8 1262
+#define IDM_PT_SIZE_9 1263
+#define IDM_PT_SIZE_10 1264
+#define IDM_PT_SIZE_12 1265
+#define IDM_PT_SIZE_14 1266
+#define IDM_PT_SIZE_16 1267
+#define IDM_PT_SIZE_20 1268
+#define IDM_PT_SIZE_24 1269
+#define IDM_PT_SIZE_28 1270
+#define IDM_PT_SIZE_OTHER 1271
+#define IDM_PT_SHOW_RULERS 1272
+#define IDM_PT_FONT_FACE 1273
+#define IDM_PT_LINK 1274
+#define IDM_PT_NEXT_PAGE 1600
+#define IDM_PT_PREVIOUS_PAGE 1601
+
 // Character-sheet and sheet dialog windows.
 #define IDS_SAVE_CHANGES 25        // "File '%s' has been changed.\n\nSave Changes?"
 #define IDS_DIALOG_MENU_HELP 272   // status text while a sheet dialog's menu is open
@@ -459,6 +512,12 @@
 #define IDM_OPEN_CLOSE_SUBLIST 1104
 #define IDM_LIST_FORMAT_POPUP 1137
 #define IDM_WINDOW_INFORMATION 1416
+// The dialog editor's menu (KTXDLGED), besides the Edit, arrangement and control ids.
+#define IDM_EDIT_OBJECT 1087
+#define IDM_BRING_TO_FRONT 1088
+#define IDM_SEND_TO_BACK 1089
+#define IDM_DUPLICATE 1090
+#define IDM_SET_TAB_ORDER 1096
 #define IDM_LIST_FORMAT_DEFAULT 2000   // 2001 on: the list's alternate formats
 #define IDM_GENERATE_CHARACTER 1071
 #define IDM_RELOAD_SHEET_SCRIPT 1075
@@ -514,6 +573,68 @@
 // MdiNotesChild: the notes window's edit control.
 #define IDC_NOTES_EDIT 520
 
+// QVRichEdClass: the details window's rich-edit control, and the command that keeps its
+// text in the sheet (sent by whoever reads the sheet's details while the window is open).
+#define IDC_DETAILS_EDIT 100
+#define IDM_KEEP_DETAILS 2302
+
+// KTXRichEd: the details window's commands beside those of every sheet window.
+#define IDM_PRINT_TEXT 1077   // the print kind of a text file window's text
+#define IDM_PRINT_DETAILS 1078
+#define IDM_GOTO_LINE 1099
+#define IDM_TEXT_PLAIN 1251
+#define IDM_TEXT_BOLD 1252
+#define IDM_TEXT_ITALIC 1253
+#define IDM_TEXT_UNDERLINE 1254
+#define IDM_TEXT_LEFT 1255
+#define IDM_TEXT_CENTER 1256
+#define IDM_TEXT_RIGHT 1257
+#define IDM_TEXT_FONT 1259   // the font box of the format bar
+#define IDC_FORMAT_SIZE_BOX 1271
+#define IDC_FORMAT_FONT_BOX 1273
+#define IDM_SEARCH_REPLACE 1500
+#define IDM_DELETE_LINE 1501
+#define IDM_BULLETS 1504
+#define IDM_INDENT 1505
+#define IDM_EXDENT 1506
+#define IDM_FIRST_LINE_INDENT 1507
+#define IDM_FIRST_LINE_EXDENT 1508
+#define IDM_PARAGRAPH 1510
+#define IDM_TEXT_FONT_DIALOG 1511
+// Keys of every rich-text window: the view one line up or down.
+#define IDM_SCROLL_UP 1502
+#define IDM_SCROLL_DOWN 1503
+
+// ParaFormat: the details window's Paragraph dialog (OK, Cancel, Help IDC_HELP_BUTTON);
+// each length field has an up-down control and a unit label.
+#define IDC_PARA_ALIGNMENT 100
+#define IDC_PARA_BULLETED 101
+#define IDC_PARA_BEFORE 102
+#define IDC_PARA_AFTER 103
+#define IDC_PARA_LEFT 104
+#define IDC_PARA_FIRST 105
+#define IDC_PARA_SPACING 106
+#define IDC_PARA_RIGHT 107
+#define IDC_PARA_KEEP_NEXT 108
+#define IDC_PARA_BEFORE_SPIN 1102
+#define IDC_PARA_AFTER_SPIN 1103
+#define IDC_PARA_LEFT_SPIN 1104
+#define IDC_PARA_FIRST_SPIN 1105
+#define IDC_PARA_RIGHT_SPIN 1107
+#define IDC_PARA_BEFORE_UNIT 112
+#define IDC_PARA_AFTER_UNIT 113
+#define IDC_PARA_LEFT_UNIT 114
+#define IDC_PARA_FIRST_UNIT 115
+#define IDC_PARA_RIGHT_UNIT 117
+
+// FindText and FindReplaceText: Search (IDOK), Close (IDCANCEL) and Help IDC_HELP_BUTTON.
+#define IDC_FINDTEXT_TEXT 100
+#define IDC_FINDTEXT_REPLACEMENT 101
+#define IDC_FINDTEXT_MATCH_CASE 102
+#define IDC_FINDTEXT_WHOLE_WORD 103
+#define IDC_FINDTEXT_REPLACE_ALL 104
+#define IDC_FINDTEXT_REPLACE 105
+
 // Field values and saving of sheets.
 #define IDS_EDITED_WRONG_TYPE 16       // "Internal error: edited wrong type (%d)"
 #define IDS_CANT_CREATE_CHARSHEET 18   // "Unable to create character sheet %s."
@@ -533,6 +654,31 @@
 #define IDC_ASKFILTER_ZOOM 104
 #define IDC_ASKFILTER_SCALE_TO_FIT 105
 #define IDS_USE_COPY_FILTER 261   // "Use Copy Filter for %s"
+
+// MULTIPLEFILTER and MULTIPLEPRINT: the Multiple Character Sheet Filter and the group
+// dialogs (Close is IDCANCEL, Help IDC_HELP_BUTTON). The output radio buttons run from
+// IDC_MULTI_SINGLE_FILE to IDC_MULTI_COPY; MULTIPLEPRINT has none of them.
+#define IDC_MULTI_FILES 100
+#define IDC_MULTI_FILTERS 101
+#define IDC_MULTI_SELECT 102
+#define IDC_MULTI_RUN 103
+#define IDC_MULTI_DESCRIPTION 104
+#define IDC_MULTI_FILE_NAME 105
+#define IDC_MULTI_BROWSE 106
+#define IDC_MULTI_ASK_TEMPLATE 110
+#define IDC_MULTI_SAME_PAGE 111
+#define IDC_MULTI_EXTENSION 112
+#define IDC_MULTI_APPEND 113
+#define IDC_MULTI_REMOVE 114
+#define IDC_MULTI_PREVIEW 115
+#define IDC_MULTI_STATUS 116
+#define IDC_MULTI_STATUS_LABEL 117
+#define IDC_MULTI_INCLUDE_ASSOCIATED 118
+#define IDC_MULTI_SINGLE_FILE 200
+#define IDC_MULTI_MULTIPLE 201
+#define IDC_MULTI_PRINT_TEMPLATE 202
+#define IDC_MULTI_PRINT_FILTER 203
+#define IDC_MULTI_COPY 204
 
 // itemNotes: an item's notes (OK, Cancel, Help IDC_HELP_BUTTON).
 #define IDC_ITEMNOTES_TEXT 100
@@ -658,6 +804,19 @@
 #define IDC_PREVIEW_DISPLAY 103   // the page, class KTXPPDisplay
 #define IDC_PREVIEW_PAGE 104      // "%d of %d"
 #define IDC_PREVIEW_PRINT 105
+// The group window: Group Info (1429) of its Modify menu, and GroupInfo's controls
+// (OK is IDOK, Cancel IDCANCEL, Help IDC_HELP_BUTTON).
+#define IDM_GROUP_INFO 1429
+#define IDC_GROUP_LIST 1   // the member list box
+#define IDC_GROUPINFO_GAMESYSTEM 100
+#define IDC_GROUPINFO_TEMPLATE 101
+#define IDC_GROUPINFO_DESCRIPTION 102
+#define IDC_GROUPINFO_FILTER 103
+#define IDC_GROUPINFO_PRINT_TEMPLATE 104
+// PrintAuxFiles, "Print Files" (Print is IDOK, Close IDCANCEL, Help IDC_HELP_BUTTON).
+#define IDC_AUXFILES_DESCRIPTION 100
+#define IDC_AUXFILES_LIST 101
+#define IDC_AUXFILES_OPEN 103
 // PageSetup, TextPageSetup and FormSetup: the margins in the order left, right, top,
 // bottom.
 #define IDC_PAGESETUP_LEFT 101
@@ -671,6 +830,34 @@
 #define IDC_PAGESETUP_FOOTERS 109
 #define IDC_FORMSETUP_LANDSCAPE 105
 #define IDC_FORMSETUP_SIZE 106   // "The height and width of the form is %s x %s."
+// TextProperties: the text format of a page setup or a template's text (OK, Cancel,
+// Help IDC_HELP_BUTTON). The tab kind radio buttons run IDC_TEXTPROPS_TAB_LEFT to
+// IDC_TEXTPROPS_TAB_DECIMAL in the order of the kinds.
+#define IDC_TEXTPROPS_ALIGNMENT 101
+#define IDC_TEXTPROPS_FONT 102
+#define IDC_TEXTPROPS_TABS 103
+#define IDC_TEXTPROPS_DEFAULT_TAB 104
+#define IDC_TEXTPROPS_TAB_LEFT 105
+#define IDC_TEXTPROPS_TAB_RIGHT 106
+#define IDC_TEXTPROPS_TAB_CENTRED 107
+#define IDC_TEXTPROPS_TAB_DECIMAL 108
+#define IDC_TEXTPROPS_SET 110
+#define IDC_TEXTPROPS_CLEAR 111
+#define IDC_TEXTPROPS_CLEAR_ALL 112
+#define IDC_TEXTPROPS_FIRST_INDENT 113
+#define IDC_TEXTPROPS_LINE_HEIGHT 114
+#define IDC_TEXTPROPS_COLUMNS 115
+#define IDC_TEXTPROPS_COLUMN_SPACING 116
+#define IDC_TEXTPROPS_LEFT_INDENT 117
+#define IDC_TEXTPROPS_WRAP_TABS 118
+#define IDC_TEXTPROPS_ORIENTATION 119
+#define IDC_TEXTPROPS_ZOOMABLE 120
+#define IDS_ALIGN_LEFT 7   // "Left", then "Right", "Centered", "Justified"
+#define IDS_ALIGN_RIGHT 8
+#define IDS_ALIGN_CENTRED 9
+#define IDS_ALIGN_JUSTIFIED 10
+// Printing through print templates.
+#define IDS_TEMPLATE_LEVEL_DIFFERS 267   // the sheet's and the print template's levels differ
 
 // The dialogs of automatic items (OK, Cancel, Help IDC_HELP_BUTTON where they have it).
 // SelOptVal and GetOptValList: one or several values of a value list.
@@ -1062,8 +1249,7 @@
 
 // The data sheet editor window (MdiDatasheetChild, menu KTXDATA) and its dialogs. Its
 // other commands are the list commands above (New Item is IDM_SELECT_ITEM, Print is
-// IDM_PRINT_TEMPLATE).
-#define IDM_MERGE_DATASHEET 1060
+// IDM_PRINT_TEMPLATE, Merge Data Sheet IDM_MERGE_DATASHEET below).
 #define IDM_PRINT_DATASHEET 1070   // the data sheet listing of the print run
 #define IDM_RELOAD_DATASHEET 1113
 #define IDM_UNLOAD_DATASHEET 1114
@@ -1075,3 +1261,122 @@
 // mergeConflict: an item in both data sheets; its buttons are the answers 100-104 and
 // 106 (MergeAnswer), Cancel IDCANCEL, Help IDC_HELP_BUTTON.
 #define IDC_MERGE_TEXT 105
+
+// The tabbed data sheet editor (QVTabbedDataSheet): its panes, its menus QVTDS, MDSTools
+// and MDSTVTools and its keys MDSACCEL. The shared commands (New, Open, Save, Cut...)
+// keep their ids above.
+#define IDC_MDS_TREE 1
+#define IDC_MDS_LIST 2
+#define IDC_MDS_HEADER 5
+#define IDM_MERGE_DATASHEET 1060
+#define IDM_SELECT_NEXT 1089
+#define IDM_GOTO_LINE 1099
+#define IDM_NEW_MACRO_ITEM 1101
+#define IDM_LOAD_THIS_DATASHEET 1113
+#define IDM_UNLOAD_THIS_DATASHEET 1114
+#define IDM_NEW_CATEGORY 1132
+#define IDM_INSERT_OPTION 1133
+#define IDM_INSERT_NEW_OPTION 1134
+#define IDM_INSERT_TEXT_LINE 1135
+#define IDM_INSERT_COMMENT 1136
+#define IDM_INSERT_COLUMN 1145
+#define IDM_MDS_INFO 1421
+#define IDM_MDS_OPTIONS 1422
+#define IDM_EDIT_CELL 1425
+#define IDM_MDS_PROPERTIES 1426
+#define IDM_MDS_FONT 1427
+#define IDM_EDIT_CELLS_AS_TEXT 1428
+#define IDM_OPTION_SETS 1430
+#define IDM_DELETE_COLUMN 2100
+#define HELP_TABBED_EDITOR 215
+#define HELP_MDS_GOTO_LINE 216
+#define HELP_MDS_FIND 217
+// MDSFIND: Find of the tabbed editor (Find IDOK, Close IDCANCEL, Help IDC_HELP_BUTTON).
+#define IDC_MDSFIND_TEXT 103
+#define IDC_MDSFIND_REPLACE 104
+#define IDC_MDSFIND_REPLACE_ALL 105
+#define IDC_MDSFIND_REPLACE_ONE 106
+#define IDC_MDSFIND_MACRO 107
+#define IDC_MDSFIND_IGNORE_CASE 108
+#define IDC_MDSFIND_REGEX 109
+// DispMDSErrors: the errors found before a tabbed editor saves (Goto Error IDOK, Cancel,
+// Help IDC_HELP_BUTTON).
+#define IDC_MDSERRORS_LIST 101
+#define IDC_MDSERRORS_SAVE 103
+#define HELP_MDS_ERRORS 218
+// The tabbed editor's messages.
+#define IDS_SAVE_DATASHEET 50          // "Save Data Sheet"
+#define IDS_CANT_CREATE_DATASHEET 51   // "Unable to create data sheet %s."
+
+// EDITVARIABLES: Modify Defines, a sheet's defines (Close IDCANCEL, Help IDC_HELP_BUTTON).
+#define IDC_DEFINES_LIST 101
+#define IDC_DEFINES_ADD_VARIABLE 102
+#define IDC_DEFINES_ADD_ARRAY 103
+#define IDC_DEFINES_ADD_FUNCTION 104
+#define IDC_DEFINES_EDIT 105
+#define IDC_DEFINES_DELETE 106
+#define IDC_DEFINES_PASTE 107
+#define IDC_DEFINES_COPY 108
+#define IDC_DEFINES_CUT 109
+// EDITVARDEF and EDITFUNCDEF: one variable or function define (OK, Cancel, Help
+// IDC_HELP_BUTTON).
+#define IDC_DEFINE_NAME 101
+#define IDC_DEFINE_VALUE 102
+#define IDC_DEFINE_CURRENT 103
+#define IDC_DEFINE_SET 109
+#define IDC_DEFINE_SCRIPT_ADDED 114
+// EDITARRAYDEF: one array define (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_ARRAYDEF_NAME 101
+#define IDC_ARRAYDEF_LIST 104
+#define IDC_ARRAYDEF_COUNT 105
+#define IDC_ARRAYDEF_ADD 106
+#define IDC_ARRAYDEF_CHANGE 107
+#define IDC_ARRAYDEF_DELETE 108
+#define IDC_ARRAYDEF_ELEMENT 110
+#define IDC_ARRAYDEF_COPY 111
+#define IDC_ARRAYDEF_CUT 112
+#define IDC_ARRAYDEF_PASTE 113
+#define HELP_ARRAY_DEFINE 122
+#define HELP_FUNCTION_DEFINE 123
+#define HELP_VARIABLE_DEFINE 124
+// Their strings.
+#define IDS_ARGUMENTS_CHANGED 49   // "Number of arguments has changed. Define anyway?"
+#define IDS_DEFINE_ORDER 263       // "'%s' references '%s' before '%s' is defined in the list. ..."
+
+// editDataMenu: Modify Data Menu, the order of a sheet's Data menu (OK, Help
+// IDC_HELP_BUTTON).
+#define IDC_DATAMENU_LIST 100
+#define IDC_DATAMENU_NEW_DIALOG 101
+#define IDC_DATAMENU_NEW_LIST 102
+#define IDC_DATAMENU_DELETE 103
+#define IDC_DATAMENU_SEPARATOR 104
+#define IDC_DATAMENU_UP 105
+#define IDC_DATAMENU_DOWN 106
+#define IDC_DATAMENU_EDIT 107
+#define HELP_DATA_MENU 155
+#define IDS_REALLY_DELETE 61   // "Do you really want to delete '%s'?"
+// changeDlgInfo: Modify Dialog Information, a sheet dialog's title, checks, font, skin
+// and colour (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_DLGINFO_FONT 101
+#define IDC_DLGINFO_CHANGE_FONT 103
+#define IDC_DLGINFO_TITLE 104
+#define IDC_DLGINFO_MENUCHAR 107
+#define IDC_DLGINFO_CHECK_EXP 110
+#define IDC_DLGINFO_CHECK_MSG 111
+#define IDC_DLGINFO_DEF_CHECK_EXP 112
+#define IDC_DLGINFO_DEF_CHECK_MSG 113
+#define IDC_DLGINFO_KEYWORD 118
+#define IDC_DLGINFO_SET_COLOR 119
+#define IDC_DLGINFO_SKIN 120
+#define IDC_DLGINFO_OWN_COLOR 121
+#define IDC_DLGINFO_BROWSE_SKIN 122
+#define IDC_DLGINFO_STRETCH_HORZ 131
+#define IDC_DLGINFO_STRETCH_VERT 132
+#define IDC_DLGINFO_NO_TILE 133
+#define HELP_DIALOG_INFO 140
+
+// The Shortcuts pane: its list box and pictures.
+#define IDC_SHORTCUT_LIST 100
+#define IDB_SMALL_CLOSE_BOX "smallclosebox"
+#define IDB_PLUS_BOX "plusbox"
+#define IDB_MINUS_BOX "minusbox"

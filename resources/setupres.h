@@ -44,3 +44,43 @@
 #define IDS_SETUP_FILE_NEWER 53         // "The currently installed version of %s%s (%s) is newer ..."
 #define IDS_SETUP_APPEND_FAILED 54      // "Unable to append to file: %s"
 #define IDS_SETUP_PATH_TOO_LONG 55      // "The path %s is too long: ..."
+
+// The program's icon.
+#define IDI_SETUP 102
+
+// Dialog templates (the licence page is named "LicenseDlg").
+#define IDD_SETUP_MAIN 101
+#define IDD_SETUP_PROGRESS 104
+#define IDD_SETUP_INSERT_DISK 106
+#define IDD_SETUP_SELECT_FILES 107
+#define IDD_SETUP_INSTALL_MORE 118
+#define IDD_SETUP_SHORTCUTS 119
+#define IDD_SETUP_DELETE_FILES 121
+
+// Controls of the installer's dialogs.
+#define IDC_SETUP_DIRECTORY 1000        // main: the destination
+#define IDC_SETUP_INSTRUCTIONS 1001     // main: what the program will do
+#define IDC_SETUP_FILE_NAME 1002        // progress: the file being copied
+#define IDC_SETUP_COUNTER 1003          // progress: "file %d of %d"
+#define IDC_SETUP_REQUIRED 1004         // main: the space the selection needs
+#define IDC_SETUP_DESCRIPTION 1005      // main: the release's description
+#define IDC_SETUP_DISK_DIRECTORY 1007   // insert disk: where the disk is
+#define IDC_SETUP_DISK_PROMPT 1008      // insert disk: which disk
+#define IDC_SETUP_BAR 1009              // progress: the frame of the bar
+#define IDC_SETUP_GROUPS 1010           // select files: the groups
+#define IDC_SETUP_REQUIRED_SPACE 1011   // select files
+#define IDC_SETUP_FREE_SPACE 1012       // select files
+#define IDC_SETUP_SELECT_ALL 1013
+#define IDC_SETUP_SELECT_FILES 1014   // main: opens Select Files
+#define IDC_SETUP_FILES_OK 1015
+#define IDC_SETUP_SELECT_NONE 1016
+#define IDC_SETUP_BROWSE 1019            // main: the folder picker
+#define IDC_SETUP_CHAIN_DIRECTORY 1025   // install more: where the next setup is
+#define IDC_SETUP_CHAIN_TEXT 1026
+#define IDC_SETUP_CHAIN_BROWSE 1027
+#define IDC_SETUP_DESKTOP 1030   // shortcuts: the three places
+#define IDC_SETUP_START_MENU 1031
+#define IDC_SETUP_PROGRAMS 1032
+#define IDC_SETUP_DELETE_TEXT 1038    // delete files: the prompt and the list
+#define IDC_SETUP_LICENSE_TEXT 1043   // licence: replaced by a rich-edit control
+#define IDC_SETUP_LICENSE_AGREE 1044

@@ -35,7 +35,7 @@ install_packages() {
 }
 
 ensure_build_tools() {
-  install_packages cmake make g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386 fonts-wine
+  install_packages cmake make g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386 fonts-wine python3
 }
 
 # A project-local Wine prefix, made once. Graphics=null lets windows and dialogs

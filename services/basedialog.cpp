@@ -199,6 +199,8 @@ INT_PTR CALLBACK baseDialogProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
     case WM_COMMAND: {
         int id = LOWORD(wParam);
         if (id == IDC_HELP_BUTTON) {   // the templates' "&Help" button; F1 posts it too
+            if (dialog->onOwnHelp())
+                return 1;
             if (dialog->helpId_ > 0) {
                 callWinHelp(appState.frameWindow, appState.mainHelpFile.c_str(), HELP_CONTEXT,
                             static_cast<ULONG_PTR>(dialog->helpId_));

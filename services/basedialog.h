@@ -36,6 +36,9 @@ public:
     // OK and Cancel end the dialog with their id; every command counts as handled (1).
     virtual INT_PTR onCommand(int id, WPARAM wParam, LPARAM lParam);
     virtual INT_PTR onCompareItem(WPARAM wParam, LPARAM lParam);
+    // The Help button (and F1): true when the dialog showed help of its own; otherwise
+    // the help context of the main help file is shown.
+    virtual bool onOwnHelp() { return false; }
     // With a layout, the layout answers.
     virtual INT_PTR onGetMinMaxInfo(WPARAM wParam, LPARAM lParam);
     virtual INT_PTR onSize(WPARAM wParam, LPARAM lParam);

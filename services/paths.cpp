@@ -70,6 +70,13 @@ bool fileExists(const char* path, int)
 
 bool findDataFile(const char* name, std::string& path, std::string* directory)
 {
+    // An absolute path is looked for, and named, as written.
+    if (name && *name && !isRelativePath(name)) {
+        path = name;
+        if (directory)
+            extractDirectory(name, *directory);
+        return pathExists(path);
+    }
     joinPath(sourceDirectory.c_str(), name, path);
     if (directory)
         *directory = sourceDirectory;

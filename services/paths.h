@@ -32,7 +32,7 @@ bool fileExists(const char* path, int unused = 0);
 // Looks for the name in the source directory, then in the program directory. True
 // when found; `path` then holds the full path and `directory` (when given) the
 // directory it was found in. When not found, `path` holds the source-directory
-// candidate.
+// candidate. An absolute name is only looked for as written.
 bool findDataFile(const char* name, std::string& path, std::string* directory = nullptr);
 // The same into a buffer, cut to size - 1 characters.
 bool findDataFileBuf(const char* name, char* buffer, int size, std::string* directory = nullptr);

@@ -2,6 +2,7 @@
 
 #include <wincodec.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -60,11 +61,82 @@ const GUID* containerOf(int kind)
     }
 }
 
+// LZW codes name strings of at most 4,096 pixels, and a code takes at least a byte and a
+// half at full width: more pixels than this per byte of image data cannot be there.
+constexpr int64_t mostGifPixelsPerByte = 4096;
+
+bool sizeBeyondLimits(int64_t width, int64_t height)
+{
+    return width > largestSide || height > largestSide || width * height > mostPixels;
+}
+
+// The GIF's logical screen and every frame it declares, against the limits and the image
+// data actually present, before the platform's decoder allocates for them: a damaged file
+// of a few bytes may declare a picture of many megabytes. 0 or the error.
+int checkGifSizes(const unsigned char* bytes, long count)
+{
+    auto word = [bytes](long at) { return (int64_t)(bytes[at] | bytes[at + 1] << 8); };
+    if (count < 13 || (memcmp(bytes, "GIF87a", 6) != 0 && memcmp(bytes, "GIF89a", 6) != 0))
+        return PICTURE_ERR_CORRUPT;
+    int64_t screenWidth = word(6), screenHeight = word(8);
+    if (sizeBeyondLimits(screenWidth, screenHeight))
+        return PICTURE_ERR_TOOLARGE;
+    long at = 13;
+    if (bytes[10] & 0x80)
+        at += 3L << ((bytes[10] & 7) + 1);
+    // Skips the data sub-blocks at `at`; the bytes of data they hold.
+    auto skipSubBlocks = [&](long& pos) {
+        int64_t data = 0;
+        while (pos < count && bytes[pos] != 0) {
+            data += bytes[pos];
+            pos += 1 + bytes[pos];
+        }
+        pos++;
+        // A block cut short counts only the bytes present.
+        return pos > count ? data - (pos - count) : data;
+    };
+    int64_t allData = 0, largestFrame = 0;
+    bool frames = false;
+    while (at < count && bytes[at] != 0x3B) {
+        if (bytes[at] == 0x21) {
+            at += 2;
+            skipSubBlocks(at);
+        } else if (bytes[at] == 0x2C) {
+            if (at + 10 > count)
+                return PICTURE_ERR_CORRUPT;
+            int64_t width = word(at + 5), height = word(at + 7);
+            unsigned char flags = bytes[at + 9];
+            if (sizeBeyondLimits(width, height))
+                return PICTURE_ERR_TOOLARGE;
+            at += 10;
+            if (flags & 0x80)
+                at += 3L << ((flags & 7) + 1);
+            at++;   // the LZW minimum code size
+            int64_t data = std::max<int64_t>(skipSubBlocks(at), 0);
+            if (width * height > (data + 1) * mostGifPixelsPerByte)
+                return PICTURE_ERR_CORRUPT;
+            allData += data;
+            largestFrame = std::max(largestFrame, width * height);
+            frames = true;
+        } else {
+            break;   // what follows is no block: the decoder stops here too
+        }
+    }
+    if (!frames)
+        return PICTURE_ERR_CORRUPT;
+    if (screenWidth * screenHeight > std::max(largestFrame, (allData + 1) * mostGifPixelsPerByte))
+        return PICTURE_ERR_CORRUPT;
+    return 0;
+}
+
 int openFrame(const PictureData* picture, CodecFrame& codec)
 {
     const GUID* container = containerOf(picture->kind);
     if (!container)
         return PICTURE_ERR_FORMAT;
+    if (picture->kind == PICTURE_GIF)
+        if (int code = checkGifSizes(picture->bytes, picture->byteCount))
+            return code;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                 reinterpret_cast<void**>(codec.factory.out()))))
         return PICTURE_ERR_UNSUPPORTED;
@@ -395,9 +467,33 @@ int drawPicture(HDC dc, PictureData* picture, int x, int y, int boxWidth, int bo
 
 HPALETTE createPicturePalette(PictureData* picture)
 {
-    if (!picture || picture->kind != PICTURE_BMP || !decodePicture(picture))
+    if (!picture || !decodePicture(picture))
         return nullptr;
-    return dibBitCount(picture->bytes) <= 8 ? createDibPalette(picture->bytes) : nullptr;
+    if (picture->kind == PICTURE_BMP)
+        return dibBitCount(picture->bytes) <= 8 ? createDibPalette(picture->bytes) : nullptr;
+    if (picture->kind != PICTURE_GIF && picture->kind != PICTURE_PNG)
+        return nullptr;
+    // The decoded image is true colour: the colour table is the frame's own.
+    CodecFrame codec;
+    ComRef<IWICPalette> table;
+    UINT count = 0;
+    if (openFrame(picture, codec) || FAILED(codec.factory->CreatePalette(table.out())) ||
+        FAILED(codec.frame->CopyPalette(table.p)) || FAILED(table->GetColorCount(&count)) || count == 0)
+        return nullptr;
+    count = std::min(count, 256u);
+    std::vector<WICColor> colours(count);
+    UINT got = 0;
+    if (FAILED(table->GetColors(count, colours.data(), &got)) || got == 0)
+        return nullptr;
+    std::vector<unsigned char> block(sizeof(LOGPALETTE) + got * sizeof(PALETTEENTRY));
+    auto* logical = reinterpret_cast<LOGPALETTE*>(block.data());
+    logical->palVersion = 0x300;
+    logical->palNumEntries = (WORD)got;
+    for (UINT i = 0; i < got; i++) {
+        WICColor c = colours[i];   // 0xAARRGGBB
+        logical->palPalEntry[i] = {(BYTE)(c >> 16), (BYTE)(c >> 8), (BYTE)c, 0};
+    }
+    return CreatePalette(logical);
 }
 
 char* getPictureErrorText(int code, char* buffer, int size)

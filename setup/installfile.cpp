@@ -8,6 +8,7 @@
 
 #include "resources/setupres.h"
 #include "setup/fonts.h"
+#include "setup/setupdialogs.h"
 #include "setup/setupmessages.h"
 #include "setup/setupstate.h"
 #include "setup/setuptext.h"
@@ -15,6 +16,8 @@
 namespace {
 
 const int kCopyBlock = 16384;
+const DWORD kPumpInterval = 20;
+DWORD lastPumpAt = 0;
 
 std::string extensionOf(const std::string& path)
 {
@@ -221,6 +224,7 @@ int askQuestion(HWND owner, const std::string& section, const std::string& key, 
 
 bool pumpMessages(HWND owner)
 {
+    lastPumpAt = GetTickCount();
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
         if (message.message == WM_CLOSE)
@@ -246,7 +250,12 @@ bool pumpMessages(HWND owner)
 bool installFile(HWND owner, const std::string& source, const std::string& destination, long part)
 {
     SetupState& s = setupState;
-    int64_t installed = isVersionedFile(destination) ? getFileVersion(destination) : kNoVersion;
+    // Only an existing destination can hold a version: the version functions load the
+    // file as a module, which costs more than copying a small file.
+    bool versioned = isVersionedFile(destination);
+    int64_t installed = versioned && GetFileAttributesA(destination.c_str()) != INVALID_FILE_ATTRIBUTES
+                            ? getFileVersion(destination)
+                            : kNoVersion;
     // Opened by its path as given: the search that LZOpenFile makes costs a good part
     // of a small file's copy.
     HFILE file = _lopen(source.c_str(), OF_READ | OF_SHARE_DENY_WRITE);
@@ -278,19 +287,31 @@ bool installFile(HWND owner, const std::string& source, const std::string& desti
 
     std::vector<char> buffer(kCopyBlock);
     bool complete = false;
-    while (pumpMessages(owner) && !s.stopRequested) {
+    // Version information lives only in executable images, which begin with "MZ".
+    bool image = false;
+    // The queue is looked at when kPumpInterval ms have passed since the last look (the run
+    // looks before each file) or when Stop waits for its question: each look is a trip to
+    // the window system, and a release of small files would otherwise spend a good part of
+    // its copy asking it.
+    for (bool first = true;; first = false) {
+        if ((s.stopRequested || GetTickCount() - lastPumpAt >= kPumpInterval) && !pumpMessages(owner))
+            break;
+        if (s.stopRequested)
+            break;
         INT read = LZRead(from, buffer.data(), kCopyBlock);
         if (read == 0) {
             complete = true;
             break;
         }
+        if (first)
+            image = read >= 2 && buffer[0] == 'M' && buffer[1] == 'Z';
         DWORD written = 0;
         if (read < 0 || !WriteFile(to, buffer.data(), static_cast<DWORD>(read), &written, nullptr) ||
             written != static_cast<DWORD>(read)) {
             showStringMessage(owner, MB_OK | MB_ICONHAND, IDS_SETUP_COPY_FAILED, destination.c_str());
             break;
         }
-        s.copiedBytes += read;
+        drawProgress(owner, read);
     }
     LZClose(from);
     if (complete)
@@ -301,7 +322,7 @@ bool installFile(HWND owner, const std::string& source, const std::string& desti
         return false;
     }
 
-    int64_t incoming = isVersionedFile(destination) ? getFileVersion(temporary) : kNoVersion;
+    int64_t incoming = versioned && image ? getFileVersion(temporary) : kNoVersion;
     if (replacesNewerVersion(installed, incoming)) {
         std::string name, extension;
         splitFileName(destination, name, extension);

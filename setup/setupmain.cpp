@@ -5,6 +5,7 @@
 
 #include "resources/setupres.h"
 #include "setup/commandline.h"
+#include "setup/setupdialogs.h"
 #include "setup/setupinfo.h"
 #include "setup/setupmessages.h"
 #include "setup/setuppaths.h"
@@ -26,7 +27,7 @@ std::string programDirectory()
     return directory;
 }
 
-int setupMain(const std::string& commandLine)
+int setupMain(const std::string& commandLine, int showCommand)
 {
     SetupState& s = setupState;
     s.setupDirectory = programDirectory();
@@ -50,26 +51,48 @@ int setupMain(const std::string& commandLine)
     }
     // The installer reports unreadable disks and missing files itself.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    registerSetupClass();
 
     SetCursor(LoadCursor(nullptr, IDC_WAIT));
     bool described = readSetupInfo();
     SetCursor(LoadCursor(nullptr, IDC_ARROW));
     if (!described)
         return 0;
-    // The release is read and checked in full; its dialogs are still to come.
-    std::string text = "Installing " + s.appName + " is not available yet.";
-    MessageBoxA(nullptr, text.c_str(), loadSetupString(IDS_SETUP_CAPTION_NOTE).c_str(), MB_OK | MB_ICONINFORMATION);
+    HWND dlg = createMainDialog(showCommand);
+    int code = 0;
+    if (dlg) {
+        MSG message;
+        while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+            if (IsDialogMessageA(dlg, &message))
+                continue;
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        code = static_cast<int>(message.wParam);
+        DestroyWindow(dlg);
+        s.mainDialog = nullptr;
+    }
     cleanupSetup();
-    return 0;
+    return code;
 }
 
 }   // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int showCommand)
 {
     CoInitialize(nullptr);
-    int code = setupMain(commandLine ? commandLine : "");
+    HMODULE richEdit = LoadLibraryA("RICHED20.DLL");
+    setupState.richEdit2 = richEdit != nullptr;
+    if (!richEdit)
+        richEdit = LoadLibraryA("riched32.dll");
+    int code = setupMain(commandLine ? commandLine : "", showCommand);
+    std::string chain = setupState.chainCommand;
     resetSetupState();
+    if (richEdit)
+        FreeLibrary(richEdit);
     CoUninitialize();
+    // The next program is started by its own path, never by a first word of it.
+    if (!chain.empty())
+        startProgram(chain, "\"" + chain + "\"");
     return code;
 }

@@ -53,8 +53,9 @@ struct SetupState {
     bool multiDisk = false;         // [disks] number is above 1
     std::string setupInfoPath;      // the loaded SETUP.INF
     InfFile info;                   // its sections
-    std::string chainCommand;       // started when the program ends
+    std::string chainCommand;       // the program started when this one ends
     HWND mainDialog = nullptr;      // owner of the run's messages
+    bool richEdit2 = false;         // RICHED20.DLL is loaded: the licence shows in a version 2 control
 
     // The setup description read at start-up.
     std::string description, displayVersion, chainNext, licenseFile;
@@ -69,6 +70,8 @@ struct SetupState {
     // The run's copying.
     bool stopRequested = false;   // the Stop button was pressed; the copy asks whether to stop
     double copiedBytes = 0;       // written so far in this run
+    double totalBytes = 0;        // what the run copies: the selected files that are not split
+    int currentDisk = 0;          // the disk taken to be in the drive
     DWORD clusterSize = 4096;     // allocation unit of the destination drive, once read
     double freeSpace = 0;         // free bytes of the destination drive, once read
     double requiredSpace = 0;     // what the selected files take
@@ -80,6 +83,7 @@ struct SetupState {
 
     // The run's record.
     bool mainSelected = false;                     // the program file is among the selected
+    bool deleteChoice = false;                     // Delete was chosen in the Delete Files dialog
     std::vector<std::string> createdDirectories;   // newest first
     InstallLog log;
 };

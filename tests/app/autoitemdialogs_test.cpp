@@ -127,6 +127,16 @@ TEST_F(ValueLists, SeveralValuesArePreselectedAndJoined)
             EXPECT_EQ(SendMessageA(box, LB_GETSELCOUNT, 0, 0), 2);
             EXPECT_GT(SendMessageA(box, LB_GETSEL, 0, 0), 0) << "a";
             EXPECT_GT(SendMessageA(box, LB_GETSEL, 1, 0), 0) << "b";
+            // A plain click adds a value to those chosen.
+            RECT r{};
+            SendMessageA(box, LB_GETITEMRECT, 2, (LPARAM)&r);
+            LPARAM at = MAKELPARAM(r.left + 2, (r.top + r.bottom) / 2);
+            SendMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            SendMessageA(box, WM_LBUTTONUP, 0, at);
+            EXPECT_EQ(SendMessageA(box, LB_GETSELCOUNT, 0, 0), 3);
+            SendMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            SendMessageA(box, WM_LBUTTONUP, 0, at);
+            EXPECT_EQ(SendMessageA(box, LB_GETSELCOUNT, 0, 0), 2);
         })
         .setText(IDC_SELOPTVAL_EDIT, "x")
         .press(IDOK);

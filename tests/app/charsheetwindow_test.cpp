@@ -96,6 +96,7 @@ protected:
         writeSetting("wright", "Source Directory", samplesPath().c_str());
         writeSetting("Data Sheets", "datasheet0", "Glasswater\\glasswater.cds");
         writeSetting("Preferences", "showTipWindow", "0");
+        writeSetting("Shortcuts", "Show", "0");
         writeSetting("wright", "screenPos", "10 20 900 700");
         frame_ = startApplication(appInstance(), "", SW_SHOWNORMAL);
         pumpMessages();

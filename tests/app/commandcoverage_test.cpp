@@ -1,6 +1,6 @@
 // Every command the program offers, on a menu, a key or a button, in every state a user
 // reaches (no sheet open; a sheet open with its sheet window, a dialog window, a list
-// window or its notes window active), either has a row that carries it out or a range
+// window, its notes window or its details window active), either has a row that carries it out or a range
 // that does, or is one of the commands not built yet, which are greyed and say so.
 #include <gtest/gtest.h>
 
@@ -12,19 +12,28 @@
 #include "services/appmessages.h"
 #include "services/controls.h"
 #include "sheetfixture.h"
+#include "support/testprinter.h"
 #include "windows/datasheets/datasheetwindow.h"
+#include "windows/datasheets/tabbededitor.h"
 #include "windows/debugger/debuggerwindow.h"
+#include "windows/editors/dialogeditor.h"
 #include "windows/frame/buttonbar.h"
 #include "windows/frame/commandtable.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/framebars.h"
+#include "windows/groups/groupwindow.h"
 #include "windows/lists/listcommands.h"
 #include "windows/lists/listtoolsmenu.h"
 #include "windows/lists/listwindow.h"
 #include "windows/names/namefinder.h"
+#include "windows/printing/printers.h"
+#include "windows/richtext/richtextedit.h"
+#include "windows/richtext/textfilewindow.h"
+#include "windows/sheets/detailswindow.h"
 #include "windows/sheets/noteswindow.h"
 #include "windows/sheets/sheetcommands.h"
 #include "windows/sheets/sheetdialogwindow.h"
+#include "windows/templates/templateeditor.h"
 
 namespace {
 
@@ -36,9 +45,12 @@ const UINT kEditorKeys[] = {1088, 1089, 1090, 1097};
 // of dialogs and fields (options, select item, pictures) carry control ids their own
 // procedures answer; PRTACCEL belongs to the print-template windows. The script
 // debugger's menu and keys are answered by the debugger window alone.
-const char* const kWindowMenus[] = {"KTX", "KTXChar", "ToolsContext", "ListTools", "KTXDATA"};
+const char* const kWindowMenus[] = {"KTX",          "KTXChar",       "KTXRichEd", "KTXText",  "RichedTools",
+                                    "ToolsContext", "ListTools",     "QVTDS",     "MDSTools", "MDSTVTools",
+                                    "KTXFileList",  "FileListTools", "KTXPTEMP",  "KTXDLGED", "KTXDATA"};
 const char* const kDialogMenus[] = {"OptListTools", "SelectionContext", "PicturePopup", "DebugMenu"};
-const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL"};
+const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL",  "KTXRICHED",
+                                   "KTXTEXT",  "MDSACCEL",     "KTXFileList"};
 const char* const kEditorKeyTables[] = {"PRTACCEL"};
 // Keys of a window that answers them with its own buttons (the debugger: its tests).
 const char* const kDialogKeyTables[] = {"DEBUGACCEL"};
@@ -52,6 +64,7 @@ struct Chain {
     std::vector<std::span<const UnavailableCommand>> unavailable;
     const Sheet* sheet = nullptr;   // its Data and script menu ranges
     bool listFormats = false;       // the List Format range 2000-2100
+    bool editorBar = false;         // the dialog editor's button bar shows
 
     bool notBuilt(UINT id) const
     {
@@ -197,6 +210,9 @@ protected:
         openNotesWindow(window);
         pumpMessages();
         notes = sheet->notesWindow;
+        openDetailsWindow(window);
+        pumpMessages();
+        details = sheet->detailsWindow;
         HWND crewWindow = nullptr;
         {
             // The crew is of an older level than the game system with its data sheet.
@@ -211,20 +227,42 @@ protected:
         list = crew->lists[0].window;
         // One current item, so that the item commands are offered too.
         setListCurrent(GetDlgItem(list, IDC_LIST_ROWS), 1);
+        sandbox.folder().write("party.group", "?filelist 1\r\ncrew.chr\r\n");
+        group = openGroupWindow("party.group", sandbox.folder().file("party.group").c_str());
+        pumpMessages();
+        // One member selected, so that the member commands are offered too.
+        SendMessageA(GetDlgItem(group, IDC_GROUP_LIST), LB_SETSEL, TRUE, 0);
         ASSERT_NE(dialogWindow, nullptr);
         ASSERT_NE(notes, nullptr);
+        ASSERT_NE(details, nullptr);
         ASSERT_NE(list, nullptr);
+        ASSERT_NE(group, nullptr);
+        text = openTextFile(INVALID_HANDLE_VALUE, nullptr, nullptr, true);
+        ASSERT_NE(text, nullptr);
     }
 
     Chain noSheet() const { return {"no sheet", false, {}, {frameUnavailableCommands()}, nullptr, false}; }
     Chain dialogChain(const char* name, Sheet* s) const
     {
+        bool main = s && (name == std::string("sheet window") || name == std::string("list field"));
         return {name,
                 true,
                 {dialogFieldEditCommands(), dialogWindowCommands(), sheetCommandRows(), frameFallbackCommands()},
-                {dialogWindowUnavailableCommands(), sheetUnavailableCommands()},
+                {main ? mainDialogUnavailableCommands() : dialogWindowUnavailableCommands(),
+                 sheetUnavailableCommands()},
                 s,
                 false};
+    }
+    Chain editModeChain() const
+    {
+        Chain chain = {"dialog window in edit mode",
+                       true,
+                       {dlgEditCommands(), sheetCommandRows(), frameFallbackCommands()},
+                       {dlgEditUnavailableCommands(), sheetUnavailableCommands()},
+                       sheet,
+                       false};
+        chain.editorBar = true;
+        return chain;
     }
     Chain listChain() const
     {
@@ -244,6 +282,17 @@ protected:
                 nullptr,
                 false};
     }
+    Chain groupChain() const
+    {
+        return {
+            "group window", true, {groupWindowCommands(), frameFallbackCommands()}, {groupWindowUnavailableCommands()},
+            nullptr,        false};
+    }
+    Chain tabbedChain() const
+    {
+        return {"tabbed data sheet editor",          true,    {tabbedEditorCommands(), frameFallbackCommands()},
+                {tabbedEditorUnavailableCommands()}, nullptr, false};
+    }
     Chain notesChain() const
     {
         return {"notes window",
@@ -251,6 +300,24 @@ protected:
                 {notesWindowCommands(), sheetCommandRows(), frameFallbackCommands()},
                 {notesWindowUnavailableCommands(), sheetUnavailableCommands()},
                 sheet,
+                false};
+    }
+    Chain detailsChain() const
+    {
+        return {"details window",
+                true,
+                {detailsWindowCommands(), richTextCommands(), sheetCommandRows(), frameFallbackCommands()},
+                {detailsWindowUnavailableCommands(), sheetUnavailableCommands()},
+                sheet,
+                false};
+    }
+    Chain textChain() const
+    {
+        return {"text window",
+                true,
+                {textFileCommands(), frameFallbackCommands(), richTextCommands()},
+                {textFileUnavailableCommands()},
+                nullptr,
                 false};
     }
 
@@ -295,7 +362,7 @@ protected:
         checkOffered(chain, contextItems, "background menu");
 
         // The editors' bars come with the editors; none is offered without them.
-        EXPECT_EQ(dlgEditorBarWindow(), nullptr) << chain.name;
+        EXPECT_EQ(dlgEditorBarWindow() != nullptr, chain.editorBar) << chain.name;
         EXPECT_EQ(printTemplateEditorBarWindow(), nullptr) << chain.name;
         ButtonBar* bar = buttonBarOf(mainButtonBarWindow());
         ASSERT_NE(bar, nullptr);
@@ -325,7 +392,10 @@ protected:
 
     HWND dialogWindow = nullptr;
     HWND notes = nullptr;
+    HWND details = nullptr;
+    HWND text = nullptr;
     HWND list = nullptr;
+    HWND group = nullptr;
     Sheet* crew = nullptr;
     std::vector<std::pair<std::string, UINT>> keysOffMenu;
 };
@@ -359,6 +429,9 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
         {window, dialogChain("sheet window", sheet)},
         {dialogWindow, dialogChain("dialog window", sheet)},
         {notes, notesChain()},
+        {group, groupChain()},
+        {details, detailsChain()},
+        {text, textChain()},
         {list, listChain()},
     };
     for (const auto& state : states) {
@@ -373,6 +446,24 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
     ASSERT_EQ(activeChild(), editor);
     checkState(dataSheetChain());
 
+    // A data sheet in the tabbed editor.
+    sandbox.folder().write("stores.mds", readWholeFile(fixturePath("tabbed", "stores.mds")));
+    HWND tabbed = open(sandbox.folder().file("stores.mds"));
+    ASSERT_NE(tabbedEditorOf(tabbed), nullptr);
+    activate(tabbed);
+    ASSERT_EQ(activeChild(), tabbed);
+    checkState(tabbedChain());
+    // The dialog window in edit mode puts up the editor's menu and keys.
+    activate(dialogWindow);
+    SendMessageA(dialogWindow, WM_COMMAND, IDM_MODIFY_DIALOG_FIELDS, 0);
+    ASSERT_TRUE(isDlgEditMode(&sheet->dialogs[1]));
+    checkState(editModeChain());
+    activate(list);
+    EXPECT_NE(dlgEditorBarWindow(), nullptr);   // the bar stays while the mode lasts
+    activate(dialogWindow);
+    SendMessageA(dialogWindow, WM_COMMAND, IDM_MODIFY_DIALOG_FIELDS, 0);
+    ASSERT_FALSE(isDlgEditMode(&sheet->dialogs[1]));
+
     // The list window's right-button menu, sent to the list window.
     activate(list);
     HMENU tools = makeListToolsMenu(&crew->lists[0], GetDlgItem(list, IDC_LIST_ROWS), list);
@@ -381,6 +472,15 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
     collect(tools, toolItems);
     DestroyMenu(tools);
     checkOffered(listChain(), toolItems, "ListTools menu");
+
+    // The details control's right-click menu, whose commands go to the details window.
+    activate(details);
+    HMENU detailsTools = makeDetailsToolsMenu();
+    ASSERT_NE(detailsTools, nullptr);
+    std::vector<MenuItem> detailsItems;
+    collect(detailsTools, detailsItems);
+    DestroyMenu(detailsTools);
+    checkOffered(detailsChain(), detailsItems, "RichedTools menu");
 
     // The same menu of a list field, sent to the sheet window while the field has the focus.
     activate(window);
@@ -401,8 +501,11 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
 
     // A key that is on no menu of the state reaches the window all the same: some
     // window must carry it out, or it must be one of the editors' keys.
-    std::vector<Chain> chains = {noSheet(), dialogChain("sheet window", sheet), listChain(), notesChain(),
-                                 dataSheetChain()};
+    std::vector<Chain> chains = {noSheet(),       dialogChain("sheet window", sheet),
+                                 listChain(),     notesChain(),
+                                 groupChain(),    tabbedChain(),
+                                 detailsChain(),  textChain(),
+                                 editModeChain(), dataSheetChain()};
     for (const auto& [state, id] : keysOffMenu) {
         bool known = std::any_of(chains.begin(), chains.end(), [id](const Chain& c) { return c.handles(id); }) ||
                      std::find(std::begin(kEditorKeys), std::end(kEditorKeys), id) != std::end(kEditorKeys);
@@ -417,13 +520,47 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
         }
 }
 
+TEST_F(CommandCoverage, ThePrintTemplateEditorsMenuAndButtonsAreCarriedOutOrSayTheyAreNotBuilt)
+{
+    if (!installTestPrinter())
+        GTEST_SKIP() << "this Wine prefix takes no PostScript printer";
+    rememberPrinter(kTestPrinterName, "winspool", "FILE:");
+    PrintTemplate* tmpl = newPrintTemplate();
+    strcpy(tmpl->title, "t.prt");
+    HWND editor = openEditorWindow(tmpl, "t.prt");
+    ASSERT_NE(editor, nullptr);
+    activate(editor);
+    ASSERT_EQ(activeChild(), editor);
+    Chain chain{"print template editor",
+                true,
+                {printTemplateCommands(), frameFallbackCommands()},
+                {printTemplateUnavailableCommands()},
+                nullptr,
+                false};
+    std::vector<MenuItem> menu = shownMenu();
+    ASSERT_FALSE(menu.empty());
+    checkOffered(chain, menu, "menu");
+    ButtonBar* bar = buttonBarOf(printTemplateEditorBarWindow());
+    ASSERT_NE(bar, nullptr);
+    for (int i = 0; i < bar->count; i++) {
+        const ButtonBarEntry& entry = bar->entries[i];
+        if (entry.command <= 0)
+            continue;
+        UINT id = (UINT)entry.command;
+        EXPECT_TRUE(chain.handles(id)) << "the editor's button \"" << entry.tip << "\" (" << id << ") does nothing";
+        EXPECT_EQ(SendMessageA(appState.frameWindow, kMsgFindUnavailableCommand, id, 0) != 0, chain.notBuilt(id))
+            << "the frame does not know button " << id << " is not built yet";
+    }
+}
+
 }   // namespace
 
 namespace {
 
-enum class State { NoSheet, SheetWindow, DialogWindow, ListWindow, NotesWindow };
+enum class State { NoSheet, SheetWindow, DialogWindow, ListWindow, NotesWindow, DetailsWindow };
 enum class Way { Key, Button, Sent };
-const char* const kStateNames[] = {"no sheet", "sheet window", "dialog window", "list window", "notes window"};
+const char* const kStateNames[] = {"no sheet",    "sheet window", "dialog window",
+                                   "list window", "notes window", "details window"};
 const char* const kWayNames[] = {"its key", "its button", "its name"};
 
 // What the user does: a key (with Ctrl or Alt), a click on the button bar, or the
@@ -438,26 +575,9 @@ struct DeadCommand {
 };
 
 const DeadCommand kDeadCommands[] = {
-    {State::NoSheet, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
-    {State::NoSheet, Way::Button, IDM_PRINT_PREVIEW_TEMPLATE, 0, 0, "Print Preview Through Template"},
-    {State::NoSheet, Way::Sent, IDM_SHOW_SHORTCUTS, 0, 0, "Show Shortcuts"},
-    {State::NoSheet, Way::Sent, IDM_FILTER_SHEETS, 0, 0, "Filter Character Sheets"},
-    {State::NoSheet, Way::Sent, IDM_PRINT_AUXILIARY, 0, 0, "Print Auxiliary Files"},
-    {State::SheetWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
-    {State::SheetWindow, Way::Button, IDM_PRINT_TEMPLATE, 0, 0, "Print Through Template"},
-    {State::SheetWindow, Way::Button, IDM_PRINT_PREVIEW_TEMPLATE, 0, 0, "Print Preview Through Template"},
     {State::SheetWindow, Way::Button, IDM_MODIFY_DIALOG_FIELDS, 0, 0, "Dialog Item Properties"},
-    {State::SheetWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
-    {State::SheetWindow, Way::Sent, IDM_SHOW_SHORTCUTS, 0, 0, "Show Shortcuts"},
-    {State::SheetWindow, Way::Sent, IDM_FILTER_SHEETS, 0, 0, "Filter Character Sheets"},
-    {State::SheetWindow, Way::Sent, IDM_PRINT_AUXILIARY, 0, 0, "Print Auxiliary Files"},
-    {State::DialogWindow, Way::Sent, IDM_MODIFY_DIALOG_FIELDS, 0, 0, "Dialog Item Properties"},
-    {State::DialogWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
-    {State::DialogWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
-    {State::ListWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
-    {State::ListWindow, Way::Button, IDM_PRINT_PREVIEW_TEMPLATE, 0, 0, "Print Preview Through Template"},
-    {State::NotesWindow, Way::Key, IDM_PRINT_TEMPLATE, 'P', FCONTROL, "Print Through Template"},
     {State::NotesWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
+    {State::DetailsWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
 };
 
 void setKeys(BYTE with)
@@ -479,6 +599,7 @@ protected:
         case State::DialogWindow: return dialogWindow;
         case State::ListWindow: return list;
         case State::NotesWindow: return notes;
+        case State::DetailsWindow: return details;
         default: return nullptr;
         }
     }
@@ -530,8 +651,8 @@ TEST_F(DeadCommands, EachCommandNotBuiltSaysSoByItsKeyItsButtonOrItsNameAndChang
         if (state == State::SheetWindow) {
             ASSERT_NO_FATAL_FAILURE(openSheets());
         }
-        for (State wanted :
-             {State::NoSheet, State::SheetWindow, State::DialogWindow, State::ListWindow, State::NotesWindow}) {
+        for (State wanted : {State::NoSheet, State::SheetWindow, State::DialogWindow, State::ListWindow,
+                             State::NotesWindow, State::DetailsWindow}) {
             if ((state == State::NoSheet) != (wanted == State::NoSheet))
                 continue;
             if (HWND target = windowOf(wanted)) {
@@ -597,7 +718,8 @@ TEST_F(DeadCommands, TheNameFinderOpensFromEveryWindow)
 TEST_F(DeadCommands, TheDebuggerOpensFromEveryWindow)
 {
     ASSERT_NO_FATAL_FAILURE(openSheets());
-    for (State state : {State::SheetWindow, State::DialogWindow, State::ListWindow, State::NotesWindow}) {
+    for (State state :
+         {State::SheetWindow, State::DialogWindow, State::ListWindow, State::NotesWindow, State::DetailsWindow}) {
         SCOPED_TRACE(kStateNames[(int)state]);
         activate(windowOf(state));
         DialogSeam seam;

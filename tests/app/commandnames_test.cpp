@@ -209,9 +209,12 @@ TEST_F(MenuCommand, ArgumentsReachTheCommandAndPlainCommandsHaveNone)
     EXPECT_TRUE(seam.messages().empty());
     EXPECT_EQ(variable("after"), "1");
 
-    seam.expectMessage("This version cannot make this kind of file yet.").press(IDOK);
+    // A text file needs no dialog either.
     ASSERT_EQ(run("menucommand filenew: txt;"), 1);
-    EXPECT_EQ(seam.pending(), 0u);
+    char cls[64] = "";
+    GetClassNameA((HWND)SendMessageA(appState.mdiClient, WM_MDIGETACTIVE, 0, 0), cls, sizeof cls);
+    EXPECT_STREQ(cls, "QVTextFileClass");
+    EXPECT_TRUE(seam.messages().empty());
 
     // Without them it asks.
     seam.expect("newFileDlg").press(IDCANCEL);

@@ -23,7 +23,8 @@ const char* const kMainRoadTemplates[] = {
     "itemEditCostOnly", "itemEditNoCost", "editNameOnly",   "SublistDlg",     "SublistCostDlg",  "EditOption",
     "SelectOption",     "itemNotes",      "ShowMessageDlg", "changeListInfo", "EditAltFormat",   "sortDlg",
     "listSummaryDlg",   "PageSetup",      "TextPageSetup",  "GETFILTERSDLG",  "ASKFORFILTER",    "PrintDlg",
-    "PrintPreview",     "GetTextDialog",  "PreferencesDlg", "newFileDlg",     "ASSOCIATEDFILES",
+    "PrintPreview",     "GetTextDialog",  "PreferencesDlg", "newFileDlg",     "ASSOCIATEDFILES", "PrintAuxFiles",
+    "GroupInfo",
 };
 
 // Each fault of the test template is found once, and nothing whole is reported.

@@ -7,6 +7,7 @@
 #include "model/gamesystem.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
+#include "services/appmessages.h"
 #include "services/appstate.h"
 #include "services/help.h"
 #include "services/paths.h"
@@ -14,10 +15,12 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/windowdriver.h"
+#include "windows/frame/commandnames.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/framebars.h"
 #include "windows/frame/newfiledialog.h"
 #include "windows/frame/recentfiles.h"
+#include "windows/frame/shortcutpane.h"
 #include "windows/frame/startup.h"
 #include "windows/frame/throttle.h"
 #include "windows/frame/tipswindow.h"
@@ -118,6 +121,7 @@ protected:
         writeSetting("wright", "Source Directory", samplesPath().c_str());
         writeSetting("Data Sheets", "datasheet0", "Glasswater\\glasswater.cds");
         writeSetting("Preferences", "showTipWindow", "0");
+        writeSetting("Shortcuts", "Show", "0");
         writeSetting("wright", "screenPos", "10 20 700 500");
     }
     void TearDown() override
@@ -311,6 +315,34 @@ TEST_F(Frame, CommandsReachTheirHandlers)
     seam.expect("LoadDataSheetDlg").press(IDCANCEL);
     SendMessageA(frame_, WM_COMMAND, IDM_LOAD_DATASHEET, 0);
     EXPECT_EQ(seam.pending(), 0u);
+
+    // Print Auxiliary Files lists the sample game system's documents; sent by name with
+    // an argument it names the file to select.
+    std::string rows, selected;
+    seam.expect("PrintAuxFiles")
+        .inspect([&](HWND dlg) {
+            char text[200] = "";
+            SendDlgItemMessageA(dlg, IDC_AUXFILES_LIST, LB_GETTEXT, 0, (LPARAM)text);
+            rows = text;
+        })
+        .press(IDCANCEL);
+    SendMessageA(frame_, WM_COMMAND, IDM_PRINT_AUXILIARY, 0);
+    EXPECT_EQ(rows, "Rule Summary");
+    std::vector<std::string> arguments{"Missing Map"};
+    seam.expectMessage("The file \"Missing Map\" cannot be printed because it cannot be found.").press(IDOK);
+    seam.expect("PrintAuxFiles")
+        .inspect([&](HWND dlg) {
+            char text[200] = "";
+            HWND list = GetDlgItem(dlg, IDC_AUXFILES_LIST);
+            SendMessageA(list, LB_GETTEXT, (WPARAM)SendMessageA(list, LB_GETCURSEL, 0, 0), (LPARAM)text);
+            selected = text;
+        })
+        .press(IDCANCEL);
+    ASSERT_TRUE(sendFrameCommand(IDM_PRINT_AUXILIARY, &arguments));
+    EXPECT_EQ(selected, "Rule Summary");
+    EXPECT_EQ(seam.pending(), 0u);
+    ASSERT_EQ(seam.messages().size(), 1u);
+    EXPECT_EQ(seam.messages()[0].title, "File Not Found");
 }
 
 TEST_F(Frame, CommandsGoToTheActiveDocumentFirst)
@@ -325,7 +357,7 @@ TEST_F(Frame, CommandsGoToTheActiveDocumentFirst)
     EXPECT_EQ(childQuestions, 1);
 }
 
-TEST_F(Frame, AcceleratorsAndUnavailableCommands)
+TEST_F(Frame, AcceleratorsAndCommandsSentToTheFrame)
 {
     frame_ = start();
     MSG key = {frame_, WM_KEYDOWN, VK_F1, 0};
@@ -334,12 +366,33 @@ TEST_F(Frame, AcceleratorsAndUnavailableCommands)
     ASSERT_EQ(helpCalls.size(), 1u) << "F1 with no document shows the help contents";
     EXPECT_EQ(helpCalls[0].command, (UINT)HELP_CONTENTS);
 
-    // A command whose tool is missing says so and does nothing else.
+    // Every command of the frame is built: Show Shortcuts sent to it turns the pane over.
     DialogSeam seam;
-    seam.expectMessage("Filter Character Sheets is not available yet.").press(IDOK);
-    EXPECT_EQ(SendMessageA(frame_, WM_COMMAND, IDM_FILTER_SHEETS, 0), 0);
-    EXPECT_EQ(seam.messages().size(), 1u);
+    auto paneShown = [] { return shortcutPaneWindow() && IsWindowVisible(shortcutPaneWindow()); };
+    bool before = paneShown();
+    EXPECT_EQ(SendMessageA(frame_, WM_COMMAND, IDM_SHOW_SHORTCUTS, 0), 0);
+    EXPECT_NE(paneShown(), before);
+    EXPECT_TRUE(seam.messages().empty());
     EXPECT_TRUE(IsWindow(frame_));
+}
+
+// A shortcut may name the filter Filter Character Sheets starts from.
+TEST_F(Frame, FilterCharacterSheetsOpensOnTheFilterItsShortcutNames)
+{
+    frame_ = start();
+    DialogSeam seam;
+    seam.expect("MULTIPLEFILTER")
+        .inspect([](HWND dlg) {
+            EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_MULTI_PRINT_FILTER), BST_CHECKED);
+            HWND filters = GetDlgItem(dlg, IDC_MULTI_FILTERS);
+            char name[MAX_PATH] = "";
+            SendMessageA(filters, LB_GETTEXT, (WPARAM)SendMessageA(filters, LB_GETCURSEL, 0, 0), (LPARAM)name);
+            EXPECT_STREQ(name, "xhtml-crew-card.flt");
+        })
+        .press(IDCANCEL);
+    std::vector<std::string> arguments = {"Glasswater\\xhtml-crew-card.flt"};
+    ASSERT_TRUE(sendFrameCommand(IDM_FILTER_SHEETS, &arguments));
+    EXPECT_EQ(seam.pending(), 0u);
 }
 
 TEST_F(Frame, DieRollerOpensFromTheMenuAndClosesOnRequestAndAtExit)
@@ -453,6 +506,51 @@ TEST_F(Frame, TheCommandLinesSheetOpensInItsWindowAndASecondOpenAsksFirst)
     EXPECT_TRUE(quit()) << "unchanged sheets close without a question";
 }
 
+TEST_F(Frame, TheCommandLineSaysWhenItsFileIsMissingAndMovesToTheFilesFolder)
+{
+    std::string missing = sandbox.folder().file("gone.chr");
+    {
+        DialogSeam seam;
+        seam.expectMessage("Character sheet " + missing + " does not exist").press(IDOK);
+        frame_ = startApplication(appInstance(), missing.c_str(), SW_SHOWNORMAL);
+        pumpMessages();
+        EXPECT_EQ(seam.pending(), 0u);
+        EXPECT_TRUE(sheetWindows().empty());
+    }
+    SendMessageA(frame_, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(quit());
+
+    char saved[MAX_PATH];
+    GetCurrentDirectoryA(sizeof saved, saved);
+    std::string folder = samplesPath() + "\\Glasswater";
+    frame_ = startApplication(appInstance(), (" \"" + folder + "\\oskar-reedmarsh.chr\"").c_str(), SW_SHOWNORMAL);
+    pumpMessages();
+    char now[MAX_PATH];
+    GetCurrentDirectoryA(sizeof now, now);
+    SetCurrentDirectoryA(saved);
+    char expected[MAX_PATH];
+    GetFullPathNameA(folder.c_str(), sizeof expected, expected, nullptr);
+    EXPECT_EQ(lstrcmpiA(now, expected), 0) << now << " and " << expected;
+    EXPECT_EQ(sheetWindows().size(), 1u);
+}
+
+TEST_F(Frame, PrintingFromTheCommandLineClosesTheProgramAfterward)
+{
+    char saved[MAX_PATH];
+    GetCurrentDirectoryA(sizeof saved, saved);
+    std::string path = samplesPath() + "\\Glasswater\\oskar-reedmarsh.chr";
+    // Asked for the print template to use, the user cancels: the program closes all the same.
+    DialogSeam seam;
+    seam.expect("ASKFORFILTER").press(IDCANCEL);
+    frame_ = startApplication(appInstance(), ("/p \"" + path + "\"").c_str(), SW_SHOWNORMAL);
+    SetCurrentDirectoryA(saved);
+    ASSERT_NE(frame_, nullptr);
+    EXPECT_TRUE(IsWindow(frame_)) << "closed by the message loop, not before";
+    pumpMessages();
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_FALSE(IsWindow(frame_)) << "the frame is closed once the sheet was printed";
+}
+
 TEST_F(Frame, FileNewMakesAnUntitledSheetFromTheTemplate)
 {
     frame_ = start();
@@ -518,6 +616,33 @@ TEST_F(Frame, SheetRequestsOfScriptsAreCarriedOutFromTheQueue)
     pumpMessages();
     EXPECT_EQ(seam.pending(), 0u);
     EXPECT_EQ(sheetWindows().size(), 2u);
+    ASSERT_GE(seam.messages().size(), 1u);
+    EXPECT_EQ(seam.messages()[0].title, "Unable to Open Character Sheet");
+
+    seam.expectMessage("A script made an invalid request to open a character sheet.").press(IDOK);
+    SendMessageA(frame_, kMsgOpenSheetRequest, 0, 0);
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_EQ(seam.messages().back().title, "Cannot Open Character Sheet");
+}
+
+TEST_F(Frame, AnOpenRequestRunsItsScriptWithItsArgumentAsAMenuEntry)
+{
+    TempFolder folder;
+    folder.write("opening.scp",
+                 "\"Conversion script v. 1\"\r\ntitle \"Opening\"\r\n"
+                 "gamesystem \"Glasswater\" \"Glasswater\"\r\n"
+                 "warn \"the file ran\";\r\n");
+    std::string script = folder.file("opening.scp");
+    frame_ = start();
+    ASSERT_NE(frame_, nullptr);
+    std::string wren = samplesPath() + "\\Glasswater\\wren-tallow.chr";
+    DialogSeam seam;
+    seam.expectMessage("the file ran").press(IDOK);
+    seam.expectMessage("the argument ran").press(IDOK);
+    ASSERT_TRUE(postOpenSheetRequest(wren.c_str(), script.c_str(), "warn \"the argument ran\";"));
+    pumpMessages();
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_EQ(sheetWindows().size(), 1u);
 }
 
 }   // namespace

@@ -210,6 +210,7 @@ TEST(FrameGameSystemCommands, AreEnabledWithoutADocumentAndRunTheChooser)
     {
         HKEY key = openSettingsKey();
         writeSettingString(key, "Preferences", "showTipWindow", "0");
+        writeSettingString(key, "Shortcuts", "Show", "0");
         closeSettingsKey(key);
     }
     HWND frame = startApplication(appInstance(), "", SW_SHOWNORMAL);

@@ -1,4 +1,8 @@
 #include "listeditingfixture.h"
+#include "model/itemcopy.h"
+#include "model/keywords.h"
+#include "windows/itemdialogs/optionlist.h"
+#include "windows/lists/listformat.h"
 #include "windows/lists/sortdialog.h"
 
 namespace {
@@ -18,6 +22,29 @@ protected:
     }
     ClipboardLock lock;
 };
+
+TEST_F(ItemClipboard, CopiedOptionsAreTheFramesUntilAnotherProgramTakesTheClipboard)
+{
+    OptionLeaf* option = newOptionLeaf();
+    ASSERT_NE(option, nullptr);
+    option->name = strdup("Keen eye");
+    const OptionLeaf* options[] = {option};
+    ASSERT_TRUE(setOptionClipboard(options, 1));
+    EXPECT_EQ(GetClipboardOwner(), appState.frameWindow);
+    const OptionLeaf* held = getOptionClipboard();
+    ASSERT_NE(held, nullptr);
+    EXPECT_NE(held, option) << "a copy is held";
+    EXPECT_STREQ(held->name, "Keen eye");
+    freeOptionLeafList(option);
+
+    // Another program's copy: the held options are let go, and nothing is offered.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    pumpMessages();
+    EXPECT_EQ(getOptionClipboard(), nullptr);
+    EXPECT_EQ(GetClipboardOwner(), nullptr);
+}
 
 TEST_F(ItemClipboard, CutAndPasteMoveItemsWithinTheSheet)
 {
@@ -411,6 +438,67 @@ TEST_F(ListDragDrop, MovingToAnotherSheetTakesTheAssociatedItemsAlongAndMarksBot
     EXPECT_EQ(moved->sheet, other);
     EXPECT_TRUE(modified());
     EXPECT_TRUE(modified(other));
+}
+
+TEST_F(ListDragDrop, ADragOutOfADialogsListFieldEndsWhenTheButtonIsReleased)
+{
+    HWND gear = listWindow(sheet, kGear);
+    MoveWindow(gear, 600, 300, 240, 240, TRUE);
+    DlgItem* pack = nullptr;
+    for (DlgItem* field = sheet->dialogs[0].items; field; field = field->next)
+        if (field->kind == KW_list && field->list)
+            pack = field;
+    ASSERT_NE(pack, nullptr);
+    HWND dialogWindow = GetParent(pack->window);
+    select(pack->window, {0});   // Tinder
+    startDrag(dialogWindow, pack->window, 0, pack->list);
+    SendMessageA(dialogWindow, WM_MOUSEMOVE, MK_LBUTTON, rowPointIn(dialogWindow, rows(gear), 0));
+    SendMessageA(dialogWindow, WM_LBUTTONUP, 0, rowPointIn(dialogWindow, rows(gear), 0));
+    EXPECT_EQ(listDragState(pack->list), DRAG_IDLE);
+    EXPECT_NE(GetCapture(), dialogWindow);
+    EXPECT_EQ(names(kGear), (Names{"Bow", "Tinder", "Rope", "Arrows", "Coin"}));
+    EXPECT_EQ(chainNames(pack->list->items), (Names{"Flint"}));
+}
+
+TEST_F(ListEditing, ADialogsListFieldFindsTheRowTypedAndRaisesItsRowsToTheIcons)
+{
+    DlgItem* pack = nullptr;
+    for (DlgItem* field = sheet->dialogs[0].items; field; field = field->next)
+        if (field->kind == KW_list && field->list)
+            pack = field;
+    ASSERT_NE(pack, nullptr);
+    HWND window = GetParent(pack->window);
+    SetFocus(pack->window);
+    setListCurrent(pack->window, 0);
+    // The keys as the field's list box hands them to its window.
+    auto type = [&](char c) {
+        return SendMessageA(window, WM_CHARTOITEM, MAKEWPARAM((unsigned char)c, 0), (LPARAM)pack->window);
+    };
+    EXPECT_EQ(type('f'), -2);
+    EXPECT_EQ(getListCurrent(pack->window), 1);   // Flint
+    // A letter that continues no name starts the search again from it.
+    type('t');
+    EXPECT_EQ(getListCurrent(pack->window), 0);   // Tinder
+    // Rows are high enough for the sublist icons whatever the field's font.
+    EXPECT_GE(SendMessageA(pack->window, LB_GETITEMHEIGHT, 0, 0), listResources.openSize.cy + 2);
+}
+
+TEST_F(ListEditing, SelectItemInADialogsListFieldChoosesForTheField)
+{
+    DlgItem* pack = nullptr;
+    for (DlgItem* field = sheet->dialogs[0].items; field; field = field->next)
+        if (field->kind == KW_list && field->list)
+            pack = field;
+    ASSERT_NE(pack, nullptr);
+    HWND window = GetParent(pack->window);
+    SetFocus(pack->window);
+    // The command reaches the field's list, whose game system has no data sheet loaded.
+    DialogSeam seam;
+    seam.expectMessage("No lists defined in data sheet.").press(IDOK);
+    SendMessageA(window, WM_COMMAND, IDM_SELECT_ITEM, 0);
+    pumpMessages();
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_EQ(chainNames(pack->list->items), (Names{"Tinder", "Flint"}));
 }
 
 // --- Sort -----------------------------------------------------------------------------

@@ -74,6 +74,7 @@ protected:
         const char* root = getenv("RW_SOURCE_DIR");
         writeSetting("wright", "Source Directory", joinPath(root ? root : ".", "samples").c_str());
         writeSetting("Preferences", "showTipWindow", "0");
+        writeSetting("Shortcuts", "Show", "0");
         writeSetting("wright", "screenPos", "0 0 1000 700");
         frame = startApplication(appInstance(), "", SW_SHOWNORMAL);
         pumpMessages();

@@ -97,6 +97,7 @@ protected:
         savedPrefs = appPreferences;
         writeSetting("wright", "Source Directory", samplesPath().c_str());
         writeSetting("Preferences", "showTipWindow", "0");
+        writeSetting("Shortcuts", "Show", "0");
         writeSetting("wright", "screenPos", "10 20 900 700");
         frame_ = startApplication(appInstance(), "", SW_SHOWNORMAL);
         pumpMessages();

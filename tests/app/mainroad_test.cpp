@@ -208,6 +208,7 @@ protected:
         writeSetting("wright", "Source Directory", install.path().c_str());
         writeSetting("Data Sheets", "datasheet0", "Glasswater\\glasswater.cds");
         writeSetting("Preferences", "showTipWindow", "0");
+        writeSetting("Shortcuts", "Show", "0");
         writeSetting("wright", "screenPos", "10 20 900 700");
         printerInstalled = installTestPrinter();
         if (printerInstalled) {
@@ -347,6 +348,33 @@ protected:
     HWND frame = nullptr;
     Sheet* sheet = nullptr;
 };
+
+TEST_F(MainRoad, TheDefaultPrinterIsReadAtStartAndWhenTheSettingsChange)
+{
+    if (!printerInstalled)
+        GTEST_SKIP() << "this Wine prefix takes no PostScript printer";
+    // The profile names the test printer the default, as the user's settings would; the
+    // value is put back at the end (the printer lock keeps other programs off it).
+    char saved[400] = "";
+    DWORD had = GetProfileStringA("windows", "device", "", saved, sizeof saved);
+    std::string ours = std::string(kTestPrinterName) + ",winspool,FILE:";
+    WriteProfileStringA("windows", "device", ours.c_str());
+    defaultPrinter = PrinterNames{};
+    start();
+    EXPECT_EQ(defaultPrinter.device, kTestPrinterName);
+    EXPECT_EQ(defaultPrinter.port, "FILE:");
+    // A filter's landscape page needs the printer before any preview has run.
+    char message[256] = "";
+    HGLOBAL landscape = getLandscapeDevMode(message, sizeof message);
+    EXPECT_NE(landscape, nullptr) << message;
+    if (landscape)
+        GlobalFree(landscape);
+
+    defaultPrinter = PrinterNames{};
+    SendMessageA(frame, WM_WININICHANGE, 0, (LPARAM) "windows");
+    EXPECT_EQ(defaultPrinter.device, kTestPrinterName);
+    WriteProfileStringA("windows", "device", had ? saved : nullptr);
+}
 
 TEST_F(MainRoad, ANewCharacterIsBuiltSavedOpenedAgainPrintedAndCopied)
 {

@@ -123,15 +123,13 @@ TEST_F(NewFile, AFixedKindCannotBeChanged)
 
 TEST_F(NewFile, ArgumentsThatSayEverythingSkipTheDialog)
 {
-    // "txt" needs nothing more; "prt" with a game system neither. Neither kind has its
-    // window in this version, which says so.
-    for (std::vector<std::string> arguments :
-         {std::vector<std::string>{"txt"}, std::vector<std::string>{"PRT", "Glasswater"}}) {
+    // "txt" needs nothing more: no New File dialog is asked (without a frame the text
+    // window has nowhere to open, and nothing else shows).
+    for (std::vector<std::string> arguments : {std::vector<std::string>{"txt"}}) {
         SCOPED_TRACE(arguments[0]);
         DialogSeam seam;
-        seam.expectMessage("This version cannot make this kind of file yet.").press(IDOK);
         newFileCommand(nullptr, arguments);
-        EXPECT_EQ(seam.dialogs().size(), 1u) << "no New File dialog";
+        EXPECT_TRUE(seam.dialogs().empty()) << "no New File dialog";
     }
     // "chr" alone leaves the template to the user.
     DialogSeam seam;

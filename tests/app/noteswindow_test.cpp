@@ -113,6 +113,9 @@ TEST_F(NotesWindow, SavingWithTheNotesOpenWritesWhatIsTyped)
     sheet = getWindowSheet(window);
     EXPECT_EQ(storedNotes(), "Remember the lamp");
     EXPECT_TRUE(sheet->flags & SHEET_NOTESOPEN);
+    // Saved with its notes open, the sheet opens with them.
+    ASSERT_NE(sheet->notesWindow, nullptr);
+    EXPECT_EQ(textOf(GetDlgItem(sheet->notesWindow, IDC_NOTES_EDIT)), "Remember the lamp");
 }
 
 }   // namespace

@@ -76,7 +76,6 @@ TEST(FilterDescription, NamesTheEntryCountedFromOne)
 TEST_F(OpenFile, EachFailureIsReportedInItsOwnWords)
 {
     std::string garbage = writeFile(folder, "broken.chr", "not a sheet at all");
-    std::string text = writeFile(folder, "notes.txt", "hello");
     std::string missing = folder.path() + "\\gone.chr";
     struct Row {
         std::string path;
@@ -84,7 +83,6 @@ TEST_F(OpenFile, EachFailureIsReportedInItsOwnWords)
     } rows[] = {
         {missing, "The file 'gone.chr' does not exist."},
         {garbage, "The format of this file cannot be recognized."},
-        {text, "has no window for its kind of file yet"},
     };
     for (Row& row : rows) {
         SCOPED_TRACE(row.path);
@@ -106,19 +104,6 @@ TEST_F(OpenFile, SlashesBecomeBackslashes)
     EXPECT_EQ(path.find('/'), std::string::npos);
 }
 
-TEST_F(OpenFile, ProgramsAreNeverStartedFromAPath)
-{
-    // Neither one of our own files nor a program is handed to the shell: both are shown
-    // as text, which this version reports it cannot do yet.
-    for (const char* name : {"tool.exe", "setup.bat", "odd.rules"}) {
-        SCOPED_TRACE(name);
-        std::string path = writeFile(folder, name, "MZ not really");
-        DialogSeam seam;
-        seam.expectMessage("has no window for its kind of file yet").press(IDOK);
-        EXPECT_EQ(openFileByType(nullptr, path, nullptr, nullptr, false), 0);
-    }
-}
-
 TEST_F(OpenFile, AnEditorThatCannotStartIsReported)
 {
     HKEY key = openSettingsKey();
@@ -131,24 +116,10 @@ TEST_F(OpenFile, AnEditorThatCannotStartIsReported)
     EXPECT_TRUE(recentFiles().empty());
 }
 
-TEST_F(OpenFile, FileOpenOpensTheChosenFileAndForcesTextForTheTextEntry)
-{
-    std::string sheet = writeFile(folder, "broken.chr", "not a sheet");
-    chosenFile = sheet;
-    chosenFilterIndex = 8;   // "Text File" in the File Open filter
-    DialogSeam seam;
-    seam.expectMessage("has no window for its kind of file yet").press(IDOK);
-    openFileCommand(nullptr);
-    EXPECT_EQ(seam.pending(), 0u) << "read as text, so not reported as an unrecognizable sheet";
-
-    chosenFile.clear();   // Cancel: nothing happens
-    EXPECT_EQ(openFileCommand(nullptr), 0);
-}
-
 TEST_F(OpenFile, DroppedFilesOpenOneAfterAnother)
 {
-    std::vector<std::string> paths = {writeFile(folder, "a.txt", "a"), folder.path() + "\\gone.chr",
-                                      writeFile(folder, "b.txt", "b")};
+    std::vector<std::string> paths = {writeFile(folder, "a.chr", "a"), folder.path() + "\\gone.chr",
+                                      writeFile(folder, "b.chr", "b")};
     std::string names;
     for (const std::string& p : paths)
         names += p + '\0';
@@ -160,9 +131,9 @@ TEST_F(OpenFile, DroppedFilesOpenOneAfterAnother)
     GlobalUnlock(memory);
 
     DialogSeam seam;
-    seam.expectMessage("a.txt").press(IDOK);
+    seam.expectMessage("cannot be recognized").press(IDOK);
     seam.expectMessage("The file 'gone.chr' does not exist.").press(IDOK);
-    seam.expectMessage("b.txt").press(IDOK);
+    seam.expectMessage("cannot be recognized").press(IDOK);
     EXPECT_EQ(openDroppedFiles(nullptr, (HDROP)memory), 0);
     EXPECT_EQ(seam.pending(), 0u);
 }

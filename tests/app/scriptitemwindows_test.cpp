@@ -40,6 +40,7 @@ protected:
     {
         writeSetting("wright", "Source Directory", sandbox.folder().path().c_str());
         writeSetting("Preferences", "showTipWindow", "0");
+        writeSetting("Shortcuts", "Show", "0");
         frame_ = startApplication(appInstance(), "", SW_SHOWNORMAL);
         pumpMessages();
         ASSERT_NE(frame_, nullptr);

@@ -31,6 +31,7 @@
 #include "windows/selectitem/selectitemdialog.h"
 #include "windows/sheets/charsheetwindow.h"
 #include "windows/sheets/dialogfieldvalues.h"
+#include "windows/sheets/noteswindow.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ protected:
         writeSetting("wright", "Source Directory", samplesPath().c_str());
         writeSetting("Data Sheets", "datasheet0", "Glasswater\\glasswater.cds");
         writeSetting("Preferences", "showTipWindow", "0");
+        writeSetting("Shortcuts", "Show", "0");
         writeSetting("wright", "screenPos", "10 20 900 700");
         frame = startApplication(appInstance(), "", SW_SHOWNORMAL);
         pumpMessages();
@@ -642,6 +644,42 @@ TEST_F(SelectItem, TheModalDialogHandsOutTheChosenDataSheetItem)
     seam.expectMessage("No data sheets are are loaded with data for this category.").press(IDOK);
     EXPECT_EQ(none.choose(&chosen), IDCANCEL);
     EXPECT_EQ(seam.messages().back().title, "No Data Available");
+}
+
+TEST_F(SelectItem, TheWindowMakesRoomForAListWindowAndClosesOverTheNotes)
+{
+    openList("Gear");
+    command("Gear");
+    ASSERT_NE(selectWindow(), nullptr);
+    // Where each window opens, found by opening it once.
+    auto placeOf = [&](HWND window) {
+        RECT r{};
+        GetWindowRect(window, &r);
+        SendMessageA(appState.mdiClient, WM_MDIDESTROY, (WPARAM)window, 0);
+        pumpMessages();
+        return r;
+    };
+    auto coverTopLeft = [&](const RECT& r) {
+        SetWindowPos(selectWindow(), nullptr, r.left + 2, r.top + 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    };
+    openList("Charms");
+    RECT charms = placeOf(list("Charms")->window);
+    coverTopLeft(charms);
+    openList("Charms");
+    ASSERT_NE(selectWindow(), nullptr);
+    RECT quarter{charms.left, charms.top, (charms.left + charms.right) / 2, (charms.top + charms.bottom) / 2};
+    RECT now{}, overlap{};
+    GetWindowRect(selectWindow(), &now);
+    EXPECT_FALSE(IntersectRect(&overlap, &now, &quarter)) << "moved off the new list window";
+
+    openNotesWindow(sheetWindow);
+    pumpMessages();
+    ASSERT_NE(sheet->notesWindow, nullptr);
+    RECT notes = placeOf(sheet->notesWindow);
+    coverTopLeft(notes);
+    openNotesWindow(sheetWindow);
+    pumpMessages();
+    EXPECT_EQ(selectWindow(), nullptr) << "closed over the notes window";
 }
 
 TEST_F(SelectItem, MovingAsideLeavesTheTargetsUpperLeftQuarterFree)

@@ -83,9 +83,7 @@ TEST_F(SheetCommands, CommandsOfToolsNotBuiltYetSaySoAndAreGreyed)
         const char* message;
     };
     const Case cases[] = {
-        {IDM_PRINT_TEMPLATE, "Print Through Template is not available yet."},
-        {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template is not available yet."},
-        {IDM_DETAILS, "Details is not available yet."},
+        {IDM_SELECT_FROM_MASTER, "Select from Master List is not available yet."},
         {IDM_NOT_IMPLEMENTED, "Command not implemented"},
     };
     HMENU menu = CreatePopupMenu();
@@ -99,7 +97,7 @@ TEST_F(SheetCommands, CommandsOfToolsNotBuiltYetSaySoAndAreGreyed)
     }
     AppendMenuA(menu, MF_STRING, IDM_FILE_SAVE, "Save");
     SendMessageA(window, WM_INITMENU, (WPARAM)menu, 0);
-    for (UINT id : {IDM_PRINT_TEMPLATE, IDM_PRINT_PREVIEW_TEMPLATE, IDM_DETAILS})
+    for (UINT id : {IDM_SELECT_FROM_MASTER})
         EXPECT_TRUE(GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) << id;
     EXPECT_FALSE(GetMenuState(menu, IDM_FILE_SAVE, MF_BYCOMMAND) & MF_GRAYED);
     DestroyMenu(menu);

@@ -374,7 +374,7 @@ TEST_F(SheetMenu, EachWindowSetsTheStatesOfTheSharedMenuAgain)
     EXPECT_TRUE(grayed(menu, IDM_SORT));
     EXPECT_TRUE(grayed(menu, IDM_SELECT_ALL));
     EXPECT_FALSE(grayed(menu, IDM_RESET_FIELD));
-    EXPECT_TRUE(grayed(menu, IDM_PRINT_TEMPLATE));
+    EXPECT_TRUE(grayed(menu, IDM_SELECT_FROM_MASTER));
     EXPECT_TRUE(grayed(menu, IDM_RELOAD_SHEET_SCRIPT));
     EXPECT_TRUE(grayed(menu, IDM_HELP_GAME_SYSTEM));   // the sheet names no help file
     EXPECT_TRUE(grayed(menu, IDM_LIST_FORMAT_DEFAULT));

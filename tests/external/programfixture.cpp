@@ -132,6 +132,7 @@ void RunningProgram::SetUp()
     writeSetting("wright", "Source Directory", sandbox.folder().path().c_str());
     writeSetting("Data Sheets", "datasheet0", "Glasswater\\glasswater.cds");
     writeSetting("Preferences", "showTipWindow", "0");
+    writeSetting("Shortcuts", "Show", "0");
     writeSetting("wright", "screenPos", "10 20 900 700");
     writeSetting("wright", "ConversionWait", "5");
     prepareSource();

@@ -12,6 +12,7 @@
 #include "items/valuecheck.h"
 #include "lang/symtab.h"
 #include "resources/resource.h"
+#include "services/help.h"
 #include "support/dialoglayout.h"
 #include "support/dialogseam.h"
 #include "support/windowdriver.h"
@@ -624,3 +625,35 @@ TEST(RepositionDialogControl, TheCentreKeepsItsShareOfTheWidthAndTheSizeStays)
 }
 
 }   // namespace
+
+namespace {
+
+int contextHelpCalls = 0;
+BOOL countContextHelp(HWND, const char*, UINT command, ULONG_PTR)
+{
+    if (command == HELP_CONTEXT)
+        contextHelpCalls++;
+    return TRUE;
+}
+
+}   // namespace
+
+TEST_F(ItemDialogs, HelpAsksTheSheetsOwnHelpFileFirst)
+{
+    Item* might = boundItem("Might", "might", "4");
+    WinHelpHook saved = winHelpHook;
+    winHelpHook = countContextHelp;
+    for (const char* sheetHelp : {"", "crew.help"}) {
+        SCOPED_TRACE(*sheetHelp ? "a help file of the sheet's own" : "no help file of the sheet's own");
+        strcpy(t.sheet()->help, sheetHelp);
+        contextHelpCalls = 0;
+        DialogSeam seam;
+        seam.expect("UnivarDlg").press(IDC_HELP_BUTTON).press(IDCANCEL);
+        edit(might);
+        // The program's help by context only when the sheet has no help file of its own
+        // (whose topic for the list is looked for there, in vain here).
+        EXPECT_EQ(contextHelpCalls, *sheetHelp ? 0 : 1);
+    }
+    winHelpHook = saved;
+    t.sheet()->help[0] = 0;
+}

@@ -4,6 +4,7 @@
 
 #include "itemfixture.h"
 #include "items/optionadjust.h"
+#include "support/dialogseam.h"
 
 namespace {
 
@@ -42,20 +43,50 @@ TEST(DistributedAdjustments, ReapportionTable)
     }
 }
 
-TEST(DistributedAdjustments, OnlyOptionsOfTheKindAndNoCap)
+TEST(DistributedAdjustments, OnlyOptionsOfTheKindChange)
 {
     Item* item = newItem(ITEM_ORDINARY);
     TestSheet::addOption(item, OPT_TEXT, "Note", "7");
-    for (int i = 0; i < 30; i++)
+    for (int i = 0; i < 10; i++)
         TestSheet::addOption(item, OPT_ADJDISTCOST, "Share", "1", "x");
     TestSheet::addOption(item, OPT_ADJDISTLEVEL, "Other", "5", "x");
     TestSheet::addOption(item, OPT_TEXT, "After", "9");
-    distAdj(nullptr, OPT_ADJDISTCOST, item, -1, 30, 60);
-    std::vector<int> expected(30, 2);
-    EXPECT_EQ(shares(item, OPT_ADJDISTCOST), expected);
+    distAdj(nullptr, OPT_ADJDISTCOST, item, -1, 10, 20);
+    EXPECT_EQ(shares(item, OPT_ADJDISTCOST), std::vector<int>(10, 2));
     EXPECT_EQ(shares(item, OPT_ADJDISTLEVEL), std::vector<int>{5});
     EXPECT_STREQ(item->options->value, "7");
     freeItem(item, 1);
+}
+
+TEST(DistributedAdjustments, MoreThanTwentySharesAreRefusedWhole)
+{
+    struct Case {
+        const char* name;
+        int shares;
+        bool optionAfter;   // another option, of another kind, after the shares
+        bool refused;
+    };
+    const Case cases[] = {
+        {"twenty, last in the chain", 20, false, false},
+        {"twenty and another option", 20, true, true},
+        {"twenty-one", 21, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Item* item = newItem(ITEM_ORDINARY);
+        for (int i = 0; i < c.shares; i++)
+            TestSheet::addOption(item, OPT_ADJDISTCOST, "Share", "1", "x");
+        if (c.optionAfter)
+            TestSheet::addOption(item, OPT_TEXT, "After", "9");
+        DialogSeam seam;
+        if (c.refused)
+            seam.expectMessage("distAdj: error -- too many distributed adjustments").press(IDOK);
+        distAdj(nullptr, OPT_ADJDISTCOST, item, -1, c.shares, 2 * c.shares);
+        EXPECT_EQ(seam.pending(), 0u);
+        EXPECT_EQ(seam.messages().size(), c.refused ? 1u : 0u);
+        EXPECT_EQ(shares(item, OPT_ADJDISTCOST), std::vector<int>((size_t)c.shares, c.refused ? 1 : 2));
+        freeItem(item, 1);
+    }
 }
 
 TEST(DistributedAdjustments, ClampingAnEnteredShare)

@@ -9,6 +9,7 @@
 #include "items/selectionrules.h"
 #include "model/gamesystem.h"
 #include "model/itemfind.h"
+#include "services/messages.h"
 #include "services/paths.h"
 #include "services/settings.h"
 #include "services/strutil.h"
@@ -248,6 +249,34 @@ TEST_F(RulesFiles, ARuleReadTwiceIsReportedAndTheFirstKept)
     EXPECT_EQ(seam.messages()[0].title, "Duplicate Rule");
     EXPECT_EQ(rule(gs->rules, "heavy")->description, "first");
     EXPECT_NE(rule(gs->rules, "Light"), nullptr);   // reading went on
+}
+
+TEST_F(RulesFiles, AFileOfManyDuplicatesShowsAFewBoxesAndStops)
+{
+    GameSystem* gs = system("Manyworld");
+    std::string text = "[Configuration]\r\nGameSystem=Manyworld\r\n";
+    for (int i = 0; i < 40; i++)
+        text += "[Heavy]\r\nType=Expression\r\nValue=1\r\nDescription=heavy\r\n";
+    text += "[Light]\r\nType=Expression\r\nValue=1\r\nDescription=light\r\n";
+    std::string path = write("many.rules", text);
+    DialogSeam seam;
+    for (int i = 0; i < readMessageLimit; i++)
+        seam.expectMessage("The rule Heavy is duplicated").press(IDOK);
+    seam.expectMessage("More errors followed; the rest of the file was not read.").press(IDOK);
+    readRulesFile(gs, path.c_str(), nullptr);
+    EXPECT_EQ(seam.messages().size(), (size_t)readMessageLimit + 1);
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_NE(rule(gs->rules, "Heavy"), nullptr);   // what was read stays
+    EXPECT_EQ(rule(gs->rules, "Light"), nullptr);
+
+    // The next file has a fresh bound.
+    std::string next = write("next.rules",
+                             "[Configuration]\r\nGameSystem=Manyworld\r\n"
+                             "[Heavy]\r\nType=Expression\r\nValue=0\r\nDescription=again\r\n");
+    DialogSeam again;
+    again.expectMessage("The rule Heavy is duplicated").press(IDOK);
+    readRulesFile(gs, next.c_str(), nullptr);
+    EXPECT_EQ(again.messages().size(), 1u);
 }
 
 TEST_F(RulesFiles, ANewRuleCreatesItsFileAndReadsBackTheSame)

@@ -156,6 +156,12 @@ TEST(CharacterListTest, ListFilesReportMissingFilesOnce)
     }
     EXPECT_EQ(w.names(list).size(), 2u);   // the duplicate a.chr passed over silently
 
+    // Lines are read whole, however long: groups are written without a limit.
+    w.write("c.chr", sheetText("Alpha"));
+    w.write("long.clist", "?gamesystem " + std::string(400, 'x') + "\n" + std::string(300, ' ') + "c.chr\n");
+    list.readListFile(nullptr, w.file("long.clist").c_str(), 0);
+    EXPECT_EQ(w.names(list).size(), 3u);
+
     {
         DialogSeam seam;
         seam.expectMessage("The character list file cannot be opened").press(IDOK);

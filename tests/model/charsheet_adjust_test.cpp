@@ -4,11 +4,13 @@
 
 #include "charsheettesting.h"
 #include "items/itemvalue.h"
+#include "items/listinsert.h"
 #include "items/numtext.h"
 #include "items/recalc.h"
 #include "lang/symtab.h"
 #include "model/item.h"
 #include "model/itemcopy.h"
+#include "support/dialogseam.h"
 
 namespace {
 
@@ -92,4 +94,49 @@ TEST(CharsheetAdjustments, SetAgainAndRemovedAfterReading)
     removeFromList(sheet.get(), gear, belt);
     EXPECT_DOUBLE_EQ(shown(sheet.get(), "str"), 10);
     EXPECT_DOUBLE_EQ(shown(sheet.get(), "dex"), 9);
+}
+
+// An item whose automatic item was read inside a sublist takes it along when deleted:
+// children read from a file belong to their sublist's chain, not to the list.
+TEST(CharsheetAdjustments, DeletingAnItemReadFromAFileTakesItsAutomaticItemOutOfASublist)
+{
+    CharsheetSandbox box;
+    const std::string text =
+        "\"Character Sheet file v. 1\"\n"
+        "gamesystem Cascadia\nversion 273 level 1 autoid 1\n"
+        "list Skills var SkillPoints 0\n"
+        "item Archery level 1 cost 4 totalcost 4 autoid 1 deleteauto\n"
+        "end\n"
+        "list Gear var GearTotal 0\n"
+        "sublist Kit memlist\n"
+        "  item Rope level 1 cost 1 totalcost 1\n"
+        "  item Bow level 1 cost 5 totalcost 5 autoparent 1\n"
+        "end cost 6 totalcost 6\n"
+        "end\n";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        SheetHolder read(readSheetBytes(text));
+        ASSERT_TRUE(read);
+        int r = -1;
+        std::string bytes = writeSheetBytes(read.get(), binary, &r);
+        ASSERT_EQ(r, 0);
+        SheetHolder sheet(readSheetBytes(bytes));
+        ASSERT_TRUE(sheet);
+        ASSERT_EQ(sheet->listCount, 2);
+        SheetList& skills = sheet->lists[0];
+        SheetList& gear = sheet->lists[1];
+        Item* kit = gear.items;
+        ASSERT_NE(kit, nullptr);
+        for (Item* child = kit->firstChild; child; child = child->next) {
+            EXPECT_EQ(child->list, nullptr);
+            EXPECT_EQ(child->parent, kit);
+        }
+        DialogSeam seam;
+        ASSERT_EQ(deleteListItem(sheet.get(), &skills, nullptr, -1, itemNamed(skills, "Archery"), nullptr, 1, 1), 1);
+        EXPECT_TRUE(seam.messages().empty());
+        EXPECT_EQ(skills.items, nullptr);
+        ASSERT_NE(kit->firstChild, nullptr);
+        EXPECT_STREQ(kit->firstChild->name, "Rope");
+        EXPECT_EQ(kit->firstChild->next, nullptr);
+    }
 }

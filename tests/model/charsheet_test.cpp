@@ -393,9 +393,11 @@ TEST(CharsheetFile, ItemsAreSetAgainAfterReading)
     SheetHolder sheet(readSheetBytes(charsheetFixture("lists.chr"), "lists.chr"));
     ASSERT_TRUE(sheet);
     SheetList& gear = sheet->lists[0];
-    EXPECT_DOUBLE_EQ(gear.total, 3.5);
+    // The sublist's children belong to it: the list's total holds their 2 + 1 through the
+    // sublist, whatever cost the file wrote for it.
+    EXPECT_DOUBLE_EQ(gear.total, 6.5);
     ASSERT_NE(gear.variable, nullptr);
-    EXPECT_EQ(evalIn(sheet.get(), "GearTotal * 2"), "7");
+    EXPECT_EQ(evalIn(sheet.get(), "GearTotal * 2"), "13");
     EXPECT_EQ(evalIn(sheet.get(), "trimmer"), "2");
     const Item* trimmer = gear.items->next;
     EXPECT_DOUBLE_EQ(trimmer->levelValue, 2.0);

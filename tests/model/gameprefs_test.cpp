@@ -11,6 +11,7 @@
 #include "model/itemfind.h"
 #include "services/appstate.h"
 #include "services/settings.h"
+#include "support/dialogseam.h"
 #include "support/filetestutil.h"
 
 namespace {
@@ -130,6 +131,51 @@ TEST_F(GamePrefs, LongSectionListIsReadWhole)
         count++;
     EXPECT_EQ(count, 60);
     EXPECT_NE(preference(gs, "A preference with a long section name 59"), nullptr);
+}
+
+TEST_F(GamePrefs, AFileWithAnOverlongNameIsRefusedAndTheOthersRead)
+{
+    // Such a name once crashed the platform's profile reader at every start.
+    std::string text = "[Configuration]\r\nGameSystem=Glasswater\r\n[" + std::string(40000, 'N') +
+                       "]\r\nType=number\r\nPrompt=P\r\n[Kept]\r\nType=number\r\nPrompt=P\r\n";
+    sandbox.folder().write("overlong.pref", text);
+    DialogSeam seam;
+    seam.expectMessage("overlong.pref was not read: a preference name is longer than 255 characters.").press(IDOK);
+    GameSystem* gs = load();
+    EXPECT_EQ(seam.pending(), 0u);
+    ASSERT_NE(gs, nullptr);
+    EXPECT_EQ(preference(gs, "Kept"), nullptr);         // nothing of that file
+    EXPECT_NE(preference(gs, "Difficulty"), nullptr);   // glass.pref read all the same
+}
+
+TEST_F(GamePrefs, FilesReadAsProfilesAre)
+{
+    std::string limit(600, 'p');
+    sandbox.folder().write("forms.pref",
+                           "\xEF\xBB\xBF[Configuration]\r\nGameSystem = Formworld \r\n"
+                           "; a comment\n"
+                           "[  Quoted  ]\nTYPE=edittext\nprompt = \"  in quotes  \"\nDefaultValue='x'\n"
+                           "Prompt=second key of the name\n"
+                           "[Long]\rType=edittext\rPrompt=" +
+                               limit +
+                               "\r"
+                               "[quoted]\nType=number\nPrompt=second section of the name\n");
+    loadGameSystemPrefs();
+    GameSystem* gs = findGameSystem("Formworld", &gameSystems);
+    ASSERT_NE(gs, nullptr);
+    GamePreference* quoted = preference(gs, "Quoted");
+    ASSERT_NE(quoted, nullptr);
+    EXPECT_STREQ(quoted->name, "Quoted");
+    EXPECT_EQ(quoted->kind, PREF_EDITTEXT);
+    EXPECT_STREQ(quoted->prompt, "  in quotes  ");
+    EXPECT_STREQ(quoted->defaultValue, "x");
+    GamePreference* cut = preference(gs, "Long");
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(strlen(cut->prompt), 511u);
+    // A repeated section reads as the first of its name.
+    ASSERT_NE(quoted->next, nullptr);
+    ASSERT_NE(quoted->next->next, nullptr);
+    EXPECT_STREQ(quoted->next->next->prompt, "  in quotes  ");
 }
 
 TEST_F(GamePrefs, SharedNameSpace)

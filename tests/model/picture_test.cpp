@@ -83,6 +83,18 @@ bool closeTo(COLORREF a, COLORREF b, int tolerance)
            abs(GetBValue(a) - GetBValue(b)) <= tolerance;
 }
 
+// A GIF with a two-colour table and one frame of four data bytes, whatever sizes it
+// declares.
+std::string tinyGif(int screenWidth, int screenHeight, int frameWidth, int frameHeight)
+{
+    auto word = [](int v) { return std::string{(char)(v & 0xFF), (char)(v >> 8 & 0xFF)}; };
+    std::string gif = "GIF89a" + word(screenWidth) + word(screenHeight) + std::string("\x80\0\0", 3);
+    gif += std::string("\0\0\0\xFF\xFF\xFF", 6);
+    gif += "\x2C" + word(0) + word(0) + word(frameWidth) + word(frameHeight) + std::string(1, '\0');
+    gif += std::string("\x02\x04\x84\x1D\x81\x7A\0\x3B", 8);
+    return gif;
+}
+
 std::string hex(COLORREF c)
 {
     char text[16];
@@ -278,9 +290,14 @@ TEST(PictureBytes, DamagedCodecPicturesReportAndDrawNothing)
         const char* what;
         std::string bytes;
     } cases[] = {
-        {"PNG cut in half", png.substr(0, png.size() / 2)}, {"PNG of an absurd width", hugePng},
-        {"GIF cut after its header", gif.substr(0, 13)},    {"JPEG cut after its markers", jpeg.substr(0, 40)},
+        {"PNG cut in half", png.substr(0, png.size() / 2)},
+        {"PNG of an absurd width", hugePng},
+        {"GIF cut after its header", gif.substr(0, 13)},
+        {"JPEG cut after its markers", jpeg.substr(0, 40)},
         {"PNG bytes under a GIF name", "GIF" + png},
+        // A few bytes that declare a frame of thirty million pixels, and a huge screen.
+        {"GIF frame larger than its data", tinyGif(30000, 1000, 30000, 1000)},
+        {"GIF screen larger than its data", tinyGif(30000, 1100, 2, 2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -387,11 +404,35 @@ TEST(PicturePalette, OnlyIndexedBitmapsHaveOne)
     EXPECT_EQ(RGB(entries[2].peRed, entries[2].peGreen, entries[2].peBlue), blue);
     DeleteObject(palette);
 
-    for (const char* name : {"quad24.bmp", "quad.jpg", "quad.png"}) {
+    for (const char* name : {"quad24.bmp", "quad.jpg"}) {
         SCOPED_TRACE(name);
         HeldPicture picture;
         ASSERT_TRUE(readPictureFile(pictureFixture(name).c_str(), &picture.data));
         EXPECT_EQ(createPicturePalette(&picture.data), nullptr);
+    }
+}
+
+TEST(PicturePalette, IndexedGifAndPngPicturesHaveTheirColourTable)
+{
+    for (const char* name : {"quad.gif", "quad.png"}) {
+        SCOPED_TRACE(name);
+        HeldPicture picture;
+        ASSERT_TRUE(readPictureFile(pictureFixture(name).c_str(), &picture.data));
+        HPALETTE palette = createPicturePalette(&picture.data);
+        ASSERT_NE(palette, nullptr);
+        UINT count = GetPaletteEntries(palette, 0, 0, nullptr);
+        ASSERT_GE(count, 4u);
+        std::vector<PALETTEENTRY> entries(count);
+        GetPaletteEntries(palette, 0, count, entries.data());
+        DeleteObject(palette);
+        // The quadrants' colours are all in the table.
+        for (COLORREF colour : {red, green, blue, white}) {
+            SCOPED_TRACE(hex(colour));
+            bool held = false;
+            for (const PALETTEENTRY& e : entries)
+                held = held || RGB(e.peRed, e.peGreen, e.peBlue) == colour;
+            EXPECT_TRUE(held);
+        }
     }
 }
 

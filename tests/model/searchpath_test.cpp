@@ -131,6 +131,7 @@ TEST(SearchPaths, DataFilesComeFromTheSourceDirectoryBeforeTheProgramDirectory)
     box.folder().write("both.txt", "src");
     program.write("both.txt", "prog");
     program.write("progonly.txt", "prog");
+    std::string programOnly = program.file("progonly.txt");
 
     struct Case {
         const char* name;
@@ -141,6 +142,9 @@ TEST(SearchPaths, DataFilesComeFromTheSourceDirectoryBeforeTheProgramDirectory)
         {"both.txt", true, box.folder().file("both.txt"), box.folder().path()},
         {"progonly.txt", true, program.file("progonly.txt"), program.path()},
         {"none.txt", false, box.folder().file("none.txt"), box.folder().path()},
+        // An absolute path as written, found or not.
+        {programOnly.c_str(), true, programOnly, program.path()},
+        {"Z:\\nowhere\\gone.txt", false, "Z:\\nowhere\\gone.txt", "Z:\\nowhere"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,6 +177,7 @@ TEST(SearchPaths, SearchPathOrderThenTheSourceDirectory)
     TestGameSystems systems;
     GameSystem* gs = systems.add("Emberwild", " Fantasy ; Common ");
     GameSystem* none = systems.add("Bare", nullptr);
+    std::string absolute = src.file("Other\\o.cds");
 
     struct Case {
         const GameSystem* gs;
@@ -188,6 +193,9 @@ TEST(SearchPaths, SearchPathOrderThenTheSourceDirectory)
         {none, "f.cds", true, src.file("f.cds")},
         {nullptr, "f.cds", true, src.file("f.cds")},
         {nullptr, "x.cds", false, src.file("x.cds")},
+        // An absolute path is named as written, not joined to the source directory.
+        {gs, absolute.c_str(), true, absolute},
+        {gs, "Z:\\nowhere\\x.cds", false, "Z:\\nowhere\\x.cds"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.gs ? c.gs->name : "(none)") + " " + c.name);

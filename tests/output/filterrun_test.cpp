@@ -128,6 +128,11 @@ TEST_F(FilterRun, VariablesOfTheRunAndOfTheSheet)
 {
     EXPECT_EQ(run("@var x = 2\r\n@x = x + 1\r\n%x%\r\n"), "3\r\n");
     EXPECT_EQ(run("@var p, q\r\n%p + q%\r\n"), "0\r\n");
+    // A declared expression sees the sheet's variables, and the run's own.
+    EXPECT_EQ(run("@var c = Strength * 7\r\n%c%\r\n"), "14\r\n");
+    EXPECT_EQ(run("@var d = Strength\r\n@var d = d + 1\r\n%d%\r\n"), "3\r\n");
+    EXPECT_EQ(findVariable(sheet()->symbols, "c"), nullptr);
+    runFailing("@var e = Strength +\r\n", "Error setting e to Strength +");
     // `var` names vanish with the run; `assign` leaves its new variable in the sheet.
     EXPECT_EQ(run("@Kept = Strength * 10\r\n"), "");
     Variable* kept = findVariable(sheet()->symbols, "Kept");

@@ -173,10 +173,18 @@ TEST_F(TextLayoutTest, BreaksLinesAtBlanksWithAStrictFit)
     EXPECT_EQ(found[1].text, "bbb");
 }
 
-TEST_F(TextLayoutTest, ParagraphsEndAtCarriageReturnsAndALoneLineFeedIsText)
+TEST_F(TextLayoutTest, ParagraphsEndAtCarriageReturnsAndLoneLineFeeds)
 {
     EXPECT_EQ(layOut("one\r\ntwo\rthree\nfour", {0, 0, 2000, 400}), 19);
-    EXPECT_EQ(texts(), (Lines{"one", "two", "three\nfour"}));
+    EXPECT_EQ(texts(), (Lines{"one", "two", "three", "four"}));
+}
+
+TEST_F(TextLayoutTest, OutputWithLineFeedEndsAppliesItsCommandLines)
+{
+    // LF-only filter output: the command line is applied, not printed, and each line
+    // stands alone.
+    EXPECT_EQ(layOut("first\n@bold\nsecond\nthird", {0, 0, 2000, 400}), 24);
+    EXPECT_EQ(texts(), (Lines{"first", "second", "third"}));
 }
 
 TEST_F(TextLayoutTest, SplitsAWordWiderThanTheColumnAtLeastOneCharacterPerLine)

@@ -196,7 +196,7 @@ TEST_F(PictureIndexTest, SavingWritesTheFilesPicturesWithEverySynonymAndIgnoredW
                              "\r\n[Ignore]\r\n# List of words that should just be ignored when they occur in a "
                              "query.\r\n",
                              "\r\n[Files]\r\nred.bmp: red dragon red\r\ngreen.bmp: green dragon serpent\r\n"
-                             "knight.bmp: knight steed\r\nplain.bmp: \r\nsub\\hash.bmp: number#1 sign\r\n"})
+                             "knight.bmp: knight steed\r\nplain.bmp: \r\nsub\\hash.bmp: number\\#1 sign\r\n"})
         EXPECT_NE(saved.find(line), std::string::npos) << line << "\nin\n" << saved;
     EXPECT_EQ(saved.find("steed.bmp"), std::string::npos) << "only the file's own pictures";
 
@@ -206,6 +206,25 @@ TEST_F(PictureIndexTest, SavingWritesTheFilesPicturesWithEverySynonymAndIgnoredW
     EXPECT_EQ(found(again, "horse", false), "knight.bmp");
     EXPECT_EQ(again.ignoredWords.count("upon"), 1u);
     EXPECT_EQ(again.pictures.size(), 5u);
+    // A '#' in a keyword comes back as written, not as the start of a comment.
+    EXPECT_EQ(keywordsOf(again, "sub\\hash.bmp"), "number#1 sign");
+}
+
+TEST(PictureIndex, AHashInAPicturePathOrWordReadsBackWhole)
+{
+    TempFolder folder;
+    folder.write("hash.pdsc", "[Synonyms]\r\n[Ignore]\r\nthe\r\n[Files]\r\nx.bmp: k\r\n");
+    PictureIndex index;
+    std::string error;
+    ASSERT_EQ(index.readDescriptionFile(folder.file("hash.pdsc").c_str(), error), 1);
+    index.ignoredWords.insert("#hashed");
+    index.addPicture("Knight #2.jpg", "knight", index.descriptionFiles[0].get());
+    index.findPicture("Knight #2.jpg")->setChanged(1);
+    ASSERT_EQ(index.saveAll(), 1);
+    PictureIndex again;
+    ASSERT_EQ(again.readDescriptionFile(folder.file("hash.pdsc").c_str(), error), 1) << error;
+    EXPECT_EQ(keywordsOf(again, "Knight #2.jpg"), "knight");
+    EXPECT_EQ(again.ignoredWords.count("#hashed"), 1u);
 }
 
 TEST(PictureIndex, IgnoredWordsBreakAfterTheWordThatPassesSixtyCharacters)

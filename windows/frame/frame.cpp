@@ -28,6 +28,7 @@
 #include "windows/frame/openfile.h"
 #include "windows/frame/preferencesdialog.h"
 #include "windows/frame/recentfiles.h"
+#include "windows/frame/shortcutpane.h"
 #include "windows/frame/startup.h"
 #include "windows/frame/statusbar.h"
 #include "windows/frame/throttle.h"
@@ -38,6 +39,9 @@
 #include "windows/lists/itemclipboard.h"
 #include "windows/lists/searchchange.h"
 #include "windows/names/namefinder.h"
+#include "windows/printing/multiplesheetsdialog.h"
+#include "windows/printing/printauxfilesdialog.h"
+#include "windows/printing/printers.h"
 #include "windows/sheets/sheetrequests.h"
 #include "windows/sheets/spin.h"
 #include "windows/tools/dieroller.h"
@@ -97,6 +101,8 @@ void saveAllCommand(HWND)
 void helpContentsCommand(HWND frame) { callWinHelp(frame, appState.mainHelpFile.c_str(), HELP_CONTENTS, 0); }
 void onlineSupportCommand(HWND frame) { openOnlineSupport(frame); }
 void checkUpdatesCommand(HWND frame) { openWebPage(frame, IDS_UPDATES_PAGE); }
+void printAuxiliaryCommand(HWND frame) { showPrintAuxFiles(frame, nullptr); }
+void filterSheetsCommand(HWND frame) { runMultipleSheetsDialog(frame, nullptr, nullptr); }
 
 void preferencesCommand(HWND frame)
 {
@@ -167,22 +173,20 @@ const Command kFrameCommands[] = {
     {IDM_HELP_TUTORIAL, gameSystemTutorialCommand, nullptr, nullptr},
     {IDM_BUTTON_BAR, buttonBarCommand, nullptr, buttonBarShown},
     {IDM_STATUS_BAR, statusBarCommand, nullptr, statusBarShown},
+    {IDM_SHOW_SHORTCUTS, toggleShortcutPane, nullptr, nullptr},
     {IDM_CASCADE, cascadeCommand, nullptr, nullptr},
     {IDM_ARRANGE_ICONS, arrangeIconsCommand, nullptr, nullptr},
     {IDM_CLOSE_ALL, closeAllCommand, nullptr, nullptr},
     {IDM_DEBUGGER, debuggerCommand, debuggerAllowed, nullptr},
     {IDM_NAME_FINDER, nameFinderCommandOfFrame, nullptr, nullptr},
     {IDM_CHECK_UPDATES, checkUpdatesCommand, nullptr, nullptr},
+    {IDM_PRINT_AUXILIARY, printAuxiliaryCommand, nullptr, nullptr},
+    {IDM_FILTER_SHEETS, filterSheetsCommand, nullptr, nullptr},
 };
 
 // What the frame offers while no document is active whose dialog or window this
-// program does not have yet; an active document answers for itself. The print commands
-// are on the button bar and Ctrl+P.
-const UnavailableCommand kFrameUnavailable[] = {
-    {IDM_PRINT_TEMPLATE, "Print Through Template"}, {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
-    {IDM_PRINT_AUXILIARY, "Print Auxiliary Files"}, {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
-    {IDM_FILTER_SHEETS, "Filter Character Sheets"},
-};
+// program does not have yet: nothing now; an active document answers for itself.
+constexpr std::span<const UnavailableCommand> kFrameUnavailable{};
 
 void pictureLibraryCommand(HWND frame) { showPictureLibrary(frame); }
 
@@ -198,6 +202,9 @@ const Command kFrameFallbackCommands[] = {
     {IDM_HELP, fallbackHelpCommand, nullptr, nullptr},
     {IDM_HELP_GAME_SYSTEM, fallbackHelpCommand, nullptr, nullptr},
     {IDM_PICTURE_LIBRARY, fallbackPictureLibraryCommand, nullptr, nullptr},
+    {IDM_HELP_GAME_SYSTEM_CONTENTS, gameSystemContentsCommand, nullptr, nullptr},
+    {IDM_SUPPLEMENT_CONTENTS, supplementContentsCommand, nullptr, nullptr},
+    {IDM_HELP_TUTORIAL, gameSystemTutorialCommand, nullptr, nullptr},
 };
 
 // Commands that only a document window can carry out.
@@ -254,6 +261,18 @@ LRESULT frameCommand(HWND frame, WPARAM wParam, LPARAM lParam)
     if (id == IDM_FILE_NEW) {
         // A command sent by name may say which kind of file to make, and from what.
         newFileCommand(frame, commandArguments(lParam));
+        return 0;
+    }
+    if (id == IDM_PRINT_AUXILIARY) {
+        // A command sent by name may name the file to select.
+        std::vector<std::string> arguments = commandArguments(lParam);
+        showPrintAuxFiles(frame, arguments.empty() ? nullptr : arguments[0].c_str());
+        return 0;
+    }
+    if (id == IDM_FILTER_SHEETS) {
+        // A shortcut may name the filter to start from.
+        std::vector<std::string> arguments = commandArguments(lParam);
+        runMultipleSheetsDialog(frame, arguments.empty() ? nullptr : arguments[0].c_str(), nullptr);
         return 0;
     }
     if (findCommand(frameCommands(), id)) {
@@ -321,11 +340,14 @@ bool createFrameContents(HWND frame)
         appState.fallbackSymbolTable = newSymbolTable();
     loadSpinBitmaps();
     appPreferences.measure = readMeasureSetting();
+    createShortcutPane(frame);
+    showMainShortcuts();
     return true;
 }
 
 void destroyFrame(HWND frame)
 {
+    destroyShortcutPane();
     // Documents still open (the frame destroyed without Close All) go first: they use
     // the game systems, pictures and fonts freed below.
     if (appState.mdiClient) {
@@ -487,12 +509,14 @@ LRESULT CALLBACK frameWndProc(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam
         destroyFrame(frame);
         return 0;
     case kMsgCloseDebugger: closeDebugger(); return 0;
+    case kMsgHideShortcuts: hideShortcutPane(); return 0;
     case WM_RENDERFORMAT:
     case WM_RENDERALLFORMATS:
     case WM_DESTROYCLIPBOARD: return onClipboardRender(frame, msg);
     case WM_SIZE:
         appState.frameMaximized = wParam == SIZE_MAXIMIZED;
-        if (wParam != SIZE_MINIMIZED && appState.mdiClient && (mainButtonBarWindow() || statusBarWindow())) {
+        if (wParam != SIZE_MINIMIZED && appState.mdiClient &&
+            (mainButtonBarWindow() || statusBarWindow() || shortcutPaneWindow())) {
             layoutFrame(LOWORD(lParam), HIWORD(lParam));
             return 0;
         }
@@ -501,6 +525,7 @@ LRESULT CALLBACK frameWndProc(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_QUERYENDSESSION: return frameCloseRequest(frame, msg, wParam, lParam);
     case WM_WININICHANGE:
         readIntlSeparators();
+        loadDefaultPrinter();
         broadcastToChildren(kMsgSettingsChanged);
         appState.settingsChangedTick = GetTickCount();
         return 0;

@@ -19,6 +19,10 @@ struct FrameResources {
     HACCEL editAccel = nullptr;      // KTXEDITACCEL, while a sheet's edit field has the focus
     HACCEL listAccel = nullptr;      // LISTACCEL, list windows and editors in edit mode
     HACCEL printAccel = nullptr;     // PRTACCEL, print-template windows
+    HMENU detailsMenu = nullptr;     // KTXRichEd, the details windows of character sheets
+    HACCEL detailsAccel = nullptr;   // KTXRICHED, details windows
+    HMENU textMenu = nullptr;        // KTXText, text file windows
+    HACCEL textAccel = nullptr;      // KTXTEXT, text file windows
     HPEN dottedPen = nullptr;        // one-pixel dotted black, for focus and selection frames
     HFONT interfaceFont = nullptr;   // the small interface font (also appState.dialogFont)
 };

@@ -6,6 +6,7 @@
 #include "services/appmessages.h"
 #include "services/appstate.h"
 #include "windows/frame/buttonbar.h"
+#include "windows/frame/shortcutpane.h"
 
 namespace {
 
@@ -76,9 +77,12 @@ void layoutFrame(int width, int height)
         bottom = std::max(top, height - statusBarHeight());
         MoveWindow(status, 0, bottom, width, height - bottom, TRUE);
     }
-    // The Shortcuts pane will take its strip at the left of what remains here.
+    // The Shortcuts pane takes its strip at the left of what remains.
+    RECT area = {0, top, width, std::max(top, bottom)};
+    layoutShortcutPane(area);
     if (appState.mdiClient)
-        MoveWindow(appState.mdiClient, 0, top, width, std::max(0, bottom - top), TRUE);
+        MoveWindow(appState.mdiClient, area.left, top, std::max(0, width - (int)area.left), std::max(0, bottom - top),
+                   TRUE);
 }
 
 void updateFrameBars()
@@ -122,9 +126,7 @@ HMENU loadToolsContextMenu()
     HMENU menu = LoadMenuA(appInstance(), "ToolsContext");
     if (!menu)
         return nullptr;
-    // The Shortcuts pane does not exist yet, so its entry stays unchecked, and greyed
-    // when the frame says so.
-    CheckMenuItem(menu, IDM_SHOW_SHORTCUTS, MF_BYCOMMAND | MF_UNCHECKED);
+    CheckMenuItem(menu, IDM_SHOW_SHORTCUTS, MF_BYCOMMAND | (shortcutPaneWindow() ? MF_CHECKED : MF_UNCHECKED));
     HWND frame = appState.frameWindow;
     HMENU popup = GetSubMenu(menu, 0);
     for (int i = 0; frame && popup && i < GetMenuItemCount(popup); i++)

@@ -4,6 +4,7 @@
 
 #include "model/filetypecache.h"
 #include "resources/resource.h"
+#include "services/appmessages.h"
 #include "services/appstate.h"
 #include "services/messages.h"
 #include "services/paths.h"
@@ -11,8 +12,12 @@
 #include "services/strutil.h"
 #include "services/windowutil.h"
 #include "windows/datasheets/datasheetwindow.h"
+#include "windows/datasheets/tabbededitor.h"
 #include "windows/frame/openfile.h"
+#include "windows/groups/groupwindow.h"
 #include "windows/printing/gamesystemcombo.h"
+#include "windows/richtext/textfilewindow.h"
+#include "windows/templates/templateeditor.h"
 
 namespace {
 
@@ -201,6 +206,30 @@ INT_PTR runNewFileDialog(HWND owner, NewFileRequest& request, int* kind)
     return result;
 }
 
+namespace {
+
+// A data sheet for the chosen game system, from the chosen template or empty.
+void newMacroDataSheet(HWND frame, const NewFileRequest& request)
+{
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (!request.templatePath.empty()) {
+        std::string path = joinPath(sourceDirectory, request.templatePath);
+        file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            showMessageId(MB_ICONEXCLAMATION, IDS_CANT_OPEN_CHARSHEET, request.templatePath.c_str());
+            return;
+        }
+    }
+    if (frame)
+        SendMessageA(frame, kMsgCloseSelectItem, 0, 0);
+    openTabbedDataSheet(file, nullptr, nullptr, true, request.gameSystem);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+}
+
+}   // namespace
+
 void newFileCommand(HWND frame, const std::vector<std::string>& arguments)
 {
     std::string word = arguments.size() > 0 ? arguments[0] : "";
@@ -214,14 +243,11 @@ void newFileCommand(HWND frame, const std::vector<std::string>& arguments)
     switch (kind) {
     case NEW_CHARSHEET:
     case NEW_TEMPLATE: createSheetFromTemplate(frame, request.templatePath, kind, request.useDefaults); break;
-    case NEW_PRINT_TEMPLATE:
-    case NEW_DATASHEET:
+    case NEW_GROUP: newGroupWindow(request.gameSystem, request.templatePath.c_str()); break;
+    case NEW_DATASHEET: newMacroDataSheet(frame, request); break;
+    case NEW_TEXT: openTextFile(INVALID_HANDLE_VALUE, nullptr, nullptr, true); break;
+    case NEW_PRINT_TEMPLATE: newPrintTemplateWindow(request.gameSystem); break;
     case NEW_BINARY_DATASHEET: openDataSheetWindow(INVALID_HANDLE_VALUE, nullptr, nullptr, true); break;
-    case NEW_TEXT:
-    case NEW_GROUP:
-        showMessageBox(frame, "New File", MB_OK | MB_ICONEXCLAMATION, "%s",
-                       "This version cannot make this kind of file yet.");
-        break;
     default: showMessage("File type not implemented"); break;
     }
 }

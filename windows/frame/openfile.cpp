@@ -18,8 +18,12 @@
 #include "services/settings.h"
 #include "windows/conversion/externalconverter.h"
 #include "windows/datasheets/datasheetwindow.h"
+#include "windows/datasheets/tabbededitor.h"
 #include "windows/frame/recentfiles.h"
+#include "windows/groups/groupwindow.h"
+#include "windows/richtext/textfilewindow.h"
 #include "windows/sheets/charsheetwindow.h"
+#include "windows/templates/templateeditor.h"
 
 namespace {
 
@@ -55,12 +59,12 @@ void reportCannotOpen(const char* path)
                    path);
 }
 
-// Kinds whose window this version does not have are refused aloud, never dropped.
-int reportNoWindowYet(const char* name)
+int openGroupFile(const std::string& path, const char* name, HWND* window)
 {
-    showMessageBox(appState.frameWindow, "Can't Open File", MB_OK | MB_ICONEXCLAMATION,
-                   "The file %s cannot be opened: this version has no window for its kind of file yet.", name);
-    return 0;
+    HWND group = openGroupWindow(name, path.c_str());
+    if (window)
+        *window = group;
+    return group ? 1 : 0;
 }
 
 int openAsText(const std::string& path, const char* name)
@@ -85,8 +89,9 @@ int openAsText(const std::string& path, const char* name)
         reportCannotOpen(path.c_str());
         return 0;
     }
+    HWND window = openTextFile(file, name, path.c_str(), false);
     CloseHandle(file);
-    return reportNoWindowYet(name);
+    return window ? 1 : 0;
 }
 
 // An unknown file goes to the program Windows has for it, unless it is one of ours or
@@ -195,6 +200,22 @@ void activateSheetWindow(HWND window)
     SendMessageA(appState.mdiClient, WM_MDIACTIVATE, (WPARAM)window, 0);
 }
 
+// A macro data sheet in the tabbed editor; a file that cannot be read leaves no window.
+int openMacroDataSheet(const std::string& path, const char* name, HWND* window)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        showMessageId(MB_ICONEXCLAMATION, IDS_CANT_OPEN_CHARSHEET, name);
+        return 0;
+    }
+    HWND opened = openTabbedDataSheet(file, name, path.c_str(), false, nullptr);
+    CloseHandle(file);
+    if (window)
+        *window = opened;
+    return opened ? 1 : 0;
+}
+
 }   // namespace
 
 std::string getFilterDescription(const char* filter, int index)
@@ -239,10 +260,10 @@ int openFileByType(HWND owner, std::string& path, const char* fileName, HWND* wi
     case KIND_DATASHEET_LIST: result = openAsText(path, name); break;
     case KIND_CHARSHEET:
     case KIND_TEMPLATE: result = openSheetFile(owner, path, name, kind, window); break;
-    case KIND_PRINT_TEMPLATE:
+    case KIND_MACRO_DATASHEET: result = openMacroDataSheet(path, name, window); break;
+    case KIND_PRINT_TEMPLATE: result = openPrintTemplate(path.c_str(), window) ? 1 : 0; break;
     case KIND_DATASHEET: result = openDataSheetFile(path, name, window); break;
-    case KIND_MACRO_DATASHEET:
-    case KIND_CHARACTER_LIST: result = reportNoWindowYet(name); break;
+    case KIND_CHARACTER_LIST: result = openGroupFile(path, name, window); break;
     default:
         showMessageBox(owner, "Can't Open File", MB_OK | MB_ICONEXCLAMATION,
                        "The file '%s' is not a recognized file type.", name);

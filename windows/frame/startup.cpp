@@ -3,10 +3,12 @@
 #include <commctrl.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <float.h>
 #include <new>
+#include <string>
 
 #include "items/rulesfile.h"
 #include "model/converters.h"
@@ -27,6 +29,7 @@
 #include "services/paths.h"
 #include "services/settings.h"
 #include "windows/datasheets/datasheetwindow.h"
+#include "windows/datasheets/tabbededitor.h"
 #include "windows/frame/appsettings.h"
 #include "windows/frame/buttonbar.h"
 #include "windows/frame/commandtable.h"
@@ -35,19 +38,26 @@
 #include "windows/frame/helphook.h"
 #include "windows/frame/openfile.h"
 #include "windows/frame/recentfiles.h"
+#include "windows/frame/shortcutpane.h"
 #include "windows/frame/statusbar.h"
 #include "windows/frame/tipswindow.h"
 #include "windows/frame/tooltip.h"
 #include "windows/frame/windowmenu.h"
 #include "windows/gamesystems/readdatasheetdialog.h"
+#include "windows/groups/groupwindow.h"
 #include "windows/lists/listformat.h"
 #include "windows/lists/listwindow.h"
+#include "windows/printing/printers.h"
 #include "windows/printing/printpreview.h"
+#include "windows/printing/printrun.h"
+#include "windows/richtext/textfilewindow.h"
 #include "windows/sheets/charsheetwindow.h"
+#include "windows/sheets/detailswindow.h"
 #include "windows/sheets/noteswindow.h"
 #include "windows/sheets/picturecontrol.h"
 #include "windows/sheets/sheetdialogwindow.h"
 #include "windows/sheets/spin.h"
+#include "windows/templates/templateeditor.h"
 #include "windows/tools/dieroller.h"
 
 namespace {
@@ -88,18 +98,18 @@ void loadAccelerators()
     frameResources.editAccel = LoadAcceleratorsA(instance, "KTXEDITACCEL");
     frameResources.listAccel = LoadAcceleratorsA(instance, "LISTACCEL");
     frameResources.printAccel = LoadAcceleratorsA(instance, "PRTACCEL");
+    frameResources.detailsAccel = LoadAcceleratorsA(instance, "KTXRICHED");
+    frameResources.textAccel = LoadAcceleratorsA(instance, "KTXTEXT");
     appState.currentAccelerators = frameResources.frameAccel;
 }
 
 // The file named on the command line, without the quotes a shell adds around a path
 // with blanks.
-std::string commandLinePath(const char* commandLine)
+// Blanks and a pair of quotes around a path cut off.
+std::string unquotedPath(std::string path)
 {
-    std::string path = commandLine ? commandLine : "";
     while (!path.empty() && (path.back() == ' ' || path.back() == '\t'))
         path.pop_back();
-    size_t start = path.find_first_not_of(" \t");
-    path = start == std::string::npos ? std::string() : path.substr(start);
     if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
         path = path.substr(1, path.size() - 2);
     return path;
@@ -116,11 +126,14 @@ bool registerWindowClasses()
     auto registered = [](bool done) { return done || GetLastError() == ERROR_CLASS_ALREADY_EXISTS; };
     bool ok = registerDieRollerClass() && registered(registerFrameClass(mainSettingsSection)) &&
               registered(registerCharsheetWindowClass()) && registered(registerDlgWindowClass()) &&
-              registered(registerNotesWindowClass()) && registered(registerPictureWindowClass()) &&
+              registered(registerNotesWindowClass()) && registered(registerDetailsWindowClass()) &&
+              registered(registerTextFileClass()) && registered(registerPictureWindowClass()) &&
               registered(registerButtonBarClass()) && registered(registerToolTipClass()) &&
               registered(registerStatusBarClass()) && registered(registerSpinControlClass()) &&
-              registered(registerListWindowClass()) && registered(registerDataSheetWindowClass()) &&
-              registerPreviewDisplayClass();
+              registered(registerListWindowClass()) && registered(registerShortcutClass()) &&
+              registerPreviewDisplayClass() && registered(registerTabbedDataSheetClass()) &&
+              registered(registerPrintTemplateEditorClass()) && registerGroupWindowClass() &&
+              registered(registerDataSheetWindowClass());
     if (!ok)
         showMessage("Error registering classes: error code %ld", (long)GetLastError());
     return ok;
@@ -144,8 +157,8 @@ void unloadAllDataSheets()
     HeapCompact(GetProcessHeap(), 0);
     loadGameSystemInfoFiles();
     loadScriptMenus();
-    loadGameSystemPrefs();
     loadAllRules();
+    loadGameSystemPrefs();
     freeFileTypeCache();
     freeConverters();
     loadConverters();
@@ -163,6 +176,8 @@ void freeStartupResources()
     freeConverters();
     destroyKeptDataSheetDialog();
     freeSheetMenu();
+    freeGroupWindowResources();
+    freePrintTemplateMenu();
     if (richEditLibrary)
         FreeLibrary(richEditLibrary);
     richEditLibrary = nullptr;
@@ -213,15 +228,53 @@ HWND startApplication(HINSTANCE instance, const char* commandLine, int show)
     signal(SIGFPE, resetFloatingPoint);
 
     loadStartupFiles();
+    // Read now, so that a filter's landscape page finds the printer before any preview has.
+    loadDefaultPrinter();
     appState.startupFinished = TRUE;
 
-    std::string path = commandLinePath(commandLine);
-    if (!path.empty())
-        openFileByType(frame, path, findFileName(path.c_str()), nullptr, false);
+    if (commandLine && *commandLine)
+        openCommandLine(frame, commandLine);
     resetStatusContext();
     if (appPreferences.showTipWindow)
         showTipWindow();
     return frame;
+}
+
+void openCommandLine(HWND frame, const char* commandLine)
+{
+    const char* p = commandLine ? commandLine : "";
+    while (*p == ' ' || *p == '\t')
+        p++;
+    bool print = p[0] == '/' && (p[1] == 'p' || p[1] == 'P');
+    if (print)
+        p += 2;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    std::string path = unquotedPath(p);
+    if (path.empty())
+        return;
+    if (FILE* file = fopen(path.c_str(), "rb")) {
+        fclose(file);
+    } else {
+        showMessage("Character sheet %s does not exist", path.c_str());
+        return;
+    }
+    std::string directory;
+    extractDirectory(path.c_str(), directory);
+    if (!directory.empty())
+        SetCurrentDirectoryA(directory.c_str());
+    HWND window = nullptr;
+    const char* name = findFileName(path.c_str());
+    std::string fileName = name ? name : path;
+    if (!openFileByType(frame, path, fileName.c_str(), &window, false) || !print)
+        return;
+    Sheet* sheet = window ? getWindowSheet(window) : nullptr;
+    if (!sheet) {
+        showMessage("Cannot print file %s", fileName.c_str());
+        return;
+    }
+    printCharsheet(frame, sheet, IDM_PRINT_TEMPLATE);
+    PostMessageA(frame, WM_CLOSE, 0, 0);
 }
 
 bool translateFrameMessage(MSG* msg)

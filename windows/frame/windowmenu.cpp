@@ -9,6 +9,7 @@
 #include "windows/lists/listinfodialog.h"
 #include "windows/lists/listwindow.h"
 #include "windows/sheets/charsheetwindow.h"
+#include "windows/sheets/detailswindow.h"
 #include "windows/sheets/noteswindow.h"
 #include "windows/sheets/sheetdialogwindow.h"
 
@@ -23,14 +24,15 @@ bool putsUpSheetMenu(HWND window)
     char name[32];
     if (!window || !GetClassNameA(window, name, sizeof name))
         return false;
-    for (const char* sheetClass : {kCharsheetClassName, kDlgClassName, kListClassName, kNotesClassName})
+    for (const char* sheetClass :
+         {kCharsheetClassName, kDlgClassName, kListClassName, kNotesClassName, kDetailsClassName})
         if (lstrcmpiA(name, sheetClass) == 0)
             return true;
     return false;
 }
 
-// Both menus are handed over together with their Window popup, so that the MDI client
-// keeps listing the windows in the menu being shown.
+}   // namespace
+
 void setFrameMenu(HMENU menu, int windowMenuIndex)
 {
     if (!appState.mdiClient || !menu)
@@ -40,23 +42,36 @@ void setFrameMenu(HMENU menu, int windowMenuIndex)
         DrawMenuBar(appState.frameWindow);
 }
 
-}   // namespace
-
 void loadSheetMenu()
 {
     frameResources.sheetMenu = LoadMenuA(appInstance(), "KTXChar");
+    frameResources.detailsMenu = LoadMenuA(appInstance(), "KTXRichEd");
+    frameResources.textMenu = LoadMenuA(appInstance(), "KTXText");
     frameResources.listFormats = findSubmenuByFirstId(GetSubMenu(frameResources.sheetMenu, kSheetToolsMenuIndex),
                                                       IDM_LIST_FORMAT_DEFAULT);
 }
 
 void freeSheetMenu()
 {
+    // A frame destroyed with the details menu on it would destroy that menu and leave
+    // its own behind.
+    HWND frame = appState.frameWindow;
+    if (HMENU details = frameResources.detailsMenu) {
+        if (frame && IsWindow(frame) && GetMenu(frame) == details && frameResources.frameMenu)
+            SetMenu(frame, frameResources.frameMenu);
+        DestroyMenu(details);
+        frameResources.detailsMenu = nullptr;
+    }
+    if (HMENU text = frameResources.textMenu) {
+        if (frame && IsWindow(frame) && GetMenu(frame) == text && frameResources.frameMenu)
+            SetMenu(frame, frameResources.frameMenu);
+        DestroyMenu(text);
+        frameResources.textMenu = nullptr;
+    }
     HMENU menu = frameResources.sheetMenu;
     if (!menu)
         return;
-    // A frame destroyed with the sheet menu on it would destroy that menu and leave its
-    // own behind.
-    HWND frame = appState.frameWindow;
+    // The same for the sheet menu.
     if (frame && IsWindow(frame) && GetMenu(frame) == menu && frameResources.frameMenu)
         SetMenu(frame, frameResources.frameMenu);
     DestroyMenu(menu);
@@ -79,6 +94,15 @@ void installSheetMenu(Sheet* sheet)
     rebuildWindowMenu(sheet, frameResources.sheetMenu);
     setFrameMenu(frameResources.sheetMenu, kSheetWindowMenuIndex);
     menuSheet = sheet;
+}
+
+void installDetailsMenu(Sheet* sheet)
+{
+    appState.gameSystemAccelerators = sheet && sheet->gameSystem ? sheet->gameSystem->accelerators : nullptr;
+    rebuildWindowMenu(sheet, frameResources.detailsMenu);
+    setFrameMenu(frameResources.detailsMenu, kSheetWindowMenuIndex);
+    // The sheet menu's Data popup is refilled when a window showing it comes back.
+    menuSheet = nullptr;
 }
 
 void restoreFrameMenu(HWND activating)

@@ -16,6 +16,7 @@
 #include "model/builtins_sheet.h"
 #include "model/charsheetfile.h"
 #include "model/datasheetload.h"
+#include "model/filekinds.h"
 #include "model/filevalues.h"
 #include "model/gameprefs.h"
 #include "model/hooks.h"
@@ -36,17 +37,22 @@
 #include "windows/frame/commandnames.h"
 #include "windows/frame/helpdispatch.h"
 #include "windows/frame/openfile.h"
+#include "windows/frame/shortcutpane.h"
 #include "windows/gamesystems/readdatasheetdialog.h"
 #include "windows/itemdialogs/autoitemdialogs.h"
 #include "windows/itemdialogs/itemeditdialog.h"
 #include "windows/itemdialogs/prereqdialog.h"
 #include "windows/itemdialogs/satisfycategorydialog.h"
+#include "windows/lists/listcommands.h"
 #include "windows/lists/listinfodialog.h"
 #include "windows/lists/listwindow.h"
 #include "windows/printing/filterfile.h"
 #include "windows/printing/filterrun.h"
+#include "windows/printing/printers.h"
+#include "windows/printing/printrun.h"
 #include "windows/printing/sheetlookup.h"
 #include "windows/printing/systemvars.h"
+#include "windows/printing/templateprint.h"
 #include "windows/scriptdialogs/scriptdialogwindow.h"
 #include "windows/scriptdialogs/userprogressdialog.h"
 #include "windows/selectitem/itemfinder.h"
@@ -65,7 +71,7 @@ namespace {
 static_assert(sizeof(ServiceHooks) == 1 * sizeof(void (*)()));
 static_assert(sizeof(LangHooks) == 1 * sizeof(void (*)()));
 static_assert(sizeof(ModelHooks) == 14 * sizeof(void (*)()));
-static_assert(sizeof(ItemHooks) == 14 * sizeof(void (*)()));
+static_assert(sizeof(ItemHooks) == 15 * sizeof(void (*)()));
 static_assert(sizeof(ScriptHooks) == 27 * sizeof(void (*)()));
 
 SymbolTable* sheetSymbols(Sheet* sheet) { return sheet->symbols; }
@@ -158,6 +164,7 @@ void wireProgram()
     modelHooks.sheetFreed = [](const Sheet* sheet) {
         forgetItemIndexes(sheet);
         forgetSheetPartialAdjustments(sheet);
+        forgetShortcutSheet(sheet);
     };
     modelHooks.freeSubroutines = freeSubroutines;
     modelHooks.fileErrorShown = quietRunningScript;
@@ -173,6 +180,8 @@ void wireProgram()
     scriptHeaderReader = readScriptFileKind;
     scriptDialogRunner = runScriptDialog;
     filterHeaderReader = readFilterHeader;
+    // Printing and previewing through print templates.
+    installTemplatePrinting();
 
     // The printing side of item texts and the "@name" values of expressions.
     setItemLineFormatter(formatItemLineText);
@@ -198,6 +207,9 @@ void wireProgram()
     itemHooks.askItemReference = runGetItemRefDialog;
     itemHooks.askItemName = runSetItemNameDialog;
     itemHooks.scriptRunning = isScriptRunning;
+    itemHooks.raiseItemValue = [](Sheet* sheet, SheetList* list, Item* item, bool* rejected) {
+        return addToItemValue(GetActiveWindow(), 1, sheet, list, item, rejected);
+    };
     setConfigParameterReader(getConfigParam);
 
     scriptHooks.setFieldValue = setDlgItemValue;
@@ -265,6 +277,9 @@ std::vector<WiredHook> wiredHooks()
         {"model: scriptHeaderReader", scriptHeaderReader != nullptr},
         {"script: scriptDialogRunner", scriptDialogRunner != nullptr},
         {"model: filterHeaderReader", filterHeaderReader != nullptr},
+        {"model: printTemplateHeaderReader", printTemplateHeaderReader != nullptr},
+        {"printing: print template hooks", printTemplateHooks.layOutPages && printTemplateHooks.drawPage &&
+                                               printTemplateFileHooks.read && printTemplateFileHooks.release},
         {"items: scriptItemId", itemHooks.scriptItemId != nullptr},
         {"items: runScriptText", itemHooks.runScriptText != nullptr},
         {"items: runCheckAllDialog", itemHooks.runCheckAllDialog != nullptr},
@@ -277,6 +292,7 @@ std::vector<WiredHook> wiredHooks()
                                               itemHooks.askSetValue && itemHooks.askItemReference &&
                                               itemHooks.askItemName},
         {"items: scriptRunning", itemHooks.scriptRunning != nullptr},
+        {"items: raiseItemValue", itemHooks.raiseItemValue != nullptr},
         {"script: setFieldValue", scriptHooks.setFieldValue != nullptr},
         {"script: setCheckboxValue", scriptHooks.setCheckboxValue != nullptr},
         {"script: selectComboByText", scriptHooks.selectComboByText != nullptr},

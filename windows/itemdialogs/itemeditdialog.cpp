@@ -8,10 +8,12 @@
 #include "items/scriptedit.h"
 #include "items/valuecheck.h"
 #include "lang/symtab.h"
+#include "model/gamesystem.h"
 #include "model/itemcopy.h"
 #include "resources/resource.h"
 #include "services/messages.h"
 #include "services/windowutil.h"
+#include "windows/frame/helpdispatch.h"
 #include "windows/itemdialogs/itemnotesdialog.h"
 #include "windows/lists/listcommands.h"
 #include "windows/sheets/spin.h"
@@ -382,6 +384,15 @@ INT_PTR OptionItemDialog::onCommand(int id, WPARAM wParam, LPARAM lParam)
             return 1;
         return BaseDialog::onCommand(id, wParam, lParam);
     }
+}
+
+bool OptionItemDialog::onOwnHelp()
+{
+    if (!sheet_ || !sheet_->help[0])
+        return false;
+    const char* topic = list_ && list_->help && *list_->help ? list_->help : list_ ? list_->name : "";
+    findHelpTopic(window(), sheet_, sheet_->help, sheet_->gameSystem ? sheet_->gameSystem->name : "", "List", topic);
+    return true;
 }
 
 void OptionItemDialog::onDrawItem(const DRAWITEMSTRUCT* draw)

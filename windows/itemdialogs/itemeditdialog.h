@@ -127,6 +127,8 @@ class OptionItemDialog : public BaseDialog {
 public:
     OptionItemDialog(const std::string& templateName, HWND owner, int helpId);
     INT_PTR onCommand(int id, WPARAM wParam, LPARAM lParam) override;
+    // A sheet with a help file of its own answers with the list's topic there.
+    bool onOwnHelp() override;
     void onDrawItem(const DRAWITEMSTRUCT* draw) override;
     // The option list is emptied as the dialog closes.
     void onDestroy() override;

@@ -17,6 +17,7 @@
 #include "services/windowutil.h"
 #include "windows/itemdialogs/optioneditdialog.h"
 #include "windows/itemdialogs/selectoptiondialog.h"
+#include "windows/lists/itemclipboard.h"
 #include "windows/sheets/sheetrequests.h"
 
 OptionListContext optionListContext;
@@ -47,15 +48,6 @@ struct Glyphs {
     }
 };
 Glyphs glyphs;
-
-// Copies of the options put on the clipboard, in order.
-OptionLeaf* heldOptions = nullptr;
-
-UINT optionFormat()
-{
-    static UINT format = RegisterClipboardFormatA("KTXOptFormat");
-    return format;
-}
 
 bool isSwitch(const OptionLeaf* o) { return o && o->value && strncmp(o->value, "?+", 2) == 0; }
 
@@ -720,20 +712,12 @@ bool setOptionClipboard(const OptionLeaf* const* options, int count)
         *tail = copy;
         tail = &copy->next;
     }
-    if (!OpenClipboard(nullptr)) {
+    // Held with the program's other clipboard objects, the frame the clipboard's owner.
+    if (!setOptionsClipboard(first)) {
         freeOptionLeafList(first);
         return false;
     }
-    EmptyClipboard();
-    // Announced without data: the copies stay in this program, which alone reads them.
-    SetClipboardData(optionFormat(), nullptr);
-    CloseClipboard();
-    freeOptionLeafList(heldOptions);
-    heldOptions = first;
     return true;
 }
 
-const OptionLeaf* getOptionClipboard()
-{
-    return heldOptions && IsClipboardFormatAvailable(optionFormat()) ? heldOptions : nullptr;
-}
+const OptionLeaf* getOptionClipboard() { return heldClipboardOptions(); }

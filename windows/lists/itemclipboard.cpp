@@ -32,6 +32,7 @@ struct ClipboardState {
     DWORD sequence = 0;   // the clipboard's sequence number right after the announcement
     Item* item = nullptr;
     SelectedItems* selection = nullptr;
+    OptionLeaf* options = nullptr;   // copies of the options of KTXOptFormat
     std::string sourceGameSystem;
 };
 ClipboardState held;
@@ -161,7 +162,26 @@ void freeClipboardData()
         delete held.selection;
         held.selection = nullptr;
     }
+    freeOptionLeafList(held.options);
+    held.options = nullptr;
     held.lastFormat = 0;
+}
+
+UINT optionClipboardFormat() { return format(3); }
+
+bool setOptionsClipboard(OptionLeaf* copies)
+{
+    if (!openForFrame())
+        return false;
+    announce(optionClipboardFormat());
+    held.options = copies;
+    finishAnnouncement();
+    return true;
+}
+
+const OptionLeaf* heldClipboardOptions()
+{
+    return held.options && stillOurs(optionClipboardFormat()) ? held.options : nullptr;
 }
 
 LRESULT onClipboardRender(HWND frame, UINT message)

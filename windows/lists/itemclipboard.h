@@ -38,6 +38,13 @@ bool setItemArrayClipboard(SelectedItems* selection);
 Item* getClipboardItem();
 // Puts a copy of one item of the sheet's list on the clipboard; true on success.
 bool copyItemToClipboard(Sheet* sheet, SheetList* list, Item* item);
+// "KTXOptFormat": options of an item's option list.
+UINT optionClipboardFormat();
+// Holds the copies (a chain the clipboard takes over) and announces KTXOptFormat. False
+// after "Can't open clipboard" (the copies stay the caller's).
+bool setOptionsClipboard(OptionLeaf* copies);
+// The held options while the clipboard still announces them as this program's, or null.
+const OptionLeaf* heldClipboardOptions();
 // Frees the held object of the last announced format.
 void freeClipboardData();
 // The frame's WM_RENDERFORMAT, WM_RENDERALLFORMATS and WM_DESTROYCLIPBOARD.

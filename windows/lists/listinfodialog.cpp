@@ -1,7 +1,5 @@
 #include "windows/lists/listinfodialog.h"
 
-#include <commdlg.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +18,11 @@
 #include "resources/resource.h"
 #include "services/appmessages.h"
 #include "services/appstate.h"
-#include "services/fontdialog.h"
 #include "services/messages.h"
 #include "services/modaldialog.h"
 #include "services/strutil.h"
 #include "services/windowutil.h"
+#include "windows/editors/dialogfont.h"
 #include "windows/frame/frame.h"
 #include "windows/lists/listformat.h"
 #include "windows/lists/listwindow.h"
@@ -64,56 +62,6 @@ void setEditDialog(SheetList* list, int kind)
     list->flags = (list->flags & ~(7u << LIST_EDITDLG_SHIFT)) | ((DWORD)(kind & 7) << LIST_EDITDLG_SHIFT);
 }
 
-// "Face, n pt" with the style words that apply.
-std::string describeFont(const FontSpec& font)
-{
-    if (!font.face[0])
-        return "System";
-    char text[96];
-    snprintf(text, sizeof text, "%s, %d pt%s%s%s%s", font.face, font.size & 0xFF, (font.size & 0x100) ? " bold" : "",
-             (font.size & 0x200) ? " italic" : "", (font.size & 0x400) ? " underline" : "",
-             (font.size & 0x800) ? " strikeout" : "");
-    return text;
-}
-
-bool chooseDlgFont(HWND owner, FontSpec& font)
-{
-    HDC dc = GetDC(owner);
-    LOGFONTA lf = {};
-    lf.lfHeight = -((font.size & 0xFF) * GetDeviceCaps(dc, LOGPIXELSY) / 72);
-    ReleaseDC(owner, dc);
-    lf.lfWeight = (font.size & 0x100) ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = (font.size & 0x200) ? 1 : 0;
-    lf.lfUnderline = (font.size & 0x400) ? 1 : 0;
-    lf.lfStrikeOut = (font.size & 0x800) ? 1 : 0;
-    lf.lfCharSet = (BYTE)font.charset;
-    lf.lfPitchAndFamily = (BYTE)font.pitch;
-    copyBounded(lf.lfFaceName, font.face, sizeof lf.lfFaceName);
-    CHOOSEFONTA cf = {};
-    cf.lStructSize = sizeof cf;
-    cf.hwndOwner = owner;
-    cf.lpLogFont = &lf;
-    cf.rgbColors = font.color;
-    cf.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT;
-    if (!showFontDialog(&cf))
-        return false;
-    copyBounded(font.face, lf.lfFaceName, sizeof font.face);
-    int points = cf.iPointSize / 10;
-    font.size = (short)((points & 0xFF) | (lf.lfWeight >= FW_BOLD ? 0x100 : 0) | (lf.lfItalic ? 0x200 : 0) |
-                        (lf.lfUnderline ? 0x400 : 0) | (lf.lfStrikeOut ? 0x800 : 0));
-    font.charset = lf.lfCharSet;
-    font.pitch = lf.lfPitchAndFamily;
-    font.color = cf.rgbColors;
-    return true;
-}
-
-void fillCategoryCombo(HWND combo, Sheet* sheet)
-{
-    GameSystem* gs = sheet ? sheet->gameSystem : nullptr;
-    for (Category* category = gs ? gs->categories : nullptr; category; category = category->next)
-        SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)category->name);
-}
-
 // The other list (of the sheet, or of a list field of its dialogs) of that name.
 const char* conflictingListName(Sheet* sheet, const SheetList* self, const char* name)
 {
@@ -140,7 +88,7 @@ void initDialog(HWND dialog, ListInfoData* data)
     SetDlgItemTextA(dialog, IDC_LISTINFO_VARIABLE, copy.variableName);
     SendDlgItemMessageA(dialog, IDC_LISTINFO_VARIABLE, EM_LIMITTEXT, 32, 0);
     HWND category = GetDlgItem(dialog, IDC_LISTINFO_CATEGORY);
-    fillCategoryCombo(category, data->sheet);
+    fillCategoryCombo(data->sheet, category);
     SendMessageA(category, CB_LIMITTEXT, 32, 0);
     SetWindowTextA(category, copy.categoryName);
     SetDlgItemTextA(dialog, IDC_LISTINFO_TOTAL_PROMPT, copy.listPrompt);

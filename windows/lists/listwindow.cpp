@@ -23,6 +23,7 @@
 #include "windows/frame/frame.h"
 #include "windows/frame/helpdispatch.h"
 #include "windows/frame/recentfiles.h"
+#include "windows/frame/shortcutpane.h"
 #include "windows/frame/statusbar.h"
 #include "windows/frame/throttle.h"
 #include "windows/frame/tipswindow.h"
@@ -548,6 +549,7 @@ bool openListWindow(Sheet* sheet, int n)
     if (!window)
         return false;
     list->flags |= LIST_OPEN;
+    moveSelectItemWindowAside(window);
     if (list->dataFile && *list->dataFile)
         loadDataSheetByName(sheet, sheet->gameSystem, list->dataFile, 0);
     return true;
@@ -604,6 +606,7 @@ LRESULT CALLBACK listWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
         }
         break;
     case WM_SETFOCUS:
+        moveSelectItemWindowAside(window);
         if (listBox)
             SetFocus(listBox);
         return 0;
@@ -664,6 +667,10 @@ LRESULT CALLBACK listWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
         else
             restoreFrameMenu((HWND)lParam);
         activate(sheet, (HWND)lParam == window);
+        if ((HWND)lParam == window)
+            showListShortcuts(sheet, list);
+        else if (!lParam || !getWindowSheet((HWND)lParam))
+            showMainShortcuts();
         return 0;
     case kMsgRetitleSheetWindow: retitle(window, sheet, list); return 0;
     case kMsgDialogBackgroundChanged: InvalidateRect(window, nullptr, TRUE); return 1;

@@ -428,6 +428,28 @@ int defineFilterVariable(const std::string& name, const std::string& expression)
 {
     SymbolTable* top = filterRun.scopes.back();
     Variable* v = findVariable(top, name.c_str());
+    SymbolTable* sheetSymbols = sheetTable();
+    if (sheetSymbols && expression != "0") {
+        // The expression sees the sheet's variables as every filter expression does, so it
+        // is evaluated there (the scopes come first) and the scope keeps its value: a
+        // scope's variable that depended on the sheet's would outlive its scope in their
+        // lists of dependents.
+        if (v && v->kind != VAR_SCALAR) {
+            reportFilterError("%s is not a variable and cannot be defined.", name.c_str());
+            return 0;
+        }
+        ExprValue value{};
+        bool ok = parseExp(sheetSymbols, expression.c_str(), &value) == 0;
+        if (ok && !v)
+            v = defineVariable(top, name.c_str(), "0", nullptr, nullptr, nullptr);
+        ok = ok && v && setVariableValue(top, v, value) == 0;
+        freeValue(value);
+        if (!ok) {
+            reportFilterError("Error setting %s to %s", name.c_str(), expression.c_str());
+            return 0;
+        }
+        return 1;
+    }
     if (!v) {
         if (!defineVariable(top, name.c_str(), expression.c_str(), nullptr, nullptr, nullptr)) {
             reportFilterError("Error setting %s to %s", name.c_str(), expression.c_str());

@@ -12,6 +12,7 @@
 #include "windows/printing/filterfile.h"
 #include "windows/printing/lengthunits.h"
 #include "windows/printing/setfiltersdialog.h"
+#include "windows/printing/textpropertiesdialog.h"
 
 namespace {
 
@@ -51,9 +52,6 @@ INT_PTR CALLBACK pageSetupDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPar
         short margins[4];
         marginsFrom(state->data->page, margins);
         showPageMargins(dlg, appPreferences.measure, margins);
-        // The text format is edited by the Text Properties dialog, which this program
-        // does not have.
-        EnableWindow(GetDlgItem(dlg, IDC_PAGESETUP_FORMAT), FALSE);
         return TRUE;
     }
     case WM_COMMAND:
@@ -71,6 +69,7 @@ INT_PTR CALLBACK pageSetupDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPar
             showPageMargins(dlg, appPreferences.measure, margins);
             return TRUE;
         }
+        case IDC_PAGESETUP_FORMAT: editTextProperties(dlg, &state->data->page->text); return TRUE;
         case IDOK: {
             short margins[4];
             marginsFrom(state->data->page, margins);
@@ -84,6 +83,8 @@ INT_PTR CALLBACK pageSetupDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPar
             short margins[4];
             marginsFrom(&state->saved, margins);
             marginsTo(state->data->page, margins);
+            // A text format edited meanwhile is dropped with the rest.
+            copyTextProperties(&state->data->page->text, &state->saved.text);
             EndDialog(dlg, IDCANCEL);
             return TRUE;
         }
@@ -128,7 +129,12 @@ void showPageMargins(HWND dialog, int unit, const short margins[4])
 INT_PTR runPageSetupDialog(HWND owner, PageSetupData& data)
 {
     PageSetupState state{&data, *data.page};
-    return runModalDialog(owner, "PageSetup", pageSetupDlgProc, (LPARAM)&state);
+    // The saved block owns its own copy of the text format's arrays.
+    state.saved.text = TextProperties{};
+    copyTextProperties(&state.saved.text, &data.page->text);
+    INT_PTR result = runModalDialog(owner, "PageSetup", pageSetupDlgProc, (LPARAM)&state);
+    freeTextProperties(&state.saved.text);
+    return result;
 }
 
 bool setupFilterPage(HWND owner, Sheet* sheet)

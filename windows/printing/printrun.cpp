@@ -27,7 +27,9 @@
 #include "windows/printing/lengthunits.h"
 #include "windows/printing/printers.h"
 #include "windows/printing/printhandover.h"
+#include "windows/printing/richtextprint.h"
 #include "windows/printing/textlayout.h"
+#include "windows/richtext/richtextedit.h"
 
 PrintTemplateFileHooks printTemplateFileHooks{};
 
@@ -164,6 +166,9 @@ PrintTemplate* loadPrintTemplateForSheet(HWND owner, Sheet* sheet, const char* f
             IDOK)
             return nullptr;
         path = joinPath(sourceDirectory, name);
+        // The list also holds templates of the game system's own folders.
+        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+            findOnSearchPath(sheet->gameSystem, name, path);
     }
     if (formName)
         *formName = path;
@@ -180,7 +185,8 @@ PrintTemplate* loadPrintTemplateForSheet(HWND owner, Sheet* sheet, const char* f
 bool runPrintJob(HWND owner, Sheet* sheet, UINT command, PrintFilter* filter, HGLOBAL text, PrintJob** jobSlot,
                  const char* fileName, PrintTemplate* tmpl)
 {
-    if (command != IDM_PRINT_FILTER && command != IDM_PRINT_TEMPLATE && command != IDM_PRINT_DATASHEET) {
+    bool richText = command == IDM_PRINT_TEXT || command == IDM_PRINT_DETAILS;
+    if (command != IDM_PRINT_FILTER && command != IDM_PRINT_TEMPLATE && !richText && command != IDM_PRINT_DATASHEET) {
         showMessage("Unexpected command");
         return false;
     }
@@ -248,6 +254,11 @@ bool runPrintJob(HWND owner, Sheet* sheet, UINT command, PrintFilter* filter, HG
         data.nMaxPage = 65535;
         data.nFromPage = 1;
         data.nToPage = 65535;
+    } else if (richText) {
+        data.nMinPage = 1;
+        data.nMaxPage = 65535;
+        data.nFromPage = 1;
+        data.nToPage = 65535;
     } else {
         if (!tmpl) {
             tmpl = ownTemplate = loadPrintTemplateForSheet(owner, sheet, fileName, &job->formName);
@@ -261,7 +272,10 @@ bool runPrintJob(HWND owner, Sheet* sheet, UINT command, PrintFilter* filter, HG
         data.nFromPage = 1;
     }
 
-    const char* documentName = sheet ? sheet->name : "";
+    char windowTitle[260] = "";
+    if (command == IDM_PRINT_TEXT)
+        GetWindowTextA(owner, windowTitle, sizeof windowTitle);
+    const char* documentName = command == IDM_PRINT_TEXT ? windowTitle : sheet ? sheet->name : "";
     if (job->needsPrinterChoice()) {
         bool changed = false;
         if (!job->choosePrinter(command, command == IDM_PRINT_TEMPLATE ? tmpl : nullptr, landscape, sheet, &changed))
@@ -293,6 +307,17 @@ bool runPrintJob(HWND owner, Sheet* sheet, UINT command, PrintFilter* filter, HG
     for (int copy = 0; copy < copies && !failed && !printCancelled; copy++) {
         if (command == IDM_PRINT_DATASHEET) {
             failed = !printFilterPages(*job, sheet->pageInfo, listing.c_str());
+        } else if (richText) {
+            int from = data.nFromPage, to = data.nToPage;
+            normalisePageRange((data.Flags & PD_PAGENUMS) != 0, &from, &to);
+            int number = 0;
+            if (command == IDM_PRINT_TEXT) {
+                failed = !printRichTextPages(dc, GetDlgItem(owner, IDC_DETAILS_EDIT), readTextPageSetup(),
+                                             currentPageMetrics, from, to, windowTitle, &number);
+            } else {
+                DetailsPrinter details(sheet);
+                failed = !details.printPages(dc, currentPageMetrics, from, to, &number);
+            }
         } else if (command == IDM_PRINT_FILTER) {
             auto* chars = static_cast<const char*>(GlobalLock(runText.memory));
             failed = !chars || !printFilterPages(*job, filter->pageSetup, chars);

@@ -34,7 +34,9 @@ extern PrintTemplateFileHooks printTemplateFileHooks;
 // page layout. With `jobSlot` the job is taken from it or made and left in it, so that
 // further runs print into the same document. True when the run printed or the user
 // cancelled it; false after a failure was shown or when the Print dialog was
-// cancelled. Any other command shows "Unexpected command".
+// cancelled. IDM_PRINT_TEXT prints the text of the text file window `owner`, and
+// IDM_PRINT_DETAILS the sheet's details, both under the text page setup. Any other
+// command shows "Unexpected command".
 bool runPrintJob(HWND owner, Sheet* sheet, UINT command, PrintFilter* filter, HGLOBAL text, PrintJob** jobSlot,
                  const char* fileName, PrintTemplate* tmpl);
 

@@ -12,9 +12,11 @@
 
 namespace {
 
-bool isLineEnd(char c) { return c == '\r' || c == '\0'; }
+// A lone LF ends a line too: filters may write LF-only output, which would otherwise lay
+// out as one endless word.
+bool isLineEnd(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 
-// The end of the line that starts at p (its CR or NUL).
+// The end of the line that starts at p (its CR, LF or NUL).
 const char* lineEnd(const char* p)
 {
     while (!isLineEnd(*p))
@@ -22,13 +24,15 @@ const char* lineEnd(const char* p)
     return p;
 }
 
-// Past the line end at p: a CR and the LF after it.
+// Past the line end at p: a CR and the LF after it, or a lone LF.
 const char* skipLineEnd(const char* p)
 {
     if (*p == '\r') {
         p++;
         if (*p == '\n')
             p++;
+    } else if (*p == '\n') {
+        p++;
     }
     return p;
 }
@@ -77,6 +81,9 @@ struct Layout {
     bool nextlinkSeen = false;
     const char* scanFrom = nullptr;
     const char* scanEnd = nullptr;
+    const char* wordFrom = nullptr;   // the word last scanned, how far, and whether to its end
+    const char* wordEnd = nullptr;
+    bool wordDone = false;
 
     int devX(int twips) const { return twipsToDevice(twips, resX); }
     int devY(int twips) const { return twipsToDevice(twips, resY); }
@@ -88,6 +95,24 @@ struct Layout {
         SIZE size{};
         GetTextExtentPoint32A(dc, p, (int)n, &size);
         return size.cx;
+    }
+
+    // How many of the n characters at p fit in `room`; it measures about as many
+    // characters as fit, not all n, so that cutting a long word line by line is linear.
+    size_t fitCount(const char* p, size_t n, int room) const
+    {
+        if (room < 0)
+            return 0;
+        size_t probe = 64;
+        for (;;) {
+            size_t take = std::min(probe, n);
+            INT fit = 0;
+            SIZE size{};
+            GetTextExtentExPointA(dc, p, (int)take, room, &fit, nullptr, &size);
+            if ((size_t)fit < take || take == n)
+                return std::min((size_t)fit, take);
+            probe *= 2;
+        }
     }
 
     // The unrotated frame's point on the device.
@@ -472,6 +497,36 @@ struct Layout {
         return true;
     }
 
+    // Scans the word at the word start in growing steps until its end or until the part
+    // scanned is wider than `room`: true with its whole length, or false with the length
+    // of a part that is too wide. What was scanned is kept for the next line of the word.
+    bool scanWord(int room, size_t* length)
+    {
+        if (!(wordStart >= wordFrom && wordStart <= wordEnd)) {
+            wordFrom = wordEnd = wordStart;
+            wordDone = false;
+        }
+        size_t step = 256;
+        for (;;) {
+            if (wordDone) {
+                *length = (size_t)(wordEnd - wordStart);
+                return true;
+            }
+            const char* limit = wordEnd + step;
+            while (wordEnd < limit && *wordEnd && *wordEnd != ' ' && *wordEnd != '\t' && !isLineEnd(*wordEnd)) {
+                if (IsDBCSLeadByte((BYTE)*wordEnd) && wordEnd[1])
+                    wordEnd += 2;
+                else
+                    wordEnd++;
+            }
+            wordDone = wordEnd < limit;
+            *length = (size_t)(wordEnd - wordStart);
+            if (!wordDone && fitCount(wordStart, *length, room) < *length)
+                return false;
+            step *= 2;
+        }
+    }
+
     // One word (or a tab segment) of the main loop.
     void step()
     {
@@ -487,15 +542,15 @@ struct Layout {
             if (*scanEnd == '\t' && layOutTab(scanEnd))
                 return;
         }
-        const char* end = wordStart;
-        while (*end && *end != ' ' && *end != '\t' && *end != '\r') {
-            if (IsDBCSLeadByte((BYTE)*end) && end[1])
-                end += 2;
-            else
-                end++;
-        }
-        int w = measure(wordStart, (size_t)(end - wordStart));
-        if (lineWidth + w < columnRight - x - reserved - boxInset) {
+        int avail = columnRight - x - reserved - boxInset - lineWidth;
+        // The word is scanned only as far as a line could hold it, so that a long word
+        // costs each line and each page what it lays out, not the rest of the word.
+        size_t length = 0;
+        bool whole = scanWord(avail - 1, &length);
+        const char* end = wordStart + length;
+        bool fits = whole && fitCount(wordStart, length, avail - 1) == length;
+        int w = fits ? measure(wordStart, length) : 0;
+        if (fits && lineWidth + w < columnRight - x - reserved - boxInset) {
             switch (*end) {
             case '\0':
                 finishLine(end, true);
@@ -508,7 +563,8 @@ struct Layout {
                     blankCount = 0;
                 }
                 break;
-            case '\r': {
+            case '\r':
+            case '\n': {
                 finishLine(end, true);
                 const char* next = applyCommandLines(skipLineEnd(end), true);
                 lineStart = wordStart = next;
@@ -537,14 +593,8 @@ struct Layout {
         if (wordStart == lineStart) {
             // A word longer than the line: as much of it as fits, at least one character.
             int room = columnRight - x - boxInset;
-            size_t low = 1, high = (size_t)(end - wordStart);
-            while (low < high) {
-                size_t middle = (low + high + 1) / 2;
-                if (lineWidth + measure(wordStart, middle) <= room)
-                    low = middle;
-                else
-                    high = middle - 1;
-            }
+            scanWord(room - lineWidth, &length);
+            size_t low = std::max(fitCount(wordStart, length, room - lineWidth), (size_t)1);
             const char* cut = wordStart;
             while (cut < wordStart + low) {
                 const char* next = CharNextA(cut);

@@ -10,6 +10,7 @@
 #include "items/selectitemwindow.h"
 #include "model/itemcopy.h"
 #include "model/itemfind.h"
+#include "model/keywords.h"
 #include "resources/resource.h"
 #include "services/appmessages.h"
 #include "services/appstate.h"
@@ -20,6 +21,7 @@
 #include "windows/selectitem/selectcategorydialog.h"
 #include "windows/selectitem/selectitemdialog.h"
 #include "windows/sheets/charsheetwindow.h"
+#include "windows/sheets/sheetdialogwindow.h"
 
 namespace {
 
@@ -239,8 +241,16 @@ void runSelectItemCommand(HWND window, int command)
 {
     char className[32] = "";
     GetClassNameA(window, className, sizeof className);
-    if (strcmp(className, kListClassName) != 0)
+    if (strcmp(className, kListClassName) != 0) {
+        // A sheet dialog's list field that has the focus takes the items as a list window.
+        SheetDialog* dialog = nullptr;
+        Sheet* sheet = getWindowDialog(window, &dialog);
+        HWND focus = GetFocus();
+        DlgItem* field = sheet && dialog && focus ? findDlgItemByWindow(dialog, focus) : nullptr;
+        if (field && field->kind == KW_list && field->list && field->window == focus)
+            selectItemForList(window, sheet, field->list, focus, getListCurrent(focus), command, nullptr);
         return;
+    }
     SheetList* list = nullptr;
     Sheet* sheet = getWindowList(window, &list);
     HWND listBox = GetDlgItem(window, IDC_LIST_ROWS);

@@ -37,5 +37,6 @@ void setCheckRequirements(bool on);
 void moveWindowAside(HWND target, HWND window);
 
 // IDM_SELECT_ITEM or IDM_INSERT_SUBLIST chosen in a window of a sheet: for a list
-// window, selectItemForList after its list box's current row; nothing for others.
+// window, or a sheet dialog whose list field has the focus, selectItemForList after the
+// list box's current row; nothing for others.
 void runSelectItemCommand(HWND window, int command);

@@ -22,6 +22,7 @@
 #include "windows/printing/filtercharsheet.h"
 #include "windows/printing/filterfile.h"
 #include "windows/sheets/charsheetwindow.h"
+#include "windows/sheets/detailswindow.h"
 #include "windows/sheets/noteswindow.h"
 
 namespace {
@@ -233,6 +234,8 @@ int saveCharsheet(HWND window, Sheet* sheet, bool askName)
         SetFocus(focus);
     if (sheet->notesWindow)
         keepNotesText(sheet);
+    if (sheet->detailsWindow)
+        keepDetailsText(sheet);
 
     std::string target = sheet->path;
     int kind = sheet->kind;

@@ -15,6 +15,7 @@
 #include "windows/frame/throttle.h"
 #include "windows/lists/listwindow.h"
 #include "windows/sheets/charsheetsave.h"
+#include "windows/sheets/noteswindow.h"
 #include "windows/sheets/sheetdialogcontrols.h"
 #include "windows/sheets/sheetdialogwindow.h"
 
@@ -274,6 +275,8 @@ void openSheetWindows(Sheet* sheet)
     for (int i = 0; i < sheet->listCount && i < maxSheetLists; i++)
         if (sheet->lists[i].flags & LIST_OPEN)
             openListWindow(sheet, i);
+    if ((sheet->flags & SHEET_NOTESOPEN) && sheet->window && !sheet->notesWindow)
+        openNotesWindow(sheet->window);
     if (sheet->window && appState.mdiClient)
         SendMessageA(appState.mdiClient, WM_MDIACTIVATE, (WPARAM)sheet->window, 0);
 }

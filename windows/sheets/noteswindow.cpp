@@ -14,11 +14,13 @@
 #include "windows/frame/commandtable.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/recentfiles.h"
+#include "windows/frame/shortcutpane.h"
 #include "windows/frame/statusbar.h"
 #include "windows/frame/tipswindow.h"
 #include "windows/frame/windowmenu.h"
 #include "windows/lists/listformat.h"
 #include "windows/lists/listwindow.h"
+#include "windows/selectitem/selectitemcommand.h"
 #include "windows/sheets/charsheetwindow.h"
 #include "windows/sheets/sheetcommands.h"
 #include "windows/sheets/sheetdialogcontrols.h"
@@ -173,12 +175,16 @@ void activateNotes(HWND window, HWND activating)
         setStatusHelpId(IDS_STATUS_DEFAULT);
         setTipContext(IDT_TIP_NOTES, kNotesHelpContext);
         SetFocus(notesEdit(window));
+        if (Sheet* sheet = getWindowSheet(window); sheet && sheet->dialogCount > 0)
+            showDialogShortcuts(sheet, &sheet->dialogs[0]);
     } else {
         restoreFrameMenu(activating);
         resetStatusContext();
         appState.gameSystemAccelerators = nullptr;
         if (frameResources.frameAccel)
             appState.currentAccelerators = frameResources.frameAccel;
+        if (!activating || !getWindowSheet(activating))
+            showMainShortcuts();
     }
     if (appState.frameWindow)
         DrawMenuBar(appState.frameWindow);
@@ -228,7 +234,8 @@ void openNotesWindow(HWND window)
     placeNewWindow(sheet, sheet->notesRect[0], sheet->notesRect[1], mcs.cx, mcs.cy, &mcs);
     mcs.style = WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
     mcs.lParam = (LPARAM)sheet;
-    SendMessageA(appState.mdiClient, WM_MDICREATE, 0, (LPARAM)&mcs);
+    if (HWND notes = (HWND)SendMessageA(appState.mdiClient, WM_MDICREATE, 0, (LPARAM)&mcs))
+        closeSelectItemWindowIfCovering(notes);
 }
 
 void keepNotesText(Sheet* sheet)

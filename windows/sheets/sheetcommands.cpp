@@ -16,6 +16,8 @@
 #include "services/messages.h"
 #include "windows/conversion/sheetconversion.h"
 #include "windows/editors/charsheetinfo.h"
+#include "windows/editors/datamenueditor.h"
+#include "windows/editors/defineseditor.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/helpdispatch.h"
 #include "windows/gamesystems/gameprefsdialog.h"
@@ -34,6 +36,7 @@
 #include "windows/sheets/associatedfilesdialog.h"
 #include "windows/sheets/charsheetsave.h"
 #include "windows/sheets/charsheetwindow.h"
+#include "windows/sheets/detailswindow.h"
 #include "windows/sheets/noteswindow.h"
 #include "windows/sheets/sheetdialogwindow.h"
 #include "windows/sheets/windowpacking.h"
@@ -73,6 +76,7 @@ void openAllWindows(Sheet* sheet, HWND window)
     for (int i = 0; i < sheet->listCount && i < maxSheetLists; i++)
         openListWindow(sheet, i);
     openNotesWindow(window);
+    openDetailsWindow(window);
     activate(window);
 }
 
@@ -146,6 +150,7 @@ void copyCommand(HWND, Sheet*) { sendToFocus(WM_COPY); }
 void pasteCommand(HWND, Sheet*) { sendToFocus(WM_PASTE); }
 void clearCommand(HWND, Sheet*) { sendToFocus(WM_CLEAR); }
 void notesCommand(HWND window, Sheet*) { openNotesWindow(window); }
+void detailsCommand(HWND window, Sheet*) { openDetailsWindow(window); }
 void dieRollerCommand(HWND, Sheet*) { showDieRoller(); }
 void recalculateCommand(HWND, Sheet* sheet) { recalcCharsheet(sheet); }
 void checkRequirementsCommand(HWND window, Sheet* sheet) { checkAllPrereqs(window, sheet); }
@@ -158,6 +163,8 @@ void gameSystemPreferencesCommand(HWND window, Sheet* sheet)
 }
 void associatedFilesCommand(HWND window, Sheet* sheet) { editAssociatedFiles(window, sheet); }
 void charsheetInfoCommand(HWND window, Sheet* sheet) { editCharsheetInfo(window, sheet); }
+void definesCommand(HWND window, Sheet* sheet) { editDefines(window, sheet); }
+void dataMenuCommand(HWND window, Sheet* sheet) { editDataMenu(window, sheet); }
 void setFiltersCommand(HWND window, Sheet* sheet) { chooseFilters(window, sheet); }
 void filterCopyCommand(HWND window, Sheet* sheet) { copyThroughFilter(window, sheet, nullptr); }
 void printFilterCommand(HWND window, Sheet* sheet) { printCharsheet(window, sheet, IDM_PRINT_FILTER); }
@@ -165,6 +172,12 @@ void previewFilterCommand(HWND window, Sheet* sheet)
 {
     if (previewCharsheet(window, sheet, IDM_PRINT_PREVIEW_FILTER) == IDC_PREVIEW_PRINT)
         printCharsheet(window, sheet, IDM_PRINT_FILTER);
+}
+void printTemplateCommand(HWND window, Sheet* sheet) { printCharsheet(window, sheet, IDM_PRINT_TEMPLATE); }
+void previewTemplateCommand(HWND window, Sheet* sheet)
+{
+    if (previewCharsheet(window, sheet, IDM_PRINT_PREVIEW_TEMPLATE) == IDC_PREVIEW_PRINT)
+        printCharsheet(window, sheet, IDM_PRINT_TEMPLATE);
 }
 void pageSetupCommand(HWND window, Sheet* sheet) { setupFilterPage(window, sheet); }
 void notImplementedCommand(HWND, Sheet*) { showMessage("Command not implemented"); }
@@ -193,6 +206,7 @@ const SheetCommand kSheetCommands[] = {
     {IDM_PASTE, pasteCommand},
     {IDM_CLEAR, clearCommand},
     {IDM_NOTES, notesCommand},
+    {IDM_DETAILS, detailsCommand},
     {IDM_DIE_ROLLER, dieRollerCommand},
     {IDM_RECALCULATE, recalculateCommand},
     {IDM_CHECK_REQUIREMENTS, checkRequirementsCommand},
@@ -202,10 +216,14 @@ const SheetCommand kSheetCommands[] = {
     {IDM_GAME_SYSTEM_PREFERENCES, gameSystemPreferencesCommand},
     {IDM_ASSOCIATED_FILES, associatedFilesCommand},
     {IDM_CHARSHEET_INFO, charsheetInfoCommand},
+    {IDM_DEFINES, definesCommand},
+    {IDM_DATA_MENU, dataMenuCommand},
     {IDM_SET_FILTERS, setFiltersCommand},
     {IDM_FILTER_COPY, filterCopyCommand},
     {IDM_PRINT_FILTER, printFilterCommand},
     {IDM_PRINT_PREVIEW_FILTER, previewFilterCommand},
+    {IDM_PRINT_TEMPLATE, printTemplateCommand},
+    {IDM_PRINT_PREVIEW_TEMPLATE, previewTemplateCommand},
     {IDM_PAGE_SETUP, pageSetupCommand},
     {IDM_NOT_IMPLEMENTED, notImplementedCommand},
     {IDM_OPEN_ALL, openAllCommand},
@@ -222,14 +240,6 @@ const SheetCommand kSheetCommands[] = {
 // Commands of the sheet menu whose dialogs, windows or output belong to parts of the
 // program that are not there yet.
 const UnavailableCommand kSheetUnavailable[] = {
-    {IDM_PRINT_TEMPLATE, "Print Through Template"},
-    {IDM_PRINT_PREVIEW_TEMPLATE, "Print Preview Through Template"},
-    {IDM_PRINT_AUXILIARY, "Print Auxiliary Files"},
-    {IDM_DETAILS, "Details"},
-    {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
-    {IDM_FILTER_SHEETS, "Filter Character Sheets"},
-    {IDM_DEFINES, "Defines"},
-    {IDM_DATA_MENU, "Data Menu"},
     {IDM_SELECT_FROM_MASTER, "Select from Master List"},
 };
 

@@ -316,6 +316,16 @@ DlgWindowData* dlgWindowData(const SheetDialog* dialog)
     return it == map.end() ? nullptr : &it->second;
 }
 
+void moveDlgWindowData(const SheetDialog* from, const SheetDialog* to)
+{
+    auto& map = windowDataMap();
+    auto node = map.extract(from);
+    if (node.empty())
+        return;
+    node.key() = to;
+    map.insert(std::move(node));
+}
+
 DlgItemWindowData* dlgItemWindowData(const DlgItem* item)
 {
     DlgWindowData* data = item ? dlgWindowData(item->dialog) : nullptr;

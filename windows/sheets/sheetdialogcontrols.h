@@ -36,6 +36,10 @@ struct DlgItemWindowData {
     HBRUSH brush = nullptr;               // its own background brush, made on first use
     SkinPicture* textPicture = nullptr;   // picture switch: the picture a text value named
     std::string textPath;                 // and its path
+    // The dialog editor's marks and the control's own procedure while it edits.
+    bool selected = false;
+    bool numbered = false;   // given its place in the tab order already
+    WNDPROC savedProc = nullptr;
 };
 
 // What the window keeps for its dialog.
@@ -48,10 +52,16 @@ struct DlgWindowData {
     std::unique_ptr<ResizeLayout> layout;   // null when no field stretches
     std::map<const DlgItem*, DlgItemWindowData> items;
     std::map<HFONT, int> fontHeights;   // text heights of the fonts the fields use, measured once
+    bool editMode = false;              // the dialog editor has the window
+    int editState = 0;                  // DlgEditState, windows/editors/dialogeditor.h
+    SIZE outerSize = {};                // the window's size as the editor last recorded it
 };
 
 // The window data of a dialog whose controls are built, or null.
 DlgWindowData* dlgWindowData(const SheetDialog* dialog);
+// The window data kept for a dialog record moves with it to another place (the sheet's
+// dialogs after the one deleted move down).
+void moveDlgWindowData(const SheetDialog* from, const SheetDialog* to);
 // The data of a field of an open dialog, or null.
 DlgItemWindowData* dlgItemWindowData(const DlgItem* item);
 

@@ -2,10 +2,12 @@
 
 #include "windows/frame/helpdispatch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 
+#include "items/itemlistbox.h"
 #include "lang/symtab.h"
 #include "lang/valuetext.h"
 #include "model/gamesystem.h"
@@ -21,15 +23,21 @@
 #include "services/help.h"
 #include "services/messages.h"
 #include "services/numformat.h"
+#include "windows/editors/dialogeditor.h"
+#include "windows/editors/dialoginfo.h"
 #include "windows/frame/commandtable.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/recentfiles.h"
+#include "windows/frame/shortcutpane.h"
 #include "windows/frame/statusbar.h"
 #include "windows/frame/throttle.h"
 #include "windows/frame/tipswindow.h"
 #include "windows/frame/windowmenu.h"
+#include "windows/lists/listcommands.h"
+#include "windows/lists/listdragdrop.h"
 #include "windows/lists/listformat.h"
 #include "windows/lists/listwindow.h"
+#include "windows/selectitem/selectitemcommand.h"
 #include "windows/sheets/charsheetwindow.h"
 #include "windows/sheets/dialogfieldvalues.h"
 #include "windows/sheets/sheetcommands.h"
@@ -174,6 +182,7 @@ void activateDialogWindow(HWND window, SheetDialog* dialog, HWND activating)
         makeCurrentAccelerators(frameResources.frameAccel);
         installSheetMenu(dialog->sheet);
         showListNamesTip(dialog->sheet);
+        showDialogShortcuts(dialog->sheet, dialog);
     } else {
         if (appState.currentModelessDialog == window)
             appState.currentModelessDialog = nullptr;
@@ -181,6 +190,8 @@ void activateDialogWindow(HWND window, SheetDialog* dialog, HWND activating)
         appState.gameSystemAccelerators = nullptr;
         makeCurrentAccelerators(frameResources.frameAccel);
         resetStatusContext();
+        if (!activating || !getWindowSheet(activating))
+            showMainShortcuts();
     }
 }
 
@@ -196,24 +207,18 @@ void countButtonClick(Sheet* sheet, DlgItem* item)
 }
 
 // A row of a list field: the item's name in the field's font, highlighted when selected.
-void drawListFieldRow(SheetDialog* dialog, DlgItem* field, const DRAWITEMSTRUCT* draw)
+// What has been typed into the focused list field for its type-ahead search.
+char fieldTypeAhead[16];
+
+// A list field's row, painted as a list window paints its rows, in the field's font.
+void drawListFieldRow(Sheet* sheet, SheetDialog* dialog, DlgItem* field, const DRAWITEMSTRUCT* draw)
 {
-    auto* row = reinterpret_cast<Item*>(draw->itemData);
-    bool selected = (draw->itemState & ODS_SELECTED) != 0;
-    RECT r = draw->rcItem;
-    FillRect(draw->hDC, &r, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     DlgItemWindowData* data = dlgItemWindowData(field);
     HFONT font = dlgFontForIndex(dialog, data ? data->fontIndex : 0);
     HGDIOBJ old = font ? SelectObject(draw->hDC, font) : nullptr;
-    SetBkMode(draw->hDC, TRANSPARENT);
-    SetTextColor(draw->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    r.left += 2;
-    if (row && row->name)
-        DrawTextA(draw->hDC, row->name, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    drawListItem(draw, sheet->gameSystem, false, true, field->list ? field->list->maxItems : 0);
     if (old)
         SelectObject(draw->hDC, old);
-    if (draw->itemState & ODS_FOCUS)
-        DrawFocusRect(draw->hDC, &draw->rcItem);
 }
 
 LRESULT controlNotification(HWND window, Sheet* sheet, SheetDialog* dialog, WPARAM wParam, LPARAM lParam)
@@ -283,7 +288,15 @@ LRESULT controlNotification(HWND window, Sheet* sheet, SheetDialog* dialog, WPAR
             else
                 setListCurrent(control, 0);
             makeCurrentAccelerators(frameResources.frameAccel);
+            // Entering an empty list from another field offers items for it; the focus a
+            // new window gives its first field comes from no other.
+            HWND previous = dlgFocusedControl(dialog);
+            if (previous && previous != control && item->list && !item->list->items &&
+                SendMessageA(control, LB_GETCOUNT, 0, 0) == 0)
+                PostMessageA(window, WM_COMMAND, IDM_SELECT_ITEM, 0);
             setFocusedControl(dialog, control);
+        } else if (code == LBN_DBLCLK && item->list) {
+            listProcCommand(window, IDM_OPEN_CLOSE_SUBLIST, sheet, item->list, control);
         } else if (code == LBN_KILLFOCUS) {
             InvalidateRect(control, nullptr, FALSE);
         }
@@ -481,17 +494,44 @@ void dialogHelpCommand(HWND window)
                   dialog->help && *dialog->help ? dialog->help : dialog->title);
 }
 
+void dialogInformationCommand(HWND window)
+{
+    SheetDialog* dialog = nullptr;
+    if (Sheet* sheet = getWindowDialog(window, &dialog); sheet && dialog)
+        editDialogInfo(window, sheet, dialog);
+}
+
+// Dialog Item Properties puts the window into edit mode; the editor takes it out again.
+void editModeCommand(HWND window)
+{
+    SheetDialog* dialog = nullptr;
+    if (Sheet* sheet = getWindowDialog(window, &dialog); sheet && dialog && dlgWindowData(dialog))
+        setDlgEditMode(window, sheet, dialog, 1, 1, 1);
+}
+
 // The commands of the dialog window itself, after the focused edit field has committed.
 const Command kDialogWindowCommands[] = {
     {IDM_HELP_GAME_SYSTEM, dialogHelpCommand, nullptr, nullptr},
+    {IDM_MODIFY_DIALOG_FIELDS, editModeCommand, nullptr, nullptr},
+    {IDM_WINDOW_INFORMATION, dialogInformationCommand, nullptr, nullptr},
 };
 
 // What a dialog window offers that is not built yet, beside what every sheet window offers.
 const UnavailableCommand kDialogWindowUnavailable[] = {
-    {IDM_MODIFY_DIALOG_FIELDS, "Dialog Item Properties"},
-    {IDM_WINDOW_INFORMATION, "Window Information"},
     {IDM_EDIT_PROPERTIES, "Edit Properties"},
 };
+// The sheet window's own dialog has no editor yet.
+const UnavailableCommand kMainDialogUnavailable[] = {
+    {IDM_MODIFY_DIALOG_FIELDS, "Dialog Item Properties"},
+    {IDM_EDIT_PROPERTIES, "Edit Properties"},
+};
+
+std::span<const UnavailableCommand> unavailableIn(const Sheet* sheet, const SheetDialog* dialog)
+{
+    if (sheet && dialog == &sheet->dialogs[0])
+        return kMainDialogUnavailable;
+    return kDialogWindowUnavailable;
+}
 
 // Commits the typed value of the focused edit field before another command acts on the
 // sheet; its script runs at once, as the command may depend on it.
@@ -551,7 +591,7 @@ LRESULT commandMessage(HWND window, Sheet* sheet, SheetDialog* dialog, WPARAM wP
         runCommand(fieldEditCommands, window, id);
         return 0;
     }
-    if (reportUnavailableCommand(kDialogWindowUnavailable, id))
+    if (reportUnavailableCommand(unavailableIn(sheet, dialog), id))
         return 0;
     commitFocusedEdit(window, sheet, dialog);
     if (findCommand(kDialogWindowCommands, id)) {
@@ -591,16 +631,32 @@ void enableDialogMenu(HWND window, HMENU menu, Sheet* sheet)
     if (field && field->kind == KW_list && field->list && field->window == GetFocus())
         for (UINT id : {IDM_SEARCH, IDM_SEARCH_AGAIN})
             EnableMenuItem(menu, id, MF_BYCOMMAND | (field->list->items ? MF_ENABLED : MF_GRAYED));
-    greyUnavailableCommands(menu, kDialogWindowUnavailable);
+    greyUnavailableCommands(menu, unavailableIn(sheet, dialog));
 }
 
 }   // namespace
+
+void commitFocusedEdit()
+{
+    HWND window = activeMdiChild();
+    SheetDialog* dialog = nullptr;
+    Sheet* sheet = window ? getWindowDialog(window, &dialog) : nullptr;
+    if (sheet && dialog)
+        commitFocusedEdit(window, sheet, dialog);
+}
+
+void activateDlgWindowMenus(HWND window, SheetDialog* dialog, HWND activating)
+{
+    activateDialogWindow(window, dialog, activating);
+}
 
 std::span<const Command> dialogFieldEditCommands() { return fieldEditCommands; }
 
 std::span<const Command> dialogWindowCommands() { return kDialogWindowCommands; }
 
 std::span<const UnavailableCommand> dialogWindowUnavailableCommands() { return kDialogWindowUnavailable; }
+
+std::span<const UnavailableCommand> mainDialogUnavailableCommands() { return kMainDialogUnavailable; }
 
 bool registerDlgWindowClass()
 {
@@ -679,8 +735,10 @@ int openDlgWindow(Sheet* sheet, int n)
     mcs.style = WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
     mcs.lParam = (LPARAM)dialog;
     HWND window = (HWND)SendMessageA(appState.mdiClient, WM_MDICREATE, 0, (LPARAM)&mcs);
-    if (window)
+    if (window) {
         dialog->flags |= DIALOG_OPEN;
+        moveSelectItemWindowAside(window);
+    }
     return dialog->window != nullptr;
 }
 
@@ -713,6 +771,13 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     if (!sheet || !dialog)
         return DefMDIChildProcA(window, msg, wParam, lParam);
 
+    // An item dragged out of a list field: the window holds the mouse until the drop.
+    if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_KEYDOWN || msg == WM_KEYUP)
+        for (DlgItem* field = dialog->items; field; field = field->next)
+            if (field->kind == KW_list && field->list && listDragState(field->list) == DRAG_DRAGGING &&
+                dragMessage(sheet, field->list, window, field->window, msg, wParam, lParam))
+                return 0;
+
     switch (msg) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
@@ -743,6 +808,9 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
             clearFocusedField();
         if (appState.currentModelessDialog == window)
             appState.currentModelessDialog = nullptr;
+        setDlgEditMode(window, sheet, dialog, 0, 0, 0);
+        // A select-item window filling one of its list fields goes with it.
+        closeSelectItemWindowFor(window);
         releaseDlgWindow(dialog);
         setWindowSheet(window, nullptr);
         dialog->flags &= ~DIALOG_OPEN;
@@ -759,6 +827,7 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         if (isAppBusy())
             return 0;
+        setDlgEditMode(window, sheet, dialog, 0, 1, 0);
         SendMessageA(GetParent(window), WM_MDIDESTROY, (WPARAM)window, 0);
         return 0;
     case WM_QUERYENDSESSION:
@@ -774,10 +843,20 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
         if (drawDlgItem(sheet, item, draw))
             return 1;
         if (item->kind == KW_list && draw->itemID != (UINT)-1) {
-            drawListFieldRow(dialog, item, draw);
+            drawListFieldRow(sheet, dialog, item, draw);
             return 0;
         }
         break;
+    }
+    case WM_CHARTOITEM: {
+        DlgItem* focused = findDlgItemByWindow(dialog, GetFocus());
+        if (!focused || focused->kind != KW_list || focused->window != (HWND)lParam)
+            return -1;
+        if (LOWORD(wParam) == '\r')
+            SendMessageA(window, WM_COMMAND, IDM_OPEN_CLOSE_SUBLIST, 0);
+        else
+            typeAheadSearch((HWND)lParam, (char)LOWORD(wParam), fieldTypeAhead, sizeof fieldTypeAhead);
+        return -2;
     }
     case WM_MEASUREITEM: {
         auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
@@ -788,7 +867,7 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
             DlgItemWindowData* data = dlgItemWindowData(item);
             int height = 0;
             getFontMetrics(dlgFontForIndex(dialog, data ? data->fontIndex : 0), window, nullptr, &height);
-            measure->itemHeight = (UINT)height;
+            measure->itemHeight = (UINT)std::max(height, (int)listResources.openSize.cy + 2);
             return 1;
         }
         break;
@@ -800,7 +879,8 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     default: break;
     }
 
-    // Edit mode would take over here; run mode follows.
+    if (isDlgEditMode(dialog))
+        return dlgEditModeProc(sheet, dialog, window, msg, wParam, lParam);
     switch (msg) {
     case WM_SIZE: {
         DlgWindowData* data = dlgWindowData(dialog);
@@ -859,7 +939,7 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND: return commandMessage(window, sheet, dialog, wParam, lParam);
     case WM_INITMENU: enableDialogMenu(window, (HMENU)wParam, sheet); return 0;
     case kMsgFindUnavailableCommand:
-        return (LRESULT)findSheetUnavailableCommand(kDialogWindowUnavailable, (UINT)wParam);
+        return (LRESULT)findSheetUnavailableCommand(unavailableIn(sheet, dialog), (UINT)wParam);
     case WM_INITMENUPOPUP:
         if (!HIWORD(lParam))
             updateMenuCommands((HMENU)wParam, fieldEditCommands, window);
@@ -867,7 +947,7 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_MDIACTIVATE:
         if (IsZoomed(window))
             ShowWindow(window, SW_SHOWNORMAL);
-        activateDialogWindow(window, dialog, (HWND)lParam);
+        setDlgEditMenus(window, (HWND)lParam == window, sheet, dialog, (HWND)lParam);
         return 0;
     case kMsgRunDlgItemScript:
         runDlgItemScript(sheet, reinterpret_cast<DlgItem*>(lParam));

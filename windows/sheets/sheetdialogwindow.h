@@ -30,6 +30,12 @@ int openDlgWindow(Sheet* sheet, int n);
 std::span<const Command> dialogFieldEditCommands();
 std::span<const Command> dialogWindowCommands();
 std::span<const UnavailableCommand> dialogWindowUnavailableCommands();
+// The same for the sheet window, whose dialog cannot be edited yet.
+std::span<const UnavailableCommand> mainDialogUnavailableCommands();
+
+// Menus, keys, tips and the modeless window of a dialog window out of edit mode being
+// activated (`activating` is the window) or deactivated in favour of `activating`.
+void activateDlgWindowMenus(HWND window, SheetDialog* dialog, HWND activating);
 
 LRESULT CALLBACK dlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 // The common handler of the character-sheet window and the dialog windows.
@@ -39,6 +45,11 @@ LRESULT sheetDlgWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 // the dialog's fields showing this control, else by searching the fields, else by the
 // control id - 20000. Null for a null control.
 DlgItem* findDlgItemByWindow(SheetDialog* dialog, HWND control);
+
+// Commits the typed value of the focused edit field of the active sheet dialog window
+// (running its script when the value changed), as a command from outside the window
+// needs it committed first.
+void commitFocusedEdit();
 
 // Runs a field's script, unless it has none, an empty one, or it is running already.
 void runDlgItemScript(Sheet* sheet, DlgItem* item);

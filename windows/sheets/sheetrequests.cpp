@@ -5,6 +5,7 @@
 
 #include "model/filekinds.h"
 #include "model/sheet.h"
+#include "script/scriptmenus.h"
 #include "script/scriptrun.h"
 #include "services/appmessages.h"
 #include "services/appstate.h"
@@ -61,11 +62,15 @@ bool postCreateSheetRequest(const char* path)
 void runOpenSheetRequest(HWND frame, OpenSheetRequest* request)
 {
     std::unique_ptr<OpenSheetRequest> owned(request);
-    if (!request)
+    if (!request) {
+        showMessageBox(frame, "Cannot Open Character Sheet", MB_OK | MB_ICONEXCLAMATION,
+                       "A script made an invalid request to open a character sheet.");
         return;
+    }
     // Opening reports its own failures; a file gone since the script looked is ours.
     if (GetFileAttributesA(request->path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        showMessage("The character sheet %s could not be opened.", request->path.c_str());
+        showMessageBox(frame, "Unable to Open Character Sheet", MB_OK | MB_ICONEXCLAMATION,
+                       "The character sheet %s could not be opened.", request->path.c_str());
         return;
     }
     HWND window = nullptr;
@@ -73,7 +78,13 @@ void runOpenSheetRequest(HWND frame, OpenSheetRequest* request)
         return;
     if (request->script.empty())
         return;
-    if (Sheet* sheet = findOpenSheet(request->path.c_str()))
+    Sheet* sheet = findOpenSheet(request->path.c_str());
+    if (!sheet)
+        return;
+    // With an argument the script runs as a menu entry would, the argument its entry's script.
+    if (!request->argument.empty())
+        runScriptMenuItem(sheet, request->script.c_str(), "opencharsheet", request->argument.c_str());
+    else
         runCharsheetScript(sheet, request->script.c_str(), 0);
 }
 

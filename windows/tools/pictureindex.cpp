@@ -53,6 +53,16 @@ void eraseOnce(std::vector<int>& numbers, int number)
 
 bool writeText(FILE* file, const std::string& text) { return fwrite(text.data(), 1, text.size(), file) == text.size(); }
 
+// The line as the reader takes it back whole: its first '#' would start a comment
+// unless a backslash stands before it (which the reader drops again).
+std::string keptWhole(const std::string& line)
+{
+    size_t hash = line.find('#');
+    if (hash == std::string::npos)
+        return line;
+    return line.substr(0, hash) + "\\" + line.substr(hash);
+}
+
 }   // namespace
 
 // PictureEntry -----------------------------------------------------------------------------
@@ -126,22 +136,24 @@ int PictureDescriptionFile::save()
         line += synonym;
     }
     for (const auto& [head, line] : synonymLines)
-        text += line + "\r\n";
+        text += keptWhole(line) + "\r\n";
 
     text += "\r\n[Ignore]\r\n# List of words that should just be ignored when they occur in a query.\r\n";
     int running = 0;
+    std::string line;
     for (const std::string& word : index->ignoredWords) {
         if (running > 0)
-            text += ' ';
-        text += word;
+            line += ' ';
+        line += word;
         running += (int)word.size() + 1;
         if (running > kIgnoreLineLength) {
-            text += "\r\n";
+            text += keptWhole(line) + "\r\n";
+            line.clear();
             running = 0;
         }
     }
     if (running > 0)
-        text += "\r\n";
+        text += keptWhole(line) + "\r\n";
 
     text += "\r\n[Files]\r\n";
     std::vector<PictureEntry*> written;
@@ -150,7 +162,7 @@ int PictureDescriptionFile::save()
             continue;
         std::string keywords;
         picture->getKeywordText(*index, keywords);
-        text += picture->path + ": " + keywords + "\r\n";
+        text += keptWhole(picture->path + ": " + keywords) + "\r\n";
         written.push_back(picture.get());
     }
 
