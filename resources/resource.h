@@ -1261,6 +1261,12 @@
 // mergeConflict: an item in both data sheets; its buttons are the answers 100-104 and
 // 106 (MergeAnswer), Cancel IDCANCEL, Help IDC_HELP_BUTTON.
 #define IDC_MERGE_TEXT 105
+// datasheetInfo: a data sheet's header fields (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_DSINFO_COPYRIGHT 100
+#define IDC_DSINFO_TITLE 101
+#define IDC_DSINFO_LOGO 102
+#define IDC_DSINFO_HELP 103
+#define IDC_DSINFO_LEVEL 104
 
 // The tabbed data sheet editor (QVTabbedDataSheet): its panes, its menus QVTDS, MDSTools
 // and MDSTVTools and its keys MDSACCEL. The shared commands (New, Open, Save, Cut...)

@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "services/settings.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
+#include "support/testprinter.h"
 #include "windows/datasheets/datasheetmerge.h"
 #include "windows/datasheets/datasheettree.h"
 #include "windows/datasheets/datasheetwindow.h"
@@ -31,6 +34,8 @@
 #include "windows/frame/openfile.h"
 #include "windows/frame/startup.h"
 #include "windows/lists/listformat.h"
+#include "windows/printing/printers.h"
+#include "windows/printing/printpreview.h"
 
 namespace {
 
@@ -96,6 +101,8 @@ class DataSheetEditor : public testing::Test {
 protected:
     void SetUp() override
     {
+        // the program moves the current folder (start-up, printing); the test gives it back
+        GetCurrentDirectoryA(sizeof savedFolder, savedFolder);
         savedPrefs = appPreferences;
         savedHook = fileDialogHook;
         fileDialogHook = answerFileDialog;
@@ -115,11 +122,14 @@ protected:
     }
     void TearDown() override
     {
-        while (appState.mdiClient && IsWindow(appState.mdiClient)) {
+        // bounded: a child that will not go must not keep the test from ending
+        for (int left = 64; left > 0 && appState.mdiClient && IsWindow(appState.mdiClient); left--) {
             HWND child = GetWindow(appState.mdiClient, GW_CHILD);
             if (!child)
                 break;
             SendMessageA(appState.mdiClient, WM_MDIDESTROY, (WPARAM)child, 0);
+            if (IsWindow(child))
+                DestroyWindow(child);
         }
         if (appState.frameWindow && IsWindow(appState.frameWindow))
             DestroyWindow(appState.frameWindow);
@@ -129,6 +139,7 @@ protected:
         pumpMessages();
         fileDialogHook = savedHook;
         appPreferences = savedPrefs;
+        SetCurrentDirectoryA(savedFolder);
     }
 
     HWND openFixture(const char* name)
@@ -173,26 +184,23 @@ protected:
         command(IDM_OPEN_CLOSE_SUBLIST);
     }
     void command(UINT id) { SendMessageA(window, WM_COMMAND, id, 0); }
-    // A double click on the row, `x` pixels from its left edge.
+    // A double click on the row, `x` pixels from its left edge, as the mouse sends it to
+    // the list box.
     void doubleClick(const char* name, int x)
     {
-        selectRow(name);
         RECT r;
-        SendMessageA(box, LB_GETITEMRECT, rowOf(name), (LPARAM)&r);
-        POINT p{x, (r.top + r.bottom) / 2};
-        ClientToScreen(box, &p);
-        SetCursorPos(p.x, p.y);
-        // the notification reads where the click was from the last message's position
-        MSG msg;
-        PostMessageA(box, WM_NULL, 0, 0);
-        while (PeekMessageA(&msg, box, WM_NULL, WM_NULL, PM_REMOVE)) {
-        }
-        SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_LIST_ROWS, LBN_DBLCLK), (LPARAM)box);
+        ASSERT_NE(SendMessageA(box, LB_GETITEMRECT, rowOf(name), (LPARAM)&r), LB_ERR) << name;
+        LPARAM at = MAKELPARAM(x, (r.top + r.bottom) / 2);
+        SendMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageA(box, WM_LBUTTONUP, 0, at);
+        SendMessageA(box, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+        SendMessageA(box, WM_LBUTTONUP, 0, at);
     }
     bool modified() const { return (sheet->flags & SHEET_CHANGED) != 0; }
     Item* category(const char* name) { return findNamed(sheet->lists[0].items, name); }
 
     SettingsSandbox sandbox;
+    char savedFolder[MAX_PATH] = "";
     AppPreferences savedPrefs;
     FileDialogHook savedHook = nullptr;
     HWND frame = nullptr;
@@ -327,14 +335,19 @@ TEST_F(DataSheetEditor, CutAndPasteMoveAnItemAndOnlyASublistPastesAtTheTop)
 
 TEST_F(DataSheetEditor, ADoubleClickOnTheBitmapTogglesAndOnTheNameEdits)
 {
-    int bitmap = (int)listResources.closedSize.cx;
+    const int indent = 16, bitmap = (int)listResources.closedSize.cx;
+    DialogSeam seam;   // first: a click that edits instead of toggling fails, never blocks
     doubleClick("Weapons", bitmap / 2);
     EXPECT_EQ(rows(), (Names{"Armour", "Weapons", "Axe", "Sword"}));
-    DialogSeam seam;
-    seam.expectPropertySheet("Edit Properties: Weapons").press(IDCANCEL);
-    doubleClick("Weapons", bitmap + 40);
+    // one level down the bitmap lies one indent further right
+    doubleClick("Axe", indent + bitmap + 4);
+    EXPECT_EQ(rows(), (Names{"Armour", "Weapons", "Axe", "Battle Axe", "Hand Axe", "Throwing Axe", "Sword"}));
+    seam.expectPropertySheet("Edit Properties: Axe").press(IDCANCEL);
+    doubleClick("Axe", indent + bitmap + 12);
     EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_EQ(chainNames(category("Axe")->firstChild), (Names{"Battle Axe", "Hand Axe", "Throwing Axe"}));
     EXPECT_EQ(rows(), (Names{"Armour", "Weapons", "Axe", "Sword"}));
+    EXPECT_FALSE(modified());
 }
 
 TEST_F(DataSheetEditor, InsertSublistWithNothingSelectedAddsATopLevelSublist)
@@ -444,6 +457,187 @@ TEST_F(DataSheetEditor, ANewDataSheetIsUntitledAndAFailedSaveKeepsItOpen)
     SendMessageA(made, WM_CLOSE, 0, 0);   // Yes, then the save dialog is cancelled
     EXPECT_TRUE(IsWindow(made));
     EXPECT_EQ(seam.pending(), 0u);
+}
+
+// Data Sheet Information ----------------------------------------------------------------
+
+class DataSheetInfo : public DataSheetEditor {
+protected:
+    void SetUp() override
+    {
+        DataSheetEditor::SetUp();
+        savedSource = sourceDirectory;
+        sourceDirectory = files.path();
+        for (const char* name : {"crest.lgo", "arms.lgo", "arms.hlp", "guide.help", "notes.txt"})
+            files.write(name, "x");
+    }
+    void TearDown() override
+    {
+        sourceDirectory = savedSource;
+        DataSheetEditor::TearDown();
+    }
+    static Names comboItems(HWND dlg, int id)
+    {
+        Names names;
+        HWND combo = GetDlgItem(dlg, id);
+        for (int i = 0; i < (int)SendMessageA(combo, CB_GETCOUNT, 0, 0); i++) {
+            char text[MAX_PATH] = "";
+            SendMessageA(combo, CB_GETLBTEXT, i, (LPARAM)text);
+            names.push_back(text);
+        }
+        return names;
+    }
+    static std::string text(HWND dlg, int id)
+    {
+        char buffer[4096] = "";
+        GetDlgItemTextA(dlg, id, buffer, sizeof buffer);
+        return buffer;
+    }
+
+    TempFolder files;
+    std::string savedSource;
+};
+
+TEST_F(DataSheetInfo, TheDialogShowsTheHeaderAndOffersTheSourceFolderFiles)
+{
+    strcpy(sheet->logo, "arms.lgo");
+    DialogSeam seam;
+    seam.expect("datasheetInfo")
+        .inspect([](HWND dlg) {
+            char caption[64] = "";
+            GetWindowTextA(dlg, caption, sizeof caption);
+            EXPECT_STREQ(caption, "Data Sheet Information");
+            EXPECT_EQ(text(dlg, IDC_DSINFO_TITLE), "Armoury");
+            EXPECT_EQ(text(dlg, IDC_DSINFO_COPYRIGHT), "Made for the tests");
+            EXPECT_EQ(text(dlg, IDC_DSINFO_LEVEL), "3");
+            EXPECT_EQ(text(dlg, IDC_DSINFO_LOGO), "arms.lgo");
+            EXPECT_EQ(text(dlg, IDC_DSINFO_HELP), "");
+            Names logos = comboItems(dlg, IDC_DSINFO_LOGO);
+            std::sort(logos.begin(), logos.end());
+            EXPECT_EQ(logos, (Names{"arms.lgo", "crest.lgo"}));
+            EXPECT_EQ(comboItems(dlg, IDC_DSINFO_HELP), (Names{"arms.hlp", "guide.help"}));
+        })
+        .press(IDCANCEL);
+    command(IDM_DATASHEET_INFO);
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_FALSE(modified());
+}
+
+TEST_F(DataSheetInfo, OkStoresTheFieldsAndTheyAreSavedWithTheDataSheet)
+{
+    appPreferences.binary = 0;
+    DialogSeam seam;
+    seam.expect("datasheetInfo")
+        .setText(IDC_DSINFO_TITLE, "Armoury II")
+        .setText(IDC_DSINFO_COPYRIGHT, "")
+        .setText(IDC_DSINFO_LEVEL, "65535")
+        .selectCombo(IDC_DSINFO_LOGO, "crest.lgo")
+        .selectCombo(IDC_DSINFO_HELP, "guide.help")
+        .press(IDOK);
+    command(IDM_DATASHEET_INFO);
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_TRUE(modified());
+    EXPECT_STREQ(sheet->title, "Armoury II");
+    EXPECT_EQ(sheet->copyright, nullptr);
+    EXPECT_EQ(sheet->level, 65535);
+    EXPECT_STREQ(sheet->logo, "crest.lgo");
+    EXPECT_STREQ(sheet->help, "guide.help");
+
+    command(IDM_FILE_SAVE);
+    EXPECT_FALSE(modified());
+    HWND again = openPath(sheet->path);
+    ASSERT_NE(again, nullptr);
+    Sheet* reread = dataSheetWindowSheet(again);
+    EXPECT_STREQ(reread->title, "Armoury II");
+    EXPECT_EQ(reread->level, 65535);
+    EXPECT_STREQ(reread->logo, "crest.lgo");
+    EXPECT_STREQ(reread->help, "guide.help");
+}
+
+TEST_F(DataSheetInfo, ALevelTheFileCannotHoldIsRefusedAndTheDialogStays)
+{
+    DialogSeam seam;
+    DialogExpectation& dialog = seam.expect("datasheetInfo").setText(IDC_DSINFO_TITLE, "Changed");
+    const char* refused[] = {"65536", "-1", "twelve", "", "4294967299"};
+    for (const char* level : refused) {
+        dialog.setText(IDC_DSINFO_LEVEL, level).press(IDOK).inspect([this](HWND dlg) {
+            EXPECT_TRUE(IsWindow(dlg));
+            EXPECT_STREQ(sheet->title, "Armoury");
+        });
+    }
+    dialog.press(IDCANCEL);
+    // only now: a further expectation may move the dialog's
+    for (size_t i = 0; i < std::size(refused); i++)
+        seam.expectMessage("Level must be less than 65536").press(IDOK);
+    command(IDM_DATASHEET_INFO);
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_EQ(seam.messages().size(), std::size(refused));
+    EXPECT_STREQ(sheet->title, "Armoury");
+    EXPECT_EQ(sheet->level, 3);
+    EXPECT_FALSE(modified());
+}
+
+// Print Preview ---------------------------------------------------------------------------
+
+class DataSheetPrint : public DataSheetEditor {
+protected:
+    TestPrinterLock printerLock;   // first, so that it is held before anything prints
+    void SetUp() override
+    {
+        DataSheetEditor::SetUp();
+        if (!installTestPrinter())
+            GTEST_SKIP() << "this Wine prefix takes no PostScript printer";
+        rememberPrinter(kTestPrinterName, "winspool", "FILE:");
+        printAnswer = PrintAnswer{};
+        printAnswer.output = output.file("listing.ps");
+        printDialogHook = answerPrintDialog;
+    }
+    void TearDown() override
+    {
+        printDialogHook = nullptr;
+        DataSheetEditor::TearDown();
+    }
+    std::string printed() const { return readWholeFile(printAnswer.output); }
+
+    TempFolder output;
+};
+
+TEST_F(DataSheetPrint, PrintPreviewShowsTheListingAndItsPrintButtonPrintsIt)
+{
+    ASSERT_EQ(sheet->pageInfo.text.faceName[0], 0);   // the file has no page layout
+    int shown = 0;
+    DialogSeam seam;
+    seam.expect("PageSetup").press(IDOK);
+    seam.expect("PrintPreview").inspect([&](HWND) { shown = previewPageCount(); }).press(IDC_PREVIEW_PRINT);
+    command(IDM_PRINT_PREVIEW_TEMPLATE);
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_TRUE(modified());
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(printAnswer.shown, 1);
+    EXPECT_EQ(countPostScriptPages(printed()), 1);
+}
+
+TEST_F(DataSheetPrint, CancellingThePreviewPrintsNothing)
+{
+    strcpy(sheet->pageInfo.text.faceName, "Times New Roman");
+    DialogSeam seam;
+    seam.expect("PrintPreview").press(IDCANCEL);
+    command(IDM_PRINT_PREVIEW_TEMPLATE);
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_EQ(printAnswer.shown, 0);
+    EXPECT_EQ(printed(), "<missing>");
+}
+
+TEST_F(DataSheetPrint, PrintingFromTheCommandLinePrintsTheListingAndClosesTheProgram)
+{
+    char folder[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof folder, folder);
+    openCommandLine(frame, ("/p \"" + sandbox.folder().file("armoury.cds") + "\"").c_str());
+    SetCurrentDirectoryA(folder);
+    EXPECT_EQ(printAnswer.shown, 1);
+    EXPECT_EQ(countPostScriptPages(printed()), 1);
+    MSG msg;
+    EXPECT_TRUE(PeekMessageA(&msg, frame, WM_CLOSE, WM_CLOSE, PM_REMOVE));
 }
 
 // Merge Data Sheet ----------------------------------------------------------------------

@@ -13,11 +13,13 @@
 #include "model/ownedtext.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
+#include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/testprinter.h"
 #include "windows/frame/wiring.h"
 #include "windows/printing/datasheetlisting.h"
 #include "windows/printing/printers.h"
+#include "windows/printing/printpreview.h"
 #include "windows/printing/printrun.h"
 
 namespace {
@@ -166,6 +168,36 @@ TEST_F(DataSheetListingPrint, ALongListingFlowsOnToFurtherPages)
     EXPECT_GE(pages, 4);
     // every entry is one short line: they share the pages, none is left out
     EXPECT_LE(pages, 400 / 20);
+}
+
+// The preview lays the listing out on the screen, so its page breaks may fall a line
+// off the printer's: it shows the same flow across pages, not the same count.
+TEST_F(DataSheetListingPrint, ThePreviewShowsTheListingFlowingAcrossPages)
+{
+    struct Case {
+        int items;
+        int fewestPages, mostPages;
+    };
+    const Case cases[] = {{5, 1, 1}, {400, 4, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items);
+        ListingSheet listing(c.items);
+        int shown = 0, turnedTo = 0;
+        DialogSeam seam;
+        DialogExpectation& preview = seam.expect("PrintPreview").inspect([&](HWND) { shown = previewPageCount(); });
+        if (c.mostPages > 1) {
+            preview.press(IDC_PREVIEW_NEXT).inspect([&](HWND) { turnedTo = previewCurrentPage(); });
+        }
+        preview.press(IDC_PREVIEW_PRINT);
+        EXPECT_EQ(runPrintPreview(nullptr, listing.sheet, IDM_PRINT_DATASHEET, nullptr, nullptr, nullptr),
+                  IDC_PREVIEW_PRINT);
+        EXPECT_EQ(seam.pending(), 0u);
+        EXPECT_GE(shown, c.fewestPages);
+        EXPECT_LE(shown, c.mostPages);
+        if (c.mostPages > 1) {
+            EXPECT_EQ(turnedTo, 2);
+        }
+    }
 }
 
 }   // namespace

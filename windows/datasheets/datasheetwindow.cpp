@@ -24,6 +24,7 @@
 #include "services/paths.h"
 #include "services/strutil.h"
 #include "services/webpage.h"
+#include "windows/datasheets/datasheetinfodialog.h"
 #include "windows/datasheets/datasheetmerge.h"
 #include "windows/datasheets/datasheetsave.h"
 #include "windows/datasheets/datasheetsublistdialog.h"
@@ -32,6 +33,7 @@
 #include "windows/frame/commandtable.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/recentfiles.h"
+#include "windows/frame/shortcutpane.h"
 #include "windows/frame/statusbar.h"
 #include "windows/frame/tipswindow.h"
 #include "windows/frame/windowmenu.h"
@@ -42,6 +44,7 @@
 #include "windows/lists/listwindow.h"
 #include "windows/lists/searchchange.h"
 #include "windows/printing/pagesetupdialog.h"
+#include "windows/printing/printpreview.h"
 #include "windows/printing/printrun.h"
 #include "windows/selectitem/selectitemcommand.h"
 #include "windows/sheets/undo.h"
@@ -56,10 +59,15 @@ constexpr int kTreeIndent = 16;
 
 char dataSheetTypeAhead[kTypeAheadSize];
 HMENU dataSheetMenu = nullptr;
+WNDPROC listBoxClassProc = nullptr;
+
+// Window extra bytes: the sheet, then where the last double click in the list box was.
+constexpr int kSheetSlot = 0;
+constexpr int kDoubleClickSlot = sizeof(LONG_PTR);
 
 Sheet* sheetOf(HWND window)
 {
-    auto* sheet = reinterpret_cast<Sheet*>(GetWindowLongPtrA(window, 0));
+    auto* sheet = reinterpret_cast<Sheet*>(GetWindowLongPtrA(window, kSheetSlot));
     return sheet && sheet->tag == liveSheetTag ? sheet : nullptr;
 }
 
@@ -282,18 +290,33 @@ void pageSetupCommand(HWND window)
         markSheetModified(sheet, 1);
 }
 
-// Print lays out the data sheet's listing under its page layout, which must name a font.
+// The listing is laid out under the data sheet's page layout, which must name a font.
+bool pageLayoutReady(HWND window, Sheet* sheet)
+{
+    if (sheet->pageInfo.text.faceName[0])
+        return true;
+    PageSetupData data{sheet->name, &sheet->pageInfo};
+    if (runPageSetupDialog(window, data) != IDOK)
+        return false;
+    markSheetModified(sheet, 1);
+    return true;
+}
+
 void printCommand(HWND window)
 {
     Sheet* sheet = sheetOf(window);
-    if (!sheet->pageInfo.text.faceName[0]) {
-        PageSetupData data{sheet->name, &sheet->pageInfo};
-        if (runPageSetupDialog(window, data) != IDOK)
-            return;
-        markSheetModified(sheet, 1);
-    }
-    printCharsheet(window, sheet, IDM_PRINT_DATASHEET);
+    if (pageLayoutReady(window, sheet))
+        printCharsheet(window, sheet, IDM_PRINT_DATASHEET);
 }
+
+void previewCommand(HWND window)
+{
+    Sheet* sheet = sheetOf(window);
+    if (pageLayoutReady(window, sheet) && previewCharsheet(window, sheet, IDM_PRINT_DATASHEET) == IDC_PREVIEW_PRINT)
+        printCharsheet(window, sheet, IDM_PRINT_DATASHEET);
+}
+
+void infoCommand(HWND window) { runDataSheetInfoDialog(window, sheetOf(window)); }
 
 void reloadCommand(HWND window)
 {
@@ -367,18 +390,17 @@ const Command kDataSheetCommands[] = {
     {IDM_MERGE_DATASHEET, mergeCommand, nullptr, nullptr},
     {IDM_PAGE_SETUP, pageSetupCommand, nullptr, nullptr},
     {IDM_PRINT_TEMPLATE, printCommand, nullptr, nullptr},
+    {IDM_PRINT_PREVIEW_TEMPLATE, previewCommand, nullptr, nullptr},
     {IDM_RELOAD_DATASHEET, reloadCommand, canReload, nullptr},
     {IDM_UNLOAD_DATASHEET, unloadCommand, hasFile, nullptr},
+    {IDM_DATASHEET_INFO, infoCommand, nullptr, nullptr},
     {IDM_DATASHEET_OPTIONS, optionsCommand, nullptr, nullptr},
     {IDM_DATASHEET_GAME_SYSTEM, gameSystemCommand, nullptr, nullptr},
     {IDM_HELP, helpCommand, nullptr, nullptr},
     {IDM_ONLINE_SUPPORT, onlineSupportCommand, nullptr, nullptr},
 };
 
-const UnavailableCommand kDataSheetUnavailable[] = {
-    {IDM_DATASHEET_INFO, "Data Sheet Information"},
-    {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
-};
+constexpr std::span<const UnavailableCommand> kDataSheetUnavailable{};
 
 // Messages ------------------------------------------------------------------------------
 
@@ -393,14 +415,22 @@ void listBoxNotification(HWND window, HWND listBox, int code)
     Item* item = rowItem(listBox, getListCurrent(listBox));
     if (!item)
         return;
-    DWORD at = GetMessagePos();
+    LONG_PTR at = GetWindowLongPtrA(window, kDoubleClickSlot);
     POINT p = {(short)LOWORD(at), (short)HIWORD(at)};
-    ScreenToClient(listBox, &p);
     int bitmapWidth = (int)listResources.closedSize.cx;
     if (item->kind == ITEM_SUBLIST && p.x < item->depth * kTreeIndent + bitmapWidth + 8)
         toggleRow(listBox, item);
     else
         editDataSheetItem(window, sheetOf(window), listBox, item);
+}
+
+// Keeps where a double click lands, in the list box's own coordinates, for the
+// notification that follows it.
+LRESULT CALLBACK outlineListProc(HWND listBox, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_LBUTTONDBLCLK)
+        SetWindowLongPtrA(GetParent(listBox), kDoubleClickSlot, (LONG_PTR)(DWORD)lParam);
+    return CallWindowProcA(listBoxClassProc, listBox, msg, wParam, lParam);
 }
 
 bool createListBox(HWND window, Sheet* sheet)
@@ -413,6 +443,9 @@ bool createListBox(HWND window, Sheet* sheet)
                                  (HMENU)(INT_PTR)IDC_LIST_ROWS, GetModuleHandleA(nullptr), nullptr);
     if (!listBox)
         return false;
+    auto previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(listBox, GWLP_WNDPROC, (LONG_PTR)outlineListProc));
+    if (!listBoxClassProc)
+        listBoxClassProc = previous;
     if (frameResources.interfaceFont)
         SendMessageA(listBox, WM_SETFONT, (WPARAM)frameResources.interfaceFont, 0);
     if (sheet->lists[0].items) {
@@ -458,6 +491,7 @@ void activate(HWND window, bool active)
             appState.currentAccelerators = frameResources.listAccel;
         setTipContext(kDataSheetTipNumber, kDataSheetHelpContext);
         setStatusHelpId(IDS_STATUS_DEFAULT);
+        showMainShortcuts();
     } else {
         appState.currentAccelerators = frameResources.frameAccel;
         resetStatusContext();
@@ -472,9 +506,9 @@ LRESULT CALLBACK dataSheetWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM l
         auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
         auto* mdi = reinterpret_cast<MDICREATESTRUCTA*>(create->lpCreateParams);
         auto* sheet = reinterpret_cast<Sheet*>(mdi->lParam);
-        SetWindowLongPtrA(window, 0, (LONG_PTR)sheet);
+        SetWindowLongPtrA(window, kSheetSlot, (LONG_PTR)sheet);
         if (!createListBox(window, sheet)) {
-            SetWindowLongPtrA(window, 0, 0);
+            SetWindowLongPtrA(window, kSheetSlot, 0);
             return -1;
         }
         SetWindowTextA(window, sheet->name);
@@ -488,7 +522,7 @@ LRESULT CALLBACK dataSheetWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM l
     case WM_DESTROY:
         if (listBox)
             SendMessageA(listBox, LB_RESETCONTENT, 0, 0);
-        SetWindowLongPtrA(window, 0, 0);
+        SetWindowLongPtrA(window, kSheetSlot, 0);
         freeDocument(sheet);
         return 0;
     case WM_SIZE: {
@@ -582,7 +616,7 @@ bool registerDataSheetWindowClass()
 {
     WNDCLASSA wc = {};
     wc.lpfnWndProc = dataSheetWndProc;
-    wc.cbWndExtra = sizeof(LONG_PTR);
+    wc.cbWndExtra = 2 * sizeof(LONG_PTR);
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hCursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
     wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
