@@ -495,8 +495,9 @@ bool readDataSheetBody(ReadState& st)
                 return false;
             break;
         case KW_level:
+            // stored in 16 bits and never negative: 65535 must come back as 65535
             if (!(r = readSheetShort(sheet, &n)))
-                sheet->level = *st.level = n;
+                sheet->level = *st.level = (unsigned short)n;
             break;
         case KW_version:
             if (!(r = readSheetShort(sheet, &n)) && n > fileVersion) {

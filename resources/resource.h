@@ -1246,6 +1246,28 @@
 #define IDS_SEARCH_NO_MATCH 257       // "No match found."
 #define IDS_SEARCH_NO_ITEMS 258       // "No items in list to search."
 #define IDS_SEARCH_EMPTY_NAME 259     // "You cannot replace the item name with an empty string"
+
+// The data sheet editor window (MdiDatasheetChild, menu KTXDATA) and its dialogs. Its
+// other commands are the list commands above (New Item is IDM_SELECT_ITEM, Print is
+// IDM_PRINT_TEMPLATE, Merge Data Sheet IDM_MERGE_DATASHEET below).
+#define IDM_PRINT_DATASHEET 1070   // the data sheet listing of the print run
+#define IDM_RELOAD_DATASHEET 1113
+#define IDM_UNLOAD_DATASHEET 1114
+#define IDM_DATASHEET_INFO 1421
+#define IDM_DATASHEET_OPTIONS 1422
+#define IDM_DATASHEET_GAME_SYSTEM 1423
+// datasheetSublist: a new sublist's name (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_DSSUBLIST_NAME 101
+// mergeConflict: an item in both data sheets; its buttons are the answers 100-104 and
+// 106 (MergeAnswer), Cancel IDCANCEL, Help IDC_HELP_BUTTON.
+#define IDC_MERGE_TEXT 105
+// datasheetInfo: a data sheet's header fields (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_DSINFO_COPYRIGHT 100
+#define IDC_DSINFO_TITLE 101
+#define IDC_DSINFO_LOGO 102
+#define IDC_DSINFO_HELP 103
+#define IDC_DSINFO_LEVEL 104
+
 // The tabbed data sheet editor (QVTabbedDataSheet): its panes, its menus QVTDS, MDSTools
 // and MDSTVTools and its keys MDSACCEL. The shared commands (New, Open, Save, Cut...)
 // keep their ids above.

@@ -13,6 +13,7 @@
 #include "services/controls.h"
 #include "sheetfixture.h"
 #include "support/testprinter.h"
+#include "windows/datasheets/datasheetwindow.h"
 #include "windows/datasheets/tabbededitor.h"
 #include "windows/debugger/debuggerwindow.h"
 #include "windows/editors/dialogeditor.h"
@@ -46,7 +47,7 @@ const UINT kEditorKeys[] = {1088, 1089, 1090, 1097};
 // debugger's menu and keys are answered by the debugger window alone.
 const char* const kWindowMenus[] = {"KTX",          "KTXChar",       "KTXRichEd", "KTXText",  "RichedTools",
                                     "ToolsContext", "ListTools",     "QVTDS",     "MDSTools", "MDSTVTools",
-                                    "KTXFileList",  "FileListTools", "KTXPTEMP",  "KTXDLGED"};
+                                    "KTXFileList",  "FileListTools", "KTXPTEMP",  "KTXDLGED", "KTXDATA"};
 const char* const kDialogMenus[] = {"OptListTools", "SelectionContext", "PicturePopup", "DebugMenu"};
 const char* const kWindowKeys[] = {"KTXACCEL", "KTXEDITACCEL", "LISTACCEL",  "KTXRICHED",
                                    "KTXTEXT",  "MDSACCEL",     "KTXFileList"};
@@ -270,6 +271,15 @@ protected:
                 crew,
                 true};
     }
+    Chain dataSheetChain() const
+    {
+        return {"data sheet editor",
+                true,
+                {dataSheetWindowCommands(), frameFallbackCommands()},
+                {dataSheetWindowUnavailableCommands()},
+                nullptr,
+                false};
+    }
     Chain groupChain() const
     {
         return {
@@ -428,12 +438,18 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
         checkState(state.chain);
     }
 
-    // A data sheet in the tabbed editor.
-    sandbox.folder().write("stores.mds", readWholeFile(fixturePath("tabbed", "stores.mds")));
-    HWND editor = open(sandbox.folder().file("stores.mds"));
-    ASSERT_NE(tabbedEditorOf(editor), nullptr);
+    HWND editor = openCopy("datasheeteditor", "armoury.cds");
+    ASSERT_NE(editor, nullptr);
     activate(editor);
     ASSERT_EQ(activeChild(), editor);
+    checkState(dataSheetChain());
+
+    // A data sheet in the tabbed editor.
+    sandbox.folder().write("stores.mds", readWholeFile(fixturePath("tabbed", "stores.mds")));
+    HWND tabbed = open(sandbox.folder().file("stores.mds"));
+    ASSERT_NE(tabbedEditorOf(tabbed), nullptr);
+    activate(tabbed);
+    ASSERT_EQ(activeChild(), tabbed);
     checkState(tabbedChain());
     // The dialog window in edit mode puts up the editor's menu and keys.
     activate(dialogWindow);
@@ -485,11 +501,11 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
 
     // A key that is on no menu of the state reaches the window all the same: some
     // window must carry it out, or it must be one of the editors' keys.
-    std::vector<Chain> chains = {noSheet(),      dialogChain("sheet window", sheet),
-                                 listChain(),    notesChain(),
-                                 groupChain(),   tabbedChain(),
-                                 detailsChain(), textChain(),
-                                 editModeChain()};
+    std::vector<Chain> chains = {noSheet(),       dialogChain("sheet window", sheet),
+                                 listChain(),     notesChain(),
+                                 groupChain(),    tabbedChain(),
+                                 detailsChain(),  textChain(),
+                                 editModeChain(), dataSheetChain()};
     for (const auto& [state, id] : keysOffMenu) {
         bool known = std::any_of(chains.begin(), chains.end(), [id](const Chain& c) { return c.handles(id); }) ||
                      std::find(std::begin(kEditorKeys), std::end(kEditorKeys), id) != std::end(kEditorKeys);

@@ -13,6 +13,7 @@
 #include "services/appstate.h"
 #include "services/paths.h"
 #include "windows/conversion/converterwait.h"
+#include "windows/datasheets/datasheetwindow.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/openfile.h"
 #include "windows/printing/filtercopy.h"
@@ -54,8 +55,9 @@ bool runDdeCommand(HWND frame, const std::string& name, int count, char** args)
     if (lstrcmpiA(name.c_str(), "FileOpen") == 0)
         return count == 1 && ddeFileOpen(frame, args[0]) != 0;
     if (lstrcmpiA(name.c_str(), "FilePrint") == 0) {
-        Sheet* sheet = activeSheet();
-        if (isCharacterSheet(sheet))
+        if (Sheet* dataSheet = dataSheetWindowSheet(activeMdiChild()))
+            printCharsheet(frame, dataSheet, IDM_PRINT_DATASHEET);
+        else if (Sheet* sheet = activeSheet(); isCharacterSheet(sheet))
             printCharsheet(frame, sheet, IDM_PRINT_TEMPLATE);
         return true;
     }

@@ -11,6 +11,7 @@
 #include "services/settings.h"
 #include "services/strutil.h"
 #include "services/windowutil.h"
+#include "windows/datasheets/datasheetwindow.h"
 #include "windows/datasheets/tabbededitor.h"
 #include "windows/frame/openfile.h"
 #include "windows/groups/groupwindow.h"
@@ -246,10 +247,7 @@ void newFileCommand(HWND frame, const std::vector<std::string>& arguments)
     case NEW_DATASHEET: newMacroDataSheet(frame, request); break;
     case NEW_TEXT: openTextFile(INVALID_HANDLE_VALUE, nullptr, nullptr, true); break;
     case NEW_PRINT_TEMPLATE: newPrintTemplateWindow(request.gameSystem); break;
-    case NEW_BINARY_DATASHEET:
-        showMessageBox(frame, "New File", MB_OK | MB_ICONEXCLAMATION, "%s",
-                       "This version cannot make this kind of file yet.");
-        break;
+    case NEW_BINARY_DATASHEET: openDataSheetWindow(INVALID_HANDLE_VALUE, nullptr, nullptr, true); break;
     default: showMessage("File type not implemented"); break;
     }
 }

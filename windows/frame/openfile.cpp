@@ -17,6 +17,7 @@
 #include "services/paths.h"
 #include "services/settings.h"
 #include "windows/conversion/externalconverter.h"
+#include "windows/datasheets/datasheetwindow.h"
 #include "windows/datasheets/tabbededitor.h"
 #include "windows/frame/recentfiles.h"
 #include "windows/groups/groupwindow.h"
@@ -56,14 +57,6 @@ void reportCannotOpen(const char* path)
 {
     showMessageBox(appState.frameWindow, "Can't Open File", MB_OK | MB_ICONEXCLAMATION, "The file %s cannot be opened.",
                    path);
-}
-
-// Kinds whose window this version does not have are refused aloud, never dropped.
-int reportNoWindowYet(const char* name)
-{
-    showMessageBox(appState.frameWindow, "Can't Open File", MB_OK | MB_ICONEXCLAMATION,
-                   "The file %s cannot be opened: this version has no window for its kind of file yet.", name);
-    return 0;
 }
 
 int openGroupFile(const std::string& path, const char* name, HWND* window)
@@ -124,6 +117,22 @@ int openUnknown(HWND owner, const std::string& path, const char* name)
         }
     }
     return openAsText(path, name);
+}
+
+// A data sheet in its editor window.
+int openDataSheetFile(const std::string& path, const char* name, HWND* window)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        showMessageId(MB_ICONEXCLAMATION, IDS_CANT_OPEN_CHARSHEET, name);
+        return 0;
+    }
+    HWND editor = openDataSheetWindow(file, name, path.c_str(), false);
+    CloseHandle(file);
+    if (window)
+        *window = editor;
+    return editor ? 1 : 0;
 }
 
 // A character sheet or template in its window, with the windows it remembers as open.
@@ -253,7 +262,7 @@ int openFileByType(HWND owner, std::string& path, const char* fileName, HWND* wi
     case KIND_TEMPLATE: result = openSheetFile(owner, path, name, kind, window); break;
     case KIND_MACRO_DATASHEET: result = openMacroDataSheet(path, name, window); break;
     case KIND_PRINT_TEMPLATE: result = openPrintTemplate(path.c_str(), window) ? 1 : 0; break;
-    case KIND_DATASHEET: result = reportNoWindowYet(name); break;
+    case KIND_DATASHEET: result = openDataSheetFile(path, name, window); break;
     case KIND_CHARACTER_LIST: result = openGroupFile(path, name, window); break;
     default:
         showMessageBox(owner, "Can't Open File", MB_OK | MB_ICONEXCLAMATION,

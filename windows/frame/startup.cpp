@@ -28,6 +28,7 @@
 #include "services/messages.h"
 #include "services/paths.h"
 #include "services/settings.h"
+#include "windows/datasheets/datasheetwindow.h"
 #include "windows/datasheets/tabbededitor.h"
 #include "windows/frame/appsettings.h"
 #include "windows/frame/buttonbar.h"
@@ -131,7 +132,8 @@ bool registerWindowClasses()
               registered(registerStatusBarClass()) && registered(registerSpinControlClass()) &&
               registered(registerListWindowClass()) && registered(registerShortcutClass()) &&
               registerPreviewDisplayClass() && registered(registerTabbedDataSheetClass()) &&
-              registered(registerPrintTemplateEditorClass()) && registerGroupWindowClass();
+              registered(registerPrintTemplateEditorClass()) && registerGroupWindowClass() &&
+              registered(registerDataSheetWindowClass());
     if (!ok)
         showMessage("Error registering classes: error code %ld", (long)GetLastError());
     return ok;
@@ -266,12 +268,13 @@ void openCommandLine(HWND frame, const char* commandLine)
     std::string fileName = name ? name : path;
     if (!openFileByType(frame, path, fileName.c_str(), &window, false) || !print)
         return;
-    Sheet* sheet = window ? getWindowSheet(window) : nullptr;
+    Sheet* dataSheet = dataSheetWindowSheet(window);
+    Sheet* sheet = dataSheet ? dataSheet : window ? getWindowSheet(window) : nullptr;
     if (!sheet) {
         showMessage("Cannot print file %s", fileName.c_str());
         return;
     }
-    printCharsheet(frame, sheet, IDM_PRINT_TEMPLATE);
+    printCharsheet(frame, sheet, dataSheet ? IDM_PRINT_DATASHEET : IDM_PRINT_TEMPLATE);
     PostMessageA(frame, WM_CLOSE, 0, 0);
 }
 

@@ -18,8 +18,8 @@ HWND startApplication(HINSTANCE instance, const char* commandLine, int show);
 // The command line: an optional "/p", then the path of a file (quotes around it are
 // dropped). A file that cannot be read is reported ("Character sheet %s does not
 // exist"); otherwise its folder becomes the current one and the file opens by its type.
-// With "/p" the opened sheet is printed through its print template and the frame is
-// then asked to close.
+// With "/p" the opened sheet is printed through its print template (a data sheet as its
+// listing) and the frame is then asked to close.
 void openCommandLine(HWND frame, const char* commandLine);
 
 // Offers a message to the accelerator tables and the current modeless window in the

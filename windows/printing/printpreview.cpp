@@ -13,6 +13,7 @@
 #include "services/messages.h"
 #include "services/modaldialog.h"
 #include "services/windowutil.h"
+#include "windows/printing/datasheetlisting.h"
 #include "windows/printing/filtercharsheet.h"
 #include "windows/printing/filterfile.h"
 #include "windows/printing/filterrun.h"
@@ -300,7 +301,8 @@ INT_PTR CALLBACK printPreviewDlg(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPara
 
 INT_PTR runPrintPreview(HWND owner, Sheet* sheet, UINT command, PrintFilter* filter, HGLOBAL text, PrintTemplate* tmpl)
 {
-    if (command != IDM_PRINT_PREVIEW_FILTER && command != IDM_PRINT_PREVIEW_TEMPLATE) {
+    if (command != IDM_PRINT_PREVIEW_FILTER && command != IDM_PRINT_PREVIEW_TEMPLATE &&
+        command != IDM_PRINT_DATASHEET) {
         showMessage("Unexpected command");
         return IDCANCEL;
     }
@@ -315,8 +317,12 @@ INT_PTR runPrintPreview(HWND owner, Sheet* sheet, UINT command, PrintFilter* fil
     PrintTemplate* ownTemplate = nullptr;
     bool landscape = false;
     INT_PTR result = IDCANCEL;
+    std::string listing;
 
-    if (command == IDM_PRINT_PREVIEW_FILTER) {
+    if (command == IDM_PRINT_DATASHEET) {
+        if (sheet)
+            appendDataSheetListing(sheet, listing);
+    } else if (command == IDM_PRINT_PREVIEW_FILTER) {
         if (!(filter && text)) {
             std::string previous = enterTempFolder();
             setFilterFileVars(sheet ? sheet->gameSystem : nullptr, nullptr);
@@ -335,7 +341,9 @@ INT_PTR runPrintPreview(HWND owner, Sheet* sheet, UINT command, PrintFilter* fil
             landscape = printTemplateFileHooks.landscape && printTemplateFileHooks.landscape(tmpl);
     }
 
-    bool ready = command == IDM_PRINT_PREVIEW_FILTER ? text != nullptr : tmpl != nullptr;
+    bool ready = command == IDM_PRINT_PREVIEW_FILTER ? text != nullptr
+                 : command == IDM_PRINT_DATASHEET    ? sheet != nullptr
+                                                     : tmpl != nullptr;
     PageMetrics metrics{};
     if (ready) {
         if (defaultPrinter.device.empty())
@@ -368,7 +376,12 @@ INT_PTR runPrintPreview(HWND owner, Sheet* sheet, UINT command, PrintFilter* fil
                                 metrics.printableOffsetY * screenY / metrics.resolutionY,
                                 (metrics.printableOffsetX + metrics.printableWidth) * screenX / metrics.resolutionX,
                                 (metrics.printableOffsetY + metrics.printableHeight) * screenY / metrics.resolutionY};
-        if (command == IDM_PRINT_PREVIEW_FILTER) {
+        if (command == IDM_PRINT_DATASHEET) {
+            // the listing flows under the data sheet's own page layout, as it prints
+            state.page = &sheet->pageInfo;
+            state.textRect = filterTextRect(sheet->pageInfo, state.pageWidth, state.pageHeight, screenX, screenY);
+            state.pages = std::make_unique<TextPages>(listing.c_str(), &sheet->pageInfo.text, state.textRect, false);
+        } else if (command == IDM_PRINT_PREVIEW_FILTER) {
             state.text = static_cast<const char*>(GlobalLock(text));
             state.page = &filter->pageSetup;
             state.textRect = filterTextRect(filter->pageSetup, state.pageWidth, state.pageHeight, screenX, screenY);

@@ -16,7 +16,8 @@ bool registerPreviewDisplayClass();
 
 // Previews by command: IDM_PRINT_PREVIEW_FILTER lays out `text` of `filter` (both, or
 // neither: then the sheet runs through its filter here); IDM_PRINT_PREVIEW_TEMPLATE
-// shows `tmpl` or the sheet's print template. IDC_PREVIEW_PRINT when the user pressed
+// shows `tmpl` or the sheet's print template; IDM_PRINT_DATASHEET lays out the listing
+// of the data sheet `sheet` under its page layout. IDC_PREVIEW_PRINT when the user pressed
 // Print, else IDCANCEL (also after any failure, once its message was shown; any other
 // command shows "Unexpected command").
 INT_PTR runPrintPreview(HWND owner, Sheet* sheet, UINT command, PrintFilter* filter, HGLOBAL text, PrintTemplate* tmpl);

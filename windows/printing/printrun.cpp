@@ -19,6 +19,7 @@
 #include "services/messages.h"
 #include "services/paths.h"
 #include "services/strutil.h"
+#include "windows/printing/datasheetlisting.h"
 #include "windows/printing/filtercharsheet.h"
 #include "windows/printing/filterchoice.h"
 #include "windows/printing/filterfile.h"
@@ -203,7 +204,7 @@ bool runPrintJob(HWND owner, Sheet* sheet, UINT command, PrintFilter* filter, HG
                  const char* fileName, PrintTemplate* tmpl)
 {
     bool richText = command == IDM_PRINT_TEXT || command == IDM_PRINT_DETAILS;
-    if (command != IDM_PRINT_FILTER && command != IDM_PRINT_TEMPLATE && !richText) {
+    if (command != IDM_PRINT_FILTER && command != IDM_PRINT_TEMPLATE && !richText && command != IDM_PRINT_DATASHEET) {
         showMessage("Unexpected command");
         return false;
     }
@@ -231,7 +232,16 @@ bool runPrintJob(HWND owner, Sheet* sheet, UINT command, PrintFilter* filter, HG
     } releaseTemplate{&ownTemplate};
     bool landscape = false;
     PRINTDLGA& data = job->printData();
-    if (command == IDM_PRINT_FILTER) {
+    std::string listing;
+    if (command == IDM_PRINT_DATASHEET) {
+        if (!sheet)
+            return false;
+        appendDataSheetListing(sheet, listing);
+        data.nMinPage = 1;
+        data.nMaxPage = 65535;
+        data.nFromPage = 1;
+        data.nToPage = 65535;
+    } else if (command == IDM_PRINT_FILTER) {
         if (text && !filter) {
             showMessage("No filter provided to print text.");
             return false;
@@ -313,7 +323,9 @@ bool runPrintJob(HWND owner, Sheet* sheet, UINT command, PrintFilter* filter, HG
     }
     int copies = std::max<int>(1, data.nCopies);
     for (int copy = 0; copy < copies && !failed && !printCancelled; copy++) {
-        if (richText) {
+        if (command == IDM_PRINT_DATASHEET) {
+            failed = !printFilterPages(*job, sheet->pageInfo, listing.c_str());
+        } else if (richText) {
             int from = data.nFromPage, to = data.nToPage;
             normalisePageRange((data.Flags & PD_PAGENUMS) != 0, &from, &to);
             int number = 0;

@@ -31,7 +31,8 @@ extern PrintTemplateFileHooks printTemplateFileHooks;
 // the sheet through its filter or `fileName`, when not given) under the filter's page
 // setup; IDM_PRINT_TEMPLATE prints the template's pages (`tmpl`, or the sheet's read
 // here, chosen first when the sheet names none), then the sheet's details pages unless
-// the template leaves them out. With `jobSlot` the job is taken from it or made and left in it, so that
+// the template leaves them out; IDM_PRINT_DATASHEET lays out the listing of the data
+// sheet `sheet` under its page layout. With `jobSlot` the job is taken from it or made and left in it, so that
 // further runs print into the same document. True when the run printed or the user
 // cancelled it; false after a failure was shown or when the Print dialog was
 // cancelled. IDM_PRINT_TEXT prints the text of the text file window `owner`, and
