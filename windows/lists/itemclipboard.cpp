@@ -12,6 +12,7 @@
 #include "services/appstate.h"
 #include "services/controls.h"
 #include "services/messages.h"
+#include "services/windowutil.h"
 #include "windows/itemdialogs/prereqdialog.h"
 #include "windows/lists/listcommands.h"
 #include "windows/lists/selecteditems.h"
@@ -33,6 +34,7 @@ struct ClipboardState {
     Item* item = nullptr;
     SelectedItems* selection = nullptr;
     OptionLeaf* options = nullptr;   // copies of the options of KTXOptFormat
+    std::string macroText;           // the text of KTXMDSMacroFormat
     std::string sourceGameSystem;
 };
 ClipboardState held;
@@ -164,8 +166,26 @@ void freeClipboardData()
     }
     freeOptionLeafList(held.options);
     held.options = nullptr;
+    held.macroText.clear();
     held.lastFormat = 0;
 }
+
+UINT macroClipboardFormat() { return format(6); }
+
+bool setMacroTextClipboard(const std::string& text)
+{
+    if (!openForFrame())
+        return false;
+    announce(macroClipboardFormat());
+    held.macroText = text;
+    if (HGLOBAL memory = stringToGlobalMemory(text))
+        if (!SetClipboardData(CF_TEXT, memory))
+            GlobalFree(memory);
+    finishAnnouncement();
+    return true;
+}
+
+const std::string* heldMacroText() { return stillOurs(macroClipboardFormat()) ? &held.macroText : nullptr; }
 
 UINT optionClipboardFormat() { return format(3); }
 
