@@ -31,7 +31,10 @@ std::vector<std::string> listEntries(HWND page, int id)
     return out;
 }
 
-void click(HWND page, int id) { SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(page, id)); }
+void click(HWND page, int id)
+{
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(page, id));
+}
 
 // The file dialogs of the pages answer with these paths in turn, and note what they were
 // given.
@@ -53,6 +56,7 @@ class TabbedInfo : public SheetFixture {
 protected:
     void SetUp() override
     {
+        GetCurrentDirectoryA(sizeof savedFolder_, savedFolder_);
         SheetFixture::SetUp();
         path = sandbox.folder().file("stores.mds");
         sandbox.folder().write("stores.mds", readWholeFile(fixturePath("tabbed", "stores.mds")));
@@ -66,6 +70,8 @@ protected:
     void TearDown() override
     {
         fileDialogHook = savedHook_;
+        // An open dialog enters the chosen file's folder; the program keeps it on closing.
+        SetCurrentDirectoryA(savedFolder_);
         SheetFixture::TearDown();
     }
     void info()
@@ -76,6 +82,7 @@ protected:
     std::string path;
     TabbedEditor* editor = nullptr;
     FileDialogHook savedHook_ = nullptr;
+    char savedFolder_[MAX_PATH] = "";
 };
 
 TEST_F(TabbedInfo, TheSixPagesShowTheHeaderAndANewLevelIsSaved)
@@ -160,8 +167,8 @@ TEST_F(TabbedInfo, IncludesRefuseANameTheyHoldInAnyCase)
         .inspect([&](HWND sheet) {
             HWND page = currentPage(sheet);
             click(page, IDC_MDSLIST_ADD);
-            click(page, IDC_MDSLIST_ADD);   // refused
-            click(page, IDC_MDSLIST_EDIT);  // the same name in another case: taken
+            click(page, IDC_MDSLIST_ADD);    // refused
+            click(page, IDC_MDSLIST_EDIT);   // the same name in another case: taken
             entries = listEntries(page, IDC_MDSLIST_LIST);
         })
         .press(IDCANCEL);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "items/optiondefs.h"
-#include "model/itemcopy.h"
 #include "model/dynoptions.h"
+#include "model/itemcopy.h"
 #include "model/mdselements.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
@@ -133,8 +133,9 @@ TEST_F(TabbedClipboard, CopyPutsTheRowsTextOnTheClipboardAndPasteAddsItAfterTheC
 TEST_F(TabbedClipboard, APastedFolderMergesIntoTheFolderOfItsNameInAnyCaseAtEveryDepth)
 {
     selectFolder(boats, true);
-    putForeignText("cat STORES\r\n\tsublist ropes\r\n\t\tmemlist\r\n\t\t$$rope\tFlax\t5\t1\r\n\t\tend\r\n"
-                   "\tsublist Chains\r\n\t\tmemlist\r\n\t\tend\r\n\tend\r\n");
+    putForeignText(
+        "cat STORES\r\n\tsublist ropes\r\n\t\tmemlist\r\n\t\t$$rope\tFlax\t5\t1\r\n\t\tend\r\n"
+        "\tsublist Chains\r\n\t\tmemlist\r\n\t\tend\r\n\tend\r\n");
     EXPECT_TRUE(pasteEnabled());
     command(IDM_PASTE);
     ASSERT_EQ(namesOf(editor->document.elements), (std::vector<std::string>{"Stores", "Boats"})) << "no second Stores";
@@ -188,7 +189,7 @@ TEST_F(TabbedClipboard, CutTakesTheElementAwayWithoutAQuestionAndPasteBringsItBa
 {
     selectFolder(stores, false);
     SendMessageA(editor->list, LB_SETCURSEL, 1, 0);   // the sublist Anchors
-    DialogSeam seam;   // no "Delete?"
+    DialogSeam seam;                                  // no "Delete?"
     command(IDM_CUT);
     EXPECT_EQ(seam.messages().size(), 0u);
     EXPECT_EQ(stores->children.size(), 7u);
@@ -245,6 +246,7 @@ class TabbedMerge : public TabbedClipboard {
 protected:
     void SetUp() override
     {
+        GetCurrentDirectoryA(sizeof savedFolder_, savedFolder_);
         TabbedClipboard::SetUp();
         savedHook_ = fileDialogHook;
         fileDialogHook = answerMerge;
@@ -253,6 +255,8 @@ protected:
     {
         fileDialogHook = savedHook_;
         mergeAnswer.clear();
+        // An open dialog enters the chosen file's folder; the program keeps it on closing.
+        SetCurrentDirectoryA(savedFolder_);
         TabbedClipboard::TearDown();
     }
     void merge(const char* name, const std::string& text)
@@ -278,6 +282,7 @@ protected:
         return labels;
     }
     FileDialogHook savedHook_ = nullptr;
+    char savedFolder_[MAX_PATH] = "";
 };
 
 const char kMergeHead[] = "\"Macro Data Sheet file v. 1\"\r\ngamesystem Glasswater\r\nlevel 2\r\n";
@@ -397,7 +402,8 @@ std::function<void(HWND)> relabel(int root, bool child, const char* text)
         SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)item);
         HWND edit = (HWND)SendMessageA(tree, TVM_EDITLABELA, 0, (LPARAM)item);
         ASSERT_NE(edit, nullptr);
-        EXPECT_EQ(SendMessageA(edit, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, DLGC_WANTALLKEYS) << "Enter ends the edit";
+        EXPECT_EQ(SendMessageA(edit, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, DLGC_WANTALLKEYS)
+            << "Enter ends the edit";
         SetWindowTextA(edit, text);
         SendMessageA(tree, TVM_ENDEDITLABELNOW, FALSE, 0);
     };
@@ -449,9 +455,11 @@ TEST_F(TabbedClipboard, OptionSetsAddsRenamesAndDeletesSetsAndValuesAndEachChang
 
     {
         DialogSeam seam;
-        seam.expect("EditOptionSets").inspect(selectRoot(1)).press(IDC_OPTSETS_DELETE).inspect([&](HWND dlg) {
-            seen = setTree(dlg);
-        }).press(IDCANCEL);
+        seam.expect("EditOptionSets")
+            .inspect(selectRoot(1))
+            .press(IDC_OPTSETS_DELETE)
+            .inspect([&](HWND dlg) { seen = setTree(dlg); })
+            .press(IDCANCEL);
         command(IDM_OPTION_SETS);
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"Knots: Reef, knot, 3"}));
