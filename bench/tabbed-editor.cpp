@@ -49,8 +49,8 @@ std::string makeFile(int elements)
 
 HWND openFile(const std::string& path)
 {
-    HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     HWND window = openTabbedDataSheet(file, "bench.mds", path.c_str(), false, nullptr);
     CloseHandle(file);
     return window;

@@ -51,8 +51,8 @@ std::string makeFile(int hits)
         case 7: snprintf(line, sizeof line, "\tcomment \"Row %d of the %s bench\"\r\n", row, word); break;
         case 8: snprintf(line, sizeof line, "\ttextline kept line %d, %s\r\n", row, word); break;
         default:
-            snprintf(line, sizeof line, "\t$$gear%d\tItem %d\t%d\tA fine %s, row %d\r\n", row % kMacros, row,
-                     row % 50, word, row);
+            snprintf(line, sizeof line, "\t$$gear%d\tItem %d\t%d\tA fine %s, row %d\r\n", row % kMacros, row, row % 50,
+                     word, row);
         }
         text += line;
     }
@@ -165,10 +165,11 @@ int main()
     double replace100 = replaceOnly(100, replaced100);
     double replace1000 = replaceOnly(1000, replaced1000);
 
-    printf("%zu cells; Search Again plain %.2f ms (found %d), regular expression %.2f ms (found %d); plain loop "
-           "%.2f ms, with the expression %.2f ms (cell %d)\n",
-           cells.size(), plainSearch * 1000, plainFound, regexSearch * 1000, regexFound, plainScan * 1000,
-           regexScan * 1000, at);
+    printf(
+        "%zu cells; Search Again plain %.2f ms (found %d), regular expression %.2f ms (found %d); plain loop "
+        "%.2f ms, with the expression %.2f ms (cell %d)\n",
+        cells.size(), plainSearch * 1000, plainFound, regexSearch * 1000, regexFound, plainScan * 1000,
+        regexScan * 1000, at);
     printf("Replace All: %d replacements %.2f ms, %d replacements %.2f ms (%.1f x)\n", replaced100, replace100 * 1000,
            replaced1000, replace1000 * 1000, replace1000 / replace100);
     printf("tabbed-search: %.2f x plain scan\n", std::max(plainSearch / plainScan, regexSearch / regexScan));

@@ -92,12 +92,12 @@ bool copyMdsElement(TabbedEditor& editor)
     try {
         text = mdsElementText(editor.document, *element);
     } catch (IOException code) {
-        showMessageBox(GetActiveWindow(), "Error", MB_ICONEXCLAMATION, "An error occurred writing the clipboard data (%d).",
-                       (int)code);
+        showMessageBox(GetActiveWindow(), "Error", MB_ICONEXCLAMATION,
+                       "An error occurred writing the clipboard data (%d).", (int)code);
         return false;
     } catch (const std::bad_alloc&) {
-        showMessageBox(GetActiveWindow(), "Error", MB_ICONEXCLAMATION, "An error occurred writing the clipboard data (%d).",
-                       (int)IONoMemory);
+        showMessageBox(GetActiveWindow(), "Error", MB_ICONEXCLAMATION,
+                       "An error occurred writing the clipboard data (%d).", (int)IONoMemory);
         return false;
     }
     if (text.empty())

@@ -2,9 +2,9 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -213,8 +213,7 @@ class MdsFilePage : public MdsStringListPage {
 public:
     MdsFilePage(const char* title, const char* templateName, MdsInfo& info, std::vector<std::string>& names,
                 std::string filter, const char* extension)
-        : MdsStringListPage(title, templateName, info), names_(names), filter_(std::move(filter)),
-          extension_(extension)
+        : MdsStringListPage(title, templateName, info), names_(names), filter_(std::move(filter)), extension_(extension)
     {
     }
 
@@ -571,8 +570,7 @@ private:
 
 class MacroDefineDlg : public BaseDialog {
 public:
-    MacroDefineDlg(HWND owner, MdsDefine& define)
-        : BaseDialog("MacroDefine", owner, HELP_MACRO_DEFINE), define_(define)
+    MacroDefineDlg(HWND owner, MdsDefine& define) : BaseDialog("MacroDefine", owner, HELP_MACRO_DEFINE), define_(define)
     {
     }
 
@@ -624,14 +622,13 @@ int runMdsInfoSheet(HWND parent, const char* caption, MdsInfo& info)
     static const char kIncludeFilter[] = "Include File\0*.inc\0";
     static const char kDataSheetFilter[] = "Data Sheets\0*.mds;*.cds\0";
     PropertySheet sheet(parent, caption);
-    bool added =
-        sheet.addPage(new MdsBasicPage(info)) &&
-        sheet.addPage(new MdsFilePage("Includes", "MDSIncludes", info, info.includes,
-                                      std::string(kIncludeFilter, sizeof kIncludeFilter), "inc")) &&
-        sheet.addPage(new MdsDefinesPage(info)) &&
-        sheet.addPage(new MdsFilePage("Data Sheets", "MDSDataSheets", info, info.dataFiles,
-                                      std::string(kDataSheetFilter, sizeof kDataSheetFilter), "mds")) &&
-        sheet.addPage(new MdsLocalMacrosPage(info)) && sheet.addPage(new MdsWindowNamesPage(info));
+    bool added = sheet.addPage(new MdsBasicPage(info)) &&
+                 sheet.addPage(new MdsFilePage("Includes", "MDSIncludes", info, info.includes,
+                                               std::string(kIncludeFilter, sizeof kIncludeFilter), "inc")) &&
+                 sheet.addPage(new MdsDefinesPage(info)) &&
+                 sheet.addPage(new MdsFilePage("Data Sheets", "MDSDataSheets", info, info.dataFiles,
+                                               std::string(kDataSheetFilter, sizeof kDataSheetFilter), "mds")) &&
+                 sheet.addPage(new MdsLocalMacrosPage(info)) && sheet.addPage(new MdsWindowNamesPage(info));
     return added ? sheet.run() : -1;
 }
 
