@@ -1,9 +1,8 @@
 // Search Again of the tabbed data sheet editor: through 20,000 elements (calls of 300
 // macros with three arguments, comments, text lines and options in folders of 5,000
-// rows) from the first element to the one hit at the very end, with plain text ignoring
-// case and with a regular expression, against a plain loop calling the same matcher over
-// the same cell texts. Then Replace All with 100 and with 1,000 hits. Last line
-// "tabbed-search: R x plain scan" (the slower search over its plain loop).
+// rows) from the first element to the one hit at the very end, with plain text and with a regular expression, against a
+// plain loop calling the same matcher over the same cell texts. Then Replace All with 100 and with 1,000 hits. Last
+// line "tabbed-search: R x plain scan" (the slower search over its plain loop).
 #include <windows.h>
 
 #include <algorithm>
@@ -130,20 +129,20 @@ int main()
     auto searchAgain = [&](const char* text, bool regex) {
         MdsSearch search;
         search.findText = text;
-        search.ignoreCase = true;
+        search.ignoreCase = false;
         search.regularExpression = regex;
         bool error = false;
         return findNext(ds, search, first, 0, false, first, 0, error);
     };
     MdsElement* found = nullptr;
-    double plainSearch = best([&] { found = searchAgain("needle", false); });
+    double plainSearch = best([&] { found = searchAgain("Needle", false); });
     bool plainFound = found != nullptr;
-    double regexSearch = best([&] { found = searchAgain("ne+dle", true); });
+    double regexSearch = best([&] { found = searchAgain("Ne+dle", true); });
     bool regexFound = found != nullptr;
     int at = -1;
-    double plainScan = best([&] { at = plainLoop(cells, "needle", true, nullptr); });
-    Regex regex("ne+dle");
-    double regexScan = best([&] { at = plainLoop(cells, "ne+dle", true, &regex); });
+    double plainScan = best([&] { at = plainLoop(cells, "Needle", false, nullptr); });
+    Regex regex("Ne+dle");
+    double regexScan = best([&] { at = plainLoop(cells, "Ne+dle", false, &regex); });
 
     // Replace All alone, without reading the file each time.
     auto replaceOnly = [&](int hits, int& replaced) {
