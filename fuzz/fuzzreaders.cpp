@@ -72,6 +72,8 @@
 
 // A macro data sheet as the editor opens, merges, checks and saves it (fuzz/mdsreader.cpp).
 void readMacroDataSheet(const std::string& path);
+// Text pasted into the tabbed editor (fuzz/mdsreader.cpp).
+void readPastedMacroText(const std::string& path);
 
 namespace {
 
@@ -587,6 +589,7 @@ std::vector<Reader> readers()
          "fuzz.mds",
          {"tests/fixtures/mds/parts.inc"},
          readMacroDataSheet},
+        {"mdspaste", {"fuzz/seeds/paste.txt"}, "fuzz.txt", {}, readPastedMacroText},
         {"script",
          {"tests/fixtures/scripts/chargen.scp", "tests/fixtures/scripts/convert.cnv",
           "tests/fixtures/scripts/failing.cnv", "tests/fixtures/scripts/header.scp",

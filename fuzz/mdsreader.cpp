@@ -1,5 +1,6 @@
 // The fuzz driver's reader of macro data sheets, apart from the readers whose headers
 // it could not share a file with.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "model/gamesystem.h"
 #include "model/macrodatasheet.h"
+#include "model/mdstext.h"
 #include "model/tokenfile.h"
 
 // Read, merged into itself, validated, written and the written text read back.
@@ -38,4 +40,31 @@ void readMacroDataSheet(const std::string& path)
     }
     freeDefineValueList(context->defines);
     free(context);
+}
+
+// Text pasted into the tabbed editor, read as a folder's body in a data sheet that knows
+// the sample's macros, and each element read written back as the clipboard text.
+void readPastedMacroText(const std::string& path)
+{
+    std::string bytes;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.append(buffer, n);
+        fclose(f);
+    }
+    MacroDataSheet dataSheet;
+    dataSheet.readMacroString("$$macro tool(name, cost){{item \"$(name)\" cost $(cost) end}}");
+    MdsCategory body("", 0);
+    try {
+        readMdsFolderBody(dataSheet, bytes, body);
+    } catch (IOException) {
+    }
+    for (MdsElement* element : body.children) {
+        try {
+            mdsElementText(dataSheet, *element);
+        } catch (IOException) {
+        }
+    }
 }

@@ -1310,6 +1310,45 @@
 #define IDC_MDSERRORS_LIST 101
 #define IDC_MDSERRORS_SAVE 103
 #define HELP_MDS_ERRORS 218
+// EditOptionSets: a macro data sheet's option sets (Close IDCANCEL, Help IDC_HELP_BUTTON).
+#define IDC_OPTSETS_TREE 100
+#define IDC_OPTSETS_DELETE 101
+#define IDC_OPTSETS_SET 102
+#define IDC_OPTSETS_NEW_SET 103
+#define IDC_OPTSETS_VALUE 104
+#define IDC_OPTSETS_DATA 105
+#define IDC_OPTSETS_NEW_VALUE 106
+#define HELP_OPTION_SETS 271
+// FolderProperties: a folder's sort order and random pips (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_FOLDERPROPS_SORT 100
+#define IDC_FOLDERPROPS_PIPS 101
+#define IDC_FOLDERPROPS_PIPS_LABEL 102
+#define HELP_FOLDER_PROPERTIES 219
+// The pages of a macro data sheet's Info: BasicMDSInfo, MDSIncludes, MDSDefines and
+// MDSDataSheets (one list with Add, Delete and Edit), LocalMacros and WindowNames; and
+// MacroDefine, one define (OK, Cancel, Help IDC_HELP_BUTTON).
+#define IDC_MDSINFO_GAME_SYSTEM 100
+#define IDC_MDSINFO_COPYRIGHT 102
+#define IDC_MDSINFO_LOGO 103
+#define IDC_MDSINFO_LEVEL 104
+#define IDC_MDSINFO_TITLE 107
+#define IDC_MDSINFO_HELP_FILE 111
+#define IDC_MDSINFO_BROWSE 113
+#define IDC_MDSLIST_ADD 108
+#define IDC_MDSLIST_DELETE 109
+#define IDC_MDSLIST_EDIT 110
+#define IDC_MDSLIST_LIST 112
+#define IDC_MDSMACROS_TEXT 114
+#define IDC_WINDNAMES_ADD 100
+#define IDC_WINDNAMES_REMOVE 101
+#define IDC_WINDNAMES_LIST 102
+#define IDC_WINDNAMES_NAME 103
+#define IDC_MACRODEFINE_NAME 101
+#define IDC_MACRODEFINE_VALUE 102
+#define HELP_MDS_INFO 213
+#define HELP_MACRO_DEFINE 214
+#define HELP_LOCAL_MACROS 260
+#define HELP_WINDOW_NAMES 269
 // The tabbed editor's messages.
 #define IDS_SAVE_DATASHEET 50          // "Save Data Sheet"
 #define IDS_CANT_CREATE_DATASHEET 51   // "Unable to create data sheet %s."

@@ -165,8 +165,14 @@ TEST_F(TabbedEditing, UpAndDownFollowTheRowsAndChangeEditorWithTheKindOfRow)
 {
     doubleClick(4, 1);
     EXPECT_EQ(cellText(), "Gaff");
-    press(VK_DOWN);
-    EXPECT_EQ(cell(), nullptr) << "the option row has no editor here";
+    {
+        DialogSeam seam;
+        seam.expect("editAdjDlg").press(IDCANCEL);
+        press(VK_DOWN);
+        EXPECT_EQ(seam.pending(), 0u) << "the option row is edited in the option dialog";
+    }
+    EXPECT_EQ(cell(), nullptr);
+    EXPECT_EQ(stores->children.size(), 8u) << "an option that was there stays after Cancel";
     doubleClick(4, 2);
     press(VK_UP);
     ASSERT_EQ(cellId(), 7) << "the comment row gets the text line editor";
@@ -314,6 +320,106 @@ TEST_F(TabbedEditing, ADeclaredArgumentTypeOpensItsDialogAndAChangeGoesOnToTheNe
     editCellsAsText = false;
 }
 
+TEST_F(TabbedEditing, AdjustmentRequirementAndCategoryArgumentsAreEditedOnTheirItemPages)
+{
+    ASSERT_EQ(editor->document.readMacroString("$$macro gear(name, bonus, needs, cats){{$$argdesc(bonus:adj, The bonus)"
+                                               "$$argdesc(needs:req, Needed)$$argdesc(cats:categories, Where)}}\r\n"),
+              1);
+    callAt(2)->name = "gear";
+    callAt(2)->arguments = {"Hook", "Str+1", "", "tools"};
+    callAt(2)->linkMacro(&editor->document);
+    {
+        DialogSeam seam;
+        seam.expect("EditAdjustmentsDlg").press(IDCANCEL);
+        doubleClick(2, 2);
+    }
+    EXPECT_EQ(cell(), nullptr) << "Cancel ends the editing";
+    EXPECT_FALSE(editor->modified);
+    std::vector<std::string> rows;
+    {
+        DialogSeam seam;
+        seam.expect("EditAdjustmentsDlg")
+            .inspect([&](HWND dlg) {
+                HWND list = GetDlgItem(dlg, IDC_TEXTLIST_LIST);
+                for (int i = 0; i < (int)SendMessageA(list, LB_GETCOUNT, 0, 0); i++) {
+                    char text[100] = "";
+                    SendMessageA(list, LB_GETTEXT, (WPARAM)i, (LPARAM)text);
+                    rows.push_back(text);
+                }
+            })
+            .setText(IDC_TEXTLIST_EDIT, "Dex+1")
+            .press(IDC_TEXTLIST_ADD)
+            .press(IDOK);
+        // Editing goes on at the requirement, on the Requirements page with the
+        // categories standing for the window names.
+        seam.expect("EditRequirements").press(IDCANCEL);
+        doubleClick(2, 2);
+        pumpMessages();
+        EXPECT_EQ(seam.pending(), 0u);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"Str+1"}));
+    EXPECT_EQ(callAt(2)->arguments[1], "Str+1;Dex+1");
+    EXPECT_TRUE(editor->modified);
+    EXPECT_EQ(editor->document.windowNames, (std::vector<std::string>{"Stores", "Boats"}));
+    {
+        // A change of case is a change.
+        DialogSeam seam;
+        seam.expect("EditCatListDlg")
+            .inspect([](HWND dlg) { SendDlgItemMessageA(dlg, IDC_TEXTLIST_LIST, LB_SETCURSEL, 0, 0); })
+            .setText(IDC_TEXTLIST_EDIT, "Tools")
+            .press(IDC_TEXTLIST_CHANGE)
+            .press(IDOK);
+        doubleClick(2, 4);
+    }
+    EXPECT_EQ(callAt(2)->arguments[3], "Tools");
+}
+
+TEST_F(TabbedEditing, NewOptionAddsARowEditedAtOnceAndOptionRowsAreEditedInTheOptionDialog)
+{
+    SendMessageA(editor->list, LB_SETCURSEL, 2, 0);   // Hook
+    {
+        DialogSeam seam;
+        seam.expect("newOption").check(IDC_NEWOPT_ADD).press(IDOK);
+        seam.expect("editAdjDlg").setText(IDC_OPTEDIT_NAME, "Barbed").setText(IDC_OPTEDIT_VALUE, "2").press(IDOK);
+        SendMessageA(editor->window, WM_COMMAND, IDM_INSERT_NEW_OPTION, 0);
+        EXPECT_EQ(seam.pending(), 0u);
+    }
+    ASSERT_EQ(stores->children.size(), 9u);
+    ASSERT_EQ(stores->children[3]->kind, kMdsOption) << "after Hook";
+    auto* barbed = static_cast<MdsOption*>(stores->children[3]);
+    EXPECT_STREQ(barbed->option.name, "Barbed");
+    EXPECT_EQ(SendMessageA(editor->list, LB_GETCURSEL, 0, 0), 3);
+    EXPECT_TRUE(editor->modified);
+    {
+        DialogSeam seam;
+        seam.expect("newOption").check(IDC_NEWOPT_ADD).press(IDOK);
+        seam.expect("editAdjDlg").press(IDCANCEL);
+        SendMessageA(editor->window, WM_COMMAND, IDM_INSERT_NEW_OPTION, 0);
+    }
+    EXPECT_EQ(stores->children.size(), 9u) << "a new option left unfilled goes again";
+
+    auto* tarred = static_cast<MdsOption*>(stores->children[6]);
+    ASSERT_EQ(tarred->kind, kMdsOption);
+    std::string before = tarred->option.name ? tarred->option.name : "";
+    std::string shownName;
+    {
+        DialogSeam seam;
+        seam.expect("editAdjDlg")
+            .inspect([&](HWND dlg) {
+                char text[100] = "";
+                GetDlgItemTextA(dlg, IDC_OPTEDIT_NAME, text, sizeof text);
+                shownName = text;
+            })
+            .setText(IDC_OPTEDIT_NAME, "Pitch-tarred")
+            .press(IDOK);
+        doubleClick(6, 0);   // Gaff's option, one row further down now
+    }
+    EXPECT_EQ(shownName, before);
+    EXPECT_STREQ(tarred->option.name, "Pitch-tarred");
+    ASSERT_TRUE(saveDataSheet(*editor));
+    EXPECT_NE(readWholeFile(path).find("Pitch-tarred"), std::string::npos);
+}
+
 TEST_F(TabbedEditing, EditCellEditsTheCellUnderThePointWhereTheListsMenuOpened)
 {
     auto state = [&](UINT id) {
@@ -328,7 +434,7 @@ TEST_F(TabbedEditing, EditCellEditsTheCellUnderThePointWhereTheListsMenuOpened)
     editor->menuPoint = POINT{editor->header.rightEdges[1] + 5, (r.top + r.bottom) / 2};
     EXPECT_STREQ(state(IDM_EDIT_CELL), "on");
     EXPECT_STREQ(state(IDM_HELP_GAME_SYSTEM), "on");
-    EXPECT_STREQ(state(IDM_PASTE), "grey") << "not built yet";
+    EXPECT_STREQ(state(IDM_COPY), "on");
     SendMessageA(editor->window, WM_COMMAND, IDM_EDIT_CELL, 0);
     ASSERT_EQ(cellId(), 4);
     EXPECT_EQ(cellText(), "2") << "argument 2 of Gaff";

@@ -427,8 +427,8 @@ TEST_F(TabbedEditorTest, PanesSplitterRowsAndTheCellsSetting)
 
     // Commands of what is not built yet say so.
     DialogSeam seam;
-    seam.expectMessage("Merge Data Sheet is not available yet.").press(IDOK);
-    command(IDM_MERGE_DATASHEET);
+    seam.expectMessage("Undo is not available yet.").press(IDOK);
+    command(IDM_UNDO);
 }
 
 }   // namespace

@@ -3,7 +3,9 @@
 //   showtabbed.exe PATH      the file at PATH
 //   showtabbed.exe large     a made-up sheet of 5,000 rows in one folder
 // followed by " edit" (a cell of the current row in its editor), " name" (its macro name
-// over the drop-down), " find" (the Find dialog) or " goto" (Go to Line).
+// over the drop-down), " find" (the Find dialog) or " goto" (Go to Line); or by " sets"
+// (Option Sets), " props" (Folder Properties of the shown folder), " info" (Info) or
+// " define" (Macro Define), each shown unowned so that it is drawn over the frame.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -11,9 +13,14 @@
 #include <cstring>
 #include <string>
 
+#include "model/dynoptions.h"
+#include "model/mdsinfo.h"
 #include "resources/resource.h"
 #include "services/appstate.h"
 #include "windows/datasheets/celleditor.h"
+#include "windows/datasheets/folderpropertiesdialog.h"
+#include "windows/datasheets/mdsinfosheet.h"
+#include "windows/datasheets/optionsetsdialog.h"
 #include "windows/datasheets/tabbededitor.h"
 #include "windows/frame/openfile.h"
 #include "windows/frame/startup.h"
@@ -54,7 +61,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
         return 0;
     std::string line = commandLine;
     std::string action;
-    for (const char* word : {" edit", " name", " find", " goto"})
+    for (const char* word : {" edit", " name", " find", " goto", " sets", " props", " info", " define"})
         if (line.size() > strlen(word) && line.compare(line.size() - strlen(word), std::string::npos, word) == 0) {
             action = word + 1;
             line.resize(line.size() - strlen(word));
@@ -82,6 +89,23 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show)
             PostMessageA(editor->window, WM_COMMAND, IDM_SEARCH, 0);
         else if (action == "goto")
             PostMessageA(editor->window, WM_COMMAND, IDM_GOTO_LINE, 0);
+        else if (action == "sets") {
+            if (!editor->document.dynamicOptions)
+                editor->document.dynamicOptions = new DynamicOptionSets;
+            DynamicOptionSet* knots = editor->document.dynamicOptions->getOrCreateSet("Knots");
+            knots->addValue("Bowline", "2", 0);
+            knots->addValue("Reef knot", "1", 0);
+            editor->document.dynamicOptions->getOrCreateSet("Sails")->addValue("Lateen", "", 0);
+            runOptionSetsDialog(nullptr, *editor);
+        } else if (action == "props" && editor->shownFolder) {
+            runFolderPropertiesDialog(nullptr, *editor, *editor->shownFolder);
+        } else if (action == "info") {
+            MdsInfo info = loadMdsInfo(editor->document);
+            runMdsInfoSheet(nullptr, editor->title.c_str(), info);
+        } else if (action == "define") {
+            MdsDefine define{"Tide", "high"};
+            runMacroDefineDialog(nullptr, define);
+        }
     }
     return runMessageLoop();
 }

@@ -4,9 +4,12 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "model/itemcopy.h"
 #include "model/macroargtype.h"
 #include "model/macrostate.h"
 #include "model/mdselements.h"
@@ -14,7 +17,10 @@
 #include "services/appstate.h"
 #include "services/controls.h"
 #include "services/messages.h"
+#include "windows/datasheets/mdsoptionrows.h"
 #include "windows/datasheets/tabbededitor.h"
+#include "windows/editors/requirementspage.h"
+#include "windows/editors/textlistpage.h"
 #include "windows/frame/statusbar.h"
 
 namespace {
@@ -109,24 +115,107 @@ int argumentType(const MdsMacroCall* call, int index)
     return call->macro->argTypes[index];
 }
 
-// The dialog of a declared type edits the argument. Requirement, adjustment, automatic
-// items and category arguments are edited as text here. True when the value changed.
+// Arguments of a type other than text and literal are edited in their dialog while
+// cells are not edited as text.
 bool hasTypedDialog(const MdsMacroCall* call, int index)
 {
-    return !editCellsAsText && argumentType(call, index) == kArgDeclared && call->macro->argTypeObjects &&
-           call->macro->argTypeObjects[index];
+    if (editCellsAsText)
+        return false;
+    switch (argumentType(call, index)) {
+    case kArgRequirement:
+    case kArgAdjustment:
+    case kArgAutoItems:
+    case kArgCategory: return true;
+    case kArgDeclared: return call->macro->argTypeObjects && call->macro->argTypeObjects[index];
+    default: return false;
+    }
+}
+
+// The nearest category above the element, or null.
+const MdsFolder* enclosingCategory(const MdsElement* element)
+{
+    for (const MdsFolder* folder = element->parent; folder; folder = folder->parent)
+        if (folder->kind == kMdsCategory)
+            return folder;
+    return nullptr;
+}
+
+// The Requirements page alone, outside any sheet: the window names stand for the lists
+// a requirement may name (the categories' names when the data sheet has none).
+bool editRequirementText(TabbedEditor& editor, MdsMacroCall* call, HWND owner, std::string& value)
+{
+    MacroDataSheet& doc = editor.document;
+    if (doc.windowNames.empty())
+        for (const MdsElement* element : doc.elements)
+            if (element->kind == kMdsCategory) {
+                std::string name;
+                element->getName(name);
+                doc.windowNames.push_back(name);
+            }
+    ItemPropertyContext context;
+    context.listNames = doc.windowNames;
+    context.currentList = 0;
+    if (const MdsFolder* category = enclosingCategory(call))
+        for (size_t i = 0; i < context.listNames.size(); i++)
+            if (lstrcmpiA(context.listNames[i].c_str(), category->name.c_str()) == 0) {
+                context.currentList = (int)i;
+                break;
+            }
+    context.gameSystem = doc.gameSystem;
+    char* text = value.empty() ? nullptr : _strdup(value.c_str());
+    context.prereq = &text;
+    RequirementsPage page(&context);
+    SinglePageDialog dialog(owner, &page);
+    bool ok = dialog.doModal() == IDOK;
+    if (ok)
+        value = text ? text : "";
+    free(text);
+    return ok;
+}
+
+// The adjustments, automatic items or categories of a scratch item, on their page alone.
+bool editItemText(TabbedEditor& editor, int type, HWND owner, std::string& value)
+{
+    Item* item = newItem(ITEM_ORDINARY);
+    if (!item) {
+        showMessage("Insufficient memory.");
+        return false;
+    }
+    char** field = type == kArgAdjustment ? &item->adj : type == kArgAutoItems ? &item->autoItems : &item->cat;
+    *field = value.empty() ? nullptr : _strdup(value.c_str());
+    bool ok = false;
+    {
+        std::unique_ptr<PropertyPage> page;
+        if (type == kArgAdjustment)
+            page = std::make_unique<ItemAdjustmentsPage>(item);
+        else if (type == kArgAutoItems)
+            page = std::make_unique<ItemAutoItemsPage>(item, editor.document.gameSystem);
+        else
+            page = std::make_unique<ItemCategoriesPage>(item);
+        SinglePageDialog dialog(owner, page.get());
+        ok = dialog.doModal() == IDOK;
+    }
+    if (ok)
+        value = *field ? *field : "";
+    freeItem(item, 1);
+    return ok;
 }
 
 bool editTypedArgument(TabbedEditor& editor, MdsMacroCall* call, int index)
 {
     call->ensureArgument(index);
-    ArgType* type = call->macro->argTypeObjects[index];
     std::string value = call->arguments[(size_t)index];
     HWND owner = appState.frameWindow ? appState.frameWindow : editor.window;
-    if (type->chooseValue(owner, nullptr, value, &editor.document, call) != 1)
-        return false;
+    int type = argumentType(call, index);
+    bool chosen = false;
+    if (type == kArgDeclared)
+        chosen = call->macro->argTypeObjects[index]->chooseValue(owner, nullptr, value, &editor.document, call) == 1;
+    else if (type == kArgRequirement)
+        chosen = editRequirementText(editor, call, owner, value);
+    else
+        chosen = editItemText(editor, type, owner, value);
     // Case matters to the values a game system compares: a change of case is a change.
-    if (value == call->arguments[(size_t)index])
+    if (!chosen || value == call->arguments[(size_t)index])
         return false;
     call->arguments[(size_t)index] = value;
     setModified(editor, true);
@@ -998,6 +1087,7 @@ void editCell(TabbedEditor& editor, int row, int column)
     }
     case kMdsTextLine:
     case kMdsComment: editTextLine(editor, static_cast<MdsTextLine*>(element), row); return;
+    case kMdsOption: editOptionRow(editor, static_cast<MdsOption*>(element), row); return;
     default: return;
     }
 }

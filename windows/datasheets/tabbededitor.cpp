@@ -15,6 +15,7 @@
 #include "model/gamesystem.h"
 #include "model/itemfind.h"
 #include "model/macrostate.h"
+#include "model/mdsmerge.h"
 #include "model/searchpath.h"
 #include "model/sheet.h"
 #include "resources/resource.h"
@@ -28,16 +29,23 @@
 #include "services/settings.h"
 #include "services/strutil.h"
 #include "windows/datasheets/celleditor.h"
+#include "windows/datasheets/folderpropertiesdialog.h"
 #include "windows/datasheets/macroargdialogs.h"
+#include "windows/datasheets/mdsclipboard.h"
 #include "windows/datasheets/mdserrorsdialog.h"
 #include "windows/datasheets/mdsfinddialog.h"
 #include "windows/datasheets/mdsgotolinedialog.h"
+#include "windows/datasheets/mdsinfosheet.h"
+#include "windows/datasheets/mdsoptionrows.h"
+#include "windows/datasheets/optionsetsdialog.h"
 #include "windows/frame/commandtable.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/helpdispatch.h"
 #include "windows/frame/recentfiles.h"
 #include "windows/frame/statusbar.h"
 #include "windows/frame/tipswindow.h"
+#include "windows/gamesystems/datasheetoptionsdialog.h"
+#include "windows/printing/textpropertiesdialog.h"
 #include "windows/selectitem/selectitemcommand.h"
 
 const char* const kTabbedDataSheetClassName = "QVTabbedDataSheet";
@@ -1038,9 +1046,86 @@ void editCellCommand(HWND window)
     activateRow(editor, menuRow(editor), editor.menuPoint);
 }
 
+void cutCommand(HWND window) { cutMdsElement(*editorOf(window)); }
+void copyCommand(HWND window) { copyMdsElement(*editorOf(window)); }
+void pasteCommand(HWND window) { pasteMdsElements(*editorOf(window)); }
+bool mayPaste(HWND window) { return mayPasteMdsElements(*editorOf(window)); }
+
 void searchCommand(HWND window) { runMdsFindDialog(window, *editorOf(window)); }
 void searchAgainCommand(HWND window) { searchAgain(window, *editorOf(window)); }
 void gotoLineCommand(HWND window) { runMdsGotoLineDialog(window, *editorOf(window)); }
+
+void mergeCommand(HWND window) { mergeDataSheet(*editorOf(window)); }
+
+// The option definitions of the document, edited in the dialog of a game system's
+// data sheet on a scratch sheet and game system that lend it the document's list (and
+// the sets of the document's game system) for the dialog's time.
+void optionsCommand(HWND window)
+{
+    TabbedEditor& editor = *editorOf(window);
+    Sheet* sheet = static_cast<Sheet*>(calloc(1, sizeof(Sheet)));
+    GameSystem* gs = static_cast<GameSystem*>(calloc(1, sizeof(GameSystem)));
+    if (!sheet || !gs) {
+        free(sheet);
+        free(gs);
+        showMessage("Insufficient memory.");
+        return;
+    }
+    gs->optionDefs = editor.document.options;
+    gs->dynamicOptions = editor.document.gameSystem ? editor.document.gameSystem->dynamicOptions : nullptr;
+    sheet->gameSystem = gs;
+    runDataSheetOptionsDialog(editor.window, sheet);
+    editor.document.options = gs->optionDefs;
+    // The dialog marks its sheet at every change: the document's list was edited, and
+    // must be saved.
+    if (sheet->flags & SHEET_CHANGED)
+        setModified(editor, true);
+    free(gs);
+    free(sheet);
+}
+
+MdsFolder* currentFolder(HWND window)
+{
+    MdsElement* element = currentElement(*editorOf(window));
+    return element && element->isFolder() ? static_cast<MdsFolder*>(element) : nullptr;
+}
+
+bool hasCurrentFolder(HWND window) { return currentFolder(window) != nullptr; }
+
+void propertiesCommand(HWND window)
+{
+    if (MdsFolder* folder = currentFolder(window))
+        runFolderPropertiesDialog(window, *editorOf(window), *folder);
+}
+
+void insertOptionCommand(HWND window) { insertOptionRow(*editorOf(window)); }
+void newOptionCommand(HWND window) { newOptionRow(*editorOf(window)); }
+bool mayInsertOption(HWND window) { return mayInsertOptionRow(*editorOf(window)); }
+
+void infoCommand(HWND window) { editMdsInfo(*editorOf(window)); }
+
+void optionSetsCommand(HWND window) { runOptionSetsDialog(window, *editorOf(window)); }
+
+// The font the panes are drawn in, written to the file with it.
+void fontCommand(HWND window)
+{
+    TabbedEditor& editor = *editorOf(window);
+    MdsPageInfo& font = editor.document.pageInfo;
+    TextProperties props = {};
+    lstrcpynA(props.faceName, font.faceName.c_str(), sizeof props.faceName);
+    props.fontSize = (short)(font.pointSize * 20);
+    props.pitchAndFamily = (unsigned char)font.pitch;
+    if (!chooseTextFont(editor.window, &props))
+        return;
+    if (lstrcmpiA(props.faceName, font.faceName.c_str()) == 0 && props.fontSize == font.pointSize * 20 &&
+        props.pitchAndFamily == (unsigned char)font.pitch)
+        return;
+    font.faceName = props.faceName;
+    font.pointSize = (short)(props.fontSize / 20);
+    font.pitch = props.pitchAndFamily;
+    setModified(editor, true);
+    rebuildTabbedPanes(editor);
+}
 
 void loadThisCommand(HWND window)
 {
@@ -1074,6 +1159,17 @@ const Command kTabbedEditorCommands[] = {
     {IDM_MODIFY_ITEM, modifyItemCommand, currentRowIsMacroCall, nullptr},
     {IDM_EDIT_CELL, editCellCommand, hasMenuRow, nullptr},
     {IDM_GOTO_LINE, gotoLineCommand, nullptr, nullptr},
+    {IDM_MERGE_DATASHEET, mergeCommand, nullptr, nullptr},
+    {IDM_MDS_FONT, fontCommand, nullptr, nullptr},
+    {IDM_MDS_OPTIONS, optionsCommand, nullptr, nullptr},
+    {IDM_OPTION_SETS, optionSetsCommand, nullptr, nullptr},
+    {IDM_MDS_INFO, infoCommand, nullptr, nullptr},
+    {IDM_INSERT_OPTION, insertOptionCommand, mayInsertOption, nullptr},
+    {IDM_INSERT_NEW_OPTION, newOptionCommand, mayInsertOption, nullptr},
+    {IDM_MDS_PROPERTIES, propertiesCommand, hasCurrentFolder, nullptr},
+    {IDM_CUT, cutCommand, mayDelete, nullptr},
+    {IDM_COPY, copyCommand, mayDelete, nullptr},
+    {IDM_PASTE, pasteCommand, mayPaste, nullptr},
     {IDM_SEARCH, searchCommand, nullptr, nullptr},
     {IDM_SEARCH_AGAIN, searchAgainCommand, nullptr, nullptr},
     {IDM_LOAD_THIS_DATASHEET, loadThisCommand, nullptr, nullptr},
@@ -1081,18 +1177,7 @@ const Command kTabbedEditorCommands[] = {
 };
 
 const UnavailableCommand kTabbedEditorUnavailable[] = {
-    {IDM_MERGE_DATASHEET, "Merge Data Sheet"},
     {IDM_UNDO, "Undo"},
-    {IDM_CUT, "Cut"},
-    {IDM_COPY, "Copy"},
-    {IDM_PASTE, "Paste"},
-    {IDM_INSERT_OPTION, "Option"},
-    {IDM_INSERT_NEW_OPTION, "New Option"},
-    {IDM_MDS_PROPERTIES, "Properties"},
-    {IDM_MDS_INFO, "Info"},
-    {IDM_MDS_OPTIONS, "Options"},
-    {IDM_OPTION_SETS, "Option Sets"},
-    {IDM_MDS_FONT, "Font"},
     {IDM_PRINT_AUXILIARY, "Print Auxiliary Files"},
     {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
     {IDM_FILTER_SHEETS, "Filter Character Sheets"},
@@ -1158,6 +1243,7 @@ void destroyEditor(HWND window, TabbedEditor* editor)
 {
     // The cell editors are the list's children, destroyed after this record otherwise.
     destroyCellEditors(*editor);
+    freeDisplaySheet(*editor);
     auto* panes = static_cast<Panes*>(RemovePropA(window, "RwEditorPanes"));
     delete panes;
     if (editor->tree)
@@ -1663,6 +1749,14 @@ void saveColumnWidths(TabbedEditor& editor, MdsFolder* folder)
 
 void setModified(TabbedEditor& editor, bool modified) { editor.modified = modified; }
 
+void insertFolderInTree(TabbedEditor& editor, MdsFolder* folder)
+{
+    insertFolderItem(editor, folder, folder->parent ? folder->parent->treeItem : nullptr);
+    addChildrenToTree(editor, folder);
+}
+
+void deleteCurrentElement(TabbedEditor& editor, bool ask) { deleteCurrent(editor, ask); }
+
 bool validateBeforeSave(TabbedEditor& editor)
 {
     std::vector<MdsError> errors;
@@ -1754,6 +1848,57 @@ bool saveDataSheetAs(TabbedEditor& editor)
     bool saved = saveDataSheet(editor);
     SendMessageA(editor.window, kMsgRetitleSheetWindow, 0, 0);
     return saved;
+}
+
+void rebuildTabbedPanes(TabbedEditor& editor)
+{
+    auto* panes = static_cast<Panes*>(GetPropA(editor.window, "RwEditorPanes"));
+    if (!panes)
+        return;
+    destroyCellEditors(editor);
+    createChildWindows(editor, *panes);
+    InvalidateRect(editor.window, nullptr, TRUE);
+}
+
+bool mergeDataSheet(TabbedEditor& editor)
+{
+    char file[MAX_PATH] = "";
+    char fileTitle[MAX_PATH] = "";
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = editor.window;
+    ofn.lpstrFilter = "Data Sheet\0*.mds\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrFileTitle = fileTitle;
+    ofn.nMaxFileTitle = sizeof fileTitle;
+    ofn.lpstrTitle = "Data Sheet";
+    ofn.lpstrDefExt = "mds";
+    ofn.Flags = OFN_SHOWHELP | OFN_HIDEREADONLY;
+    DWORD error = 0;
+    if (!showOpenFileDialog(&ofn, &error)) {
+        if (error)
+            showMessageBox(editor.window, "Error", MB_ICONEXCLAMATION, "Can't get merge file name (error %ld)",
+                           (long)error);
+        return false;
+    }
+    HANDLE probe = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        showMessageId(MB_ICONEXCLAMATION, IDS_CANT_OPEN_CHARSHEET, fileTitle[0] ? fileTitle : findFileName(file));
+        return false;
+    }
+    CloseHandle(probe);
+    setModified(editor, true);
+    // The column widths of the shown folder go with the copy the file is merged into.
+    saveColumnWidths(editor, selectedFolder(editor));
+    editor.document.window = editor.window;
+    MacroDataSheet replaced;
+    if (!mergeMacroDataSheetFile(editor.document, file, replaced))
+        return false;
+    // The panes show the former elements until they are made again.
+    rebuildTabbedPanes(editor);
+    return true;
 }
 
 void showElement(TabbedEditor& editor, MdsElement* element)

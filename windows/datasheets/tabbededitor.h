@@ -15,6 +15,8 @@
 #include "model/macrodatasheet.h"
 
 struct Command;
+struct Sheet;
+struct Item;
 struct UnavailableCommand;
 
 extern const char* const kTabbedDataSheetClassName;
@@ -76,6 +78,10 @@ struct TabbedEditor {
         int column = 0;
     } nextCell;
     HWND cellEditor = nullptr;   // the open in-place cell editor (windows/datasheets/celleditor.h), or null
+    // What the option dialogs work for (windows/datasheets/mdsoptionrows.h); owned, made
+    // at first use.
+    Sheet* displaySheet = nullptr;
+    Item* dummyItem = nullptr;   // the display sheet's one item
 };
 
 bool registerTabbedDataSheetClass();
@@ -125,6 +131,12 @@ MdsElement* currentElement(const TabbedEditor& editor);
 // Takes the element into the folder (null: the top level), folders before every other
 // child: after the current row when the folder is shown, else at the end.
 void addChild(TabbedEditor& editor, MdsFolder* folder, MdsElement* element);
+// Puts the folder (already among its parent's children, or the top-level elements)
+// into the tree with every folder below it, and links the macro calls below it.
+void insertFolderInTree(TabbedEditor& editor, MdsFolder* folder);
+// Deletes the selected folder when the tree has the focus, else the current row;
+// folders after the question "Delete?" when `ask`.
+void deleteCurrentElement(TabbedEditor& editor, bool ask);
 // Stores the header's widths in the folder (or empties them when it has no columns).
 void saveColumnWidths(TabbedEditor& editor, MdsFolder* folder);
 void setModified(TabbedEditor& editor, bool modified);
@@ -134,6 +146,11 @@ bool validateBeforeSave(TabbedEditor& editor);
 // Save (Save As while untitled) and Save As; true when the file was written.
 bool saveDataSheet(TabbedEditor& editor);
 bool saveDataSheetAs(TabbedEditor& editor);
+// Makes the tree, header and list again from the document (after a merge or a font
+// change) and repaints them.
+void rebuildTabbedPanes(TabbedEditor& editor);
+// Merge Data Sheet: asks for a file and merges it; true when merged.
+bool mergeDataSheet(TabbedEditor& editor);
 // Selects the element's folder in the tree and its row in the list.
 void showElement(TabbedEditor& editor, MdsElement* element);
 

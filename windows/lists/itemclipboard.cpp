@@ -13,6 +13,7 @@
 #include "services/appstate.h"
 #include "services/controls.h"
 #include "services/messages.h"
+#include "services/windowutil.h"
 #include "windows/itemdialogs/prereqdialog.h"
 #include "windows/lists/listcommands.h"
 #include "windows/lists/selecteditems.h"
@@ -37,6 +38,7 @@ struct ClipboardState {
     OptionDef* optionList = nullptr;                // the definition of KTXOptListFormat
     DlgItem* dlgItems = nullptr;                    // the fields of KTXDlgItemFormat
     std::vector<TemplateObject*> templateObjects;   // KTXPTObjectFormat; owned
+    std::string macroText;                          // the text of KTXMDSMacroFormat
     std::string sourceGameSystem;
 };
 ClipboardState held;
@@ -178,8 +180,26 @@ void freeClipboardData()
     for (TemplateObject* object : held.templateObjects)
         freeTemplateObject(nullptr, object);
     held.templateObjects.clear();
+    held.macroText.clear();
     held.lastFormat = 0;
 }
+
+UINT macroClipboardFormat() { return format(6); }
+
+bool setMacroTextClipboard(const std::string& text)
+{
+    if (!openForFrame())
+        return false;
+    announce(macroClipboardFormat());
+    held.macroText = text;
+    if (HGLOBAL memory = stringToGlobalMemory(text))
+        if (!SetClipboardData(CF_TEXT, memory))
+            GlobalFree(memory);
+    finishAnnouncement();
+    return true;
+}
+
+const std::string* heldMacroText() { return stillOurs(macroClipboardFormat()) ? &held.macroText : nullptr; }
 
 UINT optionClipboardFormat() { return format(3); }
 

@@ -11,6 +11,7 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "model/item.h"
@@ -73,6 +74,13 @@ bool beginTemplateObjectsClipboard();
 void finishTemplateObjectsClipboard(std::vector<TemplateObject*> objects);
 // The held objects while the clipboard still announces them as this program's, or null.
 const std::vector<TemplateObject*>* heldTemplateObjects();
+// "KTXMDSMacroFormat": elements of a macro data sheet as their text. Announces the
+// format and puts the text beside it as CF_TEXT, for every other program; the text
+// itself is held. False after "Can't open clipboard".
+UINT macroClipboardFormat();
+bool setMacroTextClipboard(const std::string& text);
+// The held text while the clipboard still announces it as this program's, or null.
+const std::string* heldMacroText();
 // Frees the held object of the last announced format.
 void freeClipboardData();
 // The frame's WM_RENDERFORMAT, WM_RENDERALLFORMATS and WM_DESTROYCLIPBOARD.
