@@ -12,6 +12,7 @@
 #include "resources/resource.h"
 #include "services/fileservices.h"
 #include "sheetfixture.h"
+#include "support/bmpfile.h"
 #include "support/testprinter.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/newfiledialog.h"
@@ -729,21 +730,30 @@ TEST_F(TemplateCommands, WithTwoOpenSheetsTheUserChoosesOne)
 }
 
 std::string savedAs;
+std::string pictureChosen;
 BOOL answerSaveAs(OPENFILENAMEA* ofn, bool save, DWORD* error)
 {
-    EXPECT_TRUE(save);
     *error = 0;
+    if (!save) {
+        EXPECT_STREQ(ofn->lpstrTitle, "Read Picture File");
+        lstrcpynA(ofn->lpstrFile, pictureChosen.c_str(), (int)ofn->nMaxFile);
+        return !pictureChosen.empty();
+    }
     lstrcpynA(ofn->lpstrFile, savedAs.c_str(), (int)ofn->nMaxFile);
     return TRUE;
 }
 
 // Everything through the editor's own commands and the mouse: a new template, a text box
 // whose text runs on, a continuation page with a box that takes the rest, both linked by
-// a tag; saved, opened again and printed for a sheet.
+// a tag, and a picture read from a file; saved, opened again and printed for a sheet.
 TEST_F(TemplateCommands, ATemplateMadeFromNothingSavesReopensAndPrintsItsContinuationPage)
 {
     TempFolder folder;
     savedAs = folder.file("gear.prt");
+    folder.write("crest.bmp", bmpFileBytes(24, 12, RGB(0, 0, 255)));
+    pictureChosen = folder.file("crest.bmp");
+    char startFolder[MAX_PATH] = "";
+    GetCurrentDirectoryA(MAX_PATH, startFolder);
     fileDialogHook = answerSaveAs;
     newFileCommand(appState.frameWindow, {"PRT", "Glasswater"});
     pumpMessages();
@@ -771,6 +781,10 @@ TEST_F(TemplateCommands, ATemplateMadeFromNothingSavesReopensAndPrintsItsContinu
         .press(IDOK);
     command(IDM_PT_LINK);
     EXPECT_EQ(textEditWindow(window), nullptr) << "the link commits the text";
+    command(IDM_PT_BITMAP_FILE);
+    dragMouse(60, 180, 160, 240);
+    // Choosing the picture moved into its folder, which is removed at the end.
+    SetCurrentDirectoryA(startFolder);
 
     seam.expect("EditPageDlg")
         .setText(IDC_EDITPAGE_NAME, "More gear")
@@ -797,8 +811,11 @@ TEST_F(TemplateCommands, ATemplateMadeFromNothingSavesReopensAndPrintsItsContinu
     EXPECT_EQ(editor->level, 2u);
     EXPECT_EQ(editor->description, "Gear that runs on");
     EXPECT_EQ(editor->pages[1]->kind, PAGE_CONTINUATION);
-    ASSERT_EQ(editor->pages[0]->count(), 1);
+    ASSERT_EQ(editor->pages[0]->count(), 2);
     EXPECT_EQ(editor->pages[0]->objects[0]->continuationTag, "gear");
+    EXPECT_EQ(editor->pages[0]->objects[1]->kind, TOBJ_BITMAP);
+    EXPECT_EQ(editor->pages[0]->objects[1]->picture.width, 24);
+    EXPECT_NE(editor->pages[0]->objects[1]->picture.bytes, nullptr) << "the picture is kept in the template";
     EXPECT_NE(editor->pages[0]->objects[0]->text.find("number 20"), std::string::npos);
     ASSERT_EQ(editor->pages[1]->count(), 1);
     EXPECT_TRUE(editor->pages[1]->objects[0]->textFlags & TEXT_CONTINUATION_BOX);
