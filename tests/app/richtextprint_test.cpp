@@ -117,6 +117,7 @@ TEST_F(RichTextPrint, TheDetailsPrintAndASheetWithoutThemHasNoPages)
     typeInto(GetDlgItem(details, IDC_DETAILS_EDIT), "Raised by otters on the far bank.");
     SendMessageA(details, WM_COMMAND, IDM_PRINT_DETAILS, 0);
     EXPECT_EQ(printAnswer.shown, 1);
+    EXPECT_EQ(printAnswer.maxPage, 1) << "the Print dialog offers the details' own pages";
     EXPECT_EQ(printedPages(), 1);
     // Printing kept the text in the sheet; closed, the details still count their page.
     SendMessageA(appState.mdiClient, WM_MDIDESTROY, (WPARAM)details, 0);

@@ -283,6 +283,21 @@ bool PrintJob::choosePrinter(UINT command, PrintTemplate* tmpl, bool wantLandsca
             return false;
         int pages = printTemplateHooks.pageCount ? printTemplateHooks.pageCount(tmpl) : 0;
         print_.nMaxPage = print_.nToPage = (WORD)std::min(pages + detailsPages, 65534);
+    } else if (command == IDM_PRINT_DETAILS && sheet) {
+        // The dialog offers the pages the details fill on the default printer.
+        print_.nCopies = 1;
+        HDC dc = createPrinterDC(landscape, message, sizeof message);
+        if (!dc) {
+            showMessage("%s", message);
+            return false;
+        }
+        PageMetrics metrics{};
+        readPageMetrics(dc, &metrics);
+        DetailsPrinter details(sheet);
+        int pages = details.countPages(dc, metrics);
+        DeleteDC(dc);
+        if (pages > 0)
+            print_.nMaxPage = print_.nToPage = (WORD)std::min(pages, 65534);
     }
     if (!defaultPrinter.device.empty() && !print_.hDevNames)
         setDevNames(defaultPrinter.device.c_str(), defaultPrinter.driver.c_str(), defaultPrinter.port.c_str());
