@@ -1178,9 +1178,6 @@ const Command kTabbedEditorCommands[] = {
 
 const UnavailableCommand kTabbedEditorUnavailable[] = {
     {IDM_UNDO, "Undo"},
-    {IDM_PRINT_AUXILIARY, "Print Auxiliary Files"},
-    {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
-    {IDM_FILTER_SHEETS, "Filter Character Sheets"},
 };
 
 }   // namespace

@@ -160,11 +160,8 @@ const Command kTextFileCommands[] = {
     {IDM_PRINT_TEXT, printText, nullptr, nullptr},  {IDM_HELP, textHelp, nullptr, nullptr},
 };
 
-const UnavailableCommand kTextFileUnavailable[] = {
-    {IDM_PRINT_AUXILIARY, "Print Auxiliary Files"},
-    {IDM_FILTER_SHEETS, "Filter Character Sheets"},
-    {IDM_SHOW_SHORTCUTS, "Show Shortcuts"},
-};
+// Every command of the window is built; the frame's own reach the frame.
+const std::span<const UnavailableCommand> kTextFileUnavailable;
 
 LRESULT textCommand(HWND window, WPARAM wParam, LPARAM lParam)
 {
