@@ -8,6 +8,7 @@
 #include "dialogeditorfixture.h"
 #include "lang/symtab.h"
 #include "model/keywords.h"
+#include "services/settings.h"
 #include "windows/editors/comboentrydialog.h"
 #include "windows/editors/dlgitemsave.h"
 #include "windows/frame/frame.h"
@@ -440,24 +441,35 @@ TEST_F(DialogItems, AddedAndEditedFieldsSurviveSaveAndReopen)
     ASSERT_NE(add(IDM_FIELD_TEXT, 200, 140), nullptr);
     command(IDM_MODIFY_DIALOG_FIELDS);
     EXPECT_EQ(shown(box), "Armoured");
-    ASSERT_TRUE(saveCharsheet(window, sheet, false));
+    HKEY key = openSettingsKey();
+    int form = ::readSetting(key, setting::binary);
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        // The form a sheet is saved in follows the preference.
+        ::writeSetting(key, setting::binary, binary ? 1 : 0);
+        markSheetModified(sheet, 1);
+        ASSERT_TRUE(saveCharsheet(window, sheet, false));
 
-    std::string copy = sandbox.folder().file("reopened.chr");
-    ASSERT_TRUE(CopyFileA(sheet->path, copy.c_str(), FALSE));
-    HWND reopened = open(copy);
-    ASSERT_NE(reopened, nullptr);
-    Sheet* again = getWindowSheet(reopened);
-    DlgItem* saved = findDlgItemByName(&again->dialogs[1], "armoured");
-    ASSERT_NE(saved, nullptr);
-    EXPECT_EQ(saved->kind, KW_checkbox);
-    EXPECT_STREQ(saved->value, "Armoured");
-    EXPECT_STREQ(saved->script, "x = 1");
-    EXPECT_EQ(rectOf(saved), rectOf(box));
-    EXPECT_NE(findVariable(again->symbols, "armoured"), nullptr);
-    DlgItem* text = saved->next;
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->kind, KW_text);
-    EXPECT_STREQ(text->value, "Text");
+        std::string copy = sandbox.folder().file(binary ? "reopened-binary.chr" : "reopened.chr");
+        ASSERT_TRUE(CopyFileA(sheet->path, copy.c_str(), FALSE));
+        HWND reopened = open(copy);
+        ASSERT_NE(reopened, nullptr);
+        Sheet* again = getWindowSheet(reopened);
+        EXPECT_EQ((again->flags & SHEET_BINARY) != 0, binary) << "the file was written in that form";
+        DlgItem* saved = findDlgItemByName(&again->dialogs[1], "armoured");
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->kind, KW_checkbox);
+        EXPECT_STREQ(saved->value, "Armoured");
+        EXPECT_STREQ(saved->script, "x = 1");
+        EXPECT_EQ(rectOf(saved), rectOf(box));
+        EXPECT_NE(findVariable(again->symbols, "armoured"), nullptr);
+        DlgItem* text = saved->next;
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->kind, KW_text);
+        EXPECT_STREQ(text->value, "Text");
+    }
+    ::writeSetting(key, setting::binary, form);
+    closeSettingsKey(key);
 }
 
 TEST_F(DialogItems, TheSheetWindowsOwnDialogIsEditedLikeAnyOtherAndKeepsItsEdits)
