@@ -63,9 +63,17 @@ void closeWindow(HWND window)
     SendMessageA(appState.mdiClient, WM_MDIDESTROY, (WPARAM)window, 0);
 }
 
+// Where a pass through the list spent its time: scrolling it a page on, and the owner's
+// drawing of the rows.
+struct DrawTimes {
+    int pages = 0;
+    double scrolling = 0;
+    double drawing = 0;
+};
+
 // Scrolls the list through, a page at a time, sending its owner the drawing of every
 // row shown, on a memory bitmap; the rows drawn.
-int drawThrough(HWND list, HWND owner, HDC dc)
+int drawThrough(HWND list, HWND owner, HDC dc, DrawTimes& times)
 {
     RECT client;
     GetClientRect(list, &client);
@@ -74,7 +82,10 @@ int drawThrough(HWND list, HWND owner, HDC dc)
     int count = (int)SendMessageA(list, LB_GETCOUNT, 0, 0);
     int drawn = 0;
     for (int top = 0; top < count; top += page) {
+        double scrollStart = benchSeconds();
         SendMessageA(list, LB_SETTOPINDEX, (WPARAM)top, 0);
+        times.scrolling += benchSeconds() - scrollStart;
+        times.pages++;
         for (int row = top; row < std::min(count, top + page); row++) {
             DRAWITEMSTRUCT draw = {};
             draw.CtlType = ODT_LISTBOX;
@@ -85,7 +96,9 @@ int drawThrough(HWND list, HWND owner, HDC dc)
             draw.hDC = dc;
             SendMessageA(list, LB_GETITEMRECT, (WPARAM)row, (LPARAM)&draw.rcItem);
             draw.itemData = (ULONG_PTR)SendMessageA(list, LB_GETITEMDATA, (WPARAM)row, 0);
+            double drawStart = benchSeconds();
             SendMessageA(owner, WM_DRAWITEM, draw.CtlID, (LPARAM)&draw);
+            times.drawing += benchSeconds() - drawStart;
             drawn++;
         }
     }
@@ -121,6 +134,8 @@ int main()
 
     double tabbed = 1e9;
     int tabbedRows = 0;
+    double tabbedShow = 0;
+    DrawTimes tabbedTimes;
     std::vector<std::string> texts;
     for (int pass = 0; pass < 3; pass++) {
         double start = benchSeconds();
@@ -133,8 +148,15 @@ int main()
         auto* folder = static_cast<MdsFolder*>(editor->document.elements[0]);
         SendMessageA(editor->tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)folder->treeItem);
         showFolder(*editor, folder);
-        tabbedRows = drawThrough(editor->list, editor->window, dc);
-        tabbed = std::min(tabbed, benchSeconds() - start);
+        double shown = benchSeconds();
+        DrawTimes times;
+        tabbedRows = drawThrough(editor->list, editor->window, dc, times);
+        double total = benchSeconds() - start;
+        if (total < tabbed) {
+            tabbed = total;
+            tabbedShow = shown - start;
+            tabbedTimes = times;
+        }
         if (texts.empty())
             for (MdsElement* child : folder->children) {
                 std::string name;
@@ -149,24 +171,40 @@ int main()
     cls.hInstance = GetModuleHandleA(nullptr);
     cls.lpszClassName = "RwBenchPlainOwner";
     RegisterClassA(&cls);
-    double plain = 1e9;
+    // The plain list box as the headline has it, in a hidden owner, and once more on
+    // screen, where every scroll also paints the list and its scroll bar as the
+    // editor's list does.
+    auto plainTime = [&](DWORD shown, int& rows, DrawTimes& best) {
+        double fastest = 1e9;
+        for (int pass = 0; pass < 3; pass++) {
+            double start = benchSeconds();
+            HWND owner = CreateWindowExA(0, "RwBenchPlainOwner", "", WS_POPUP | shown, 0, 0, 800, 600, nullptr, nullptr,
+                                         GetModuleHandleA(nullptr), nullptr);
+            HWND list = CreateWindowExA(0, "listbox", "",
+                                        WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
+                                            LBS_NOINTEGRALHEIGHT,
+                                        0, 0, 800, 300, owner, (HMENU)1, GetModuleHandleA(nullptr), nullptr);
+            SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+            for (const std::string& text : texts)
+                SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)text.c_str());
+            SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+            DrawTimes times;
+            rows = drawThrough(list, owner, dc, times);
+            double total = benchSeconds() - start;
+            if (total < fastest) {
+                fastest = total;
+                best = times;
+            }
+            DestroyWindow(owner);
+        }
+        return fastest;
+    };
     int plainRows = 0;
-    for (int pass = 0; pass < 3; pass++) {
-        double start = benchSeconds();
-        HWND owner = CreateWindowExA(0, "RwBenchPlainOwner", "", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
-                                     GetModuleHandleA(nullptr), nullptr);
-        HWND list = CreateWindowExA(0, "listbox", "",
-                                    WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
-                                        LBS_NOINTEGRALHEIGHT,
-                                    0, 0, 800, 300, owner, (HMENU)1, GetModuleHandleA(nullptr), nullptr);
-        SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-        for (const std::string& text : texts)
-            SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)text.c_str());
-        SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-        plainRows = drawThrough(list, owner, dc);
-        plain = std::min(plain, benchSeconds() - start);
-        DestroyWindow(owner);
-    }
+    int shownRows = 0;
+    DrawTimes plainTimes;
+    DrawTimes shownTimes;
+    double plain = plainTime(0, plainRows, plainTimes);
+    double plainShown = plainTime(WS_VISIBLE, shownRows, shownTimes);
 
     auto openTime = [&](int elements) {
         std::string path = writeBenchFile(app.folder() + "\\grow.mds", makeFile(elements));
@@ -188,6 +226,12 @@ int main()
     DeleteDC(dc);
     printf("open, show and draw %d rows: %.2f ms; plain list box %d rows: %.2f ms\n", tabbedRows, tabbed * 1000,
            plainRows, plain * 1000);
+    printf("editor: open and show %.2f ms, %d pages scrolled %.2f ms, rows drawn %.2f ms\n", tabbedShow * 1000,
+           tabbedTimes.pages, tabbedTimes.scrolling * 1000, tabbedTimes.drawing * 1000);
+    printf("plain list box: %d pages scrolled %.2f ms, rows drawn %.2f ms\n", plainTimes.pages,
+           plainTimes.scrolling * 1000, plainTimes.drawing * 1000);
+    printf("plain list box on screen %d rows: %.2f ms, %d pages scrolled %.2f ms\n", shownRows, plainShown * 1000,
+           shownTimes.pages, shownTimes.scrolling * 1000);
     printf("opening 2,000 elements %.2f ms, 20,000 elements %.2f ms (%.1f x)\n", open2k * 1000, open20k * 1000,
            open20k / open2k);
     printf("tabbed-editor: %.2f x plain list box\n", tabbed / plain);
