@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "model/charsheetfile.h"
+#include "model/sheet.h"
+#include "model/tokenfile.h"
 #include "services/modaldialog.h"
 #include "services/settings.h"
 #include "tests/support/registrytree.h"
@@ -36,6 +39,26 @@ inline std::string writeBenchFile(const std::string& path, const std::string& te
     WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr);
     CloseHandle(file);
     return path;
+}
+
+// A character sheet read from its file text in memory, as the program reads a file;
+// null when it does not read.
+inline Sheet* readBenchSheet(const std::string& text)
+{
+    auto* sheet = static_cast<Sheet*>(calloc(1, sizeof(Sheet)));
+    snprintf(sheet->name, sizeof sheet->name, "bench.chr");
+    sheet->kind = FILE_CHARSHEET;
+    MemorySheetFile file(text);
+    sheet->io.handle = sheetFileObjectHandle;
+    sheet->io.fileObject = &file;
+    int ok = readCharsheetFile(sheet);
+    sheet->io.fileObject = nullptr;
+    sheet->io.handle = nullptr;
+    if (!ok) {
+        freeSheet(sheet);
+        return nullptr;
+    }
+    return sheet;
 }
 
 class BenchApplication {

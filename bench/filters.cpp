@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/benchapp.h"
 #include "bench/benchclock.h"
 #include "lang/symtab.h"
 #include "model/charsheetfile.h"
@@ -75,24 +76,6 @@ std::string filterBody()
     return body;
 }
 
-Sheet* readBenchSheet()
-{
-    auto* sheet = static_cast<Sheet*>(calloc(1, sizeof(Sheet)));
-    snprintf(sheet->name, sizeof sheet->name, "bench.chr");
-    sheet->kind = FILE_CHARSHEET;
-    MemorySheetFile file(sheetText());
-    sheet->io.handle = sheetFileObjectHandle;
-    sheet->io.fileObject = &file;
-    int ok = readCharsheetFile(sheet);
-    sheet->io.fileObject = nullptr;
-    sheet->io.handle = nullptr;
-    if (!ok) {
-        freeSheet(sheet);
-        return nullptr;
-    }
-    return sheet;
-}
-
 // Seconds of the best of the rounds, with the length of the output.
 double timeRun(Sheet* sheet, const std::string& body, size_t* length)
 {
@@ -120,7 +103,7 @@ int main()
     wireProgram();
     appPreferences.showHourGlass = 0;
     appState.fallbackSymbolTable = newSymbolTable();
-    Sheet* sheet = readBenchSheet();
+    Sheet* sheet = readBenchSheet(sheetText());
     if (!sheet) {
         printf("the bench sheet was not read\n");
         return 1;

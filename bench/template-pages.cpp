@@ -50,24 +50,6 @@ std::string sheetText()
     return text + "dialog Main 200 90\nend\n";
 }
 
-Sheet* readBenchSheet()
-{
-    auto* sheet = static_cast<Sheet*>(calloc(1, sizeof(Sheet)));
-    snprintf(sheet->name, sizeof sheet->name, "bench.chr");
-    sheet->kind = FILE_CHARSHEET;
-    MemorySheetFile file(sheetText());
-    sheet->io.handle = sheetFileObjectHandle;
-    sheet->io.fileObject = &file;
-    int ok = readCharsheetFile(sheet);
-    sheet->io.fileObject = nullptr;
-    sheet->io.handle = nullptr;
-    if (!ok) {
-        freeSheet(sheet);
-        return nullptr;
-    }
-    return sheet;
-}
-
 TemplateObject* addTextBox(PrintTemplate* tmpl, TemplatePage* page, const std::string& text, RECT twips)
 {
     TemplateObject* o = newTemplateObject(tmpl, TOBJ_TEXTBOX);
@@ -185,7 +167,7 @@ int main()
     setModalDialogObserver(&printingObserver);
     appPreferences.showHourGlass = 0;
     appState.fallbackSymbolTable = newSymbolTable();
-    Sheet* sheet = readBenchSheet();
+    Sheet* sheet = readBenchSheet(sheetText());
     if (!sheet) {
         printf("the bench sheet was not read\n");
         return 1;

@@ -75,9 +75,7 @@ void readMacroDataSheet(const std::string& path);
 // Text pasted into the tabbed editor (fuzz/mdsreader.cpp).
 void readPastedMacroText(const std::string& path);
 
-namespace {
-
-// Reading the whole file; empty when it cannot be read.
+// Reading the whole file; empty when it cannot be read. The mds readers use it too.
 std::string readFile(const std::string& path)
 {
     std::string bytes;
@@ -90,6 +88,8 @@ std::string readFile(const std::string& path)
     }
     return bytes;
 }
+
+namespace {
 
 bool writeFile(const std::string& path, const std::string& bytes)
 {

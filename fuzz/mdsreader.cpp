@@ -11,6 +11,9 @@
 #include "model/mdstext.h"
 #include "model/tokenfile.h"
 
+// The whole file, from the driver (fuzz/fuzzreaders.cpp).
+std::string readFile(const std::string& path);
+
 // Read, merged into itself, validated, written and the written text read back.
 void readMacroDataSheet(const std::string& path)
 {
@@ -46,14 +49,7 @@ void readMacroDataSheet(const std::string& path)
 // the sample's macros, and each element read written back as the clipboard text.
 void readPastedMacroText(const std::string& path)
 {
-    std::string bytes;
-    if (FILE* f = fopen(path.c_str(), "rb")) {
-        char buffer[65536];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-            bytes.append(buffer, n);
-        fclose(f);
-    }
+    std::string bytes = readFile(path);
     MacroDataSheet dataSheet;
     dataSheet.readMacroString("$$macro tool(name, cost){{item \"$(name)\" cost $(cost) end}}");
     MdsCategory body("", 0);
