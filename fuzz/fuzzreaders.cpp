@@ -460,7 +460,7 @@ void showLicense(const std::string& path)
 {
     static HMODULE richEdit = LoadLibraryA("riched20.dll");
     std::string text;
-    if (!richEdit || !readWholeFile(path, text))
+    if (!richEdit || !readLicenseFile(path, text))
         return;
     HWND edit = CreateWindowExA(0, "RichEdit20A", "", WS_POPUP | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 0, 0, 300,
                                 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);

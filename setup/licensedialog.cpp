@@ -3,6 +3,7 @@
 
 #include <richedit.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -36,7 +37,7 @@ DWORD CALLBACK streamLicense(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* d
 bool initLicenseDialog(HWND dlg)
 {
     const SetupState& s = setupState;
-    if (!readWholeFile(makeFilePath(s.setupDirectory, s.licenseFile), licenseText)) {
+    if (!readLicenseFile(makeFilePath(s.setupDirectory, s.licenseFile), licenseText)) {
         MessageBoxA(dlg, "Unable to read license file.", "Error", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
@@ -85,16 +86,33 @@ INT_PTR CALLBACK licenseDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
     return FALSE;
 }
 
+// The length of the longest paragraph the control holds.
+size_t longestParagraph(HWND edit)
+{
+    std::string shown(GetWindowTextLengthA(edit) + 1, '\0');
+    shown.resize(GetWindowTextA(edit, &shown[0], static_cast<int>(shown.size())));
+    size_t longest = 0, run = 0;
+    for (char c : shown) {
+        run = c == '\r' || c == '\n' ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
 }   // namespace
 
 void showLicenseText(HWND edit, const std::string& text)
 {
-    // Wrapped at word breaks to the control's width.
-    SendMessageA(edit, EM_SETTARGETDEVICE, 0, 0);
+    // Laid out unwrapped first: the control wraps a paragraph in time that grows with
+    // the square of its length, and one of a few hundred thousand characters hangs or
+    // crashes it. Such a paragraph stays unwrapped; every character is still shown.
+    SendMessageA(edit, EM_SETTARGETDEVICE, 0, 1);
     bool rich = text.compare(0, 5, "{\\rtf") == 0;
     LicenseStream source{text, 0};
     EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, streamLicense};
     SendMessageA(edit, EM_STREAMIN, rich ? SF_RTF : SF_TEXT, reinterpret_cast<LPARAM>(&stream));
+    if (longestParagraph(edit) <= kLicenseWrapLimit)
+        SendMessageA(edit, EM_SETTARGETDEVICE, 0, 0);   // wrapped at word breaks to the control's width
 }
 
 bool readWholeFile(const std::string& path, std::string& content)
@@ -110,6 +128,33 @@ bool readWholeFile(const std::string& path, std::string& content)
     bool ok = !ferror(f);
     fclose(f);
     return ok;
+}
+
+bool isWholeRtfGroup(const std::string& text)
+{
+    long depth = 0;
+    size_t i = 0;
+    for (; i < text.size(); i++) {
+        char c = text[i];
+        if (c == '\\')
+            i++;   // an escaped brace or backslash, or a control word's first letter
+        else if (c == '{')
+            depth++;
+        else if (c == '}' && --depth <= 0)
+            break;
+        else if (depth == 0)
+            return false;   // something before the first group
+    }
+    if (depth != 0 || i == text.size())
+        return false;
+    return text.find_first_not_of(std::string(" \t\r\n\0", 5), i + 1) == std::string::npos;
+}
+
+bool readLicenseFile(const std::string& path, std::string& content)
+{
+    if (!readWholeFile(path, content))
+        return false;
+    return content.compare(0, 5, "{\\rtf") != 0 || isWholeRtfGroup(content);
 }
 
 bool licenseDialog(HWND owner) { return runSetupDialog(owner, "LicenseDlg", licenseDlgProc) == IDOK; }

@@ -55,8 +55,18 @@ bool shortcutsDialog(HWND owner);
 int deleteFilesDialog(HWND owner);
 // The licence page: true when the user agreed and pressed Next.
 bool licenseDialog(HWND owner);
+// The longest paragraph the licence page wraps, in characters; a longer one is shown
+// unwrapped.
+constexpr size_t kLicenseWrapLimit = 8192;
 // Puts the licence text into the page's rich-edit control: RTF when it starts with
-// "{\rtf", plain text otherwise, wrapped to the control's width.
+// "{\rtf", plain text otherwise, wrapped to the control's width when no paragraph is
+// longer than kLicenseWrapLimit, else unwrapped.
 void showLicenseText(HWND edit, const std::string& text);
 // The whole content of a file, or false when it cannot be read.
 bool readWholeFile(const std::string& path, std::string& content);
+// Whether RTF text is one whole group: its braces, other than escaped ones, balance and
+// the group opened first closes last, with nothing but blanks after it.
+bool isWholeRtfGroup(const std::string& text);
+// The licence file whole, or false when it cannot be read or is RTF that is not one
+// whole group (the rich-edit control's reader can be crashed by unclosed groups).
+bool readLicenseFile(const std::string& path, std::string& content);

@@ -2,6 +2,7 @@
 // copy with its progress, the disks, and what follows a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -226,10 +227,12 @@ TEST_F(InstallRun, NextAgreesToTheLicenceThenInstallsTheRelease)
 
 TEST_F(InstallRun, CancelledLicenceOrUnreadableOneInstallsNothing)
 {
-    for (bool readable : {true, false}) {
+    box_.write("unclosed.rtf", "{\\rtf1{\\fonttbl{\\f0 Arial;}Terms.");
+    for (const char* file : {"license.txt", "missing.txt", "unclosed.rtf"}) {
+        bool readable = strcmp(file, "license.txt") == 0;
         if (readable)
             box_.write("license.txt", "Terms.");
-        ASSERT_TRUE(load(readable ? "LicenseFile=license.txt" : "LicenseFile=missing.txt"));
+        ASSERT_TRUE(load(std::string("LicenseFile=") + file));
         SetupAnswerer answers([&](HWND w, const std::string& caption, const std::string&) {
             pressButton(w, IDCANCEL);
             if (caption == "Error")
@@ -237,11 +240,65 @@ TEST_F(InstallRun, CancelledLicenceOrUnreadableOneInstallsNothing)
         });
         ASSERT_TRUE(openMainDialog());
         SendMessageA(dlg_, WM_COMMAND, IDOK, 0);
-        EXPECT_EQ(answers.saw("Error: Unable to read license file."), !readable) << answers.describe();
+        EXPECT_EQ(answers.saw("Error: Unable to read license file."), !readable) << file << answers.describe();
         EXPECT_FALSE(box_.exists("Installed"));
         EXPECT_FALSE(quitPosted());
         DestroyWindow(dlg_);
         dlg_ = nullptr;
+    }
+}
+
+TEST(LicenceText, RtfMustBeOneWholeGroup)
+{
+    struct Case {
+        const char* text;
+        bool whole;
+    } cases[] = {
+        {"{\\rtf1 Terms.}", true},
+        {"{\\rtf1{\\fonttbl{\\f0 Arial;}}Terms \\{ and \\}.}\r\n\r\n", true},
+        {"{\\rtf1 Terms.", false},                          // never closed
+        {"{\\rtf1{\\fonttbl{\\f0 Arial;}Terms.}", false},   // the font table not closed
+        {"{\\rtf1 Terms.}}", false},                        // closed twice
+        {"{\\rtf1 Terms.} more", false},                    // text after the document
+        {"{\\rtf1 Terms \\}", false},                       // an escaped brace closes nothing
+        {"{\\rtf1 \\", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isWholeRtfGroup(c.text), c.whole) << c.text;
+}
+
+// A paragraph too long for the control to wrap in reasonable time is shown unwrapped,
+// whole; ordinary paragraphs wrap to the control's width.
+TEST(LicenceText, WrapsUnlessAParagraphIsTooLongToWrap)
+{
+    ASSERT_NE(LoadLibraryA("riched20.dll"), nullptr);
+    std::string words;
+    while (words.size() < 2000)
+        words += "and use this program ";
+    std::string tooLong;
+    while (tooLong.size() <= kLicenseWrapLimit)
+        tooLong += "on the computers ";
+    struct Case {
+        std::string text;
+        bool wrapped;
+    } cases[] = {{words + "\r\n" + words + "\r\n" + words, true},
+                 {"{\\rtf1 " + words + "\\par " + words + "}", true},
+                 {"Terms.\r\n" + tooLong, false},
+                 {"{\\rtf1 Terms.\\par " + tooLong + "}", false}};
+    for (const Case& c : cases) {
+        HWND edit = CreateWindowExA(0, "RichEdit20A", "", WS_POPUP | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 0, 0, 300,
+                                    200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(edit, nullptr);
+        showLicenseText(edit, c.text);
+        LRESULT lines = SendMessageA(edit, EM_GETLINECOUNT, 0, 0);
+        LRESULT paragraphs = c.text[0] == '{' ? 2 : std::count(c.text.begin(), c.text.end(), '\n') + 1;
+        if (c.wrapped) {
+            EXPECT_GT(lines, paragraphs) << c.text.substr(0, 40);
+        } else {
+            EXPECT_EQ(lines, paragraphs) << c.text.substr(0, 40);
+            EXPECT_GE(GetWindowTextLengthA(edit), static_cast<int>(tooLong.size()) - 1) << "every character shown";
+        }
+        DestroyWindow(edit);
     }
 }
 
