@@ -1,7 +1,8 @@
 // Every command the program offers, on a menu, a key or a button, in every state a user
 // reaches (no sheet open; a sheet open with its sheet window, a dialog window, a list
-// window, its notes window or its details window active), either has a row that carries it out or a range
-// that does, or is one of the commands not built yet, which are greyed and say so.
+// window, its notes window or its details window active; the group, text, data sheet,
+// tabbed and print template windows), has a row that carries it out or a range that
+// does; none says it is not available yet.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,7 +74,7 @@ struct Chain {
     }
     bool handles(UINT id) const
     {
-        if (notBuilt(id) || isFrameRangeCommand(id))
+        if (isFrameRangeCommand(id))
             return true;
         auto first = frameDocumentFirstCommands();
         bool documentFirst = document && std::find(first.begin(), first.end(), id) != first.end();
@@ -331,8 +332,8 @@ protected:
         return items;
     }
 
-    // Fails for each command offered enabled that nobody answers and each command not
-    // built yet that is offered enabled, in the menu, the popup and the button bar.
+    // Fails for each command offered enabled that nobody answers and each command that
+    // says it is not built yet, in the menu, the popup and the button bar.
     void checkOffered(const Chain& chain, const std::vector<MenuItem>& items, const char* where)
     {
         for (const MenuItem& item : items) {
@@ -340,10 +341,8 @@ protected:
                 EXPECT_TRUE(chain.handles(item.id)) << chain.name << ", " << where << ": \"" << item.text << "\" ("
                                                     << item.id << ") is enabled but nothing carries it out";
             }
-            if (chain.notBuilt(item.id)) {
-                EXPECT_FALSE(item.enabled) << chain.name << ", " << where << ": \"" << item.text << "\" (" << item.id
-                                           << ") is not built yet but enabled";
-            }
+            EXPECT_FALSE(chain.notBuilt(item.id)) << chain.name << ", " << where << ": \"" << item.text << "\" ("
+                                                  << item.id << ") says it is not available yet";
         }
     }
     void checkState(const Chain& chain)
@@ -376,8 +375,8 @@ protected:
                 EXPECT_TRUE(chain.handles(id))
                     << chain.name << ": the button \"" << entry.tip << "\" (" << id << ") does nothing";
             }
-            EXPECT_EQ(SendMessageA(frame, kMsgFindUnavailableCommand, id, 0) != 0, chain.notBuilt(id))
-                << chain.name << ": the frame does not know button " << id << " is not built yet";
+            EXPECT_EQ(SendMessageA(frame, kMsgFindUnavailableCommand, id, 0), 0)
+                << chain.name << ": the button " << id << " says it is not available yet";
         }
         // The keys of the current table that are on the menu follow its state; those not
         // on it reach the window whatever it shows.
@@ -414,7 +413,7 @@ TEST_F(CommandCoverage, TheModuleHoldsTheMenusAndKeysThisTestKnows)
         EXPECT_NE(LoadAcceleratorsA(GetModuleHandleA(nullptr), name), nullptr) << name;
 }
 
-TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNotBuilt)
+TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOut)
 {
     checkState(noSheet());
     ASSERT_NO_FATAL_FAILURE(openSheets());
@@ -520,7 +519,7 @@ TEST_F(CommandCoverage, EveryCommandOfferedInEveryStateIsCarriedOutOrSaysItIsNot
         }
 }
 
-TEST_F(CommandCoverage, ThePrintTemplateEditorsMenuAndButtonsAreCarriedOutOrSayTheyAreNotBuilt)
+TEST_F(CommandCoverage, ThePrintTemplateEditorsMenuAndButtonsAreCarriedOut)
 {
     if (!installTestPrinter())
         GTEST_SKIP() << "this Wine prefix takes no PostScript printer";
@@ -548,8 +547,8 @@ TEST_F(CommandCoverage, ThePrintTemplateEditorsMenuAndButtonsAreCarriedOutOrSayT
             continue;
         UINT id = (UINT)entry.command;
         EXPECT_TRUE(chain.handles(id)) << "the editor's button \"" << entry.tip << "\" (" << id << ") does nothing";
-        EXPECT_EQ(SendMessageA(appState.frameWindow, kMsgFindUnavailableCommand, id, 0) != 0, chain.notBuilt(id))
-            << "the frame does not know button " << id << " is not built yet";
+        EXPECT_EQ(SendMessageA(appState.frameWindow, kMsgFindUnavailableCommand, id, 0), 0)
+            << "the button " << id << " says it is not available yet";
     }
 }
 
@@ -558,38 +557,10 @@ TEST_F(CommandCoverage, ThePrintTemplateEditorsMenuAndButtonsAreCarriedOutOrSayT
 namespace {
 
 enum class State { NoSheet, SheetWindow, DialogWindow, ListWindow, NotesWindow, DetailsWindow };
-enum class Way { Key, Button, Sent };
 const char* const kStateNames[] = {"no sheet",    "sheet window", "dialog window",
                                    "list window", "notes window", "details window"};
-const char* const kWayNames[] = {"its key", "its button", "its name"};
 
-// What the user does: a key (with Ctrl or Alt), a click on the button bar, or the
-// command sent by name as another program or a script sends it.
-struct DeadCommand {
-    State state;
-    Way way;
-    UINT id;
-    WORD key;    // Key: the virtual key
-    BYTE with;   // Key: FCONTROL, FALT
-    const char* name;
-};
-
-const DeadCommand kDeadCommands[] = {
-    {State::NotesWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
-    {State::DetailsWindow, Way::Sent, IDM_WINDOW_INFORMATION, 0, 0, "Window Information"},
-};
-
-void setKeys(BYTE with)
-{
-    BYTE keys[256];
-    GetKeyboardState(keys);
-    keys[VK_CONTROL] = (with & FCONTROL) ? 0x80 : 0;
-    keys[VK_MENU] = (with & FALT) ? 0x80 : 0;
-    keys[VK_SHIFT] = 0;
-    SetKeyboardState(keys);
-}
-
-class DeadCommands : public CommandCoverage {
+class EveryWindow : public CommandCoverage {
 protected:
     HWND windowOf(State state) const
     {
@@ -602,92 +573,11 @@ protected:
         default: return nullptr;
         }
     }
-    void reach(const DeadCommand& c)
-    {
-        switch (c.way) {
-        case Way::Key: {
-            setKeys(c.with);
-            // The key's command as its table gives it, as the main loop gets the key.
-            MSG key = {GetFocus() ? GetFocus() : frame, (UINT)((c.with & FALT) ? WM_SYSKEYDOWN : WM_KEYDOWN), c.key,
-                       (c.with & FALT) ? 0x20000000 : 0};
-            EXPECT_EQ(acceleratorCommand(appState.currentAccelerators, key), c.id);
-            EXPECT_TRUE(translateFrameMessage(&key));
-            setKeys(0);
-            break;
-        }
-        case Way::Button: {
-            ButtonBar* bar = buttonBarOf(mainButtonBarWindow());
-            ASSERT_NE(bar, nullptr);
-            const ButtonBarEntry* entry = nullptr;
-            for (int i = 0; i < bar->count; i++)
-                if (bar->entries[i].command == (int)c.id)
-                    entry = &bar->entries[i];
-            ASSERT_NE(entry, nullptr);
-            LPARAM at = MAKELPARAM((entry->rect.left + entry->rect.right) / 2,
-                                   (entry->rect.top + entry->rect.bottom) / 2);
-            SendMessageA(mainButtonBarWindow(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-            SendMessageA(mainButtonBarWindow(), WM_LBUTTONUP, 0, at);
-            EXPECT_EQ(entry->drawn, 0) << "a button of a command not built yet stays up";
-            break;
-        }
-        case Way::Sent: SendMessageA(frame, WM_COMMAND, MAKEWPARAM(c.id, 0), 0); break;
-        }
-        pumpMessages();
-    }
 };
-
-int childCount()
-{
-    int count = 0;
-    for (HWND child = GetWindow(appState.mdiClient, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        count++;
-    return count;
-}
-
-TEST_F(DeadCommands, EachCommandNotBuiltSaysSoByItsKeyItsButtonOrItsNameAndChangesNothing)
-{
-    for (State state : {State::NoSheet, State::SheetWindow}) {
-        if (state == State::SheetWindow) {
-            ASSERT_NO_FATAL_FAILURE(openSheets());
-        }
-        for (State wanted : {State::NoSheet, State::SheetWindow, State::DialogWindow, State::ListWindow,
-                             State::NotesWindow, State::DetailsWindow}) {
-            if ((state == State::NoSheet) != (wanted == State::NoSheet))
-                continue;
-            if (HWND target = windowOf(wanted)) {
-                activate(target);
-                ASSERT_EQ(activeChild(), target);
-            }
-            for (const DeadCommand& c : kDeadCommands) {
-                if (c.state != wanted)
-                    continue;
-                SCOPED_TRACE(std::string(c.name) + ", " + kStateNames[(int)wanted] + ", by " + kWayNames[(int)c.way]);
-                HWND before = activeChild();
-                int children = childCount();
-                DWORD flags = sheet ? sheet->flags : 0;
-                DWORD crewFlags = crew ? crew->flags : 0;
-                DialogSeam seam;
-                std::string text = std::string(c.name) + " is not available yet.";
-                seam.expectMessage(text).press(IDOK);
-                reach(c);
-                ASSERT_EQ(seam.messages().size(), 1u);
-                EXPECT_EQ(seam.messages()[0].text, text);
-                EXPECT_EQ(activeChild(), before);
-                EXPECT_EQ(childCount(), children);
-                if (sheet) {
-                    EXPECT_EQ(sheet->flags & SHEET_CHANGED, flags & SHEET_CHANGED);
-                }
-                if (crew) {
-                    EXPECT_EQ(crew->flags & SHEET_CHANGED, crewFlags & SHEET_CHANGED);
-                }
-            }
-        }
-    }
-}
 
 // Utilities > Name Finder opens the Name Finder from the frame and from every window of
 // a sheet, and a notes window's text is what Paste pastes into.
-TEST_F(DeadCommands, TheNameFinderOpensFromEveryWindow)
+TEST_F(EveryWindow, TheNameFinderOpensFromEveryWindow)
 {
     for (State state :
          {State::NoSheet, State::SheetWindow, State::DialogWindow, State::ListWindow, State::NotesWindow}) {
@@ -714,7 +604,7 @@ TEST_F(DeadCommands, TheNameFinderOpensFromEveryWindow)
 
 // Window > Debugger opens the debugger from the frame and from every window of a sheet,
 // while no script runs.
-TEST_F(DeadCommands, TheDebuggerOpensFromEveryWindow)
+TEST_F(EveryWindow, TheDebuggerOpensFromEveryWindow)
 {
     ASSERT_NO_FATAL_FAILURE(openSheets());
     for (State state :

@@ -102,9 +102,9 @@ TEST_F(DialogListField, TheSheetMenuOffersTheListCommandsTheFocusedFieldsRowsAll
     focus(nerve);
     EXPECT_EQ(offered(ids), (Ids{IDM_COPY, IDM_ADD_ONE, IDM_RESET_FIELD}));   // its text is selected
     // An empty list without a maximum: items may be chosen and sublists inserted, nothing
-    // more. Select from Master List is not built and stays grey.
+    // more.
     focus(spare);
-    EXPECT_EQ(offered(ids), (Ids{IDM_SELECT_ITEM, IDM_INSERT_SUBLIST, IDM_LIST_SUMMARY}));
+    EXPECT_EQ(offered(ids), (Ids{IDM_SELECT_ITEM, IDM_INSERT_SUBLIST, IDM_LIST_SUMMARY, IDM_SELECT_FROM_MASTER}));
     // A full list with one row selected: every command on that row, none that adds one.
     focus(pack);
     setListCurrent(pack->window, 1);

@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -367,6 +368,43 @@ TEST_F(SelectItem, ACategoryOfOnePlainItemInsertsItAtOnce)
     EXPECT_EQ(selectWindow(), nullptr);
     EXPECT_EQ(rowNames(charms).size(), 3u);
     EXPECT_TRUE(sheet->flags & SHEET_CHANGED);
+}
+
+// Select from Master List offers every category of the game system, whatever the list's
+// own is; the one chosen fills the select-item window, and Cancel chooses nothing.
+TEST_F(SelectItem, SelectFromMasterListChoosesAmongEveryCategory)
+{
+    openList("Gear");
+    std::vector<std::string> offered;
+    DialogSeam seam;
+    seam.expect("SelectCategory").press(IDCANCEL);
+    command("Gear", IDM_SELECT_FROM_MASTER);
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_EQ(selectWindow(), nullptr);
+
+    seam.expect("SelectCategory")
+        .inspect([&](HWND dlg) {
+            HWND rows = GetDlgItem(dlg, IDC_SELCAT_LIST);
+            int count = (int)SendMessageA(rows, LB_GETCOUNT, 0, 0);
+            for (int row = 0; row < count; row++) {
+                char name[64] = "";
+                SendMessageA(rows, LB_GETTEXT, row, (LPARAM)name);
+                offered.push_back(name);
+            }
+            int charms = (int)SendMessageA(rows, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM) "Charms");
+            SendMessageA(rows, LB_SETCURSEL, charms, 0);
+        })
+        .press(IDOK);
+    command("Gear", IDM_SELECT_FROM_MASTER);
+    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "Gear"), offered.end());
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "Charms"), offered.end());
+    ASSERT_NE(selectWindow(), nullptr);
+    EXPECT_EQ(windowText(selectWindow()), "Available Charms");
+    std::vector<std::string> charms;
+    for (Item* item = category("Charms")->items; item; item = item->next)
+        charms.push_back(item->name);
+    EXPECT_EQ(rowNames(selectRows()), charms);
 }
 
 TEST_F(SelectItem, InsertSublistAddsAnUntitledSublist)

@@ -75,15 +75,16 @@ TEST_F(SheetCommands, DataMenuEntriesOpenTheSheetsDialogsUpToTheLast)
     EXPECT_TRUE(seam.messages().empty());
 }
 
-TEST_F(SheetCommands, CommandsOfToolsNotBuiltYetSaySoAndAreGreyed)
+// Select from Master List belongs to a list: without a list field in focus it is greyed.
+TEST_F(SheetCommands, TheHiddenCommandSaysItIsNotImplementedAndTheMasterListNeedsAList)
 {
     ASSERT_NE(openFields(), nullptr);
+    SetFocus(window);
     struct Case {
         UINT id;
         const char* message;
     };
     const Case cases[] = {
-        {IDM_SELECT_FROM_MASTER, "Select from Master List is not available yet."},
         {IDM_NOT_IMPLEMENTED, "Command not implemented"},
     };
     HMENU menu = CreatePopupMenu();

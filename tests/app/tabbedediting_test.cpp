@@ -117,6 +117,47 @@ TEST_F(TabbedEditing, TabEntersEachArgumentAndTheEditsSurviveSaveAndReopen)
     EXPECT_NE(readWholeFile(path).find("$$tool\tGrapple\t4"), std::string::npos);
 }
 
+// While a cell is typed in, Undo, Cut, Copy and Paste are the cell's; the elements keep
+// no undo, so Undo is greyed otherwise.
+TEST_F(TabbedEditing, UndoCutCopyAndPasteActOnTheCellBeingTyped)
+{
+    auto undoEnabled = [&] {
+        HMENU menu = GetMenu(appState.frameWindow);
+        SendMessageA(editor->window, WM_INITMENU, (WPARAM)menu, 0);
+        return !(GetMenuState(menu, IDM_UNDO, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED));
+    };
+    auto send = [&](UINT id) {
+        SendMessageA(editor->window, WM_COMMAND, id, 0);
+        pumpMessages();
+    };
+    EXPECT_FALSE(undoEnabled());
+    size_t rows = stores->children.size();
+    doubleClick(2, 1);
+    ASSERT_EQ(cellText(), "Hook");
+    EXPECT_TRUE(undoEnabled());
+    SendMessageA(cell(), EM_SETSEL, 0, -1);
+    send(IDM_COPY);
+    SendMessageA(cell(), EM_SETSEL, 0, -1);
+    SendMessageA(cell(), EM_REPLACESEL, TRUE, (LPARAM) "Rope");
+    SendMessageA(cell(), EM_SETSEL, 0, -1);
+    send(IDM_PASTE);
+    ASSERT_NE(cell(), nullptr) << "the cell stays open";
+    EXPECT_EQ(cellText(), "Hook");
+    send(IDM_UNDO);
+    EXPECT_EQ(cellText(), "Rope");
+    SendMessageA(cell(), EM_SETSEL, 0, 2);
+    send(IDM_CUT);
+    EXPECT_EQ(cellText(), "pe");
+    EXPECT_EQ(stores->children.size(), rows) << "no element pasted or cut";
+    press(VK_ESCAPE);
+    EXPECT_EQ(callAt(2)->arguments[0], "Hook");
+    EXPECT_FALSE(undoEnabled());
+    DialogSeam seam;
+    send(IDM_UNDO);
+    EXPECT_TRUE(seam.messages().empty());
+    EXPECT_FALSE(editor->modified);
+}
+
 TEST_F(TabbedEditing, AnEmptyFirstArgumentIsRefusedAndEscapeBringsTheStoredTextBack)
 {
     doubleClick(2, 1);

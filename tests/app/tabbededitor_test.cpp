@@ -424,11 +424,6 @@ TEST_F(TabbedEditorTest, PanesSplitterRowsAndTheCellsSetting)
     closeSettingsKey(key);
     command(IDM_EDIT_CELLS_AS_TEXT);
     EXPECT_EQ(editCellsAsText, was);
-
-    // Commands of what is not built yet say so.
-    DialogSeam seam;
-    seam.expectMessage("Undo is not available yet.").press(IDOK);
-    command(IDM_UNDO);
 }
 
 }   // namespace

@@ -484,15 +484,19 @@ TEST_F(TemplateEditor, ANewTextIsEditedInPlaceAndTheTextCommitsWhenTheMouseIsPre
     EXPECT_EQ(r.right - r.left, (p.bottom - p.top) - shrink);
 }
 
-TEST_F(TemplateEditor, CommandsOfTheEditorNotBuiltYetSayWhichAndChangeNothing)
+// The editor keeps no undo: the shared Edit menu's Undo is greyed and, sent all the
+// same, changes nothing.
+TEST_F(TemplateEditor, UndoIsGreyedAndChangesNothing)
 {
     openEmpty();
     TemplateObject* box = add(TOBJ_RECTANGLE, 40, 40, 80, 70);
     selectObject(window, editor, box, true);
+    HMENU menu = GetMenu(appState.frameWindow);
+    SendMessageA(window, WM_INITMENU, (WPARAM)menu, 0);
+    EXPECT_TRUE(GetMenuState(menu, IDM_UNDO, MF_BYCOMMAND) & MF_GRAYED);
     DialogSeam seam;
-    seam.expectMessage("Undo is not available yet.").press(IDOK);
     SendMessageA(window, WM_COMMAND, IDM_UNDO, 0);
-    EXPECT_EQ(seam.pending(), 0u);
+    EXPECT_TRUE(seam.messages().empty());
     EXPECT_EQ(count(), 1);
 }
 

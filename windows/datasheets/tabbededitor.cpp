@@ -1176,9 +1176,15 @@ const Command kTabbedEditorCommands[] = {
     {IDM_UNLOAD_THIS_DATASHEET, unloadThisCommand, nullptr, nullptr},
 };
 
-const UnavailableCommand kTabbedEditorUnavailable[] = {
-    {IDM_UNDO, "Undo"},
-};
+constexpr std::span<const UnavailableCommand> kTabbedEditorUnavailable{};
+
+// Undo belongs to the text being typed, in a folder's name or a cell; the elements
+// themselves keep no undo.
+void enableUndo(const TabbedEditor& editor, HMENU menu)
+{
+    bool typing = editor.labelEditing || editor.cellEditor;
+    EnableMenuItem(menu, IDM_UNDO, MF_BYCOMMAND | (typing ? MF_ENABLED : MF_GRAYED));
+}
 
 }   // namespace
 
@@ -1188,6 +1194,7 @@ HMENU makeTabbedContextMenu(TabbedEditor& editor, bool tree)
     if (HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr) {
         updateMenuCommands(popup, kTabbedEditorCommands, editor.window);
         greyUnavailableCommands(popup, kTabbedEditorUnavailable);
+        enableUndo(editor, popup);
     }
     return menu;
 }
@@ -1209,6 +1216,7 @@ void initMenu(TabbedEditor& editor, HMENU menu)
     updateRecentFilesMenu(appState.frameWindow, menu);
     updateMenuCommands(menu, kTabbedEditorCommands, editor.window);
     greyUnavailableCommands(menu, kTabbedEditorUnavailable);
+    enableUndo(editor, menu);
 }
 
 // The editor handed to WM_MDICREATE until its window takes it over.
@@ -1330,9 +1338,13 @@ LRESULT CALLBACK tabbedDataSheetWndProc(HWND window, UINT msg, WPARAM wParam, LP
             editNextArgument(*editor);
             return 0;
         }
+        static const UINT kEditMessages[] = {WM_UNDO, WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR};
+        if (editor->cellEditor && id >= IDM_UNDO && id <= IDM_PASTE) {
+            SendMessageA(editor->cellEditor, kEditMessages[id - IDM_UNDO], 0, 0);
+            return 0;
+        }
         closeCellEditor(*editor);
         if (editor->labelEditing && id >= IDM_UNDO && id <= IDM_CLEAR) {
-            static const UINT kEditMessages[] = {WM_UNDO, WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR};
             if (HWND edit = (HWND)SendMessageA(editor->tree, TVM_GETEDITCONTROL, 0, 0))
                 SendMessageA(edit, kEditMessages[id - IDM_UNDO], 0, 0);
             return 0;
@@ -1350,6 +1362,7 @@ LRESULT CALLBACK tabbedDataSheetWndProc(HWND window, UINT msg, WPARAM wParam, LP
         if (!HIWORD(lParam)) {
             updateMenuCommands((HMENU)wParam, kTabbedEditorCommands, window);
             greyUnavailableCommands((HMENU)wParam, kTabbedEditorUnavailable);
+            enableUndo(*editor, (HMENU)wParam);
         }
         return 0;
     case kMsgFindUnavailableCommand: return (LRESULT)findUnavailableCommand(kTabbedEditorUnavailable, (UINT)wParam);

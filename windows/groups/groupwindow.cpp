@@ -54,11 +54,7 @@ HACCEL groupAccel = nullptr;
 
 const char kSheetFilter[] = "Character Sheet\0*.chr;\0Data Sheet\0*.cds;*.mds\0";
 
-// Not built for any window yet.
-const UnavailableCommand kGroupUnavailable[] = {
-    {IDM_SEARCH, "Search"},
-    {IDM_SEARCH_AGAIN, "Search Again"},
-};
+constexpr std::span<const UnavailableCommand> kGroupUnavailable{};
 
 // Screen pixels per inch, stored with a group so another screen keeps its window's size.
 void screenPixels(int& x, int& y)
@@ -323,6 +319,9 @@ void GroupWindow::updateMenu(HMENU menu, bool menuBar)
     bool one = members_ && members_->selectedCount() == 1;
     EnableMenuItem(menu, IDM_RENAME_FILE, MF_BYCOMMAND | (one ? MF_ENABLED : MF_GRAYED));
     EnableMenuItem(menu, IDM_UNDO, MF_BYCOMMAND | MF_GRAYED);
+    // Members are searched by name in no way: the Edit menu's search has nothing to look in.
+    EnableMenuItem(menu, IDM_SEARCH, MF_BYCOMMAND | MF_GRAYED);
+    EnableMenuItem(menu, IDM_SEARCH_AGAIN, MF_BYCOMMAND | MF_GRAYED);
     // Saving through a filter says why it cannot run without members when reached by
     // name; the menu bar shows it greyed.
     if (menuBar && group_.members.size() == 0)

@@ -117,7 +117,8 @@ int selectItemForList(HWND listWindow, Sheet* sheet, SheetList* list, HWND listB
     if (command == IDM_INSERT_SUBLIST)
         return insertSublist(listWindow, sheet, list, listBox, row);
 
-    Category* category = categoryForRow(sheet, list, listBox, row);
+    // Select from Master List starts from every category of the game system.
+    Category* category = command == IDM_SELECT_FROM_MASTER ? nullptr : categoryForRow(sheet, list, listBox, row);
     bool chosen = false;
     if (!category || !category->items) {
         SelectCategoryDlg chooser(listBox, sheet->gameSystem);

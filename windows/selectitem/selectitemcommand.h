@@ -7,9 +7,11 @@
 #include "model/gamesystem.h"
 #include "model/sheet.h"
 
-// Commands IDM_SELECT_ITEM and IDM_INSERT_SUBLIST of a list window, inserting after
-// `row` (-1: none). Insert Sublist inserts a sublist "Untitled"; Select Item inserts a
-// category's only plain item at once, else opens (or activates) the select-item
+// Commands IDM_SELECT_ITEM, IDM_INSERT_SUBLIST and IDM_SELECT_FROM_MASTER of a list
+// window, inserting after `row` (-1: none). Insert Sublist inserts a sublist "Untitled";
+// Select Item takes the list's (or the row's sublist's) category, Select from Master List
+// or a list without one has the user choose a category of the game system; either then
+// inserts a category's only plain item at once, else opens (or activates) the select-item
 // window. 1 when done or cancelled by the user, 0 on failure (after a message).
 int selectItemForList(HWND listWindow, Sheet* sheet, SheetList* list, HWND listBox, int row, int command,
                       const char* categoryText);
@@ -36,7 +38,7 @@ void setCheckRequirements(bool on);
 // or above it, whichever fits first in the work area, else to the target's centre.
 void moveWindowAside(HWND target, HWND window);
 
-// IDM_SELECT_ITEM or IDM_INSERT_SUBLIST chosen in a window of a sheet: for a list
+// IDM_SELECT_ITEM, IDM_INSERT_SUBLIST or IDM_SELECT_FROM_MASTER chosen in a window of a sheet: for a list
 // window, or a sheet dialog whose list field has the focus, selectItemForList after the
 // list box's current row; nothing for others.
 void runSelectItemCommand(HWND window, int command);

@@ -303,7 +303,7 @@ CHARRANGE wordAt(HWND edit, LONG at)
 
 // List and dialog commands have no meaning here.
 const UINT kGreyedInDetails[] = {1100, 1101, 1102, 1103, 1104, 1105, 1106, 1107, 1108, 1110,
-                                 1111, 1112, 1115, 1116, 1117, 1118, 1119, 1294, 1413};
+                                 1111, 1112, 1115, 1116, 1117, 1118, 1119, 1294, 1413, 1416};
 
 // Marks the text as changed: formatting does not always come with a change notification.
 void setModified(HWND window)
@@ -538,10 +538,7 @@ const Command kDetailsCommands[] = {
     {IDM_TEXT_FONT_DIALOG, fontDialog, nullptr, nullptr},
 };
 
-// What the details window offers beside the sheet's commands that is not built yet.
-const UnavailableCommand kDetailsUnavailable[] = {
-    {IDM_WINDOW_INFORMATION, "Window Information"},
-};
+constexpr std::span<const UnavailableCommand> kDetailsUnavailable{};
 
 void initDetailsMenu(HWND window, Sheet* sheet, HMENU menu)
 {

@@ -101,9 +101,10 @@ bool hasSelection(HWND window)
     return start != end;
 }
 
-// List and dialog commands have no meaning here.
-const UINT kGreyedInNotes[] = {1100, 1101, 1102, 1103, 1104, 1105, 1106, 1107, 1108, 1110,
-                               1111, 1112, 1115, 1116, 1117, 1118, 1119, 1093, 1294, 1413};
+// List and dialog commands have no meaning here, nor searching the items of a list or
+// the information of a dialog or list window.
+const UINT kGreyedInNotes[] = {1100, 1101, 1102, 1103, 1104, 1105, 1106, 1107, 1108, 1110, 1111,
+                               1112, 1115, 1116, 1117, 1118, 1119, 1092, 1093, 1294, 1413, 1416};
 
 void selectAllNotes(HWND window) { SendMessageA(notesEdit(window), EM_SETSEL, 0, -1); }
 void notesHelp(HWND window) { callWinHelp(window, appState.mainHelpFile.c_str(), HELP_CONTEXT, kNotesHelpContext); }
@@ -117,12 +118,7 @@ const Command kNotesCommands[] = {
     {IDM_ONLINE_SUPPORT, notesOnlineSupport, nullptr, nullptr},
 };
 
-// What the notes window offers beside the sheet's commands that is not built yet.
-const UnavailableCommand kNotesUnavailable[] = {
-    {IDM_WINDOW_INFORMATION, "Window Information"},
-    {IDM_SEARCH, "Search"},
-    {IDM_SEARCH_AGAIN, "Search Again"},
-};
+constexpr std::span<const UnavailableCommand> kNotesUnavailable{};
 
 void initNotesMenu(HWND window, Sheet* sheet, HMENU menu)
 {

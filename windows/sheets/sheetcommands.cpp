@@ -184,6 +184,7 @@ void notImplementedCommand(HWND, Sheet*) { showMessage("Command not implemented"
 void openAllCommand(HWND window, Sheet* sheet) { openAllWindows(sheet, window); }
 void selectItemCommand(HWND window, Sheet*) { runSelectItemCommand(window, IDM_SELECT_ITEM); }
 void insertSublistCommand(HWND window, Sheet*) { runSelectItemCommand(window, IDM_INSERT_SUBLIST); }
+void selectFromMasterCommand(HWND window, Sheet*) { runSelectItemCommand(window, IDM_SELECT_FROM_MASTER); }
 void packWindowsCommand(HWND window, Sheet* sheet)
 {
     packWindows(sheet);
@@ -229,6 +230,7 @@ const SheetCommand kSheetCommands[] = {
     {IDM_OPEN_ALL, openAllCommand},
     {IDM_SELECT_ITEM, selectItemCommand},
     {IDM_INSERT_SUBLIST, insertSublistCommand},
+    {IDM_SELECT_FROM_MASTER, selectFromMasterCommand},
     {IDM_PACK_WINDOWS, packWindowsCommand},
     {IDM_OVERLAP_WINDOWS, overlapWindowsCommand},
     {IDM_PICTURE_LIBRARY, pictureLibraryWindowCommand},
@@ -237,11 +239,7 @@ const SheetCommand kSheetCommands[] = {
     {IDM_SUPPLEMENT_CONTENTS, supplementContentsCommand},
 };
 
-// Commands of the sheet menu whose dialogs, windows or output belong to parts of the
-// program that are not there yet.
-const UnavailableCommand kSheetUnavailable[] = {
-    {IDM_SELECT_FROM_MASTER, "Select from Master List"},
-};
+constexpr std::span<const UnavailableCommand> kSheetUnavailable{};
 
 }   // namespace
 

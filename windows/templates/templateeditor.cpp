@@ -392,9 +392,7 @@ const Command kEditorCommands[] = {
     {IDM_PT_POLYGON, polygonToolCommand, nullptr, isPolygonToolCommand},
 };
 
-const UnavailableCommand kEditorUnavailable[] = {
-    {IDM_UNDO, "Undo"},
-};
+constexpr std::span<const UnavailableCommand> kEditorUnavailable{};
 
 const UnavailableCommand* findEditorUnavailable(UINT id) { return findUnavailableCommand(kEditorUnavailable, id); }
 
@@ -503,6 +501,8 @@ LRESULT CALLBACK printTemplateWndProc(HWND window, UINT msg, WPARAM wParam, LPAR
     case WM_INITMENU:
         updateMenuCommands((HMENU)wParam, kEditorCommands, window);
         greyUnavailableCommands((HMENU)wParam, kEditorUnavailable);
+        // The editor keeps no undo of its changes; the shared Edit menu offers it all the same.
+        EnableMenuItem((HMENU)wParam, IDM_UNDO, MF_BYCOMMAND | MF_GRAYED);
         return 0;
     case WM_MDIACTIVATE: onActivate(window, (HWND)lParam); return 0;
     case WM_SETFOCUS: closeSelectItemWindowIfCovering(window); return 0;
