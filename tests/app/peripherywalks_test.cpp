@@ -35,6 +35,7 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/testprinter.h"
+#include "support/windowdriver.h"
 #include "windows/datasheets/tabbededitor.h"
 #include "windows/frame/frame.h"
 #include "windows/frame/startup.h"
@@ -47,7 +48,6 @@
 #include "windows/sheets/charsheetwindow.h"
 #include "windows/templates/templateeditor.h"
 #include "windows/templates/templatemouse.h"
-#include "support/windowdriver.h"
 
 namespace {
 
@@ -406,8 +406,7 @@ TEST_F(DataSheetWalk, ADataSheetMadeInTheTabbedEditorIsLoadedAndItsItemChosenInt
     EXPECT_EQ(titleOf(window), "dock.mds");
     std::string written = readWholeFile(path);
     EXPECT_NE(written.find("$$include glasswater-macros.inc"), std::string::npos) << written;
-    EXPECT_NE(written.find("$$gear\tEel Trap\t2\tTool\tCatches supper at the moorings."), std::string::npos)
-        << written;
+    EXPECT_NE(written.find("$$gear\tEel Trap\t2\tTool\tCatches supper at the moorings."), std::string::npos) << written;
     SendMessageA(window, WM_COMMAND, IDM_LOAD_THIS_DATASHEET, 0);
     pumpMessages();
     EXPECT_TRUE(seam.messages().empty()) << seam.messages()[0].text;
