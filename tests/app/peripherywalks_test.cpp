@@ -40,7 +40,6 @@
 #include "windows/frame/frame.h"
 #include "windows/frame/startup.h"
 #include "windows/frame/throttle.h"
-#include "windows/groups/filelistbox.h"
 #include "windows/groups/groupwindow.h"
 #include "windows/printing/printers.h"
 #include "windows/printing/printpreview.h"
@@ -291,7 +290,6 @@ protected:
         pumpMessages();
         return editor->cellEditor;
     }
-    std::string cellText() { return titleOf(cell()); }
     // A key pressed in the open cell editor.
     void press(WPARAM key)
     {
@@ -314,8 +312,6 @@ protected:
 
 TEST_F(DataSheetWalk, ADataSheetMadeInTheTabbedEditorIsLoadedAndItsItemChosenIntoACharacter)
 {
-    if (!printerInstalled)
-        GTEST_SKIP() << "this Wine prefix takes no PostScript printer";
     GameSystem* gs = nullptr;
     ASSERT_NE(findLoadedDataSheet("glasswater.cds", &gs), nullptr);
     ASSERT_EQ(findItem(findCategory(gs, "Gear", 1)->items, "Eel Trap", 0), nullptr);
@@ -394,6 +390,21 @@ TEST_F(DataSheetWalk, ADataSheetMadeInTheTabbedEditorIsLoadedAndItsItemChosenInt
     SendMessageA(window, WM_COMMAND, IDM_INSERT_SUBLIST, 0);
     pumpMessages();
     ASSERT_EQ(charms->children.size(), charmFolders + 1);
+    MdsFolder* tokens = nullptr;
+    for (MdsElement* child : charms->children)
+        if (child->isFolder() && static_cast<MdsFolder*>(child)->name.rfind("Untitled", 0) == 0)
+            tokens = static_cast<MdsFolder*>(child);
+    ASSERT_NE(tokens, nullptr);
+    std::string typed = "Lucky Tokens";
+    NMTVDISPINFOA label = {};
+    label.hdr.hwndFrom = editor->tree;
+    label.hdr.idFrom = IDC_MDS_TREE;
+    label.hdr.code = TVN_ENDLABELEDITA;
+    label.item.hItem = tokens->treeItem;
+    label.item.mask = TVIF_TEXT;
+    label.item.pszText = typed.data();
+    SendMessageA(window, WM_NOTIFY, IDC_MDS_TREE, (LPARAM)&label);
+    EXPECT_EQ(tokens->name, "Lucky Tokens");
 
     // Saved as into the game system's folder, then Load This Data Sheet: the item joins
     // the game system's Gear.
@@ -406,6 +417,7 @@ TEST_F(DataSheetWalk, ADataSheetMadeInTheTabbedEditorIsLoadedAndItsItemChosenInt
     EXPECT_EQ(titleOf(window), "dock.mds");
     std::string written = readWholeFile(path);
     EXPECT_NE(written.find("$$include glasswater-macros.inc"), std::string::npos) << written;
+    EXPECT_NE(written.find("Lucky Tokens"), std::string::npos) << written;
     EXPECT_NE(written.find("$$gear\tEel Trap\t2\tTool\tCatches supper at the moorings."), std::string::npos) << written;
     SendMessageA(window, WM_COMMAND, IDM_LOAD_THIS_DATASHEET, 0);
     pumpMessages();
