@@ -2,8 +2,8 @@
 # Installs the build's release into a Wine prefix made fresh for it, answering the
 # installer's windows as a user would (setupdriver), then checks what the installation
 # left: the files, the registry entries, the file association, the shortcuts, the
-# uninstall entry, the log and the history, and that the installed program shows the
-# sample character it was asked to open.
+# uninstall entry, the log and the history, and that the sample character opened by its
+# file association is shown by the installed program.
 #
 #     install-release.sh BUILD_DIR
 BUILD="$(cd "$1" && pwd)"
@@ -28,7 +28,10 @@ fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 release="$(winepath -w "$BUILD/release")"
 app='C:\Program Files\Runewright'
 appdir="$WINEPREFIX/drive_c/Program Files/Runewright"
-wine "$BUILD/setupdriver.exe" "$release\\setup.exe" "$app\\Glasswater\\oskar-reedmarsh.chr" || fail "the installation as a user makes it"
+# The sample character opened by its file association, as the shell opens it: the
+# installed program must show it in its sheet window.
+wine "$BUILD/setupdriver.exe" "$release\\setup.exe" "$app\\Glasswater\\oskar-reedmarsh.chr" "Oskar Reedmarsh" ||
+  fail "the installation as a user makes it, and the character opens by its association"
 
 # Every file of the release, expanded where it was compressed, byte for byte.
 cmp -s "$BUILD/Runewright.exe" "$appdir/Runewright.exe" || fail "Runewright.exe installed"
@@ -49,7 +52,8 @@ query() { wine reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Defau
 uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Runewright'
 entry="$(wine reg query "$uninstall" 2>/dev/null | tr -d '\r' || true)"
 grep -q 'DisplayName *REG_SZ *Runewright$' <<<"$entry" || fail "the uninstall entry is named"
-grep -qF "$app\\uninst.exe" <<<"$entry" || fail "the uninstall entry's command"
+[ "$(sed -n 's/^ *UninstallString *REG_SZ *//p' <<<"$entry")" = "$app\\uninst.exe" ] ||
+  fail "the uninstall entry's command"
 
 programs="$(find "$WINEPREFIX/drive_c/users" -type d -path '*Start Menu/Programs/Runewright' | head -1)"
 [ -n "$programs" ] && [ -f "$programs/Runewright.lnk" ] && [ -f "$programs/Oskar Reedmarsh.lnk" ] ||

@@ -1,12 +1,16 @@
 // Installs a release as a user would: starts its setup.exe, answers each window it
 // shows by its caption (agrees to the licence, takes the offered directory, ticks the
 // desktop shortcut too, confirms the end), then opens a character file through the file
-// association and waits for the installed program to show it.
+// association and waits for the installed program to show it in its sheet window.
 //
-//     setupdriver SETUP.EXE CHARACTER.CHR
+//     setupdriver SETUP.EXE CHARACTER.CHR "CHARACTER NAME"
 //
 // Prints each window it answered, one a line; exit status 0 when the installation ran
-// through without any other question and the character was shown.
+// through without any other question and the installed program showed the character.
+// The test machine's Wine is newer than the program's target: the driver may ask the
+// process for its image by name.
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0600
 #include <windows.h>
 
 #include <shellapi.h>
@@ -149,57 +153,107 @@ bool runSetup(const std::string& setup)
     return ok && expectedEnd;
 }
 
-bool openCharacter(const std::string& character)
+// The folder part of a path, without its last backslash.
+std::string folderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
+
+// The program file the process runs, as Windows names it.
+std::string imageOf(HANDLE process)
+{
+    char name[MAX_PATH] = "";
+    DWORD size = sizeof name;
+    return QueryFullProcessImageNameA(process, 0, name, &size) ? name : "";
+}
+
+// What a process shows of the character: its sheet window titled with the file's name and
+// holding the character's name, or a message box it put up instead.
+struct Shown {
+    bool sheet = false;   // an MdiCharsheetChild titled with the file's name
+    bool name = false;    // a control of that window shows the character's name
+    std::string box;      // the text of a message box, when there is one
+    std::string seen;     // every window with a text, for the failure's report
+};
+
+Shown lookAt(DWORD process, const std::string& fileName, const std::string& characterName)
+{
+    Shown shown;
+    for (HWND top : windowsOf(process)) {
+        std::vector<HWND> all{top};
+        EnumChildWindows(top, collectChildren, reinterpret_cast<LPARAM>(&all));
+        if (classOf(top) == "#32770" && GetDlgItem(top, 0xFFFF))
+            shown.box = textOf(top) + ": " + boxText(top);
+        for (HWND w : all) {
+            std::string t = textOf(w);
+            if (!t.empty())
+                shown.seen += "  " + classOf(w) + " \"" + t + "\"\n";
+            if (lstrcmpiA(classOf(w).c_str(), "MdiCharsheetChild") != 0 || lstrcmpiA(t.c_str(), fileName.c_str()) != 0)
+                continue;
+            shown.sheet = true;
+            std::vector<HWND> fields;
+            EnumChildWindows(w, collectChildren, reinterpret_cast<LPARAM>(&fields));
+            for (HWND field : fields)
+                if (textOf(field) == characterName)
+                    shown.name = true;
+        }
+    }
+    return shown;
+}
+
+// Opens the character as the shell does when the user opens its file: the "open" verb of
+// its file association. The program the association starts must be the installed one,
+// and it must show the character in a sheet window, not a message about the file.
+bool openCharacter(const std::string& character, const std::string& characterName)
 {
     SHELLEXECUTEINFOA info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpVerb = "open";
     info.lpFile = character.c_str();
     info.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExA(&info) || !info.hProcess) {
         printf("the shell did not open %s\n", character.c_str());
         return false;
     }
+    std::string installed = folderOf(folderOf(character)) + "\\Runewright.exe";
+    std::string image = imageOf(info.hProcess);
+    bool ok = lstrcmpiA(image.c_str(), installed.c_str()) == 0;
+    if (!ok)
+        printf("the association started %s, not %s\n", image.c_str(), installed.c_str());
+    else
+        printf("the association starts the installed program\n");
     DWORD process = GetProcessId(info.hProcess);
-    bool shown = false;
-    std::string seen;
-    for (int i = 0; i < 300 && !shown; i++) {
+    std::string fileName = character.substr(character.find_last_of('\\') + 1);
+    Shown shown;
+    for (int i = 0; i < 300 && !(shown.sheet && shown.name) && shown.box.empty(); i++) {
         Sleep(100);
-        seen.clear();
-        for (HWND top : windowsOf(process)) {
-            std::vector<HWND> all{top};
-            EnumChildWindows(top, collectChildren, reinterpret_cast<LPARAM>(&all));
-            for (HWND w : all) {
-                std::string t = textOf(w);
-                if (!t.empty())
-                    seen += "  " + classOf(w) + " \"" + t + "\"\n";
-                if (t.find("oskar-reedmarsh") != std::string::npos || t.find("Oskar Reedmarsh") != std::string::npos)
-                    shown = true;
-            }
-        }
+        shown = lookAt(process, fileName, characterName);
         if (WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0)
             break;
     }
-    printf(shown ? "the installed program shows the character\n" : "the character was not shown; windows:\n%s",
-           seen.c_str());
+    if (!shown.box.empty())
+        printf("the program showed a message instead: %s\n", shown.box.c_str());
+    else if (shown.sheet && shown.name)
+        printf("the installed program shows the character in its sheet window\n");
+    else
+        printf("the character was not shown; windows:\n%s", shown.seen.c_str());
+    ok = ok && shown.box.empty() && shown.sheet && shown.name;
     for (HWND top : windowsOf(process))
         PostMessageA(top, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(info.hProcess, 10000) == WAIT_TIMEOUT)
         TerminateProcess(info.hProcess, 0);
     CloseHandle(info.hProcess);
-    return shown;
+    return ok;
 }
 
 }   // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        printf("usage: setupdriver SETUP.EXE CHARACTER.CHR\n");
+    if (argc != 4) {
+        printf("usage: setupdriver SETUP.EXE CHARACTER.CHR \"CHARACTER NAME\"\n");
         return 2;
     }
     setvbuf(stdout, nullptr, _IONBF, 0);
     if (!runSetup(argv[1]))
         return 1;
-    return openCharacter(argv[2]) ? 0 : 1;
+    return openCharacter(argv[2], argv[3]) ? 0 : 1;
 }
