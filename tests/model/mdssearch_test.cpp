@@ -93,10 +93,10 @@ TEST_F(MdsSearchTree, ASearchGoesRoundTheEndAndStopsAtItsStop)
         size_t start, stop;
         int found;   // index in document order, -1 for none
     } cases[] = {
-        {"g one", 9, 9, 3},   // from the last row round to the deepest folder's row
-        {"d one", 3, 3, 9},   // out of two folders and over an empty one
-        {"d one", 9, 9, -1},  // the only hit is the start itself
-        {"two", 8, 5, -1},    // the stop comes before the hit
+        {"g one", 9, 9, 3},    // from the last row round to the deepest folder's row
+        {"d one", 3, 3, 9},    // out of two folders and over an empty one
+        {"d one", 9, 9, -1},   // the only hit is the start itself
+        {"two", 8, 5, -1},     // the stop comes before the hit
         {"two", 8, 7, 6},
     };
     for (const Case& c : cases) {
@@ -130,8 +130,8 @@ TEST_F(MdsSearchTree, ARegularExpressionReplacesWithItsGroupsAndABrokenOneChange
     bool error = true;
     EXPECT_EQ(replaceAll(ds, search, order[0], 0, error, [](MdsElement*) {}), 4);
     EXPECT_FALSE(error);
-    EXPECT_EQ(names(), (std::vector<std::string>{"Alpha", "Beta", "Gamma", "g oNE x", "b oNE x", "a oNE x",
-                                                 "a two x", "Empty", "Delta", "d oNE x"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Alpha", "Beta", "Gamma", "g oNE x", "b oNE x", "a oNE x", "a two x",
+                                                 "Empty", "Delta", "d oNE x"}));
 
     DialogSeam seam;
     seam.expectMessage("Regular expression error").press(IDOK);
