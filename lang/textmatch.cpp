@@ -118,7 +118,7 @@ bool matchText(const char* pattern, const char* text, int* position, int* length
 }
 
 bool replaceText(const char* text, const char* pattern, const char* replacement, bool ignoreCase,
-                 bool regularExpression, std::string& out, int* count)
+                 bool regularExpression, std::string& out, int* count, Regex* compiled)
 {
     if (text == nullptr)
         text = "";
@@ -130,13 +130,17 @@ bool replaceText(const char* text, const char* pattern, const char* replacement,
     result.reserve(std::strlen(text) + 256);
     int replaced = 0;
     if (regularExpression) {
-        Regex regex;
-        if (!regex.compile(pattern))
-            return false;
+        Regex own;
+        Regex* regex = compiled;
+        if (!regex) {
+            if (!own.compile(pattern))
+                return false;
+            regex = &own;
+        }
         int from = 0;
         int textLength = (int)std::strlen(text);
         RegexMatch match;
-        while (from <= textLength && regex.searchFrom(text, from, match) && match.length(0) > 0) {
+        while (from <= textLength && regex->searchFrom(text, from, match) && match.length(0) > 0) {
             result.append(text + from, match.start[0] - from);
             appendExpanded(result, replacement, text, match);
             from = match.end[0];

@@ -20,6 +20,7 @@ bool matchText(const char* pattern, const char* text, int* position, int* length
 // or the digit itself when that group took no part, '\' before any other character
 // gives that character and a trailing '\' is dropped. An empty pattern replaces an
 // empty text once. False (out and *count untouched) when the expression does not
-// compile, after its report.
+// compile, after its report. `compiled`, when given, is the expression already compiled
+// and is used in place of the pattern, as in matchText.
 bool replaceText(const char* text, const char* pattern, const char* replacement, bool ignoreCase,
-                 bool regularExpression, std::string& out, int* count);
+                 bool regularExpression, std::string& out, int* count, Regex* compiled = nullptr);

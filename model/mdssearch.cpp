@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "lang/regex.h"
 #include "lang/textmatch.h"
 #include "model/macrodatasheet.h"
@@ -21,10 +24,11 @@ bool matches(const std::string& text, const char* subject, bool ignoreCase, Rege
 
 // The replaced text into `out`; the count of replacements (0 for none or a bad pattern).
 int replaceIn(const std::string& subject, const std::string& text, const std::string& replacement, bool ignoreCase,
-              bool regularExpression, std::string& out)
+              bool regularExpression, Regex* compiled, std::string& out)
 {
     int count = 0;
-    if (!::replaceText(subject.c_str(), text.c_str(), replacement.c_str(), ignoreCase, regularExpression, out, &count))
+    if (!::replaceText(subject.c_str(), text.c_str(), replacement.c_str(), ignoreCase, regularExpression, out, &count,
+                       compiled))
         return 0;
     return count;
 }
@@ -53,6 +57,95 @@ MdsElement* nextInDocument(MacroDataSheet& dataSheet, MdsElement* element)
     }
     return dataSheet.elements.empty() ? nullptr : dataSheet.elements.front();
 }
+
+namespace {
+
+// A place in document order that steps on in constant time: the element's position
+// among its siblings and those of the folders above it. nextInDocument looks each
+// element up among its siblings again, which in a folder of thousands of rows costs
+// far more than matching the row.
+class DocumentWalk {
+public:
+    DocumentWalk(MacroDataSheet& dataSheet, MdsElement* element) : dataSheet_(dataSheet) { moveTo(element); }
+    MdsElement* element() const { return at_; }
+    // To nextInDocument(element()).
+    void next();
+
+private:
+    struct Level {
+        const std::vector<MdsElement*>* siblings;
+        size_t index;
+    };
+    void moveTo(MdsElement* element);
+    bool stillInPlace() const;
+
+    MacroDataSheet& dataSheet_;
+    MdsElement* at_ = nullptr;
+    std::vector<Level> path_;   // the top level first; empty off the tree
+};
+
+void DocumentWalk::moveTo(MdsElement* element)
+{
+    at_ = element;
+    path_.clear();
+    for (MdsElement* e = element; e; e = e->parent) {
+        const std::vector<MdsElement*>& siblings = e->parent ? e->parent->children : dataSheet_.elements;
+        auto found = std::find(siblings.begin(), siblings.end(), e);
+        if (found == siblings.end()) {
+            path_.clear();
+            return;
+        }
+        path_.push_back({&siblings, (size_t)(found - siblings.begin())});
+    }
+    std::reverse(path_.begin(), path_.end());
+}
+
+// Whether the tree has not moved under the path (it is not meant to during a walk).
+bool DocumentWalk::stillInPlace() const
+{
+    MdsElement* above = nullptr;
+    for (const Level& level : path_) {
+        const std::vector<MdsElement*>& siblings = above ? static_cast<MdsFolder*>(above)->children
+                                                         : dataSheet_.elements;
+        if (level.siblings != &siblings || level.index >= siblings.size())
+            return false;
+        above = siblings[level.index];
+    }
+    return above == at_;
+}
+
+void DocumentWalk::next()
+{
+    if (path_.empty() || !stillInPlace()) {
+        // Off the tree (or moved): nextInDocument knows where such an element leads.
+        moveTo(nextInDocument(dataSheet_, at_));
+        return;
+    }
+    if (at_->isFolder()) {
+        const std::vector<MdsElement*>& children = static_cast<MdsFolder*>(at_)->children;
+        if (!children.empty()) {
+            path_.push_back({&children, 0});
+            at_ = children.front();
+            return;
+        }
+    }
+    while (!path_.empty()) {
+        Level& level = path_.back();
+        if (level.index + 1 < level.siblings->size()) {
+            at_ = (*level.siblings)[++level.index];
+            return;
+        }
+        path_.pop_back();
+    }
+    if (dataSheet_.elements.empty()) {
+        at_ = nullptr;
+        return;
+    }
+    path_.push_back({&dataSheet_.elements, 0});
+    at_ = dataSheet_.elements.front();
+}
+
+}   // namespace
 
 bool findMatch(MdsElement* element, const std::string& text, int column, bool exact, int& found, bool ignoreCase,
                Regex* compiled)
@@ -101,14 +194,14 @@ bool findMatch(MdsElement* element, const std::string& text, int column, bool ex
 }
 
 int replaceMatches(MacroDataSheet& dataSheet, MdsElement* element, const std::string& text,
-                   const std::string& replacement, int column, bool ignoreCase, bool regularExpression)
+                   const std::string& replacement, int column, bool ignoreCase, bool regularExpression, Regex* compiled)
 {
     std::string out;
     switch (element->kind) {
     case kMdsCategory:
     case kMdsSublist: {
         auto* folder = static_cast<MdsFolder*>(element);
-        int count = replaceIn(folder->name, text, replacement, ignoreCase, regularExpression, out);
+        int count = replaceIn(folder->name, text, replacement, ignoreCase, regularExpression, compiled, out);
         if (count == 0 || out.empty())
             return 0;
         folder->name = out;
@@ -120,12 +213,12 @@ int replaceMatches(MacroDataSheet& dataSheet, MdsElement* element, const std::st
             if ((size_t)column > call->arguments.size())
                 return 0;
             std::string& argument = call->arguments[(size_t)column - 1];
-            int count = replaceIn(argument, text, replacement, ignoreCase, regularExpression, out);
+            int count = replaceIn(argument, text, replacement, ignoreCase, regularExpression, compiled, out);
             if (count)
                 argument = out;
             return count;
         }
-        int count = replaceIn(call->name, text, replacement, ignoreCase, regularExpression, out);
+        int count = replaceIn(call->name, text, replacement, ignoreCase, regularExpression, compiled, out);
         if (count == 0 || out.empty())
             return 0;
         call->name = out.substr(0, (size_t)kMdsMacroNameLength);
@@ -135,7 +228,7 @@ int replaceMatches(MacroDataSheet& dataSheet, MdsElement* element, const std::st
     case kMdsTextLine:
     case kMdsComment: {
         auto* line = static_cast<MdsTextLine*>(element);
-        int count = replaceIn(line->text, text, replacement, ignoreCase, regularExpression, out);
+        int count = replaceIn(line->text, text, replacement, ignoreCase, regularExpression, compiled, out);
         if (count)
             line->text = out;
         return count;
@@ -144,7 +237,7 @@ int replaceMatches(MacroDataSheet& dataSheet, MdsElement* element, const std::st
         auto* option = static_cast<MdsOption*>(element);
         int total = 0;
         for (char** slot : {&option->option.name, &option->option.value}) {
-            int count = replaceIn(*slot ? *slot : "", text, replacement, ignoreCase, regularExpression, out);
+            int count = replaceIn(*slot ? *slot : "", text, replacement, ignoreCase, regularExpression, compiled, out);
             if (count) {
                 setOwnedText(*slot, out);
                 total += count;
@@ -179,11 +272,14 @@ MdsElement* findNext(MacroDataSheet& dataSheet, MdsSearch& search, MdsElement* s
     if (search.macroMode) {
         search.foundColumn = 0;
         int k = search.startColumn;
-        MdsElement* at = included ? start : nextInDocument(dataSheet, start);
-        for (int passes = 0;;) {
+        DocumentWalk walk(dataSheet, start);
+        if (!included)
+            walk.next();
+        std::string name;
+        for (int passes = 0;; walk.next()) {
+            MdsElement* at = walk.element();
             if (at == dataSheet.elements.front() && ++passes > 2)
                 return nullptr;
-            std::string name;
             if (at->getMacroName(name) && lstrcmpiA(name.c_str(), search.macroName.c_str()) == 0 &&
                 findMatch(at, search.findText, k, true, found, search.ignoreCase, compiled)) {
                 search.foundColumn = k;
@@ -191,15 +287,17 @@ MdsElement* findNext(MacroDataSheet& dataSheet, MdsSearch& search, MdsElement* s
             }
             if (at == stop)
                 return nullptr;
-            at = nextInDocument(dataSheet, at);
         }
     }
     bool beginAtStart = included || start->isMacroCall();
-    MdsElement* at = beginAtStart ? start : nextInDocument(dataSheet, start);
+    DocumentWalk walk(dataSheet, start);
+    if (!beginAtStart)
+        walk.next();
     int from = start->isMacroCall() ? (included ? column : column + 1) : 0;
     // A stop no longer in the document would never come round: two passes at most.
     int passes = 0;
-    for (bool first = true;; first = false) {
+    for (bool first = true;; first = false, walk.next()) {
+        MdsElement* at = walk.element();
         if (at == stop && !(first && beginAtStart))
             break;
         if (at == dataSheet.elements.front() && ++passes > 2)
@@ -208,7 +306,6 @@ MdsElement* findNext(MacroDataSheet& dataSheet, MdsSearch& search, MdsElement* s
             search.foundColumn = found;
             return at;
         }
-        at = nextInDocument(dataSheet, at);
     }
     // Back at the stop: what lies before its stop column is still unsearched.
     if (stopColumn <= 1 || !stop->isMacroCall())
@@ -264,7 +361,7 @@ int replaceAllIn(MacroDataSheet& dataSheet, const MdsSearch& search, MdsElement*
             if (!findMatch(element, search.findText, c, true, found, search.ignoreCase, compiled))
                 continue;
             count += replaceMatches(dataSheet, element, search.findText, search.replaceText, c, search.ignoreCase,
-                                    search.regularExpression);
+                                    search.regularExpression, compiled);
         }
         if (count) {
             total += count;
@@ -272,8 +369,15 @@ int replaceAllIn(MacroDataSheet& dataSheet, const MdsSearch& search, MdsElement*
         }
     };
     visit(start, start->isMacroCall() ? column : 0, lastColumn(start));
-    for (MdsElement* at = nextInDocument(dataSheet, start); at != start; at = nextInDocument(dataSheet, at))
+    // A start no longer in the document would never come round: one pass at most.
+    DocumentWalk walk(dataSheet, start);
+    int passes = 0;
+    for (walk.next(); walk.element() != start; walk.next()) {
+        MdsElement* at = walk.element();
+        if (at == dataSheet.elements.front() && ++passes > 1)
+            break;
         visit(at, 0, lastColumn(at));
+    }
     if (start->isMacroCall() && column > 1 && !search.macroMode)
         visit(start, 1, column - 1);
     return total;

@@ -37,9 +37,10 @@ bool findMatch(MdsElement* element, const std::string& text, int column, bool ex
 // Replaces every match in the element's text at the column (a folder's name, a macro
 // call's name at 0 or argument column - 1, a line's text, an option's name and value);
 // the number of replacements, 0 when the expression does not compile. A name is never
-// made empty.
+// made empty. `compiled` is the search's regular expression when it has one compiled.
 int replaceMatches(MacroDataSheet& dataSheet, MdsElement* element, const std::string& text,
-                   const std::string& replacement, int column, bool ignoreCase, bool regularExpression);
+                   const std::string& replacement, int column, bool ignoreCase, bool regularExpression,
+                   Regex* compiled = nullptr);
 
 // The next element after the start (or from it, when `included`) holding the search's
 // text, walking on until the stop element comes round again; its column goes to
@@ -51,8 +52,9 @@ MdsElement* findNext(MacroDataSheet& dataSheet, MdsSearch& search, MdsElement* s
 
 // Replace All: one pass in document order from the start element's column round to the
 // cells before it, each matching cell replaced once, so a replacement that matches again
-// is never visited twice. `changed` is called for each element replaced in. The total
-// number of replacements; `error` as for findNext.
+// is never visited twice; a start no longer in the document ends the pass after one
+// round. `changed` is called for each element replaced in. The total number of
+// replacements; `error` as for findNext.
 template <class Changed>
 int replaceAll(MacroDataSheet& dataSheet, const MdsSearch& search, MdsElement* start, int column, bool& error,
                Changed changed);

@@ -90,6 +90,15 @@ TEST(ReplaceText, ReplacesEveryMatch)
         ASSERT_TRUE(replaceText(c.text, c.pattern, c.replacement, c.ignoreCase, c.regex, out, &count));
         EXPECT_EQ(out, c.result);
         EXPECT_EQ(count, c.count);
+        if (!c.regex)
+            continue;
+        // Compiled once by the caller: the pattern text is then not looked at.
+        Regex compiled(c.pattern);
+        out = "unset";
+        count = -1;
+        ASSERT_TRUE(replaceText(c.text, "(", c.replacement, c.ignoreCase, true, out, &count, &compiled));
+        EXPECT_EQ(out, c.result);
+        EXPECT_EQ(count, c.count);
     }
 }
 
