@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -103,13 +102,20 @@ enum : short {
 constexpr int kMaxTabStops = 1000;
 constexpr int kMaxGaps = 1000;
 
-// The bytes of a file, read front to back; every read checks what is left.
+// The bytes of a file, read front to back; every read checks what is left. Read from an
+// open file, a window of it is kept in a buffer, and a picture's bytes go from the file
+// straight to where they are kept: a template is mostly its pictures, and reading the
+// whole file first would touch and copy every byte twice.
 class ByteReader {
 public:
-    ByteReader(const unsigned char* bytes, size_t size) : bytes_(bytes), size_(size) {}
+    ByteReader(const unsigned char* bytes, size_t size) : bytes_(bytes), size_(size), total_(size) {}
+    // The `total` bytes from the file's current position.
+    ByteReader(HANDLE file, size_t total) : file_(file), total_(total) {}
+    ByteReader(const ByteReader&) = delete;
+    ByteReader& operator=(const ByteReader&) = delete;
     bool readShort(short* value)
     {
-        if (size_ - pos_ < 2)
+        if (!need(2))
             return false;
         *value = (short)(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
         pos_ += 2;
@@ -117,7 +123,7 @@ public:
     }
     bool readLong(long* value)
     {
-        if (size_ - pos_ < 4)
+        if (!need(4))
             return false;
         DWORD v = (DWORD)bytes_[pos_] | ((DWORD)bytes_[pos_ + 1] << 8) | ((DWORD)bytes_[pos_ + 2] << 16) |
                   ((DWORD)bytes_[pos_ + 3] << 24);
@@ -125,12 +131,34 @@ public:
         pos_ += 4;
         return true;
     }
+    // The bytes stay valid until the next read.
     bool readBytes(size_t count, const unsigned char** bytes)
     {
-        if (size_ - pos_ < count)
+        if (!need(count))
             return false;
         *bytes = bytes_ + pos_;
         pos_ += count;
+        return true;
+    }
+    bool readInto(size_t count, unsigned char* to)
+    {
+        if (count > left())
+            return false;
+        size_t held = std::min(count, size_ - pos_);
+        memcpy(to, bytes_ + pos_, held);
+        pos_ += held;
+        if (held == count)
+            return true;
+        // The window is used up: the rest comes from the file.
+        base_ += size_;
+        pos_ = size_ = 0;
+        for (size_t done = held; done < count;) {
+            DWORD got = 0;
+            if (!ReadFile(file_, to + done, (DWORD)(count - done), &got, nullptr) || got == 0)
+                return false;
+            done += got;
+            base_ += got;
+        }
         return true;
     }
     bool readString(std::string* text)
@@ -151,12 +179,42 @@ public:
         memcpy(field, text.c_str(), text.size() + 1);
         return true;
     }
-    size_t left() const { return size_ - pos_; }
+    size_t left() const { return total_ - base_ - pos_; }
 
 private:
-    const unsigned char* bytes_;
-    size_t size_;
-    size_t pos_ = 0;
+    // Whether `count` bytes are in the window, reading on from the file when not.
+    bool need(size_t count)
+    {
+        if (size_ - pos_ >= count)
+            return true;
+        if (!file_ || count > left())
+            return false;
+        size_t kept = size_ - pos_;
+        if (buffer_.size() < std::max(count, kWindow))
+            buffer_.resize(std::max(count, kWindow));
+        memmove(buffer_.data(), buffer_.data() + pos_, kept);
+        base_ += pos_;
+        pos_ = 0;
+        size_ = kept;
+        bytes_ = buffer_.data();
+        size_t wanted = std::min(buffer_.size(), total_ - base_);
+        while (size_ < count) {
+            DWORD got = 0;
+            if (!ReadFile(file_, buffer_.data() + size_, (DWORD)(wanted - size_), &got, nullptr) || got == 0)
+                return false;
+            size_ += got;
+        }
+        return true;
+    }
+
+    static constexpr size_t kWindow = 64 * 1024;
+    HANDLE file_ = nullptr;
+    std::vector<unsigned char> buffer_;
+    const unsigned char* bytes_ = nullptr;
+    size_t size_ = 0;    // bytes in the window
+    size_t pos_ = 0;     // read in the window
+    size_t base_ = 0;    // bytes before the window
+    size_t total_ = 0;   // bytes of the whole
 };
 
 // Why a read stopped; the message is shown once at the end.
@@ -165,6 +223,7 @@ enum class Stop { None, ReadError, Shown };
 class TemplateReader {
 public:
     TemplateReader(const unsigned char* bytes, size_t size, const char* title) : in_(bytes, size), title_(title) {}
+    TemplateReader(HANDLE file, size_t size, const char* title) : in_(file, size), title_(title) {}
     PrintTemplate* read();
 
 private:
@@ -374,14 +433,15 @@ bool metafileBitsHold(const unsigned char* bytes, size_t size)
 bool TemplateReader::readMetafile(TemplateObject* object)
 {
     long n = 0;
-    const unsigned char* bytes;
+    const unsigned char* bytes = nullptr;
     if (!in_.readLong(&n))
         return fail();
     if (n < 0 || (size_t)n > in_.left()) {
         showMessage("Error reading metafile bits");
         return shown();
     }
-    in_.readBytes((size_t)n, &bytes);
+    if (!in_.readBytes((size_t)n, &bytes))
+        return fail();
     if (object->kind != TOBJ_METAFILE)
         return true;
     if (!metafileBitsHold(bytes, (size_t)n)) {
@@ -402,8 +462,7 @@ bool TemplateReader::readMetafile(TemplateObject* object)
 bool TemplateReader::readPictureBytesItem(TemplateObject* object)
 {
     long n = 0;
-    const unsigned char* bytes;
-    if (!in_.readLong(&n) || n < 0 || !in_.readBytes((size_t)n, &bytes))
+    if (!in_.readLong(&n) || n < 0 || (size_t)n > in_.left())
         return fail();
     if (object->kind != TOBJ_BITMAP) {
         showMessage("non-bitmap has bitmap bytes");
@@ -417,7 +476,10 @@ bool TemplateReader::readPictureBytesItem(TemplateObject* object)
         showOutOfMemory();
         return shown();
     }
-    memcpy(object->picture.bytes, bytes, (size_t)n);
+    if (!in_.readInto((size_t)n, object->picture.bytes)) {
+        freePicture(&object->picture);
+        return fail();
+    }
     object->picture.byteCount = n;
     // Damaged bytes are kept out of drawing: the object then shows as an empty frame.
     if (!readPictureInfo(&object->picture))
@@ -1000,19 +1062,8 @@ PrintTemplate* readPrintTemplate(HANDLE file, const char* title)
         showMessage("Error reading print template %s (pcode %d)", title, -1);
         return nullptr;
     }
-    size_t count = (size_t)(size.QuadPart - position.QuadPart);
-    // Left uninitialised: the read fills every byte.
-    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[count + 1]);
-    if (!bytes) {
-        showMessage("Can't allocate memory to read print template");
-        return nullptr;
-    }
-    DWORD read = 0;
-    if (count && (!ReadFile(file, bytes.get(), (DWORD)count, &read, nullptr) || read != count)) {
-        showMessage("Error reading print template %s (pcode %d)", title, -1);
-        return nullptr;
-    }
-    return readPrintTemplateBytes(bytes.get(), count, title);
+    TemplateReader reader(file, (size_t)(size.QuadPart - position.QuadPart), title ? title : "");
+    return reader.read();
 }
 
 bool readPrintTemplateHeader(HANDLE file, char* gameSystem, int capacity, FileInfo** info)

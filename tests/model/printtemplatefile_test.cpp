@@ -361,6 +361,72 @@ TEST_F(PrintTemplateFile, WritingThenReadingGivesTheSameFile)
     freePrintTemplate(full);
 }
 
+// Read from disk, a file is taken in pieces, and a picture goes from the file straight
+// into its object: items that straddle the pieces, a picture larger than one, and a
+// file that ends inside either.
+TEST_F(PrintTemplateFile, AFileLargerThanTheReadBufferReadsFromDiskAsFromMemory)
+{
+    PrintTemplate* t = makeFullTemplate();
+    TemplatePage* page = t->pages[0];
+    for (int i = 0; i < 300; i++) {
+        TemplateObject* o = newTemplateObject(t, TOBJ_TEXT);
+        o->text = std::string(300 + i, (char)('a' + i % 26));
+        o->hasText = true;
+        page->objects.push_back(o);
+    }
+    // A 24-bit DIB of 300 x 300 pixels, about 270 KB, between the texts and more of them.
+    TemplateObject* picture = newTemplateObject(t, TOBJ_BITMAP);
+    long pixels = 900L * 300;
+    picture->picture.bytes = static_cast<unsigned char*>(calloc(1, sizeof(BITMAPINFOHEADER) + pixels));
+    BITMAPINFOHEADER header{sizeof header, 300, 300, 1, 24, BI_RGB, (DWORD)pixels, 0, 0, 0, 0};
+    memcpy(picture->picture.bytes, &header, sizeof header);
+    for (long i = 0; i < pixels; i++)
+        picture->picture.bytes[sizeof header + i] = (unsigned char)(i * 7);
+    picture->picture.byteCount = (long)sizeof header + pixels;
+    ASSERT_EQ(readPictureInfo(&picture->picture), 1);
+    page->objects.push_back(picture);
+    for (int i = 0; i < 300; i++) {
+        TemplateObject* o = newTemplateObject(t, TOBJ_TEXTBOX);
+        o->text = std::string(200 + i, (char)('A' + i % 26));
+        o->hasText = true;
+        page->objects.push_back(o);
+    }
+    std::string bytes = printTemplateBytes(t);
+    ASSERT_GT(bytes.size(), 500000u);
+    size_t pictureAt = bytes.find(std::string(reinterpret_cast<const char*>(&header), sizeof header));
+    ASSERT_NE(pictureAt, std::string::npos);
+
+    TempFolder folder;
+    folder.write("big.prt", bytes);
+    DialogSeam seam;
+    PrintTemplate* read = loadPrintTemplateFile(folder.file("big.prt").c_str());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(printTemplateBytes(read), bytes);
+    EXPECT_EQ(read->pages[0]->count(), page->count());
+    EXPECT_TRUE(seam.messages().empty());
+    freePrintTemplate(read);
+
+    size_t textAt = bytes.find(std::string(450, (char)('a' + 150 % 26)));
+    ASSERT_NE(textAt, std::string::npos);
+    const struct {
+        size_t cut;
+        const char* message;
+    } cuts[] = {
+        {textAt + 100, "Couldn't read text object string"},
+        {pictureAt + 100000, "Error reading print template cut.prt"},
+        {bytes.size() - 3, "Error reading print template cut.prt"},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.cut);
+        folder.write("cut.prt", bytes.substr(0, c.cut));
+        DialogSeam refusing;
+        refusing.expectMessage(c.message).press(IDOK);
+        EXPECT_EQ(loadPrintTemplateFile(folder.file("cut.prt").c_str()), nullptr);
+        EXPECT_EQ(refusing.messages().size(), 1u);
+    }
+    freePrintTemplate(t);
+}
+
 TEST_F(PrintTemplateFile, CellCountsBelowTwoAreNotWritten)
 {
     PrintTemplate* t = newPrintTemplate();

@@ -22,6 +22,8 @@ class SkinTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Choosing a file moves the current folder; the tests after these need theirs.
+        GetCurrentDirectoryA(sizeof savedDirectory, savedDirectory);
         for (const char* name : {"quad24.bmp", "quad.png", "quad.jpg"})
             sandbox.folder().write(std::string("skins\\") + name, readWholeFile(fixturePath("pictures", name)));
         sheet = static_cast<Sheet*>(calloc(1, sizeof(Sheet)));
@@ -32,6 +34,7 @@ protected:
         freeAllSkinPictures();
         freeSymbolTable(sheet->symbols);
         free(sheet);
+        SetCurrentDirectoryA(savedDirectory);
     }
     int entries() const
     {
@@ -43,6 +46,7 @@ protected:
 
     SettingsSandbox sandbox;
     Sheet* sheet = nullptr;
+    char savedDirectory[MAX_PATH] = "";
 };
 
 void fill(MemoryCanvas& canvas, int width, int height)

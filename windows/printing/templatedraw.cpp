@@ -36,7 +36,68 @@ int readStringChar(void* context)
     return (unsigned char)*source->text++;
 }
 
-// The GDI objects of one drawing, released in reverse.
+// Pens and brushes kept from one object to the next: a page's objects mostly share a
+// few, and making and dropping one per object costs about as much as drawing it.
+// Every drawing selects the device's own back before it returns, so one dropped here is
+// never still selected.
+class DrawTools {
+public:
+    DrawTools() = default;
+    DrawTools(const DrawTools&) = delete;
+    DrawTools& operator=(const DrawTools&) = delete;
+    ~DrawTools()
+    {
+        for (Entry& e : pens_)
+            if (e.object)
+                DeleteObject(e.object);
+        for (Entry& e : brushes_)
+            if (e.object)
+                DeleteObject(e.object);
+    }
+    // Solid pens and brushes; null when one cannot be made.
+    HPEN pen(int width, COLORREF color)
+    {
+        return (HPEN)find(pens_, width, color, [&] { return (HGDIOBJ)CreatePen(PS_SOLID, width, color); });
+    }
+    HBRUSH brush(COLORREF color)
+    {
+        return (HBRUSH)find(brushes_, 0, color, [&] { return (HGDIOBJ)CreateSolidBrush(color); });
+    }
+
+private:
+    struct Entry {
+        int width;
+        COLORREF color;
+        HGDIOBJ object;
+        unsigned used;
+    };
+    template <class Make>
+    HGDIOBJ find(Entry (&entries)[4], int width, COLORREF color, Make make)
+    {
+        Entry* oldest = &entries[0];
+        for (Entry& e : entries) {
+            if (e.object && e.width == width && e.color == color) {
+                e.used = ++clock_;
+                return e.object;
+            }
+            if (e.used < oldest->used)
+                oldest = &e;
+        }
+        HGDIOBJ made = make();
+        if (!made)
+            return nullptr;
+        if (oldest->object)
+            DeleteObject(oldest->object);
+        *oldest = {width, color, made, ++clock_};
+        return made;
+    }
+    Entry pens_[4]{};
+    Entry brushes_[4]{};
+    unsigned clock_ = 0;
+};
+DrawTools drawTools;
+
+// The pen and brush of one drawing, the device's own selected back after it.
 struct PenAndBrush {
     HDC dc;
     HPEN pen = nullptr;
@@ -45,9 +106,9 @@ struct PenAndBrush {
     PenAndBrush(HDC d, const DrawStyle& style, bool wantPen, bool wantBrush) : dc(d)
     {
         if (wantBrush && (style.flags & STYLE_FILLED))
-            brush = CreateSolidBrush(style.fillColor);
+            brush = drawTools.brush(style.fillColor);
         if (wantPen)
-            pen = CreatePen(PS_SOLID, style.penPixels, style.lineColor);
+            pen = drawTools.pen(style.penPixels, style.lineColor);
         oldBrush = SelectObject(dc, brush ? (HGDIOBJ)brush : GetStockObject(NULL_BRUSH));
         oldPen = SelectObject(dc, pen ? (HGDIOBJ)pen : GetStockObject(NULL_PEN));
     }
@@ -56,10 +117,6 @@ struct PenAndBrush {
     {
         SelectObject(dc, oldPen);
         SelectObject(dc, oldBrush);
-        if (pen)
-            DeleteObject(pen);
-        if (brush)
-            DeleteObject(brush);
     }
 };
 
@@ -70,12 +127,11 @@ RECT normalised(const RECT& r)
 
 void drawLine(HDC dc, const TemplateObject* o)
 {
-    HPEN pen = CreatePen(PS_SOLID, o->style.penPixels, o->style.lineColor);
-    HGDIOBJ old = SelectObject(dc, pen);
+    HPEN pen = drawTools.pen(o->style.penPixels, o->style.lineColor);
+    HGDIOBJ old = SelectObject(dc, pen ? (HGDIOBJ)pen : GetStockObject(BLACK_PEN));
     MoveToEx(dc, o->pixelRect.left, o->pixelRect.top, nullptr);
     LineTo(dc, o->pixelRect.right, o->pixelRect.bottom);
     SelectObject(dc, old);
-    DeleteObject(pen);
 }
 
 void drawThickLine(HDC dc, const TemplateObject* o)
@@ -84,9 +140,8 @@ void drawThickLine(HDC dc, const TemplateObject* o)
     int pen = o->style.penPixels, h = pen / 2;
     RECT fill = o->kind == TOBJ_HLINE ? RECT{r.left - h, r.top - h, r.right + h, r.top - h + pen}
                                       : RECT{r.left - h, r.top - h, r.left - h + pen, r.bottom + h};
-    HBRUSH brush = CreateSolidBrush(o->style.lineColor);
-    FillRect(dc, &fill, brush);
-    DeleteObject(brush);
+    if (HBRUSH brush = drawTools.brush(o->style.lineColor))
+        FillRect(dc, &fill, brush);
 }
 
 void drawMetafile(PrintTemplate* tmpl, HDC dc, const TemplateObject* o)

@@ -47,6 +47,72 @@ bool isCommandLine(const char* p)
     return *q == '@' && lookupFormatCommand(q) != 0;
 }
 
+// Fonts made for layouts, kept for the next ones: a page lays out box after box in
+// the same few fonts, and making and dropping one each time costs about as much as
+// measuring a line. A layout selects only the font it asked for last, so dropping the
+// oldest never drops one still selected.
+class LayoutFonts {
+public:
+    LayoutFonts() = default;
+    LayoutFonts(const LayoutFonts&) = delete;
+    LayoutFonts& operator=(const LayoutFonts&) = delete;
+    ~LayoutFonts()
+    {
+        for (Entry& e : entries_)
+            if (e.font)
+                DeleteObject(e.font);
+    }
+    // The font of the logical font; null when it cannot be made.
+    HFONT font(const LOGFONTA& log)
+    {
+        Entry* oldest = &entries_[0];
+        for (Entry& e : entries_) {
+            if (e.font && memcmp(&e.log, &log, sizeof log) == 0) {
+                e.used = ++clock_;
+                return e.font;
+            }
+            if (e.used < oldest->used)
+                oldest = &e;
+        }
+        HFONT made = CreateFontIndirectA(&log);
+        if (!made)
+            return nullptr;
+        if (oldest->font)
+            DeleteObject(oldest->font);
+        *oldest = {log, made, ++clock_};
+        return made;
+    }
+
+private:
+    struct Entry {
+        LOGFONTA log;
+        HFONT font;
+        unsigned used;
+    };
+    Entry entries_[8]{};
+    unsigned clock_ = 0;
+};
+LayoutFonts layoutFonts;
+
+// The record's font on the device, from the layouts' fonts.
+HFONT layoutFont(HDC dc, const TextProperties* props, bool zoomAllowed)
+{
+    return layoutFonts.font(textLogFont(props, GetDeviceCaps(dc, LOGPIXELSY), zoomAllowed));
+}
+
+// How many characters from a line's start are measured at once.
+constexpr int kLinePrefix = 256;
+
+// Whether the font selected in the device context reads one byte as one character:
+// only then are the widths of a measure's characters those of its bytes.
+bool singleByteFont(HDC dc)
+{
+    CHARSETINFO info{};
+    CPINFO page{};
+    return TranslateCharsetInfo(reinterpret_cast<DWORD*>((UINT_PTR)GetTextCharset(dc)), &info, TCI_SRCCHARSET) &&
+           GetCPInfo(info.ciACP, &page) && page.MaxCharSize == 1;
+}
+
 struct Layout {
     HDC dc = nullptr;
     bool draw = false;
@@ -84,6 +150,14 @@ struct Layout {
     const char* wordFrom = nullptr;   // the word last scanned, how far, and whether to its end
     const char* wordEnd = nullptr;
     bool wordDone = false;
+    // The widths from the start of the line being laid out, from one measure there: a
+    // width from the line's start is the same whether measured alone or as part of the
+    // line, so fitting the line whole, fitting its first word and cutting that word are
+    // answered from it. Only for single-byte fonts, and dropped when the font changes.
+    bool prefixAllowed = false;
+    const char* prefixStart = nullptr;
+    size_t prefixCount = 0;
+    std::vector<int> prefixWidths;
 
     int devX(int twips) const { return twipsToDevice(twips, resX); }
     int devY(int twips) const { return twipsToDevice(twips, resY); }
@@ -104,6 +178,20 @@ struct Layout {
     {
         if (room < 0)
             return 0;
+        if (n == 0) {
+            if (whole)
+                *whole = 0;
+            return 0;
+        }
+        if (p == prefixStart && n <= prefixCount) {
+            // As the device counts them: the characters up to the first wider than the room.
+            size_t fit = 0;
+            while (fit < n && prefixWidths[fit] <= room)
+                fit++;
+            if (whole && fit == n)
+                *whole = n == 0 ? 0 : prefixWidths[n - 1];
+            return fit;
+        }
         size_t probe = 64;
         for (;;) {
             size_t take = std::min(probe, n);
@@ -117,6 +205,25 @@ struct Layout {
             }
             probe *= 2;
         }
+    }
+
+    void measureLinePrefix()
+    {
+        prefixStart = nullptr;
+        if (!prefixAllowed)
+            return;
+        size_t n = 0;
+        while (n < (size_t)kLinePrefix && !isLineEnd(lineStart[n]))
+            n++;
+        if (n == 0)
+            return;
+        prefixWidths.resize(n);
+        SIZE size{};
+        // No fit asked for: every partial extent is filled.
+        if (!GetTextExtentExPointA(dc, lineStart, (int)n, 0, nullptr, prefixWidths.data(), &size))
+            return;
+        prefixStart = lineStart;
+        prefixCount = n;
     }
 
     // The unrotated frame's point on the device.
@@ -183,14 +290,14 @@ struct Layout {
 
     void selectRunningFont()
     {
-        HFONT made = createTextFont(dc, running, !noZoom);
+        HFONT made = layoutFont(dc, running, !noZoom);
         if (!made)
             return;
         HGDIOBJ old = SelectObject(dc, made);
-        if (font)
-            DeleteObject(font);
-        else
+        if (!font)
             previousFont = old;
+        prefixStart = nullptr;
+        prefixAllowed = singleByteFont(dc);
         font = made;
     }
 
@@ -533,6 +640,38 @@ struct Layout {
         }
     }
 
+    // The line from the line start, when it has no tab and fits whole, laid out at
+    // once: one measure instead of one per word and per run of blanks. Widths add up
+    // (within a unit of rounding per piece, which the room kept below allows for), so
+    // no word of such a line would break and the words' own checks would only repeat
+    // this one. False, with nothing changed, for any other line; a line too long to
+    // be likely to fit is not scanned to its end, so that a long word wrapped line by
+    // line stays linear. The measure is the line start's, which the words use next.
+    bool layOutWholeLine()
+    {
+        const char* end = lineStart;
+        int pieces = 1;
+        while (!isLineEnd(*end)) {
+            if (*end == '\t' || end - lineStart >= kLinePrefix)
+                return false;
+            if (*end == ' ' && (end == lineStart || end[-1] != ' '))
+                pieces += 2;
+            end++;
+        }
+        size_t n = (size_t)(end - lineStart);
+        int room = columnRight - x - boxInset - 1 - pieces;
+        if (room < 0 || fitCount(lineStart, n, room) < n)
+            return false;
+        finishLine(end, true);
+        if (*end == '\0') {
+            lineStart = wordStart = end;
+            return true;
+        }
+        lineStart = wordStart = applyCommandLines(skipLineEnd(end), true);
+        x = columnLeft + firstIndent + boxInset;
+        return true;
+    }
+
     // One word (or a tab segment) of the main loop.
     void step()
     {
@@ -548,6 +687,10 @@ struct Layout {
             if (*scanEnd == '\t' && layOutTab(scanEnd))
                 return;
         }
+        if (wordStart == lineStart && lineStart != prefixStart)
+            measureLinePrefix();
+        if (wordStart == lineStart && lineWidth == 0 && reserved == 0 && !wrapPending && layOutWholeLine())
+            return;
         int avail = columnRight - x - reserved - boxInset - lineWidth;
         // The word is scanned only as far as a line could hold it, so that a long word
         // costs each line and each page what it lays out, not the rest of the word.
@@ -675,10 +818,13 @@ const char* drawFormattedText(HDC dc, bool continueRun, const char* text, const 
     if (props->backgroundOn)
         s.brush = CreateSolidBrush(props->backgroundColor);
 
-    HFONT baseFont = createTextFont(dc, base, !noZoom);
+    HFONT baseFont = layoutFont(dc, base, !noZoom);
     HGDIOBJ before = baseFont ? SelectObject(dc, baseFont) : nullptr;
+    // The base font's height is the line height only when the record sets none.
     TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
+    if (props->lineHeight <= 0)
+        GetTextMetricsA(dc, &metrics);
+    s.prefixAllowed = singleByteFont(dc);
     // The running record mostly asks for the base's very font: that one stays selected
     // rather than a second being made, since every text box of a page is laid out anew.
     int pixelsY = GetDeviceCaps(dc, LOGPIXELSY);
@@ -686,7 +832,6 @@ const char* drawFormattedText(HDC dc, bool continueRun, const char* text, const 
     if (baseFont && memcmp(&baseLog, &runningLog, sizeof baseLog) == 0) {
         s.font = baseFont;
         s.previousFont = before;
-        baseFont = nullptr;
     } else {
         s.selectRunningFont();
         if (!s.font && before) {
@@ -695,8 +840,6 @@ const char* drawFormattedText(HDC dc, bool continueRun, const char* text, const 
             s.previousFont = before;
         }
     }
-    if (baseFont)
-        DeleteObject(baseFont);
     s.lineHeight = props->lineHeight > 0 ? s.devY(props->lineHeight) : metrics.tmHeight;
     if (s.lineHeight <= 0)
         s.lineHeight = 1;
@@ -742,7 +885,6 @@ const char* drawFormattedText(HDC dc, bool continueRun, const char* text, const 
         s.closeBox();
     if (s.font) {
         SelectObject(dc, s.previousFont);
-        DeleteObject(s.font);
     }
     if (s.brush)
         DeleteObject(s.brush);
