@@ -3,6 +3,7 @@
 #include <lzexpand.h>
 
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -53,7 +54,9 @@ HANDLE createTemporaryFile(const std::string& directory, std::string& path)
     for (char letter = 'a'; letter <= 'z'; letter++) {
         std::string name = std::string("in") + letter + digits;
         path = directory.empty() ? name : directory + (directory.back() == '\\' ? "" : "\\") + name;
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Opened also for deleting, which is the right its rename into place takes.
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
         if (file != INVALID_HANDLE_VALUE)
             return file;
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
@@ -70,11 +73,53 @@ void copyFileTimes(HFILE source, HANDLE file)
         SetFileTime(file, &created, &accessed, &written);
 }
 
-// Puts the temporary file in the destination's place, also over a read-only file.
-bool replaceFile(const std::string& temporary, const std::string& destination)
+// The rename of an open file is asked of the system, since it is not in the headers of
+// the Windows versions the program is built for; the record is the one it takes.
+using SetFileInformationFunction = BOOL(WINAPI*)(HANDLE file, int infoClass, void* info, DWORD size);
+const int kFileRenameInfo = 3;
+struct FileRenameRecord {
+    DWORD replaceIfExists;
+    HANDLE rootDirectory;
+    DWORD fileNameLength;   // bytes, without the terminating NUL
+    WCHAR fileName[1];
+};
+
+// Renames the open file to the destination, replacing a file there. One request, where
+// moving it by its name after closing it opens it and the destination again, which
+// costs more than the rename itself. False where the system has no such rename.
+bool renameOpenFile(HANDLE file, const std::string& destination)
+{
+    static const SetFileInformationFunction setFileInformation = reinterpret_cast<SetFileInformationFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
+    if (!setFileInformation)
+        return false;
+    char full[MAX_PATH];
+    DWORD length = GetFullPathNameA(destination.c_str(), MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH)
+        return false;
+    int characters = MultiByteToWideChar(CP_ACP, 0, full, -1, nullptr, 0);
+    if (characters <= 0)
+        return false;
+    std::vector<char> bytes(offsetof(FileRenameRecord, fileName) + characters * sizeof(WCHAR));
+    FileRenameRecord* record = reinterpret_cast<FileRenameRecord*>(bytes.data());
+    record->replaceIfExists = TRUE;
+    record->rootDirectory = nullptr;
+    record->fileNameLength = static_cast<DWORD>((characters - 1) * sizeof(WCHAR));
+    MultiByteToWideChar(CP_ACP, 0, full, -1, record->fileName, characters);
+    return setFileInformation(file, kFileRenameInfo, record, static_cast<DWORD>(bytes.size())) != FALSE;
+}
+
+// Puts the temporary file in the destination's place, also over a read-only file. The
+// temporary file may still be open (else INVALID_HANDLE_VALUE); it is closed either way.
+bool replaceFile(HANDLE open, const std::string& temporary, const std::string& destination)
 {
     if (isInstalledFont(destination))
         RemoveFontResourceA(destination.c_str());
+    bool renamed = open != INVALID_HANDLE_VALUE && renameOpenFile(open, destination);
+    if (open != INVALID_HANDLE_VALUE)
+        CloseHandle(open);
+    if (renamed)
+        return true;
     if (MoveFileExA(temporary.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING))
         return true;
     SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -247,6 +292,13 @@ bool pumpMessages(HWND owner)
     return true;
 }
 
+bool pumpMessagesWhenDue(HWND owner)
+{
+    if (setupState.stopRequested || GetTickCount() - lastPumpAt >= kPumpInterval)
+        return pumpMessages(owner);
+    return true;
+}
+
 bool installFile(HWND owner, const std::string& source, const std::string& destination, long part)
 {
     SetupState& s = setupState;
@@ -294,12 +346,10 @@ bool installFile(HWND owner, const std::string& source, const std::string& desti
     bool complete = false;
     // Version information lives only in executable images, which begin with "MZ".
     bool image = false;
-    // The queue is looked at when kPumpInterval ms have passed since the last look (the run
-    // looks before each file) or when Stop waits for its question: each look is a trip to
-    // the window system, and a release of small files would otherwise spend a good part of
-    // its copy asking it.
+    // Each look at the queue is a trip to the window system, and a release of small files
+    // would otherwise spend a good part of its copy asking it.
     for (bool first = true;; first = false) {
-        if ((s.stopRequested || GetTickCount() - lastPumpAt >= kPumpInterval) && !pumpMessages(owner))
+        if (!pumpMessagesWhenDue(owner))
             break;
         if (s.stopRequested)
             break;
@@ -321,24 +371,32 @@ bool installFile(HWND owner, const std::string& source, const std::string& desti
     if (complete)
         copyFileTimes(file, to);
     LZClose(from);
-    CloseHandle(to);
+    // The version functions read the temporary file by its path; any other stays open
+    // until it is renamed into place.
+    bool readVersion = versioned && image;
+    if (!complete || readVersion) {
+        CloseHandle(to);
+        to = INVALID_HANDLE_VALUE;
+    }
     if (!complete) {
         DeleteFileA(temporary.c_str());
         return false;
     }
 
-    int64_t incoming = versioned && image ? getFileVersion(temporary) : kNoVersion;
+    int64_t incoming = readVersion ? getFileVersion(temporary) : kNoVersion;
     if (replacesNewerVersion(installed, incoming)) {
         std::string name, extension;
         splitFileName(destination, name, extension);
         int answer = showStringMessage(owner, MB_YESNO, IDS_SETUP_FILE_NEWER, name.c_str(), extension.c_str(),
                                        formatVersion(installed).c_str(), formatVersion(incoming).c_str());
         if (answer != IDYES) {
+            if (to != INVALID_HANDLE_VALUE)
+                CloseHandle(to);
             DeleteFileA(temporary.c_str());
             return true;
         }
     }
-    if (!replaceFile(temporary, destination)) {
+    if (!replaceFile(to, temporary, destination)) {
         showStringMessage(owner, MB_OK | MB_ICONHAND, IDS_SETUP_COPY_FAILED, destination.c_str());
         DeleteFileA(temporary.c_str());
         return false;

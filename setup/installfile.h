@@ -43,6 +43,9 @@ int askQuestion(HWND owner, const std::string& section, const std::string& key, 
 // when a close request waits. A pressed Stop button asks whether to stop (message 27);
 // any answer but Yes withdraws the request.
 bool pumpMessages(HWND owner);
+// pumpMessages when 20 ms have passed since the queue was last looked at or a pressed
+// Stop waits for its question; else true at once.
+bool pumpMessagesWhenDue(HWND owner);
 
 // Expands the source into a temporary file in the destination's directory, then, unless
 // the installed file is a newer version the user keeps, replaces the destination with

@@ -209,12 +209,16 @@ bool copyFiles()
     }
     bool ok = true;
     int number = 0;
+    bool first = true;
     DWORD shownAt = 0;
     for (int disk = 0; ok && disk < static_cast<int>(s.disks.size()); disk++) {
         for (const FileEntry& f : s.files) {
             if (!(f.flags & kFileSelected) || f.disk != disk)
                 continue;
-            if (!checkDisk(progress, disk) || !pumpMessages(progress) || s.stopRequested) {
+            // The queue is looked at before the first file, then when due: a Stop or a close
+            // request waits some milliseconds at most.
+            if (!checkDisk(progress, disk) || !(first ? pumpMessages(progress) : pumpMessagesWhenDue(progress)) ||
+                s.stopRequested) {
                 ok = false;
                 break;
             }
@@ -229,6 +233,7 @@ bool copyFiles()
                 SetDlgItemTextA(progress, IDC_SETUP_FILE_NAME, f.destination.c_str());
                 UpdateWindow(progress);
             }
+            first = false;
             std::string source = makeFilePath(s.setupDirectory, f.source);
             std::string destination;
             if (!checkPathLength(progress, source) || !installPath(progress, f.destination, destination) ||

@@ -217,6 +217,40 @@ TEST(InstallFile, FailuresAreReportedAndLeaveTheDestinationAlone)
     }
 }
 
+TEST(InstallFile, ADestinationInUseStaysAndTheCopyFails)
+{
+    SetupSandbox box;
+    box.write("release\\a.txt", "new");
+    box.write("app\\a.txt", "old");
+    box.write("app\\b.txt", "old");
+    // A program of the release running, or another open without sharing: neither rename
+    // nor delete can replace it.
+    for (const char* name : {"app\\a.txt", "app\\b.txt"}) {
+        SCOPED_TRACE(name);
+        HANDLE held = CreateFileA(box.path(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        if (std::string(name) == "app\\b.txt")
+            SetFileAttributesA(box.path(name).c_str(), FILE_ATTRIBUTE_READONLY);
+        {
+            PlatformBoxAnswer boxes;
+            EXPECT_FALSE(installFile(nullptr, box.path("release\\a.txt"), box.path(name), 0));
+            ASSERT_EQ(boxes.seen().size(), 1u);
+            std::string said = "An error occurred copying file " + box.path(name) + ".\r\n";
+            EXPECT_EQ(boxes.seen()[0].text.substr(0, said.size()), said);
+        }
+        CloseHandle(held);
+        SetFileAttributesA(box.path(name).c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(box.read(name), "old");
+        EXPECT_FALSE(leftTemporaryFile(box, "app"));
+    }
+    // Once it is free, the same copy replaces it.
+    PlatformBoxAnswer boxes;
+    EXPECT_TRUE(installFile(nullptr, box.path("release\\a.txt"), box.path("app\\a.txt"), 0));
+    EXPECT_EQ(box.read("app\\a.txt"), "new");
+    EXPECT_FALSE(leftTemporaryFile(box, "app"));
+    EXPECT_TRUE(boxes.seen().empty()) << boxes.describe();
+}
+
 TEST(InstallFile, StopAsksAndYesEndsTheCopyWithoutATrace)
 {
     SetupSandbox box;

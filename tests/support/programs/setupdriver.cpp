@@ -82,6 +82,10 @@ bool answer(HWND w, bool& expectedEnd)
 {
     std::string title = textOf(w);
     std::string cls = classOf(w);
+    // Setup answers the question for the title when it next looks at its queue, and the
+    // window may be gone by then: the progress dialog at the end of the copy.
+    if (!IsWindow(w))
+        return true;
     if (cls == "SETUP") {
         printf("main dialog \"%s\", directory %s\n", title.c_str(), textOf(GetDlgItem(w, 1000)).c_str());
         press(w, IDOK);
