@@ -33,6 +33,7 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/testprinter.h"
+#include "sampleinstall.h"
 #include "support/windowdriver.h"
 #include "windows/frame/startup.h"
 #include "windows/frame/throttle.h"
@@ -42,12 +43,6 @@
 #include "windows/sheets/charsheetwindow.h"
 
 namespace {
-
-std::string samplesPath()
-{
-    const char* root = getenv("RW_SOURCE_DIR");
-    return joinPath(root ? root : ".", "samples");
-}
 
 void writeSetting(const char* section, const char* name, const char* value)
 {
@@ -141,23 +136,6 @@ std::map<std::string, std::string> readClipboard(HWND owner)
     return contents;
 }
 
-// The names of the files in a folder, sorted.
-std::vector<std::string> filesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA(joinPath(folder, "*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(found.cFileName);
-    while (FindNextFileA(find, &found));
-    FindClose(find);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A click of the left button at that point of the window's client area.
 void click(HWND window, POINT at)
 {
@@ -202,36 +180,12 @@ protected:
         chosenFile.clear();
         // The program installed with the sample game system, its script of crew drills
         // among its files.
-        for (const std::string& name : filesIn(joinPath(samplesPath(), "Glasswater")))
-            install.write("Glasswater\\" + name, readWholeFile(joinPath(samplesPath(), "Glasswater\\" + name)));
-        install.write("Glasswater.gsi", readWholeFile(joinPath(samplesPath(), "Glasswater.gsi")));
-        writeSetting("wright", "Source Directory", install.path().c_str());
-        writeSetting("Data Sheets", "datasheet0", "Glasswater\\glasswater.cds");
-        writeSetting("Preferences", "showTipWindow", "0");
-        writeSetting("Shortcuts", "Show", "0");
-        writeSetting("wright", "screenPos", "10 20 900 700");
-        printerInstalled = installTestPrinter();
-        if (printerInstalled) {
-            rememberPrinter(kTestPrinterName, "winspool", "FILE:");
-            printAnswer = PrintAnswer{};
-            printDialogHook = answerPrintDialog;
-        }
+        installSampleGameSystem(install);
+        printerInstalled = useTestPrinter();
     }
     void TearDown() override
     {
-        closeSelectItemWindow();
-        while (appState.mdiClient && IsWindow(appState.mdiClient)) {
-            HWND child = GetWindow(appState.mdiClient, GW_CHILD);
-            if (!child)
-                break;
-            SendMessageA(appState.mdiClient, WM_MDIDESTROY, (WPARAM)child, 0);
-        }
-        if (appState.frameWindow && IsWindow(appState.frameWindow))
-            DestroyWindow(appState.frameWindow);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-        pumpMessages();
+        closeProgram();
         throttleState = ThrottleState();
         printDialogHook = nullptr;
         fileDialogHook = savedFileHook;
@@ -609,7 +563,7 @@ TEST_F(MainRoad, EachStepThatGoesWrongSaysWhyAndLosesNothing)
 
     // A copy of the sample character Wren Tallow, opened from File Open.
     std::string path = sandbox.folder().file("wren.chr");
-    sandbox.folder().write("wren.chr", readWholeFile(joinPath(samplesPath(), "Glasswater\\wren-tallow.chr")));
+    sandbox.folder().write("wren.chr", readWholeFile(joinPath(sampleFolder(), "Glasswater\\wren-tallow.chr")));
     std::string original = readWholeFile(path);
     chosenFile = path;
     menu(IDM_FILE_OPEN);

@@ -35,6 +35,7 @@
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/testprinter.h"
+#include "sampleinstall.h"
 #include "support/windowdriver.h"
 #include "windows/datasheets/tabbededitor.h"
 #include "windows/frame/frame.h"
@@ -119,38 +120,11 @@ size_t count(const std::string& text, const std::string& part)
     return n;
 }
 
-// The names of the files in a folder.
-std::vector<std::string> filesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA(joinPath(folder, "*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(found.cFileName);
-    while (FindNextFileA(find, &found));
-    FindClose(find);
-    return names;
-}
-
 // The running program installed with the sample game system in a folder of the test's
 // own, so that what the user saves into the game system's folder goes with the test.
 class PeripheryWalks : public testing::Test {
 protected:
     TestPrinterLock printerLock;   // first, so that it is held before anything prints
-    static std::string samplesPath()
-    {
-        const char* root = getenv("RW_SOURCE_DIR");
-        return joinPath(root ? root : ".", "samples");
-    }
-    static void writeSetting(const char* section, const char* name, const char* value)
-    {
-        HKEY key = openSettingsKey();
-        writeSettingString(key, section, name, value);
-        closeSettingsKey(key);
-    }
     void SetUp() override
     {
         savedPrefs = appPreferences;
@@ -161,20 +135,8 @@ protected:
         fileDialogHook = answerFileDialog;
         fileAnswers.clear();
         fileTitles.clear();
-        for (const std::string& name : filesIn(joinPath(samplesPath(), "Glasswater")))
-            install.write("Glasswater\\" + name, readWholeFile(joinPath(samplesPath(), "Glasswater\\" + name)));
-        install.write("Glasswater.gsi", readWholeFile(joinPath(samplesPath(), "Glasswater.gsi")));
-        writeSetting("wright", "Source Directory", install.path().c_str());
-        writeSetting("Data Sheets", "datasheet0", "Glasswater\\glasswater.cds");
-        writeSetting("Preferences", "showTipWindow", "0");
-        writeSetting("Shortcuts", "Show", "0");
-        writeSetting("wright", "screenPos", "10 20 900 700");
-        printerInstalled = installTestPrinter();
-        if (printerInstalled) {
-            rememberPrinter(kTestPrinterName, "winspool", "FILE:");
-            printAnswer = PrintAnswer{};
-            printDialogHook = answerPrintDialog;
-        }
+        installSampleGameSystem(install);
+        printerInstalled = useTestPrinter();
         frame = startApplication(appInstance(), "", SW_SHOWNORMAL);
         pumpMessages();
         ASSERT_NE(frame, nullptr);
@@ -192,18 +154,7 @@ protected:
                 if (GroupWindow* group = getGroupWindow(child))
                     group->setModified(false);
         }
-        while (appState.mdiClient && IsWindow(appState.mdiClient)) {
-            HWND child = GetWindow(appState.mdiClient, GW_CHILD);
-            if (!child)
-                break;
-            SendMessageA(appState.mdiClient, WM_MDIDESTROY, (WPARAM)child, 0);
-        }
-        if (appState.frameWindow && IsWindow(appState.frameWindow))
-            DestroyWindow(appState.frameWindow);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-        pumpMessages();
+        closeProgram();
         throttleState = ThrottleState();
         printDialogHook = nullptr;
         fileDialogHook = savedFileHook;
@@ -221,7 +172,7 @@ protected:
     std::string character(const char* sample, const char* name, const char* newName = nullptr,
                           const char* barge = nullptr)
     {
-        std::string text = readWholeFile(samplesPath() + "\\Glasswater\\" + sample);
+        std::string text = readWholeFile(sampleFolder() + "\\Glasswater\\" + sample);
         auto replace = [&](const std::string& from, const char* to) {
             for (size_t at = text.find(from); to && at != std::string::npos; at = text.find(from, at + strlen(to)))
                 text.replace(at, from.size(), to);
@@ -333,7 +284,7 @@ TEST_F(DataSheetWalk, ADataSheetMadeInTheTabbedEditorIsLoadedAndItsItemChosenInt
 
     // The game system's macros, from its include file chosen on the Includes page of
     // Data Sheet Information.
-    fileAnswers.push_back(oneFile(samplesPath() + "\\Glasswater\\glasswater-macros.inc"));
+    fileAnswers.push_back(oneFile(sampleFolder() + "\\Glasswater\\glasswater-macros.inc"));
     std::vector<std::string> includes;
     seam.expectPropertySheet(editor->title)
         .selectTab(1)
