@@ -8,6 +8,7 @@
 #include "resources/resource.h"
 #include "services/appstate.h"
 #include "sheetfixture.h"
+#include "support/clipboardlock.h"
 #include "support/dialogseam.h"
 #include "windows/datasheets/celleditor.h"
 #include "windows/datasheets/tabbededitor.h"
@@ -121,6 +122,7 @@ TEST_F(TabbedEditing, TabEntersEachArgumentAndTheEditsSurviveSaveAndReopen)
 // no undo, so Undo is greyed otherwise.
 TEST_F(TabbedEditing, UndoCutCopyAndPasteActOnTheCellBeingTyped)
 {
+    ClipboardLock clipboard;
     auto undoEnabled = [&] {
         HMENU menu = GetMenu(appState.frameWindow);
         SendMessageA(editor->window, WM_INITMENU, (WPARAM)menu, 0);
