@@ -89,18 +89,6 @@ struct TextSource {
     static void take(void* context, int count) { static_cast<TextSource*>(context)->next += (size_t)count; }
 };
 
-// The reader runs on raw characters of the file: no preprocessor may supply them.
-class PreprocessorOff {
-public:
-    PreprocessorOff() : saved_(activePreprocessor) { activePreprocessor = nullptr; }
-    ~PreprocessorOff() { activePreprocessor = saved_; }
-    PreprocessorOff(const PreprocessorOff&) = delete;
-    PreprocessorOff& operator=(const PreprocessorOff&) = delete;
-
-private:
-    TokenPreprocessor* saved_;
-};
-
 // Moves the define values gathered in the context to the end of the chain.
 void appendDefineValues(DefineValue** chain, Sheet* context)
 {
@@ -220,7 +208,7 @@ void MacroDataSheet::linkMacros()
 
 int MacroDataSheet::read(Sheet* context, bool merge)
 {
-    PreprocessorOff off;
+    PreprocessorOff off;   // the reader runs on the raw characters of the file
     freeDefineValueList(context->defines);
     context->defines = nullptr;
     std::string magic;

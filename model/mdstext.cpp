@@ -33,19 +33,6 @@ private:
     Sheet* context_;
 };
 
-// The element's text is read raw, as the file reader reads it: no preprocessor may
-// supply its characters.
-class NoPreprocessor {
-public:
-    NoPreprocessor() : saved_(activePreprocessor) { activePreprocessor = nullptr; }
-    ~NoPreprocessor() { activePreprocessor = saved_; }
-    NoPreprocessor(const NoPreprocessor&) = delete;
-    NoPreprocessor& operator=(const NoPreprocessor&) = delete;
-
-private:
-    TokenPreprocessor* saved_;
-};
-
 void collectLines(MdsElement& element, std::vector<std::pair<MdsElement*, int>>& lines)
 {
     lines.push_back({&element, element.line});
@@ -79,7 +66,7 @@ std::string mdsElementText(MacroDataSheet& dataSheet, MdsElement& element)
 
 void readMdsFolderBody(MacroDataSheet& dataSheet, const std::string& text, MdsFolder& folder)
 {
-    NoPreprocessor off;
+    PreprocessorOff off;   // the text is read raw, as the file reader reads it
     MemorySheetFile file(text);
     MemoryContext context(file);
     folder.readItems(&dataSheet, context.get());

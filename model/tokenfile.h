@@ -74,6 +74,19 @@ public:
 };
 extern TokenPreprocessor* activePreprocessor;
 
+// Turns the active preprocessor off for as long as it lives, for readers that take the
+// raw characters of their input, and puts it back after.
+class PreprocessorOff {
+public:
+    PreprocessorOff() : saved_(activePreprocessor) { activePreprocessor = nullptr; }
+    ~PreprocessorOff() { activePreprocessor = saved_; }
+    PreprocessorOff(const PreprocessorOff&) = delete;
+    PreprocessorOff& operator=(const PreprocessorOff&) = delete;
+
+private:
+    TokenPreprocessor* saved_;
+};
+
 // The line number messages about the file show: the preprocessor's while it is active,
 // else one more than the carriage returns read.
 int sheetLineNumber(const Sheet* context);
