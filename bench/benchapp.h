@@ -41,6 +41,19 @@ inline std::string writeBenchFile(const std::string& path, const std::string& te
     return path;
 }
 
+// The head of a macro data sheet of the game system with `macros` macros gear0, gear1
+// ..., each taking a name, a cost and a note.
+inline std::string benchMacroSheetHead(const char* gameSystem, int macros)
+{
+    std::string text = std::string("\"Macro Data Sheet file v. 1\"\r\ngamesystem ") + gameSystem + "\r\nlevel 1\r\n";
+    char line[256];
+    for (int m = 0; m < macros; m++) {
+        snprintf(line, sizeof line, "$$macro gear%d(name, cost, note){{item \"$(name)\" cost $(cost) end}}\r\n", m);
+        text += line;
+    }
+    return text;
+}
+
 // A character sheet read from its file text in memory, as the program reads a file;
 // null when it does not read.
 inline Sheet* readBenchSheet(const std::string& text)

@@ -24,12 +24,8 @@ const int kMacros = 300;
 // One category per 5,000 rows, the first holding `rows` or 5,000.
 std::string makeFile(int elements)
 {
-    std::string text = "\"Macro Data Sheet file v. 1\"\r\ngamesystem Benchland\r\nlevel 1\r\n";
+    std::string text = benchMacroSheetHead("Benchland", kMacros);
     char line[256];
-    for (int m = 0; m < kMacros; m++) {
-        snprintf(line, sizeof line, "$$macro gear%d(name, cost, note){{item \"$(name)\" cost $(cost) end}}\r\n", m);
-        text += line;
-    }
     for (int row = 0; row < elements; row++) {
         if (row % 5000 == 0) {
             if (row)

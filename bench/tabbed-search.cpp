@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchapp.h"
 #include "bench/benchclock.h"
 #include "lang/regex.h"
 #include "lang/textmatch.h"
@@ -30,12 +31,8 @@ const int kMacros = 300;
 // `hits` rows (spread evenly, the last one last) hold "Needle".
 std::string makeFile(int hits)
 {
-    std::string text = "\"Macro Data Sheet file v. 1\"\r\ngamesystem Bench\r\nlevel 1\r\n";
+    std::string text = benchMacroSheetHead("Bench", kMacros);
     char line[256];
-    for (int m = 0; m < kMacros; m++) {
-        snprintf(line, sizeof line, "$$macro gear%d(name, cost, note){{item \"$(name)\" cost $(cost) end}}\r\n", m);
-        text += line;
-    }
     int every = hits > 0 ? kElements / hits : kElements + 1;
     for (int row = 0; row < kElements; row++) {
         if (row % kRowsPerFolder == 0) {
