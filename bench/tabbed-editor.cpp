@@ -1,7 +1,10 @@
-// The tabbed data sheet editor at a folder of 5,000 rows: the file opened in its window,
-// the folder shown and every row drawn while the list is scrolled through page by page,
-// against a plain owner-drawn list box filled with the rows' 5,000 texts and drawn the
-// same way. Then opening alone at 2,000 and at 20,000 elements, to show how it grows.
+// The tabbed data sheet editor at a folder of 5,000 rows: the file opened in its window
+// (maximised in a frame of 1000 x 800), the folder shown and every row drawn while the
+// list is scrolled through page by page, against a plain owner-drawn list box of the
+// same size on the screen, filled with the rows' 5,000 texts and drawn the same way.
+// Both lists are shown, so both pay for the painting of their scroll bars that every
+// change of the top row brings; a hidden list box, timed too, pays for none of it. Then
+// opening alone at 2,000 and at 20,000 elements, to show how it grows.
 // Last line "tabbed-editor: R x plain list box".
 #include <windows.h>
 
@@ -49,6 +52,8 @@ HWND openFile(const std::string& path)
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     HWND window = openTabbedDataSheet(file, "bench.mds", path.c_str(), false, nullptr);
     CloseHandle(file);
+    if (window)
+        SendMessageA(appState.mdiClient, WM_MDIMAXIMIZE, (WPARAM)window, 0);
     return window;
 }
 
@@ -121,6 +126,7 @@ int main()
     BenchApplication app("tabbed-editor");
     if (!app.start())
         return 1;
+    MoveWindow(appState.frameWindow, 0, 0, 1000, 800, TRUE);
     std::string five = writeBenchFile(app.folder() + "\\five.mds", makeFile(5000));
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
@@ -133,6 +139,8 @@ int main()
     double tabbedShow = 0;
     DrawTimes tabbedTimes;
     std::vector<std::string> texts;
+    SIZE listSize{800, 300};
+    int rowHeight = 16;
     for (int pass = 0; pass < 3; pass++) {
         double start = benchSeconds();
         HWND window = openFile(five);
@@ -153,6 +161,10 @@ int main()
             tabbedShow = shown - start;
             tabbedTimes = times;
         }
+        RECT listRect;
+        GetWindowRect(editor->list, &listRect);
+        listSize = SIZE{listRect.right - listRect.left, listRect.bottom - listRect.top};
+        rowHeight = (int)SendMessageA(editor->list, LB_GETITEMHEIGHT, 0, 0);
         if (texts.empty())
             for (MdsElement* child : folder->children) {
                 std::string name;
@@ -167,9 +179,8 @@ int main()
     cls.hInstance = GetModuleHandleA(nullptr);
     cls.lpszClassName = "RwBenchPlainOwner";
     RegisterClassA(&cls);
-    // The plain list box as the headline has it, in a hidden owner, and once more on
-    // screen, where every scroll also paints the list and its scroll bar as the
-    // editor's list does.
+    // The plain list box as the headline has it, on the screen at the size of the
+    // editor's list, and once more in a hidden owner, where nothing is painted.
     auto plainTime = [&](DWORD shown, int& rows, DrawTimes& best) {
         double fastest = 1e9;
         for (int pass = 0; pass < 3; pass++) {
@@ -177,9 +188,11 @@ int main()
             HWND owner = CreateWindowExA(0, "RwBenchPlainOwner", "", WS_POPUP | shown, 0, 0, 800, 600, nullptr, nullptr,
                                          GetModuleHandleA(nullptr), nullptr);
             HWND list = CreateWindowExA(0, "listbox", "",
-                                        WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
-                                            LBS_NOINTEGRALHEIGHT,
-                                        0, 0, 800, 300, owner, (HMENU)1, GetModuleHandleA(nullptr), nullptr);
+                                        WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_OWNERDRAWFIXED |
+                                            LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
+                                        0, 0, listSize.cx, listSize.cy, owner, (HMENU)1, GetModuleHandleA(nullptr),
+                                        nullptr);
+            SendMessageA(list, LB_SETITEMHEIGHT, 0, rowHeight);
             SendMessageA(list, WM_SETREDRAW, FALSE, 0);
             for (const std::string& text : texts)
                 SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)text.c_str());
@@ -199,8 +212,8 @@ int main()
     int shownRows = 0;
     DrawTimes plainTimes;
     DrawTimes shownTimes;
-    double plain = plainTime(0, plainRows, plainTimes);
-    double plainShown = plainTime(WS_VISIBLE, shownRows, shownTimes);
+    double plain = plainTime(WS_VISIBLE, plainRows, plainTimes);
+    double plainHidden = plainTime(0, shownRows, shownTimes);
 
     auto openTime = [&](int elements) {
         std::string path = writeBenchFile(app.folder() + "\\grow.mds", makeFile(elements));
@@ -220,13 +233,14 @@ int main()
     SelectObject(dc, oldBitmap);
     DeleteObject(bitmap);
     DeleteDC(dc);
+    printf("editor list %ld x %ld, rows of %d pixels\n", listSize.cx, listSize.cy, rowHeight);
     printf("open, show and draw %d rows: %.2f ms; plain list box %d rows: %.2f ms\n", tabbedRows, tabbed * 1000,
            plainRows, plain * 1000);
     printf("editor: open and show %.2f ms, %d pages scrolled %.2f ms, rows drawn %.2f ms\n", tabbedShow * 1000,
            tabbedTimes.pages, tabbedTimes.scrolling * 1000, tabbedTimes.drawing * 1000);
     printf("plain list box: %d pages scrolled %.2f ms, rows drawn %.2f ms\n", plainTimes.pages,
            plainTimes.scrolling * 1000, plainTimes.drawing * 1000);
-    printf("plain list box on screen %d rows: %.2f ms, %d pages scrolled %.2f ms\n", shownRows, plainShown * 1000,
+    printf("plain list box hidden %d rows: %.2f ms, %d pages scrolled %.2f ms\n", shownRows, plainHidden * 1000,
            shownTimes.pages, shownTimes.scrolling * 1000);
     printf("opening 2,000 elements %.2f ms, 20,000 elements %.2f ms (%.1f x)\n", open2k * 1000, open20k * 1000,
            open20k / open2k);

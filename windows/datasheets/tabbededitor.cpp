@@ -511,13 +511,14 @@ void drawRow(TabbedEditor& editor, const DRAWITEMSTRUCT& draw, MdsElement* eleme
     } else if (selected) {
         background = selectedRowColour(GetSysColor(COLOR_INACTIVEBORDER));
     }
-    HBRUSH brush = CreateSolidBrush(background);
+    // The stock DC brush and pen: a row drawn on every scroll makes no GDI objects.
+    HBRUSH brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
+    SetDCBrushColor(dc, background);
     FillRect(dc, &row, brush);
-    DeleteObject(brush);
     SetTextColor(dc, text);
     SetBkMode(dc, TRANSPARENT);
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_APPWORKSPACE));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(DC_PEN));
+    SetDCPenColor(dc, GetSysColor(COLOR_APPWORKSPACE));
     ColumnHeader& header = editor.header;
     int top = row.top;
     int bottom = row.bottom;
@@ -532,9 +533,8 @@ void drawRow(TabbedEditor& editor, const DRAWITEMSTRUCT& draw, MdsElement* eleme
         int c = call->currentColumn();
         if (selected && c >= 1 && c < (int)header.rightEdges.size()) {
             RECT cell = {header.rightEdges[(size_t)c - 1], top, header.rightEdges[(size_t)c], bottom};
-            HBRUSH white = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
-            FillRect(dc, &cell, white);
-            DeleteObject(white);
+            SetDCBrushColor(dc, GetSysColor(COLOR_WINDOW));
+            FillRect(dc, &cell, brush);
         }
         int last = header.rightEdges.back();
         for (int edge : header.rightEdges) {
@@ -607,7 +607,6 @@ void drawRow(TabbedEditor& editor, const DRAWITEMSTRUCT& draw, MdsElement* eleme
     }
     }
     SelectObject(dc, oldPen);
-    DeleteObject(pen);
 }
 
 bool onDrawItem(TabbedEditor& editor, const DRAWITEMSTRUCT& draw)
