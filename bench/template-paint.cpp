@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench/benchapp.h"
 #include "bench/benchclock.h"
 #include "model/printtemplate.h"
 #include "services/appstate.h"
+#include "windows/printing/templatedraw.h"
 #include "windows/templates/templateeditor.h"
 #include "windows/templates/templateregions.h"
 
@@ -91,6 +93,92 @@ double timeHitTests(PrintTemplate* tmpl, int* hits)
     return benchSeconds() - start;
 }
 
+// Best of the rounds of `draw` on the window's own device context, scrolled as a repaint.
+template <class Draw>
+double timeOnWindow(HWND window, PrintTemplate* tmpl, Draw draw)
+{
+    HDC dc = GetDC(window);
+    SetWindowOrgEx(dc, tmpl->scroll.x, tmpl->scroll.y, nullptr);
+    double best = 1e9;
+    for (int round = 0; round < kRounds; round++) {
+        double start = benchSeconds();
+        draw(dc);
+        best = std::min(best, benchSeconds() - start);
+    }
+    ReleaseDC(window, dc);
+    return best;
+}
+
+// Where a repaint's time goes: each kind of object drawn alone (as the repaint draws
+// them, in one drawing scope), and the device calls a text object's drawing makes.
+void printBreakdown(HWND window, PrintTemplate* tmpl)
+{
+    const struct {
+        int kind;
+        const char* name;
+    } kinds[] = {{TOBJ_RECTANGLE, "rectangles"},
+                 {TOBJ_ELLIPSE, "ellipses"},
+                 {TOBJ_TEXT, "texts"},
+                 {TOBJ_LINE, "lines"}};
+    for (const auto& k : kinds) {
+        int count = 0;
+        double t = timeOnWindow(window, tmpl, [&](HDC dc) {
+            TemplateDrawScope scope(dc);
+            count = 0;
+            for (TemplateObject* o : tmpl->currentPage->objects)
+                if (o->kind == k.kind) {
+                    drawObject(tmpl, dc, nullptr, o, true);
+                    count++;
+                }
+        });
+        printf("  %d %s %.3f ms, %.1f us each\n", count, k.name, t * 1000, t * 1e6 / count);
+    }
+    HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    std::vector<TemplateObject*> texts;
+    for (TemplateObject* o : tmpl->currentPage->objects)
+        if (o->kind == TOBJ_TEXT)
+            texts.push_back(o);
+    auto each = [&](const char* name, auto call) {
+        double t = timeOnWindow(window, tmpl, [&](HDC dc) {
+            HGDIOBJ old = SelectObject(dc, font);
+            for (TemplateObject* o : texts)
+                call(dc, o);
+            SelectObject(dc, old);
+        });
+        printf("  per text: %s %.2f us\n", name, t * 1e6 / texts.size());
+    };
+    each("TextOut", [](HDC dc, TemplateObject* o) {
+        TextOutA(dc, o->pixelRect.left, o->pixelRect.top, o->text.c_str(), (int)o->text.size());
+    });
+    each("select font and back", [&](HDC dc, TemplateObject*) { SelectObject(dc, SelectObject(dc, font)); });
+    HFONT other = CreateFontA(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    each("select another font and back", [&](HDC dc, TemplateObject*) { SelectObject(dc, SelectObject(dc, other)); });
+    each("GetTextMetrics", [](HDC dc, TemplateObject*) {
+        TEXTMETRICA m;
+        GetTextMetricsA(dc, &m);
+    });
+    each("GetTextExtentExPoint", [](HDC dc, TemplateObject* o) {
+        int widths[16];
+        SIZE size;
+        GetTextExtentExPointA(dc, o->text.c_str(), (int)o->text.size(), 0, nullptr, widths, &size);
+    });
+    each("GetTextCharset", [](HDC dc, TemplateObject*) { GetTextCharset(dc); });
+    each("GetDeviceCaps", [](HDC dc, TemplateObject*) { GetDeviceCaps(dc, LOGPIXELSY); });
+    each("SetBkMode", [](HDC dc, TemplateObject*) { SetBkMode(dc, TRANSPARENT); });
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    HBRUSH brush = CreateSolidBrush(RGB(255, 255, 224));
+    each("select pen and back", [&](HDC dc, TemplateObject*) { SelectObject(dc, SelectObject(dc, pen)); });
+    each("select brush and back", [&](HDC dc, TemplateObject*) { SelectObject(dc, SelectObject(dc, brush)); });
+    each("Rectangle", [](HDC dc, TemplateObject* o) {
+        const RECT& r = o->pixelRect;
+        Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    });
+    DeleteObject(brush);
+    DeleteObject(pen);
+    DeleteObject(other);
+    DeleteObject(font);
+}
+
 }   // namespace
 
 int main()
@@ -118,6 +206,7 @@ int main()
     printf("full repaint %.4f s, plain GDI loop %.4f s\n", painted, plain);
     printf("1,000 hit tests %.4f s (%d hits), %.4f ms each: %.2f of a repaint\n", hitting, hits,
            hitting * 1000 / kObjects, hitting / kObjects / painted);
+    printBreakdown(window, tmpl);
     printf("template-paint: %.2f x plain GDI\n", painted / plain);
     return 0;
 }

@@ -354,7 +354,7 @@ TEST_F(TemplatePages, TheTemplateMustSuitTheSheet)
 // A white 32-bit DIB section to draw objects on and read back.
 class Canvas {
 public:
-    Canvas(int width, int height) : width_(width)
+    Canvas(int width, int height) : width_(width), height_(height)
     {
         BITMAPINFO info{};
         info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
@@ -382,10 +382,15 @@ public:
             count += dark(x, y);
         return count;
     }
+    std::vector<DWORD> pixels() const
+    {
+        GdiFlush();
+        return std::vector<DWORD>(bits_, bits_ + width_ * height_);
+    }
     HDC dc;
 
 private:
-    int width_;
+    int width_, height_;
     HBITMAP bitmap_;
     HGDIOBJ old_;
     DWORD* bits_ = nullptr;
@@ -483,6 +488,73 @@ TEST_F(TemplateDrawing, RuledLinesFollowTheShowRulesPreferenceOutsideTheEditor)
     EXPECT_EQ(ruledPixels(false, false), 0);
     EXPECT_GT(ruledPixels(false, true), 0);
     appPreferences.showRules = saved;
+}
+
+// Objects in more fonts, pens and brushes than are kept from one drawing to the next,
+// each text among them starting in a font other than the last one's.
+void fillMixedPage(TemplateBuilder& b)
+{
+    TemplatePage* page = b.page("Front");
+    const char* faces[] = {"Arial", "Times New Roman", "Courier New"};
+    const int kinds[] = {TOBJ_TEXT, TOBJ_RECTANGLE, TOBJ_ELLIPSE, TOBJ_TEXT, TOBJ_LINE, TOBJ_HLINE, TOBJ_TEXTBOX};
+    for (int i = 0; i < 42; i++) {
+        TemplateObject* o = b.shape(page, kinds[i % 7]);
+        int x = (i % 6) * 960, y = (i / 6) * 640;
+        o->twipsRect = {x, y, x + 900, o->kind == TOBJ_HLINE ? y : y + 600};
+        o->style.flags = STYLE_FRAMED | (i % 2 ? (DWORD)STYLE_FILLED : 0u) | (i % 5 == 0 ? (DWORD)STYLE_RULED : 0u);
+        o->style.penWidth = o->kind == TOBJ_HLINE ? 45 : 15;
+        o->style.lineColor = RGB(i * 6, 0, 200 - i * 4);
+        o->style.fillColor = RGB(255, 250 - i * 5, 200 + i);
+        if (o->kind == TOBJ_TEXT || o->kind == TOBJ_TEXTBOX) {
+            strcpy(o->textProps.faceName, faces[i % 3]);
+            o->textProps.fontSize = (short)(140 + 20 * (i % 4));
+            o->textProps.style = (short)(i % 2 ? TEXT_BOLD : 0);
+            o->text = i % 3 ? "Tag " + std::to_string(i) : "Plain\r\n@bold\r\nBold " + std::to_string(i);
+            o->hasText = true;
+        }
+    }
+    b.tmpl->pixelsPerInchX = b.tmpl->pixelsPerInchY = 96;
+    for (TemplateObject* o : page->objects)
+        boundsToPixels(b.tmpl, o);
+}
+
+void drawPage(TemplateBuilder& b, HDC dc)
+{
+    for (TemplateObject* o : b.tmpl->pages[0]->objects)
+        drawObject(b.tmpl, dc, nullptr, o, true);
+}
+
+TEST_F(TemplateDrawing, APageDrawnInOneScopeLooksAsDrawnObjectByObject)
+{
+    TemplateBuilder b;
+    fillMixedPage(b);
+    Canvas alone(400, 300), scoped(400, 300), other(400, 300);
+    // Twice, as the scoped one below: text drawn over itself may darken its edges.
+    drawPage(b, alone.dc);
+    drawPage(b, alone.dc);
+    int drawn = 0;
+    for (DWORD pixel : alone.pixels())
+        drawn += (pixel & 0xFFFFFF) != 0xFFFFFF;
+    ASSERT_GT(drawn, 2000);
+
+    auto selected = [](HDC dc) {
+        return std::vector<HGDIOBJ>{GetCurrentObject(dc, OBJ_PEN), GetCurrentObject(dc, OBJ_BRUSH),
+                                    GetCurrentObject(dc, OBJ_FONT)};
+    };
+    std::vector<HGDIOBJ> own = selected(scoped.dc), otherOwn = selected(other.dc);
+    {
+        TemplateDrawScope scope(scoped.dc);
+        drawPage(b, scoped.dc);
+        drawPage(b, scoped.dc);   // again over itself, starting in the last object's tools
+        // Another device meanwhile is drawn as without a scope, and a second scope does nothing.
+        TemplateDrawScope second(other.dc);
+        drawPage(b, other.dc);
+        drawPage(b, other.dc);
+        EXPECT_EQ(selected(other.dc), otherOwn);
+    }
+    EXPECT_EQ(selected(scoped.dc), own);
+    EXPECT_TRUE(scoped.pixels() == alone.pixels());
+    EXPECT_TRUE(other.pixels() == alone.pixels());
 }
 
 TEST_F(TemplateDrawing, TheReservedKindSaysItCannotBeDrawn)

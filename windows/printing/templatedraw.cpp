@@ -15,7 +15,6 @@
 #include "services/strutil.h"
 #include "windows/printing/filterrun.h"
 #include "windows/printing/sheetlookup.h"
-#include "windows/printing/textfont.h"
 #include "windows/printing/textlayout.h"
 
 namespace {
@@ -36,10 +35,23 @@ int readStringChar(void* context)
     return (unsigned char)*source->text++;
 }
 
+// The living TemplateDrawScope's device, its own pen and brush, and the pen and brush
+// a drawing left selected in it (null while the device's own is).
+struct ToolScope {
+    HDC dc = nullptr;
+    HGDIOBJ originalPen = nullptr, originalBrush = nullptr;
+    HGDIOBJ pen = nullptr, brush = nullptr;
+};
+ToolScope toolState;
+ToolScope* toolScope = nullptr;   // &toolState while a scope lives
+
+bool keptTool(HGDIOBJ tool) { return toolScope && tool && (toolScope->pen == tool || toolScope->brush == tool); }
+
 // Pens and brushes kept from one object to the next: a page's objects mostly share a
 // few, and making and dropping one per object costs about as much as drawing it.
-// Every drawing selects the device's own back before it returns, so one dropped here is
-// never still selected.
+// Every drawing selects the device's own back before it returns, or leaves it to the
+// scope, whose selected ones are never dropped, so one dropped here is never still
+// selected.
 class DrawTools {
 public:
     DrawTools() = default;
@@ -74,13 +86,15 @@ private:
     template <class Make>
     HGDIOBJ find(Entry (&entries)[4], int width, COLORREF color, Make make)
     {
-        Entry* oldest = &entries[0];
+        Entry* oldest = nullptr;
         for (Entry& e : entries) {
             if (e.object && e.width == width && e.color == color) {
                 e.used = ++clock_;
                 return e.object;
             }
-            if (e.used < oldest->used)
+            if (keptTool(e.object))
+                continue;
+            if (!oldest || e.used < oldest->used)
                 oldest = &e;
         }
         HGDIOBJ made = make();
@@ -97,6 +111,33 @@ private:
 };
 DrawTools drawTools;
 
+// Selects a pen (`isPen`) or brush and returns what to select back after the drawing:
+// within a scope nothing, and one already selected is not selected again.
+HGDIOBJ selectTool(HDC dc, HGDIOBJ tool, bool isPen)
+{
+    if (!toolScope || toolScope->dc != dc)
+        return SelectObject(dc, tool);
+    HGDIOBJ& current = isPen ? toolScope->pen : toolScope->brush;
+    HGDIOBJ& original = isPen ? toolScope->originalPen : toolScope->originalBrush;
+    if (tool == original)
+        tool = nullptr;
+    if (tool != current) {
+        HGDIOBJ old = SelectObject(dc, tool ? tool : original);
+        if (old) {
+            if (!current)
+                original = old;
+            current = tool;
+        }
+    }
+    return nullptr;
+}
+
+void restoreTool(HDC dc, HGDIOBJ old)
+{
+    if (old)
+        SelectObject(dc, old);
+}
+
 // The pen and brush of one drawing, the device's own selected back after it.
 struct PenAndBrush {
     HDC dc;
@@ -109,14 +150,14 @@ struct PenAndBrush {
             brush = drawTools.brush(style.fillColor);
         if (wantPen)
             pen = drawTools.pen(style.penPixels, style.lineColor);
-        oldBrush = SelectObject(dc, brush ? (HGDIOBJ)brush : GetStockObject(NULL_BRUSH));
-        oldPen = SelectObject(dc, pen ? (HGDIOBJ)pen : GetStockObject(NULL_PEN));
+        oldBrush = selectTool(dc, brush ? (HGDIOBJ)brush : GetStockObject(NULL_BRUSH), false);
+        oldPen = selectTool(dc, pen ? (HGDIOBJ)pen : GetStockObject(NULL_PEN), true);
     }
     bool any() const { return pen || brush; }
     ~PenAndBrush()
     {
-        SelectObject(dc, oldPen);
-        SelectObject(dc, oldBrush);
+        restoreTool(dc, oldPen);
+        restoreTool(dc, oldBrush);
     }
 };
 
@@ -128,10 +169,10 @@ RECT normalised(const RECT& r)
 void drawLine(HDC dc, const TemplateObject* o)
 {
     HPEN pen = drawTools.pen(o->style.penPixels, o->style.lineColor);
-    HGDIOBJ old = SelectObject(dc, pen ? (HGDIOBJ)pen : GetStockObject(BLACK_PEN));
+    HGDIOBJ old = selectTool(dc, pen ? (HGDIOBJ)pen : GetStockObject(BLACK_PEN), true);
     MoveToEx(dc, o->pixelRect.left, o->pixelRect.top, nullptr);
     LineTo(dc, o->pixelRect.right, o->pixelRect.bottom);
-    SelectObject(dc, old);
+    restoreTool(dc, old);
 }
 
 void drawThickLine(HDC dc, const TemplateObject* o)
@@ -212,20 +253,16 @@ void drawCellLines(HDC dc, const TemplateObject* o)
 
 void drawRuledLines(PrintTemplate* tmpl, HDC dc, const TemplateObject* o, const RECT& area, bool noZoom)
 {
-    HFONT font = createTextFont(dc, &o->textProps, !noZoom);
-    if (!font)
+    int fontHeight = layoutFontHeight(dc, &o->textProps, !noZoom);
+    if (fontHeight <= 0)
         return;
-    HGDIOBJ oldFont = SelectObject(dc, font);
-    TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
-    SelectObject(dc, oldFont);
-    DeleteObject(font);
-    int fontHeight = metrics.tmHeight;
     int spacing = o->textProps.lineHeight > 0 ? o->textProps.lineHeight * tmpl->pixelsPerInchY / 1440 : fontHeight;
     if (spacing <= 0 || fontHeight <= 0)
         return;
-    HPEN pen = CreatePen(PS_SOLID, 5 * tmpl->pixelsPerInchX / 1440, o->style.lineColor);
-    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HPEN pen = drawTools.pen(5 * tmpl->pixelsPerInchX / 1440, o->style.lineColor);
+    if (!pen)
+        return;
+    HGDIOBJ oldPen = selectTool(dc, pen, true);
     int columns = std::max<int>(1, o->textProps.columns);
     int gap = o->textProps.columnSpacing * tmpl->pixelsPerInchX / 1440;
     int width = ((area.right - area.left) - (columns - 1) * gap) / columns;
@@ -237,8 +274,7 @@ void drawRuledLines(PrintTemplate* tmpl, HDC dc, const TemplateObject* o, const 
             drawRuledLine(tmpl, dc, o, left, left + width, y + fontHeight);
         left += width + gap;
     }
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
+    restoreTool(dc, oldPen);
 }
 
 void drawText(HDC dc, const char* text, const TextProperties* base, TextProperties* running, bool continues,
@@ -318,6 +354,27 @@ void drawReferenceInEditor(HDC dc, const TemplateObject* o)
 }
 
 }   // namespace
+
+TemplateDrawScope::TemplateDrawScope(HDC dc) : fonts_(dc)
+{
+    if (toolScope || !dc)
+        return;
+    toolState = ToolScope{};
+    toolState.dc = dc;
+    toolScope = &toolState;
+    active_ = true;
+}
+
+TemplateDrawScope::~TemplateDrawScope()
+{
+    if (!active_)
+        return;
+    if (toolState.pen)
+        SelectObject(toolState.dc, toolState.originalPen);
+    if (toolState.brush)
+        SelectObject(toolState.dc, toolState.originalBrush);
+    toolScope = nullptr;
+}
 
 RECT textArea(const TemplateObject* o)
 {

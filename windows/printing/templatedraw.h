@@ -8,8 +8,26 @@
 #include <string>
 
 #include "model/printtemplate.h"
+#include "windows/printing/textlayout.h"
 
 struct Sheet;
+
+// While one lives, drawings on its device context leave their pen, brush and font
+// selected for the next one rather than selecting the device's own back: a page's
+// objects mostly share a few, and selecting one costs about as much as drawing a small
+// object. Its end selects the device's own back. For a run of drawObject calls on one
+// device whose mapping stays as it is; one lives at a time (another does nothing).
+class TemplateDrawScope {
+public:
+    explicit TemplateDrawScope(HDC dc);
+    ~TemplateDrawScope();
+    TemplateDrawScope(const TemplateDrawScope&) = delete;
+    TemplateDrawScope& operator=(const TemplateDrawScope&) = delete;
+
+private:
+    LayoutFontScope fonts_;
+    bool active_ = false;
+};
 
 // Draws the object. `sheet` is null in the editor, where text boxes show their source
 // and picture references their reference text. `noZoom` (the editor) draws fonts

@@ -47,10 +47,43 @@ bool isCommandLine(const char* p)
     return *q == '@' && lookupFormatCommand(q) != 0;
 }
 
+// The living LayoutFontScope's state: the device, its own font and the font a layout
+// left selected in it (null while the device's own is), and what each font's metrics
+// on it were.
+struct FontScope {
+    HDC dc = nullptr;
+    HGDIOBJ original = nullptr;
+    HGDIOBJ current = nullptr;
+    struct Facts {
+        HFONT font;
+        int height;       // -1 until asked
+        int singleByte;   // -1 until asked
+    };
+    std::vector<Facts> facts;
+
+    Facts& factsOf(HFONT font)
+    {
+        for (Facts& f : facts)
+            if (f.font == font)
+                return f;
+        facts.push_back({font, -1, -1});
+        return facts.back();
+    }
+    void forget(HFONT font)
+    {
+        facts.erase(std::remove_if(facts.begin(), facts.end(), [&](const Facts& f) { return f.font == font; }),
+                    facts.end());
+    }
+};
+FontScope scopeState;
+FontScope* fontScope = nullptr;   // &scopeState while a scope lives
+
+FontScope* scopeOf(HDC dc) { return fontScope && fontScope->dc == dc ? fontScope : nullptr; }
+
 // Fonts made for layouts, kept for the next ones: a page lays out box after box in
 // the same few fonts, and making and dropping one each time costs about as much as
 // measuring a line. A layout selects only the font it asked for last, so dropping the
-// oldest never drops one still selected.
+// oldest never drops one still selected; nor is the one a scope keeps selected dropped.
 class LayoutFonts {
 public:
     LayoutFonts() = default;
@@ -65,20 +98,25 @@ public:
     // The font of the logical font; null when it cannot be made.
     HFONT font(const LOGFONTA& log)
     {
-        Entry* oldest = &entries_[0];
+        Entry* oldest = nullptr;
         for (Entry& e : entries_) {
             if (e.font && memcmp(&e.log, &log, sizeof log) == 0) {
                 e.used = ++clock_;
                 return e.font;
             }
-            if (e.used < oldest->used)
+            if (e.font && fontScope && fontScope->current == e.font)
+                continue;
+            if (!oldest || e.used < oldest->used)
                 oldest = &e;
         }
         HFONT made = CreateFontIndirectA(&log);
         if (!made)
             return nullptr;
-        if (oldest->font)
+        if (oldest->font) {
+            if (fontScope)
+                fontScope->forget(oldest->font);
             DeleteObject(oldest->font);
+        }
         *oldest = {log, made, ++clock_};
         return made;
     }
@@ -100,8 +138,42 @@ HFONT layoutFont(HDC dc, const TextProperties* props, bool zoomAllowed)
     return layoutFonts.font(textLogFont(props, GetDeviceCaps(dc, LOGPIXELSY), zoomAllowed));
 }
 
-// How many characters from a line's start are measured at once.
-constexpr int kLinePrefix = 256;
+// Selects a layout's font (null: the device's own) and returns the device's own, to be
+// selected back by releaseLayoutFont or restoreLayoutFont. Within a scope a font already
+// selected is not selected again.
+HGDIOBJ selectLayoutFont(HDC dc, HGDIOBJ font)
+{
+    FontScope* scope = scopeOf(dc);
+    if (!scope)
+        return font ? SelectObject(dc, font) : nullptr;
+    if (font == scope->original)
+        font = nullptr;
+    if (font != scope->current) {
+        HGDIOBJ old = SelectObject(dc, font ? font : scope->original);
+        if (old) {
+            if (!scope->current)
+                scope->original = old;
+            scope->current = font;
+        }
+    }
+    return scope->original;
+}
+
+// The layout ends: the device's own font back, unless a scope keeps the font selected.
+void releaseLayoutFont(HDC dc, HGDIOBJ previous)
+{
+    if (!scopeOf(dc))
+        SelectObject(dc, previous);
+}
+
+// The device's own font back now.
+void restoreLayoutFont(HDC dc, HGDIOBJ previous)
+{
+    if (scopeOf(dc))
+        selectLayoutFont(dc, nullptr);
+    else
+        SelectObject(dc, previous);
+}
 
 // Whether the font selected in the device context reads one byte as one character:
 // only then are the widths of a measure's characters those of its bytes.
@@ -112,6 +184,36 @@ bool singleByteFont(HDC dc)
     return TranslateCharsetInfo(reinterpret_cast<DWORD*>((UINT_PTR)GetTextCharset(dc)), &info, TCI_SRCCHARSET) &&
            GetCPInfo(info.ciACP, &page) && page.MaxCharSize == 1;
 }
+
+// The same for `font`, selected in the device (null: the device's own), asked once in a
+// scope.
+bool selectedSingleByte(HDC dc, HFONT font)
+{
+    FontScope* scope = scopeOf(dc);
+    if (!scope || !font)
+        return singleByteFont(dc);
+    FontScope::Facts& facts = scope->factsOf(font);
+    if (facts.singleByte < 0)
+        facts.singleByte = singleByteFont(dc) ? 1 : 0;
+    return facts.singleByte == 1;
+}
+
+// The height (tmHeight) of `font`, selected in the device, asked once in a scope.
+int selectedFontHeight(HDC dc, HFONT font)
+{
+    FontScope* scope = scopeOf(dc);
+    FontScope::Facts* facts = scope && font ? &scope->factsOf(font) : nullptr;
+    if (facts && facts->height >= 0)
+        return facts->height;
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    if (facts)
+        facts->height = metrics.tmHeight;
+    return metrics.tmHeight;
+}
+
+// How many characters from a line's start are measured at once.
+constexpr int kLinePrefix = 256;
 
 struct Layout {
     HDC dc = nullptr;
@@ -293,11 +395,11 @@ struct Layout {
         HFONT made = layoutFont(dc, running, !noZoom);
         if (!made)
             return;
-        HGDIOBJ old = SelectObject(dc, made);
+        HGDIOBJ old = selectLayoutFont(dc, made);
         if (!font)
             previousFont = old;
         prefixStart = nullptr;
-        prefixAllowed = singleByteFont(dc);
+        prefixAllowed = selectedSingleByte(dc, made);
         font = made;
     }
 
@@ -819,12 +921,10 @@ const char* drawFormattedText(HDC dc, bool continueRun, const char* text, const 
         s.brush = CreateSolidBrush(props->backgroundColor);
 
     HFONT baseFont = layoutFont(dc, base, !noZoom);
-    HGDIOBJ before = baseFont ? SelectObject(dc, baseFont) : nullptr;
+    HGDIOBJ before = selectLayoutFont(dc, baseFont);
     // The base font's height is the line height only when the record sets none.
-    TEXTMETRICA metrics{};
-    if (props->lineHeight <= 0)
-        GetTextMetricsA(dc, &metrics);
-    s.prefixAllowed = singleByteFont(dc);
+    int baseHeight = props->lineHeight <= 0 ? selectedFontHeight(dc, baseFont) : 0;
+    s.prefixAllowed = selectedSingleByte(dc, baseFont);
     // The running record mostly asks for the base's very font: that one stays selected
     // rather than a second being made, since every text box of a page is laid out anew.
     int pixelsY = GetDeviceCaps(dc, LOGPIXELSY);
@@ -835,12 +935,12 @@ const char* drawFormattedText(HDC dc, bool continueRun, const char* text, const 
     } else {
         s.selectRunningFont();
         if (!s.font && before) {
-            SelectObject(dc, before);
+            restoreLayoutFont(dc, before);
         } else if (s.font && before) {
             s.previousFont = before;
         }
     }
-    s.lineHeight = props->lineHeight > 0 ? s.devY(props->lineHeight) : metrics.tmHeight;
+    s.lineHeight = props->lineHeight > 0 ? s.devY(props->lineHeight) : baseHeight;
     if (s.lineHeight <= 0)
         s.lineHeight = 1;
 
@@ -883,12 +983,42 @@ const char* drawFormattedText(HDC dc, bool continueRun, const char* text, const 
         s.drawVlines(s.frame.bottom);
     if (s.boxOn && s.boxTop + s.boxInset < s.y)
         s.closeBox();
-    if (s.font) {
-        SelectObject(dc, s.previousFont);
-    }
+    if (s.font)
+        releaseLayoutFont(dc, s.previousFont);
     if (s.brush)
         DeleteObject(s.brush);
     return s.lineStart;
+}
+
+LayoutFontScope::LayoutFontScope(HDC dc)
+{
+    if (fontScope || !dc)
+        return;
+    scopeState = FontScope{};
+    scopeState.dc = dc;
+    fontScope = &scopeState;
+    active_ = true;
+}
+
+LayoutFontScope::~LayoutFontScope()
+{
+    if (!active_)
+        return;
+    if (scopeState.current)
+        SelectObject(scopeState.dc, scopeState.original);
+    fontScope = nullptr;
+    scopeState.facts.clear();
+}
+
+int layoutFontHeight(HDC dc, const TextProperties* props, bool zoomAllowed)
+{
+    HFONT font = layoutFont(dc, props, zoomAllowed);
+    if (!font)
+        return 0;
+    HGDIOBJ previous = selectLayoutFont(dc, font);
+    int height = selectedFontHeight(dc, font);
+    releaseLayoutFont(dc, previous);
+    return height;
 }
 
 bool continuesParagraph(const char* text, const char* result) { return result && result > text && result[-1] != '\n'; }

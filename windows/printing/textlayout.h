@@ -33,6 +33,27 @@ const char* drawFormattedText(HDC dc, bool continueRun, const char* text, const 
                               bool firstLineContinues, bool draw, const RECT& rect, POINT* pos, TextProperties* running,
                               bool noZoom);
 
+// The height (tmHeight) of the record's font on the device, in the very font layouts
+// use; 0 when it cannot be made.
+int layoutFontHeight(HDC dc, const TextProperties* props, bool zoomAllowed);
+
+// While one lives, layouts on its device context leave the last font they selected in
+// it for the next layout rather than selecting the device's own back, and ask each
+// font's metrics of the device once: a page of text boxes in one font then selects it
+// once. Its end selects the device's own font back. One lives at a time (another made
+// meanwhile does nothing). While it lives the device's mapping stays as it is, and any
+// other drawing that selects a font in it selects back the one it found.
+class LayoutFontScope {
+public:
+    explicit LayoutFontScope(HDC dc);
+    ~LayoutFontScope();
+    LayoutFontScope(const LayoutFontScope&) = delete;
+    LayoutFontScope& operator=(const LayoutFontScope&) = delete;
+
+private:
+    bool active_ = false;
+};
+
 // Whether the next call for the text after `result` continues a paragraph: the
 // character before it is not a LF.
 bool continuesParagraph(const char* text, const char* result);

@@ -170,11 +170,14 @@ void paintEditor(HWND window, PrintTemplate* tmpl)
     OffsetRect(&update, tmpl->scroll.x, tmpl->scroll.y);
     FrameRect(dc, &view->paperRect, (HBRUSH)GetStockObject(LTGRAY_BRUSH));
     if (TemplatePage* page = tmpl->currentPage) {
-        drawBackgroundPages(tmpl, page, dc, nullptr, &update);
         RECT meet;
-        for (TemplateObject* object : page->objects)
-            if (IntersectRect(&meet, &object->extent, &update))
-                drawObject(tmpl, dc, nullptr, object, true);
+        {
+            TemplateDrawScope scope(dc);
+            drawBackgroundPages(tmpl, page, dc, nullptr, &update);
+            for (TemplateObject* object : page->objects)
+                if (IntersectRect(&meet, &object->extent, &update))
+                    drawObject(tmpl, dc, nullptr, object, true);
+        }
         for (TemplateObject* object : page->objects)
             if ((object->state & OBJECT_SELECTED) && IntersectRect(&meet, &object->extent, &update))
                 drawObjHandles(dc, object);
