@@ -101,7 +101,10 @@ void linkMergedItems(Sheet* sheet, Item* parent, std::vector<Item*>& added)
     if (added.empty())
         return;
     auto before = [](const Item* a, const Item* b) { return lstrcmpiA(a->name, b->name) < 0; };
-    std::stable_sort(added.begin(), added.end(), before);
+    // A data sheet's chains are mostly in name order already; the look costs one
+    // comparison an item where sorting costs a dozen.
+    if (!std::is_sorted(added.begin(), added.end(), before))
+        std::stable_sort(added.begin(), added.end(), before);
     Item** head = parent ? &parent->firstChild : &sheet->lists[0].items;
     Item* old = *head;
     Item** tail = head;
