@@ -313,6 +313,12 @@ struct ElementPool {
         size_t k = sizeClass(size);
         if (FreeBlock* block = free[k]) {
             free[k] = block->next;
+            // Blocks freed with a document lie all over: the next one is fetched while
+            // this one is filled, not when it is wanted.
+            if (block->next) {
+                __builtin_prefetch(block->next, 1);
+                __builtin_prefetch(reinterpret_cast<char*>(block->next) + 64, 1);
+            }
             return block;
         }
         size_t bytes = k * kGranule;
