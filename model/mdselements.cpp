@@ -154,7 +154,13 @@ int readMacroArgument(Sheet* context, int c, int separator, int end, bool parent
     const bool* stops = parenthesised ? parenStops.stops : tabStops.stops;
     int nesting = 0;
     int previous = 0;
-    for (bool first = true;; first = false) {
+    // A plain first character goes back, to be taken in one run with those after it.
+    bool first = true;
+    if (c > 0 && c != '\r' && !stops[c]) {
+        unreadSheetChar(context, c);
+        first = false;
+    }
+    for (;; first = false) {
         if (!first) {
             bool took = false;
             takeRawSheetRun(context, stops, [&](const char* bytes, size_t count) {
