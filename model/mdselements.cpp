@@ -957,6 +957,19 @@ void MdsTextLine::read(MacroDataSheet*, Sheet* context)
 void MdsTextLine::write(MacroDataSheet*, Sheet* context)
 {
     line = context->io.line + 1;
+    // In a data sheet's own file no word wraps: the line goes out whole.
+    if ((context->flags & SHEET_WRITING_MDS) && !isBinarySheet(context)) {
+        static LineText out;
+        out.size = 0;
+        for (int i = 0; i <= depth; i++)
+            out.add('\t');
+        out.add("textline ", strlen("textline "));
+        out.add(text.c_str(), strlen(text.c_str()));
+        out.add("\r\n", 2);
+        check(writeRawTextBytes(context, out.bytes.data(), out.size));
+        context->io.column = 0;
+        return;
+    }
     writeIndent(context, depth + 1);
     check(writeSheetKeyword(context, KW_textline));
     check(writeRawText(context, text.c_str()));
@@ -968,8 +981,18 @@ void MdsComment::read(MacroDataSheet*, Sheet* context) { text = readStringOrThro
 void MdsComment::write(MacroDataSheet*, Sheet* context)
 {
     line = context->io.line + 1;
-    writeIndent(context, depth);
-    check(writeSheetKeyword(context, KW_comment));
+    if ((context->flags & SHEET_WRITING_MDS) && !isBinarySheet(context)) {
+        // No word wraps in a data sheet's own file: the indent and keyword go as one.
+        static LineText out;
+        out.size = 0;
+        for (int i = 0; i < depth; i++)
+            out.add('\t');
+        out.add("comment ", strlen("comment "));
+        check(writeRawTextBytes(context, out.bytes.data(), out.size));
+    } else {
+        writeIndent(context, depth);
+        check(writeSheetKeyword(context, KW_comment));
+    }
     check(writeSheetString(context, text.c_str()));
     writeLineEnd(context);
 }
