@@ -241,7 +241,10 @@ int MacroDataSheet::read(Sheet* context, bool merge)
         readContent(context, merge);
         if (localMacros.size() > known) {
             size_t start = known ? known + strlen("\r\n\r\n") : 0;
-            readMacroString(localMacros.substr(start));
+            if (start == 0)
+                readMacroString(localMacros);
+            else
+                readMacroString(localMacros.substr(start));
         }
         linkMacros();
     } catch (IOException code) {

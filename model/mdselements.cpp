@@ -1018,8 +1018,18 @@ void MdsOption::readOption(Sheet* context, int keyword)
 void MdsOption::write(MacroDataSheet*, Sheet* context)
 {
     line = context->io.line + 1;
-    writeIndent(context, depth + 1);
-    check(writeSheetKeyword(context, KW_opt));
+    if ((context->flags & SHEET_WRITING_MDS) && !isBinarySheet(context)) {
+        // No word wraps in a data sheet's own file: the indent and keyword go as one.
+        static LineText out;
+        out.size = 0;
+        for (int i = 0; i <= depth; i++)
+            out.add('\t');
+        out.add("opt ", strlen("opt "));
+        check(writeRawTextBytes(context, out.bytes.data(), out.size));
+    } else {
+        writeIndent(context, depth + 1);
+        check(writeSheetKeyword(context, KW_opt));
+    }
     check(writeOptionLeaf(context, &option));
     check(writeSheetKeyword(context, KW_end));
     writeLineEnd(context);
@@ -1027,7 +1037,8 @@ void MdsOption::write(MacroDataSheet*, Sheet* context)
 
 void MdsOption::refreshDisplayText()
 {
-    char line[257] = "";
+    char line[257];
+    line[0] = '\0';
     if (modelHooks.formatOptionLine)
         modelHooks.formatOptionLine(&option, line, sizeof line);
     displayText = line;
