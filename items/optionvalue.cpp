@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "items/itemcost.h"
 #include "items/itemindex.h"
@@ -653,8 +654,14 @@ int formatModifierLine(const OptionLeaf* option, char* out, int size)
     case OPT_AUXCOST: shown = option->exp ? option->exp : ""; break;
     default: showMessage("Error: missing case adding options"); return 0;
     }
-    std::string line = std::string(option->name ? option->name : "") + ": " + shown;
-    copyOut(out, size, line);
+    // Straight into the buffer: a data sheet's editor makes the line of each of its options.
+    if (out && size > 0) {
+        int n = 0;
+        for (const char* part : {option->name ? option->name : "", ": ", shown})
+            for (; *part && n < size - 1; part++)
+                out[n++] = *part;
+        out[n] = '\0';
+    }
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +90,20 @@ struct TextSource {
     static void take(void* context, int count) { static_cast<TextSource*>(context)->next += (size_t)count; }
 };
 
+// Gathers what is written in a text.
+class TextCollector : public SheetFileObject {
+public:
+    explicit TextCollector(std::string& text) : text_(text) {}
+    long read(void*, long) override { return -1; }
+    void write(const void* buffer, long count) override
+    {
+        text_.append(static_cast<const char*>(buffer), (size_t)count);
+    }
+
+private:
+    std::string& text_;
+};
+
 // Moves the define values gathered in the context to the end of the chain.
 void appendDefineValues(DefineValue** chain, Sheet* context)
 {
@@ -147,6 +162,7 @@ int MacroDataSheet::readMacroString(const std::string& text)
     mi->mainPath = path.c_str();
     mi->gameSystemName = gameSystemName.c_str();
     mi->gameSystem = gameSystem;
+    mi->definitionsOnly = 1;   // the editor looks the macros up and never expands them
     int c;
     do {
         c = readMacroChar(mi);
@@ -225,7 +241,10 @@ int MacroDataSheet::read(Sheet* context, bool merge)
         readContent(context, merge);
         if (localMacros.size() > known) {
             size_t start = known ? known + strlen("\r\n\r\n") : 0;
-            readMacroString(localMacros.substr(start));
+            if (start == 0)
+                readMacroString(localMacros);
+            else
+                readMacroString(localMacros.substr(start));
         }
         linkMacros();
     } catch (IOException code) {
@@ -374,7 +393,9 @@ void MacroDataSheet::readContent(Sheet* context, bool merge)
 
 void MacroDataSheet::readDirective(Sheet* context, const char* name, bool merge)
 {
-    if (lstrcmpiA(name, "define") == 0) {
+    // Directive names compare as the preprocessor compares them; the system's locale
+    // comparison costs more than reading a whole macro.
+    if (macroNamesEqual(name, "define")) {
         MdsDefine define;
         define.read(context);
         if (merge)
@@ -384,7 +405,7 @@ void MacroDataSheet::readDirective(Sheet* context, const char* name, bool merge)
         defines.push_back(define);
         return;
     }
-    if (lstrcmpiA(name, "include") == 0) {
+    if (macroNamesEqual(name, "include")) {
         std::string file = readStringOrThrow(context);
         if (!containsIgnoringCase(includes, file)) {
             includes.push_back(file);
@@ -392,7 +413,7 @@ void MacroDataSheet::readDirective(Sheet* context, const char* name, bool merge)
         }
         return;
     }
-    if (lstrcmpiA(name, "macro") == 0) {
+    if (macroNamesEqual(name, "macro")) {
         readLocalMacro(context);
         return;
     }
@@ -405,20 +426,31 @@ void MacroDataSheet::readLocalMacro(Sheet* context)
     int ended = context->io.lastChar;
     if (ended == -1 || ended == -2)
         throw kMdsMacroNotClosed;
-    std::string text = "$$macro ";
+    // Read straight onto the end of the macros, and taken back when it is not closed.
+    size_t kept = localMacros.size();
+    if (!localMacros.empty())
+        localMacros += "\r\n\r\n";
+    localMacros += "$$macro ";
+    static const auto braceStops = [] {
+        std::array<bool, 256> stops{};
+        stops['}'] = true;
+        return stops;
+    }();
+    auto append = [this](const char* bytes, size_t count) { localMacros.append(bytes, count); };
     int previous = 0;
     for (;;) {
+        if (previous != '}')
+            takeRawSheetRun(context, braceStops.data(), append);
         int c = readRawSheetChar(context);
-        if (c < 0)
+        if (c < 0) {
+            localMacros.resize(kept);
             throw kMdsMacroNotClosed;
-        text += (char)c;
+        }
+        localMacros += (char)c;
         if (c == '}' && previous == '}')
             break;
         previous = c;
     }
-    if (!localMacros.empty())
-        localMacros += "\r\n\r\n";
-    localMacros += text;
 }
 
 void MacroDataSheet::reportReadError(int code, Sheet* context)
@@ -478,10 +510,28 @@ int MacroDataSheet::write(Sheet* context)
     context->io.column = 0;
     context->io.position = 0;
     context->flags |= SHEET_WRITING_MDS;
+    // The whole text is made first and the file gets it in one write: a large data sheet
+    // would otherwise go out in many pieces, each a call into the system. The room stays
+    // for the next save.
+    static std::string text;
+    text.clear();
+    TextCollector collector(text);
+    HANDLE handle = context->io.handle;
+    SheetFileObject* target = context->io.fileObject;
+    context->io.handle = sheetFileObjectHandle;
+    context->io.fileObject = &collector;
+    int r = 0;
     try {
         writeContent(context);
-        check(flushSheetWriteBuffer(context));
+        r = flushSheetWriteBuffer(context);
     } catch (IOException) {
+        r = -1;
+    }
+    context->io.handle = handle;
+    context->io.fileObject = target;
+    if (!r)
+        r = writeSheetRawBytes(context, text.data(), (long)text.size());
+    if (r) {
         showMessageBox(window, "Write Error", MB_ICONEXCLAMATION, "An error occurred writing the datasheet %s",
                        path.c_str());
         return 0;

@@ -271,6 +271,7 @@ int defineMacro(MacroInput* mi, int c)
     // The body grows in steps of 256 bytes and may not pass kMaxMacroBody.
     std::string body;
     size_t capacity = 256;
+    body.reserve(capacity);   // one block for most bodies, not one per doubling
     macroSkipLineEnds = 1;
     for (;;) {
         c = readSkippingLineEnds(mi);
@@ -307,7 +308,8 @@ int defineMacro(MacroInput* mi, int c)
         showMessageId(MB_ICONHAND, IDS_NO_MEMORY);
         return fail();
     }
-    noteMacroBody(def);
+    if (!mi->definitionsOnly)
+        noteMacroBody(def);
     if (!mi->macros)
         mi->macros = new MacroMap;
     mi->macros->entries[def->name] = def;

@@ -328,10 +328,14 @@ MacroDefinition* findMacro(MacroInput* mi, const char* name)
     int slot = -1;
     int length = 0;
     unsigned bits = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); p[length]; length++)
+    unsigned hash = 0;
+    // Letters of either case give one slot: for ASCII, bit 5 is all that tells them apart.
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); p[length]; length++) {
         bits |= p[length];
+        hash = hash * 31 + (p[length] | 32u);
+    }
     if (map->otherNames == 0 && length > 0 && !(bits & 0x80)) {
-        slot = ((name[0] | 32) + length) & 15;
+        slot = (int)((hash ^ (hash >> 10)) & (MacroMap::kRecentSlots - 1));
         MacroDefinition* def = map->recent[slot];
         if (def && macroNamesEqual(def->name, name))
             return def;

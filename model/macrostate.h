@@ -127,6 +127,8 @@ struct MacroInput {
     const char* mainPath;         // path of the file read, or null; not owned
     const char* gameSystemName;   // or null; not owned
     GameSystem* gameSystem;       // or null; not owned
+    int definitionsOnly;          // 1: the macros are looked up, never expanded, so their
+                                  // bodies are not noted (noteMacroBody)
 };
 
 // The macro of that name (without regard to case), or null.
@@ -356,10 +358,12 @@ struct MacroNameEqual {
 class MacroMap {
 public:
     std::unordered_map<std::string, MacroDefinition*, MacroNameHash, MacroNameEqual> entries;
-    // Macros found lately, by their name's first letter and length: a text calls a few
-    // macros over and over. Used only while every name is ASCII, whose equality is that
-    // of its letters: a name equal to a recent one is that one.
-    MacroDefinition* recent[16] = {};
+    // Macros found lately, by a hash of their name: a text calls a few macros over and
+    // over, and a data sheet's editor links each of thousands of calls. Used only while
+    // every name is ASCII, whose equality is that of its letters: a name equal to a
+    // recent one is that one.
+    static const int kRecentSlots = 1024;   // a power of two
+    MacroDefinition* recent[kRecentSlots] = {};
     int otherNames = 0;   // macros whose names are not all ASCII
 };
 

@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "model/hooks.h"
 #include "model/itemcopy.h"
@@ -27,8 +29,9 @@ void check(int result)
 
 void writeIndent(Sheet* context, int depth)
 {
-    for (int i = 0; i < depth; i++)
-        check(putSheetByte(context, '\t'));
+    static const char tabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    for (int left = depth; left > 0; left -= (int)sizeof tabs - 1)
+        check(writeRawTextBytes(context, tabs, (size_t)std::min(left, (int)sizeof tabs - 1)));
 }
 
 void writeLineEnd(Sheet* context) { check(writeSheetNewline(context)); }
@@ -45,10 +48,21 @@ struct StopTable {
     }
 };
 
+// Appends the bytes; a few go in one by one, as the C library's copy costs more than they.
+inline void appendBytes(std::string& text, const char* bytes, size_t count)
+{
+    if (count > 16) {
+        text.append(bytes, count);
+        return;
+    }
+    for (size_t i = 0; i < count; i++)
+        text.push_back(bytes[i]);
+}
+
 void readContinuedLine(Sheet* context, std::string& text)
 {
     static const StopTable lineStops("\\");
-    auto append = [&text](const char* bytes, size_t count) { text.append(bytes, count); };
+    auto append = [&text](const char* bytes, size_t count) { appendBytes(text, bytes, count); };
     for (;;) {
         takeRawSheetRun(context, lineStops.stops, append);
         int c = readRawSheetChar(context);
@@ -101,7 +115,7 @@ std::string readStringOrThrow(Sheet* context)
 // `end` end it (not between a "$(" and its ')'); the character that ended it is returned.
 int readMacroArgument(Sheet* context, int c, int separator, int end, bool parenthesised, std::string& out)
 {
-    auto append = [&out](const char* bytes, size_t count) { out.append(bytes, count); };
+    auto append = [&out](const char* bytes, size_t count) { appendBytes(out, bytes, count); };
     if (c == '"') {
         static const StopTable quotedStops("\"\\");
         for (;;) {
@@ -140,11 +154,17 @@ int readMacroArgument(Sheet* context, int c, int separator, int end, bool parent
     const bool* stops = parenthesised ? parenStops.stops : tabStops.stops;
     int nesting = 0;
     int previous = 0;
-    for (bool first = true;; first = false) {
+    // A plain first character goes back, to be taken in one run with those after it.
+    bool first = true;
+    if (c > 0 && c != '\r' && !stops[c]) {
+        unreadSheetChar(context, c);
+        first = false;
+    }
+    for (;; first = false) {
         if (!first) {
             bool took = false;
             takeRawSheetRun(context, stops, [&](const char* bytes, size_t count) {
-                out.append(bytes, count);
+                appendBytes(out, bytes, count);
                 took = true;
             });
             if (took)
@@ -181,44 +201,71 @@ int readMacroArgument(Sheet* context, int c, int separator, int end, bool parent
     }
 }
 
+// A line being made, in room kept from line to line. The pieces of a line are a few
+// characters each: they go in without a call into the C library.
+struct LineText {
+    std::vector<char> bytes = std::vector<char>(512);
+    size_t size = 0;
+    char* room(size_t more)
+    {
+        if (bytes.size() - size < more)
+            bytes.resize(std::max(bytes.size() * 2, size + more));
+        return bytes.data() + size;
+    }
+    void add(char c)
+    {
+        *room(1) = c;
+        size++;
+    }
+    void add(const char* text, size_t n)
+    {
+        copyMacroChars(room(n), text, (int)n);
+        size += n;
+    }
+    void add(const std::string& text) { add(text.data(), text.size()); }
+};
+
 // Appends an argument in the tab form of a call: as it stands when nothing in it needs
 // care, else as quoteMacroArgument gives it. One look at the argument decides, and the
 // text goes over in runs between the characters that take a backslash.
-void appendMacroArgument(std::string& line, const std::string& argument)
+void appendMacroArgument(LineText& line, const std::string& argument)
 {
+    // Bit 1: makes the argument quoted; bit 2: a backslash; bit 4: a '$', which quotes it
+    // when a '(' follows. A table and no branch per character: arguments are any text.
+    static const auto classes = [] {
+        std::array<unsigned char, 256> table{};
+        for (unsigned char c : {'"', '\t', '\r', '\n'})
+            table[c] = 1;
+        table['\\'] = 2;
+        table['$'] = 4;
+        return table;
+    }();
     const char* text = argument.data();
     size_t n = argument.size();
-    bool quoteChar = false, backslash = false, opensReference = false, breaks = false;
-    for (size_t i = 0; i < n; i++) {
-        switch (text[i]) {
-        case '"': quoteChar = true; break;
-        case '\\': backslash = true; break;
-        case '\t':
-        case '\r':
-        case '\n': breaks = true; break;
-        case '$': opensReference = opensReference || (i + 1 < n && text[i + 1] == '('); break;
-        default: break;
-        }
-    }
+    unsigned found = 0;
+    for (size_t i = 0; i < n; i++)
+        found |= classes[(unsigned char)text[i]];
+    bool backslash = found & 2;
+    bool opensReference = (found & 4) && argument.find("$(") != std::string::npos;
     bool edgeBlank = n > 0 && (text[0] == ' ' || text[n - 1] == ' ');
-    bool quote = quoteChar || opensReference || breaks || edgeBlank;
+    bool quote = (found & 1) || opensReference || edgeBlank;
     if (!quote && !backslash) {
-        line.append(text, n);
+        line.add(text, n);
         return;
     }
     if (quote)
-        line += '"';
+        line.add('"');
     size_t run = 0;
     for (size_t i = 0; i < n; i++) {
         if (text[i] == '\\' || (quote && text[i] == '"')) {
-            line.append(text + run, i - run);
-            line += '\\';
+            line.add(text + run, i - run);
+            line.add('\\');
             run = i;
         }
     }
-    line.append(text + run, n - run);
+    line.add(text + run, n - run);
     if (quote)
-        line += '"';
+        line.add('"');
 }
 
 }   // namespace
@@ -272,6 +319,12 @@ struct ElementPool {
         size_t k = sizeClass(size);
         if (FreeBlock* block = free[k]) {
             free[k] = block->next;
+            // Blocks freed with a document lie all over: the next one is fetched while
+            // this one is filled, not when it is wanted.
+            if (block->next) {
+                __builtin_prefetch(block->next, 1);
+                __builtin_prefetch(reinterpret_cast<char*>(block->next) + 64, 1);
+            }
             return block;
         }
         size_t bytes = k * kGranule;
@@ -735,9 +788,25 @@ void MdsMacroCall::read(MacroDataSheet*, Sheet* context)
         throw kMdsSingleDollar;
     }
     name.clear();
-    for (c = readRawSheetChar(context); c >= 0 && isMacroWordChar(c); c = readRawSheetChar(context))
+    // The name's characters are taken from the buffer in one run where they can be.
+    static const auto nameStops = [] {
+        std::array<bool, 256> stops{};
+        for (int ch = 0; ch < 256; ch++)
+            stops[ch] = !isMacroWordChar(ch);
+        return stops;
+    }();
+    auto keep = [this](const char* bytes, size_t count) {
+        size_t room = (size_t)kMdsMacroNameLength - std::min(name.size(), (size_t)kMdsMacroNameLength);
+        appendBytes(name, bytes, std::min(count, room));
+    };
+    for (;;) {
+        takeRawSheetRun(context, nameStops.data(), keep);
+        c = readRawSheetChar(context);
+        if (c < 0 || !isMacroWordChar(c))
+            break;
         if ((int)name.size() < kMdsMacroNameLength)
             name += (char)c;
+    }
     if (c < 0)
         throw kMdsReadError;
     if (macroNamesEqual(name.c_str(), "macro"))
@@ -796,12 +865,13 @@ void MdsMacroCall::read(MacroDataSheet*, Sheet* context)
             throw kMdsReadError;
         if (parenthesised && c == ')')
             return;
-        std::string argument;
+        // Read in its place among the arguments, so that it is not copied there.
+        std::string& argument = arguments.emplace_back();
         bool quoted = c == '"';
         c = readMacroArgument(context, c, separator, end, parenthesised, argument);
         // "$$name TAB CR LF" is a call without arguments, as the writer writes one.
-        if (!(c == end && !parenthesised && !quoted && arguments.empty() && argument.empty()))
-            arguments.push_back(std::move(argument));
+        if (c == end && !parenthesised && !quoted && arguments.size() == 1 && argument.empty())
+            arguments.clear();
         if (c == end)
             break;
     }
@@ -814,22 +884,24 @@ void MdsMacroCall::write(MacroDataSheet*, Sheet* context)
     line = context->io.line + 1;
     // The line is made whole and put out at once: a file has thousands of calls. The
     // room is kept for the next call.
-    static std::string text;
-    text.assign((size_t)depth, '\t');
-    text += "$$";
-    text += name;
+    static LineText text;
+    text.size = 0;
+    for (int i = 0; i < depth; i++)
+        text.add('\t');
+    text.add("$$", 2);
+    text.add(name);
     if (arguments.empty())
-        text += '\t';
+        text.add('\t');
     bool define = macroNamesEqual(name.c_str(), "define");
     for (const std::string& argument : arguments) {
-        text += define ? ' ' : '\t';
+        text.add(define ? ' ' : '\t');
         if (define)
-            text += argument;
+            text.add(argument);
         else
             appendMacroArgument(text, argument);
     }
-    text += "\r\n";
-    check(writeRawTextBytes(context, text.data(), text.size()));
+    text.add("\r\n", 2);
+    check(writeRawTextBytes(context, text.bytes.data(), text.size));
     context->io.column = 0;
 }
 
@@ -885,6 +957,19 @@ void MdsTextLine::read(MacroDataSheet*, Sheet* context)
 void MdsTextLine::write(MacroDataSheet*, Sheet* context)
 {
     line = context->io.line + 1;
+    // In a data sheet's own file no word wraps: the line goes out whole.
+    if ((context->flags & SHEET_WRITING_MDS) && !isBinarySheet(context)) {
+        static LineText out;
+        out.size = 0;
+        for (int i = 0; i <= depth; i++)
+            out.add('\t');
+        out.add("textline ", strlen("textline "));
+        out.add(text.c_str(), strlen(text.c_str()));
+        out.add("\r\n", 2);
+        check(writeRawTextBytes(context, out.bytes.data(), out.size));
+        context->io.column = 0;
+        return;
+    }
     writeIndent(context, depth + 1);
     check(writeSheetKeyword(context, KW_textline));
     check(writeRawText(context, text.c_str()));
@@ -896,8 +981,18 @@ void MdsComment::read(MacroDataSheet*, Sheet* context) { text = readStringOrThro
 void MdsComment::write(MacroDataSheet*, Sheet* context)
 {
     line = context->io.line + 1;
-    writeIndent(context, depth);
-    check(writeSheetKeyword(context, KW_comment));
+    if ((context->flags & SHEET_WRITING_MDS) && !isBinarySheet(context)) {
+        // No word wraps in a data sheet's own file: the indent and keyword go as one.
+        static LineText out;
+        out.size = 0;
+        for (int i = 0; i < depth; i++)
+            out.add('\t');
+        out.add("comment ", strlen("comment "));
+        check(writeRawTextBytes(context, out.bytes.data(), out.size));
+    } else {
+        writeIndent(context, depth);
+        check(writeSheetKeyword(context, KW_comment));
+    }
     check(writeSheetString(context, text.c_str()));
     writeLineEnd(context);
 }
@@ -923,8 +1018,18 @@ void MdsOption::readOption(Sheet* context, int keyword)
 void MdsOption::write(MacroDataSheet*, Sheet* context)
 {
     line = context->io.line + 1;
-    writeIndent(context, depth + 1);
-    check(writeSheetKeyword(context, KW_opt));
+    if ((context->flags & SHEET_WRITING_MDS) && !isBinarySheet(context)) {
+        // No word wraps in a data sheet's own file: the indent and keyword go as one.
+        static LineText out;
+        out.size = 0;
+        for (int i = 0; i <= depth; i++)
+            out.add('\t');
+        out.add("opt ", strlen("opt "));
+        check(writeRawTextBytes(context, out.bytes.data(), out.size));
+    } else {
+        writeIndent(context, depth + 1);
+        check(writeSheetKeyword(context, KW_opt));
+    }
     check(writeOptionLeaf(context, &option));
     check(writeSheetKeyword(context, KW_end));
     writeLineEnd(context);
@@ -932,7 +1037,8 @@ void MdsOption::write(MacroDataSheet*, Sheet* context)
 
 void MdsOption::refreshDisplayText()
 {
-    char line[257] = "";
+    char line[257];
+    line[0] = '\0';
     if (modelHooks.formatOptionLine)
         modelHooks.formatOptionLine(&option, line, sizeof line);
     displayText = line;

@@ -983,6 +983,12 @@ int flushSheetWriteBuffer(Sheet* context)
     return writeRawBytes(context, io.buffer, waiting);
 }
 
+int writeSheetRawBytes(Sheet* context, const void* bytes, long count)
+{
+    int r = flushSheetWriteBuffer(context);
+    return r ? r : writeRawBytes(context, bytes, count);
+}
+
 int putSheetByte(Sheet* context, int byte)
 {
     SheetIO& io = context->io;
@@ -1015,10 +1021,22 @@ int writeRawTextBytes(Sheet* context, const char* text, size_t length)
         if (io.position >= bufferSize && flushSheetWriteBuffer(context))
             return -1;
         size_t n = std::min(length, (size_t)(bufferSize - io.position));
+        // Copied and their line feeds counted four bytes at a time, without a call into the
+        // C library: most pieces are a few bytes, and most have one line feed at most.
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
         unsigned char* to = io.buffer + io.position;
-        for (size_t i = 0; i < n; i++) {
-            to[i] = (unsigned char)text[i];
-            io.line += text[i] == '\n';
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            uint32_t word;
+            memcpy(&word, p + i, 4);
+            memcpy(to + i, &word, 4);
+            uint32_t x = word ^ 0x0A0A0A0Au;
+            if ((x - 0x01010101u) & ~x & 0x80808080u)
+                io.line += (p[i] == '\n') + (p[i + 1] == '\n') + (p[i + 2] == '\n') + (p[i + 3] == '\n');
+        }
+        for (; i < n; i++) {
+            to[i] = p[i];
+            io.line += p[i] == '\n';
         }
         io.position += (int)n;
         io.column += (int)n;
@@ -1036,6 +1054,20 @@ int writeSheetNewline(Sheet* context)
     int r = putSheetByte(context, '\r');
     return r ? r : putSheetByte(context, '\n');
 }
+
+namespace {
+
+// Bit 1: a character that makes a string quoted; bit 2: one written escaped.
+constexpr auto writeClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (unsigned char ch : {' ', '\t', '\n', '"', '#', '\r'})
+        classes[ch] |= 1;
+    for (unsigned char ch : {'\n', '\r', '"', '\\'})
+        classes[ch] |= 2;
+    return classes;
+}();
+
+}   // namespace
 
 int writeSheetString(Sheet* context, const char* text, int longLength)
 {
@@ -1059,9 +1091,18 @@ int writeSheetString(Sheet* context, const char* text, int longLength)
             r = putSheetByte(context, (unsigned char)text[i]);
         return r;
     }
-    bool quote = length == 0 || text[0] == '$' || strpbrk(text, " \t\n\"#\r") != nullptr;
+    // One look at the text: whether it needs quotes, and whether anything in it is escaped.
+    bool quote = length == 0 || text[0] == '$';
+    bool escapes = false;
+    for (size_t i = 0; i < length; i++) {
+        unsigned char kind = writeClasses[(unsigned char)text[i]];
+        quote = quote || (kind & 1);
+        escapes = escapes || (kind & 2);
+    }
     r = quote ? putSheetByte(context, '"') : 0;
-    for (size_t i = 0; !r && i < length; i++) {
+    if (!r && !escapes)
+        r = writeRawTextBytes(context, text, length);
+    for (size_t i = 0; !r && escapes && i < length; i++) {
         // Most of a string needs no escape: its plain characters go out as one run.
         size_t plain = i;
         while (plain < length && text[plain] != '\n' && text[plain] != '\r' && text[plain] != '"' &&

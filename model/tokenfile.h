@@ -190,6 +190,9 @@ int putSheetByte(Sheet* context, int byte);
 int writeRawText(Sheet* context, const char* text);
 int writeRawTextBytes(Sheet* context, const char* text, size_t length);
 int flushSheetWriteBuffer(Sheet* context);
+// Puts out what waits in the buffer, then the bytes straight to the file in one write;
+// 0, or the code of the failed write.
+int writeSheetRawBytes(Sheet* context, const void* bytes, long count);
 // Text form only: a carriage return and a line feed.
 int writeSheetNewline(Sheet* context);
 // A string (null counts as empty). Binary: 16-bit length (32-bit with `longLength`),

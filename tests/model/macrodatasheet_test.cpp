@@ -188,6 +188,77 @@ TEST(MacroDataSheet, ArgumentsSurviveTheRoundTrip)
     EXPECT_NE(writeText(ds).find("\t$$define Cost 2 + 3\r\n"), std::string::npos);
 }
 
+// The reader takes names, arguments and macro bodies from its read buffer in runs: a
+// line that the end of the buffer cuts anywhere reads as a whole one does.
+TEST(MacroDataSheet, LinesCutByTheReadBufferReadWhole)
+{
+    const std::string macro = "$$macro gear(name, cost){{item \"$(name)\" cost $(cost) end}}";
+    const std::string call = "\t$$gear\tRope \"and\" hook\t12\r\n";
+    const std::string comment = "\tcomment \"A comment longer than fifteen\"\r\n";
+    const size_t buffer = sizeof(SheetIO::buffer);
+    // The padding title puts the end of the buffer at each byte of the three lines.
+    const size_t before = strlen(kHead) + strlen("title \"\"\r\n");
+    const size_t span = macro.size() + 2 + strlen("cat A\r\n") + call.size() + comment.size();
+    for (size_t cut = 0; cut <= span; cut++) {
+        SCOPED_TRACE(cut);
+        std::string text = std::string(kHead) + "title \"" + std::string(buffer - before - cut, 'p') + "\"\r\n" +
+                           macro + "\r\ncat A\r\n" + call + comment + "end\r\nend\r\n";
+        MacroDataSheet ds;
+        ASSERT_EQ(readText(ds, text), 1);
+        EXPECT_EQ(ds.localMacros, macro);
+        MdsFolder* a = folderAt(ds, 0);
+        ASSERT_EQ(a->children.size(), 2u);
+        MdsMacroCall* gear = callAt(a, 0);
+        EXPECT_EQ(gear->name, "gear");
+        EXPECT_EQ(gear->arguments, (std::vector<std::string>{"Rope \"and\" hook", "12"}));
+        EXPECT_NE(gear->macro, nullptr);
+        EXPECT_EQ(gear->line, 6);
+        EXPECT_EQ(textAt(a, 1), "A comment longer than fifteen");
+        std::string written = writeText(ds);
+        MacroDataSheet again;
+        ASSERT_EQ(readText(again, written), 1);
+        EXPECT_EQ(writeText(again), written);
+    }
+}
+
+// A macro left open at the end of the file adds nothing of itself to the macros read
+// before it.
+TEST(MacroDataSheet, AnUnclosedMacroLeavesTheMacrosBeforeIt)
+{
+    DialogSeam seam;
+    seam.expectMessage("Expected to find }} at end of macro on line 5. ").press(IDOK);
+    MacroDataSheet ds;
+    EXPECT_EQ(readText(ds, std::string(kHead) + "$$macro a(){{x}}\r\n$$macro m(){{x}\r\n"), 0);
+    EXPECT_EQ(ds.localMacros, "$$macro a(){{x}}");
+}
+
+// Calls are linked to their macros by name in any case, among many macros whose names
+// share the look-up's slots; a name no macro has finds none.
+TEST(MacroDataSheet, CallsLinkAmongManyMacrosInAnyCase)
+{
+    const int count = 3000;
+    std::string macros, rows;
+    for (int i = 0; i < count; i++) {
+        macros += "$$macro gear" + std::to_string(i) + "(a){{item \"$(a)\" end}}\r\n";
+        rows += "$$GEAR" + std::to_string(i) + "\tx\r\n";
+    }
+    rows += "$$gear" + std::to_string(count) + "\tx\r\n$$Gear7\ty\r\n";
+    MacroDataSheet ds;
+    ASSERT_EQ(readText(ds, std::string(kHead) + macros + "cat A\r\n" + rows + "end\r\nend\r\n"), 1);
+    MdsFolder* a = folderAt(ds, 0);
+    ASSERT_EQ(a->children.size(), (size_t)count + 2);
+    for (int i = 0; i < count; i++) {
+        MdsMacroCall* call = callAt(a, (size_t)i);
+        ASSERT_NE(call->macro, nullptr) << i;
+        EXPECT_EQ(std::string(call->macro->name), "gear" + std::to_string(i));
+    }
+    EXPECT_EQ(callAt(a, (size_t)count)->macro, nullptr);
+    ASSERT_NE(callAt(a, (size_t)count + 1)->macro, nullptr);
+    EXPECT_STREQ(callAt(a, (size_t)count + 1)->macro->name, "gear7");
+    EXPECT_EQ(findMacro(&ds.macroInput, "gear3000"), nullptr);
+    EXPECT_EQ(findMacro(&ds.macroInput, "gearX"), nullptr);
+}
+
 // The editor's column commands insert, delete and pad arguments of calls of any length:
 // each step agrees with a vector given the same steps, also past the arguments a call
 // holds in itself.
