@@ -96,8 +96,11 @@ double timeMerge(int items, bool conflicts)
 int main()
 {
     wireProgram();
-    double small = timeMerge(500, false) + timeMerge(500, true);
-    double large = timeMerge(5000, false) + timeMerge(5000, true);
+    double s1 = timeMerge(500, false), s2 = timeMerge(500, true);
+    double l1 = timeMerge(5000, false), l2 = timeMerge(5000, true);
+    printf("no conflicts %.2f / %.2f ms, conflicts %.2f / %.2f ms\n", s1 * 1000, l1 * 1000, s2 * 1000, l2 * 1000);
+    double small = s1 + s2;
+    double large = l1 + l2;
     printf(
         "merge of 500 + 500 items: %.2f ms; of 5,000 + 5,000: %.2f ms (no conflicts, then all under Overwrite All)\n",
         small * 1000, large * 1000);
