@@ -2,8 +2,9 @@
 // of 1,000 and 10,000 definitions and a preferences file of 1,000 and 10,000 preferences,
 // deleting an item whose 2,800 and 28,000 automatic items go with it, and laying out a
 // word of 10,000 and 100,000 characters without a blank into pages. Each figure is the
-// best of three; the growth is the large time over the small one, about 10 when the work
-// is linear. Last line "bulk-input: G x growth", the largest of the four growths.
+// best of several runs (below); the growth is the large time over the small one, about 10
+// when the work is linear. Last line "bulk-input: G x growth", the largest of the four
+// growths.
 #include <windows.h>
 
 #include <algorithm>
@@ -26,14 +27,26 @@
 
 namespace {
 
-// The best of three runs of `once`, which times what it measures itself.
-double best(const std::function<double()>& once)
+// The best of the runs of `once`, which times what it measures itself: at least
+// `fewest`, and more until the runs have measured 50 ms between them (at most 50 runs).
+// A small case takes a few milliseconds, and three runs of it were too few to escape the
+// machine's noise (other programs, a cold cache), which then swung the growth, a ratio of
+// two such figures, by a third from run to run. Both sizes of a case take the same rule:
+// a small case gets more runs, which can only lower its best and so raise the growth.
+double best(const std::function<double()>& once, int fewest = 7)
 {
-    double fastest = 1e30;
-    for (int round = 0; round < 3; round++)
-        fastest = std::min(fastest, once());
+    double fastest = 1e30, spent = 0;
+    for (int round = 0; round < 50 && (round < fewest || spent < 0.05); round++) {
+        double seconds = once();
+        fastest = std::min(fastest, seconds);
+        spent += seconds;
+    }
     return fastest;
 }
+
+// Making the automatic items takes seconds at the large size (untimed), so their deletion
+// starts from three runs; its small size still gets its tens of runs.
+constexpr int kFewestDeletions = 3;
 
 double readDefinitions(const std::string& path)
 {
@@ -154,8 +167,8 @@ int main()
          best([&] { return readDefinitions(defs10); })},
         {"preferences (1,000 / 10,000)", best([&] { return readPreferences(prefs1, 1000); }),
          best([&] { return readPreferences(prefs10, 10000); })},
-        {"automatic items deleted (2,800 / 28,000)", best([] { return deleteAutomatic(2800); }),
-         best([] { return deleteAutomatic(28000); })},
+        {"automatic items deleted (2,800 / 28,000)", best([] { return deleteAutomatic(2800); }, kFewestDeletions),
+         best([] { return deleteAutomatic(28000); }, kFewestDeletions)},
         {"one word laid out (10,000 / 100,000 characters)", best([&] { return layOutWord(dc, 10000); }),
          best([&] { return layOutWord(dc, 100000); })},
     };
