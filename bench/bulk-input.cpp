@@ -27,25 +27,41 @@
 
 namespace {
 
-// The best of the runs of `once`, which times what it measures itself: at least
-// `fewest`, and more until the runs have measured 50 ms between them (at most 50 runs).
-// A small case takes a few milliseconds, and three runs of it were too few to escape the
-// machine's noise (other programs, a cold cache), which then swung the growth, a ratio of
-// two such figures, by a third from run to run. Both sizes of a case take the same rule:
+struct Growth {
+    const char* what;
+    double small, large;
+};
+
+// The best runs of a case's two sizes. Each size runs at least `fewest` times, and more
+// until its runs have measured 50 ms between them (at most 50 runs); the sizes take turns,
+// so that both meet the machine as it is at the time. A small case takes a few
+// milliseconds, and three runs of each size, one size after the other, were too few to
+// escape the machine's noise (other programs, a cold cache), which then swung the growth,
+// a ratio of two such figures, by a third from run to run. Both sizes take the same rule:
 // a small case gets more runs, which can only lower its best and so raise the growth.
-double best(const std::function<double()>& once, int fewest = 7)
+Growth measure(const char* what, const std::function<double()>& small, const std::function<double()>& large,
+               int fewest = 15)
 {
-    double fastest = 1e30, spent = 0;
-    for (int round = 0; round < 50 && (round < fewest || spent < 0.05); round++) {
-        double seconds = once();
-        fastest = std::min(fastest, seconds);
-        spent += seconds;
-    }
-    return fastest;
+    struct Runs {
+        const std::function<double()>& once;
+        double best = 1e30, spent = 0;
+        int count = 0;
+    };
+    Runs sizes[] = {{small}, {large}};
+    auto more = [fewest](const Runs& r) { return r.count < 50 && (r.count < fewest || r.spent < 0.05); };
+    while (more(sizes[0]) || more(sizes[1]))
+        for (Runs& r : sizes)
+            if (more(r)) {
+                double seconds = r.once();
+                r.best = std::min(r.best, seconds);
+                r.spent += seconds;
+                r.count++;
+            }
+    return {what, sizes[0].best, sizes[1].best};
 }
 
 // Making the automatic items takes seconds at the large size (untimed), so their deletion
-// starts from three runs; its small size still gets its tens of runs.
+// starts from fewer runs; its small size still gets its tens of runs.
 constexpr int kFewestDeletions = 3;
 
 double readDefinitions(const std::string& path)
@@ -147,11 +163,6 @@ double layOutWord(HDC dc, int length)
     return seconds;
 }
 
-struct Growth {
-    const char* what;
-    double small, large;
-};
-
 }   // namespace
 
 int main()
@@ -163,14 +174,18 @@ int main()
     HDC dc = CreateCompatibleDC(screen);
 
     Growth growths[] = {
-        {"definitions (1,000 / 10,000)", best([&] { return readDefinitions(defs1); }),
-         best([&] { return readDefinitions(defs10); })},
-        {"preferences (1,000 / 10,000)", best([&] { return readPreferences(prefs1, 1000); }),
-         best([&] { return readPreferences(prefs10, 10000); })},
-        {"automatic items deleted (2,800 / 28,000)", best([] { return deleteAutomatic(2800); }, kFewestDeletions),
-         best([] { return deleteAutomatic(28000); }, kFewestDeletions)},
-        {"one word laid out (10,000 / 100,000 characters)", best([&] { return layOutWord(dc, 10000); }),
-         best([&] { return layOutWord(dc, 100000); })},
+        measure(
+            "definitions (1,000 / 10,000)", [&] { return readDefinitions(defs1); },
+            [&] { return readDefinitions(defs10); }),
+        measure(
+            "preferences (1,000 / 10,000)", [&] { return readPreferences(prefs1, 1000); },
+            [&] { return readPreferences(prefs10, 10000); }),
+        measure(
+            "automatic items deleted (2,800 / 28,000)", [] { return deleteAutomatic(2800); },
+            [] { return deleteAutomatic(28000); }, kFewestDeletions),
+        measure(
+            "one word laid out (10,000 / 100,000 characters)", [&] { return layOutWord(dc, 10000); },
+            [&] { return layOutWord(dc, 100000); }),
     };
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);

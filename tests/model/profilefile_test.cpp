@@ -31,20 +31,30 @@ TEST(ProfileFile, FindsTheFirstSectionAndKeyOfANameInAnyCase)
 {
     TempFolder folder;
     ProfileFile file;
-    readText(file,
-             folder,
+    readText(file, folder,
              "lost=before any section\r\n"
              "[Gear]\r\nWeight = 12 \r\nweight=second\r\nNote=\"  quoted  \"\r\nBare\r\n"
-             "[\xC4rmel]\nGr\xF6\xDF" "e=gro\xDF\n"
+             "[\xC4rmel]\nGr\xF6\xDF"
+             "e=gro\xDF\n"
              "[gear]\nWeight=repeated section\nExtra=x\n"
              "[Other]\rWeight=other\r");
     struct Case {
         const char *section, *key, *expected;
     } cases[] = {
-        {"Gear", "Weight", "12"},        {"GEAR", "weight", "12"},   {"Other", "WEIGHT", "other"},
-        {"gear", "Note", "  quoted  "},  {"Gear", "Bare", ""},       {"Gear", "Extra", "<none>"},
-        {"\xC4RMEL", "GR\xD6\xDF" "E", "gro\xDF"}, {"\xE4rmel", "Gr\xF6sse", "<none>"}, {"Gear", "lost", "<none>"},
-        {"Missing", "Weight", "<none>"}, {"Other", "Weight", "other"},
+        {"Gear", "Weight", "12"},
+        {"GEAR", "weight", "12"},
+        {"Other", "WEIGHT", "other"},
+        {"gear", "Note", "  quoted  "},
+        {"Gear", "Bare", ""},
+        {"Gear", "Extra", "<none>"},
+        {"\xC4RMEL",
+         "GR\xD6\xDF"
+         "E",
+         "gro\xDF"},
+        {"\xE4rmel", "Gr\xF6sse", "<none>"},
+        {"Gear", "lost", "<none>"},
+        {"Missing", "Weight", "<none>"},
+        {"Other", "Weight", "other"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.section) + " / " + c.key);
