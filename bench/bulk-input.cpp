@@ -62,7 +62,7 @@ Growth measure(const char* what, const std::function<double()>& small, const std
 
 // Making the automatic items takes seconds at the large size (untimed), so their deletion
 // starts from fewer runs; its small size still gets its tens of runs.
-constexpr int kFewestDeletions = 3;
+constexpr int kFewestDeletions = 7;
 
 double readDefinitions(const std::string& path)
 {
