@@ -32,9 +32,9 @@ struct Growth {
     double small, large;
 };
 
-// The best runs of a case's two sizes. Each size runs at least `fewest` times, and more
-// until its runs have measured 50 ms between them (at most 50 runs); the sizes take turns,
-// so that both meet the machine as it is at the time. A small case takes a few
+// The best runs of a case's two sizes, the small one's first. Each size runs at least
+// `fewest` times, and more until its runs have measured 50 ms between them (at most 50
+// runs). A small case takes a few
 // milliseconds, and three runs of each size, one size after the other, were too few to
 // escape the machine's noise (other programs, a cold cache), which then swung the growth,
 // a ratio of two such figures, by a third from run to run. Both sizes take the same rule:
@@ -49,20 +49,21 @@ Growth measure(const char* what, const std::function<double()>& small, const std
     };
     Runs sizes[] = {{small}, {large}};
     auto more = [fewest](const Runs& r) { return r.count < 50 && (r.count < fewest || r.spent < 0.05); };
-    while (more(sizes[0]) || more(sizes[1]))
-        for (Runs& r : sizes)
-            if (more(r)) {
-                double seconds = r.once();
-                r.best = std::min(r.best, seconds);
-                r.spent += seconds;
-                r.count++;
-            }
+    for (Runs& r : sizes)
+        while (more(r)) {
+            double seconds = r.once();
+            r.best = std::min(r.best, seconds);
+            r.spent += seconds;
+            r.count++;
+        }
     return {what, sizes[0].best, sizes[1].best};
 }
 
 // Making the automatic items takes seconds at the large size (untimed), so their deletion
-// starts from fewer runs; its small size still gets its tens of runs.
-constexpr int kFewestDeletions = 7;
+// starts from three runs; its small size still gets its tens of runs. (Taking the sizes
+// in turn, or more large runs, made the large deletion slower by half in some runs: the
+// heap each one starts from is the one the runs before it left.)
+constexpr int kFewestDeletions = 3;
 
 double readDefinitions(const std::string& path)
 {
