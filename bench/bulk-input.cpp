@@ -60,9 +60,7 @@ Growth measure(const char* what, const std::function<double()>& small, const std
 }
 
 // Making the automatic items takes seconds at the large size (untimed), so their deletion
-// starts from three runs; its small size still gets its tens of runs. (Taking the sizes
-// in turn, or more large runs, made the large deletion slower by half in some runs: the
-// heap each one starts from is the one the runs before it left.)
+// starts from three runs; its small size still gets its tens of runs.
 constexpr int kFewestDeletions = 3;
 
 double readDefinitions(const std::string& path)
