@@ -2,8 +2,9 @@
 // of 1,000 and 10,000 definitions and a preferences file of 1,000 and 10,000 preferences,
 // deleting an item whose 2,800 and 28,000 automatic items go with it, and laying out a
 // word of 10,000 and 100,000 characters without a blank into pages. Each figure is the
-// best of three; the growth is the large time over the small one, about 10 when the work
-// is linear. Last line "bulk-input: G x growth", the largest of the four growths.
+// best of several runs (below); the growth is the large time over the small one, about 10
+// when the work is linear. Last line "bulk-input: G x growth", the largest of the four
+// growths.
 #include <windows.h>
 
 #include <algorithm>
@@ -26,14 +27,41 @@
 
 namespace {
 
-// The best of three runs of `once`, which times what it measures itself.
-double best(const std::function<double()>& once)
+struct Growth {
+    const char* what;
+    double small, large;
+};
+
+// The best runs of a case's two sizes, the small one's first. Each size runs at least
+// `fewest` times, and more until its runs have measured 50 ms between them (at most 50
+// runs). A small case takes a few
+// milliseconds, and three runs of each size, one size after the other, were too few to
+// escape the machine's noise (other programs, a cold cache), which then swung the growth,
+// a ratio of two such figures, by a third from run to run. Both sizes take the same rule:
+// a small case gets more runs, which can only lower its best and so raise the growth.
+Growth measure(const char* what, const std::function<double()>& small, const std::function<double()>& large,
+               int fewest = 15)
 {
-    double fastest = 1e30;
-    for (int round = 0; round < 3; round++)
-        fastest = std::min(fastest, once());
-    return fastest;
+    struct Runs {
+        const std::function<double()>& once;
+        double best = 1e30, spent = 0;
+        int count = 0;
+    };
+    Runs sizes[] = {{small}, {large}};
+    auto more = [fewest](const Runs& r) { return r.count < 50 && (r.count < fewest || r.spent < 0.05); };
+    for (Runs& r : sizes)
+        while (more(r)) {
+            double seconds = r.once();
+            r.best = std::min(r.best, seconds);
+            r.spent += seconds;
+            r.count++;
+        }
+    return {what, sizes[0].best, sizes[1].best};
 }
+
+// Making the automatic items takes seconds at the large size (untimed), so their deletion
+// starts from three runs; its small size still gets its tens of runs.
+constexpr int kFewestDeletions = 3;
 
 double readDefinitions(const std::string& path)
 {
@@ -134,11 +162,6 @@ double layOutWord(HDC dc, int length)
     return seconds;
 }
 
-struct Growth {
-    const char* what;
-    double small, large;
-};
-
 }   // namespace
 
 int main()
@@ -150,14 +173,18 @@ int main()
     HDC dc = CreateCompatibleDC(screen);
 
     Growth growths[] = {
-        {"definitions (1,000 / 10,000)", best([&] { return readDefinitions(defs1); }),
-         best([&] { return readDefinitions(defs10); })},
-        {"preferences (1,000 / 10,000)", best([&] { return readPreferences(prefs1, 1000); }),
-         best([&] { return readPreferences(prefs10, 10000); })},
-        {"automatic items deleted (2,800 / 28,000)", best([] { return deleteAutomatic(2800); }),
-         best([] { return deleteAutomatic(28000); })},
-        {"one word laid out (10,000 / 100,000 characters)", best([&] { return layOutWord(dc, 10000); }),
-         best([&] { return layOutWord(dc, 100000); })},
+        measure(
+            "definitions (1,000 / 10,000)", [&] { return readDefinitions(defs1); },
+            [&] { return readDefinitions(defs10); }),
+        measure(
+            "preferences (1,000 / 10,000)", [&] { return readPreferences(prefs1, 1000); },
+            [&] { return readPreferences(prefs10, 10000); }),
+        measure(
+            "automatic items deleted (2,800 / 28,000)", [] { return deleteAutomatic(2800); },
+            [] { return deleteAutomatic(28000); }, kFewestDeletions),
+        measure(
+            "one word laid out (10,000 / 100,000 characters)", [&] { return layOutWord(dc, 10000); },
+            [&] { return layOutWord(dc, 100000); }),
     };
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);

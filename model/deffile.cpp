@@ -133,7 +133,7 @@ int readDefinitions(DefFileReader& reader)
         int kind;
         std::string name;
         std::string value;
-        if (lstrcmpiA(word.c_str(), "func") == 0) {
+        if (sameTextNoCase(word.c_str(), "func")) {
             kind = DEFINE_FUNC;
             const char* close = scanTo(p, ")");
             if (!close) {
@@ -160,7 +160,7 @@ int readDefinitions(DefFileReader& reader)
             }
             value.assign(p, bodyEnd + 1);
             p = bodyEnd + 1;
-        } else if (lstrcmpiA(word.c_str(), "array") == 0) {
+        } else if (sameTextNoCase(word.c_str(), "array")) {
             kind = DEFINE_ARRAY;
             const char* d = scanTo(p, ";=");
             const char* e = d && *d == '=' ? scanTo(d + 1, ";") : d;
@@ -177,7 +177,7 @@ int readDefinitions(DefFileReader& reader)
                 value.assign(d + 1, e);
                 p = e;   // the ';' stays and passes as a stray semicolon
             }
-        } else if (lstrcmpiA(word.c_str(), "var") == 0) {
+        } else if (sameTextNoCase(word.c_str(), "var")) {
             kind = DEFINE_VAR;
             const char* d = scanTo(p, ";={");
             if (!d) {

@@ -16,6 +16,7 @@
 #include "services/profilefile.h"
 #include "services/settings.h"
 #include "services/stringclasses.h"
+#include "services/strutil.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ const KindName kKinds[] = {
 
 bool isListKind(int kind) { return kind == PREF_DROPDOWN || kind == PREF_LISTBOX || kind == PREF_TREELIST; }
 
-bool sameNoCase(const char* a, const char* b) { return lstrcmpiA(a ? a : "", b ? b : "") == 0; }
+bool sameNoCase(const char* a, const char* b) { return sameTextNoCase(a, b); }
 
 // The longest preference name a file may give: a name becomes a name in the settings
 // store, which takes no longer ones.
@@ -59,6 +60,23 @@ std::string readStored(const char* section, const char* name, const char* missin
     HKEY key = openSettingsKey();
     readSettingString(key, section, name, missing, buffer, sizeof buffer);
     closeSettingsKey(key);
+    return buffer;
+}
+
+// The settings key, open while it lives.
+struct SettingsKey {
+    HKEY handle = openSettingsKey();
+    SettingsKey() = default;
+    SettingsKey(const SettingsKey&) = delete;
+    SettingsKey& operator=(const SettingsKey&) = delete;
+    ~SettingsKey() { closeSettingsKey(handle); }
+};
+
+// A stored value of the reader's section, as readStored.
+std::string readStored(const SettingsSectionReader& section, const char* name, const char* missing)
+{
+    char buffer[kValueSize];
+    section.read(name, missing, buffer, sizeof buffer);
     return buffer;
 }
 
@@ -212,6 +230,10 @@ int readPreferenceFile(GameSystem* gs, const char* path)
     }
     std::string shared;
     sharedSection(gs, shared);
+    // A file of many preferences asks the store for each: the key and its section are
+    // opened once for them all.
+    SettingsKey key;
+    SettingsSectionReader stored(key.handle, shared.c_str());
     GamePreference** tail = &gs->preferences;
     while (*tail)
         tail = &(*tail)->next;
@@ -246,7 +268,7 @@ int readPreferenceFile(GameSystem* gs, const char* path)
         if (made && isListKind(kind))
             made = splitValues(profileString(file, section, "Values", kValuesSize), &pref->values);
         if (made) {
-            std::string current = readStored(shared.c_str(), name, defaultValue.c_str());
+            std::string current = readStored(stored, name, defaultValue.c_str());
             pref->current = strdup(current.c_str());
             made = pref->current != nullptr;
         }

@@ -9,6 +9,7 @@
 #include "lang/symtab.h"
 #include "services/appstate.h"
 #include "services/messages.h"
+#include "services/strutil.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ namespace {
 std::string defineKey(const char* name)
 {
     std::string key = baseName(name);
-    if (!key.empty())
-        CharLowerBuffA(key.data(), (DWORD)key.size());
+    lowerCaseInPlace(key.data(), key.size());
     return key;
 }
 

@@ -250,6 +250,44 @@ int readSettingString(HKEY key, const char* section, const char* name, const cha
     return copyDefault(defaultText, buffer, size);
 }
 
+SettingsSectionReader::SettingsSectionReader(HKEY settingsKey, const char* section)
+    : settingsKey_(settingsKey), section_(section ? section : "")
+{
+    // The ini form, and a section too long to leave room for a name, read as one setting
+    // at a time does.
+    if (iniForm() || !settingsKey || section_.empty() || section_.size() + 2 >= (size_t)kSubkeySize)
+        return;
+    LONG opened = RegOpenKeyExA(settingsKey, section_.c_str(), 0, KEY_QUERY_VALUE, &sectionKey_);
+    if (opened != ERROR_SUCCESS) {
+        sectionKey_ = nullptr;
+        empty_ = opened == ERROR_FILE_NOT_FOUND;
+    }
+}
+
+SettingsSectionReader::~SettingsSectionReader()
+{
+    if (sectionKey_)
+        RegCloseKey(sectionKey_);
+}
+
+int SettingsSectionReader::read(const char* name, const char* defaultText, char* buffer, int size) const
+{
+    if (!buffer || size <= 0)
+        return 0;
+    if (empty_)
+        return copyDefault(defaultText, buffer, size);
+    if (!sectionKey_)
+        return readSettingString(settingsKey_, section_.c_str(), name, defaultText, buffer, size);
+    // The name as the whole subkey path leaves it, cut where that path is cut.
+    std::string path = subkeyPath(section_.c_str(), name);
+    LONG count = size;
+    if (RegQueryValueA(sectionKey_, path.c_str() + section_.size() + 1, buffer, &count) == ERROR_SUCCESS) {
+        buffer[count >= 0 && count < size ? count : size - 1] = '\0';
+        return static_cast<int>(strlen(buffer));
+    }
+    return copyDefault(defaultText, buffer, size);
+}
+
 std::string readWholeSetting(HKEY key, const char* section, const char* name, const char* defaultText)
 {
     if (iniForm()) {

@@ -45,6 +45,24 @@ void closeSettingsKey(HKEY key);
 // terminated) and returns its length. The ini form cuts a longer stored text to
 // size - 1; the registry form gives the default for a text that does not fit.
 int readSettingString(HKEY key, const char* section, const char* name, const char* defaultText, char* buffer, int size);
+// Many settings of one section read in turn, as readSettingString reads them: the
+// section is looked up once, and one that holds nothing answers every read with its
+// default without asking the store. The settings key stays the caller's and must stay
+// open, and nothing may be written while the reader is in use.
+class SettingsSectionReader {
+public:
+    SettingsSectionReader(HKEY settingsKey, const char* section);
+    ~SettingsSectionReader();
+    SettingsSectionReader(const SettingsSectionReader&) = delete;
+    SettingsSectionReader& operator=(const SettingsSectionReader&) = delete;
+    int read(const char* name, const char* defaultText, char* buffer, int size) const;
+
+private:
+    HKEY settingsKey_;
+    HKEY sectionKey_ = nullptr;
+    bool empty_ = false;   // the section is not in the store
+    std::string section_;
+};
 // The whole stored text however long it is (the size is asked for first), or the
 // default when there is none.
 std::string readWholeSetting(HKEY key, const char* section, const char* name, const char* defaultText);

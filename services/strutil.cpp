@@ -272,6 +272,47 @@ int compareStringsNoCase(const char* a, const char* b) { return lstrcmpiA(a ? a 
 
 int compareStrings(const char* a, const char* b) { return strcmp(a ? a : "", b ? b : ""); }
 
+namespace {
+
+bool isPlainLetterOrDigit(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
+}   // namespace
+
+void lowerCaseInPlace(char* text, size_t length)
+{
+    for (size_t i = 0; i < length; i++) {
+        char& c = text[i];
+        if (c & 0x80) {
+            CharLowerBuffA(text + i, (DWORD)(length - i));
+            return;
+        }
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    }
+}
+
+bool sameTextNoCase(const char* a, const char* b)
+{
+    a = a ? a : "";
+    b = b ? b : "";
+    for (const char *p = a, *q = b;; p++, q++) {
+        unsigned char x = (unsigned char)*p, y = (unsigned char)*q;
+        if (!x && !y)
+            return true;
+        bool plainX = isPlainLetterOrDigit(x), plainY = isPlainLetterOrDigit(y);
+        // A plain character against the end: a letter or digit always weighs.
+        if ((!x && plainY) || (plainX && !y))
+            return false;
+        if (!plainX || !plainY)
+            return compareStringsNoCase(a, b) == 0;
+        if ((x | 0x20) != (y | 0x20))
+            return false;
+    }
+}
+
 void replaceSlashes(char* text, char c)
 {
     for (; *text; text++)

@@ -92,6 +92,15 @@ int replaceTokenInString(std::string& text, const char* name, const char* replac
 // lstrcmpi and strcmp, a null text counted as empty.
 int compareStringsNoCase(const char* a, const char* b);
 int compareStrings(const char* a, const char* b);
+// compareStringsNoCase(a, b) == 0. Texts of plain ASCII letters and digits are told
+// apart here, without the platform's call, which is slow for a reader that compares
+// every word of a large file; any other character leaves the answer to the platform,
+// which gives some characters weights of its own.
+bool sameTextNoCase(const char* a, const char* b);
+// Lower-cases the text in place as CharLowerBuffA does; plain ASCII (nearly every name a
+// reader indexes) is folded here without the platform's round trip through wide
+// characters.
+void lowerCaseInPlace(char* text, size_t length);
 
 // Replaces every '/' and '\' by `c` in place.
 void replaceSlashes(char* text, char c);

@@ -464,3 +464,53 @@ TEST(SettingsStore, AWholeReadTakesAValueOfAnyLengthInBothForms)
         closeSettingsKey(key);
     }
 }
+
+// A section read through one reader answers each name as a read of its own would: a
+// section never written, stored and missing names, nested names, a text that does not
+// fit and a name cut where the whole path is cut, in both forms.
+TEST(SettingsStore, ASectionReaderAnswersAsSingleReadsDo)
+{
+    std::string longName(300, 'n');
+    struct Read {
+        const char* section;
+        std::string name;
+        int size;
+    };
+    const Read reads[] = {
+        {"Never Written", "a", 64},           {"ConfigParams\\Game", "Stored", 64},
+        {"ConfigParams\\Game", "stored", 64}, {"ConfigParams\\Game", "Missing", 64},
+        {"ConfigParams\\Game", "Empty", 64},  {"ConfigParams\\Game", "Nested\\x", 64},
+        {"ConfigParams\\Game", "Stored", 4},  {"ConfigParams\\Game", "Stored", 7},
+        {"ConfigParams\\Game", longName, 64}, {"", "Stored", 64},
+    };
+    for (bool ini : {false, true}) {
+        SCOPED_TRACE(ini ? "ini" : "registry");
+        SettingsSandbox box;
+        if (ini)
+            useIni(box);
+        writeText("ConfigParams\\Game", "Stored", "valued");
+        writeText("ConfigParams\\Game", "Empty", "");
+        writeText("ConfigParams\\Game", "Nested\\x", "inner");
+        writeText("ConfigParams\\Game", longName.c_str(), "cut");
+        HKEY key = openSettingsKey();
+        for (const Read& r : reads) {
+            SCOPED_TRACE(std::string(r.section) + " / " + r.name.substr(0, 20) + " / " + std::to_string(r.size));
+            std::string single = readText(r.section, r.name.c_str(), "dflt", r.size);
+            SettingsSectionReader reader(key, r.section);
+            std::vector<char> buffer(r.size + 8, 'x');
+            int n = reader.read(r.name.c_str(), "dflt", buffer.data(), r.size);
+            EXPECT_EQ(std::string(buffer.data()), single);
+            EXPECT_EQ(n, static_cast<int>(single.size()));
+        }
+        // The answers that matter, as the store gives them.
+        SettingsSectionReader game(key, "ConfigParams\\Game");
+        char text[64];
+        game.read("Stored", "dflt", text, sizeof text);
+        EXPECT_STREQ(text, "valued");
+        game.read("Missing", "dflt", text, sizeof text);
+        EXPECT_STREQ(text, "dflt");
+        game.read("Nested\\x", "dflt", text, sizeof text);
+        EXPECT_STREQ(text, "inner");
+        closeSettingsKey(key);
+    }
+}

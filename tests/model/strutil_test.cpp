@@ -268,6 +268,65 @@ TEST(Compare, NullCountsAsEmpty)
     }
 }
 
+// The quick equality answers as the platform's comparison does, for plain names and for
+// texts with characters the platform weighs in its own ways.
+TEST(Compare, QuickEqualityAgreesWithThePlatform)
+{
+    const char* texts[] = {
+        nullptr,
+        "",
+        "var",
+        "VAR",
+        "Var1",
+        "var2",
+        "va",
+        "vars",
+        "dropdown",
+        "DropDown",
+        "drop-down",
+        "drop down",
+        "co-op",
+        "coop",
+        "\xC4rmel",
+        "\xE4RMEL",
+        "armel",
+        "v\xAD"
+        "ar",
+        "v\x01"
+        "ar",
+        "a_b",
+        "A_B",
+        "ab",
+        "9",
+        "9 ",
+        "Z",
+        "[",
+        "z{",
+        "Z[",
+    };
+    for (const char* a : texts)
+        for (const char* b : texts) {
+            SCOPED_TRACE(std::string(a ? a : "null") + " vs " + (b ? b : "null"));
+            EXPECT_EQ(sameTextNoCase(a, b), compareStringsNoCase(a, b) == 0);
+        }
+}
+
+// Folding in place gives what the platform's folding gives, ASCII or not.
+TEST(Compare, LowerCaseInPlaceFoldsAsThePlatform)
+{
+    for (std::string text : {"", "Strength12", "MIXED case [x]",
+                             "\xC4rmel GR\xD6\xDF"
+                             "E",
+                             "ab\xC9"
+                             "CD"}) {
+        std::string platform = text;
+        if (!platform.empty())
+            CharLowerBuffA(&platform[0], (DWORD)platform.size());
+        lowerCaseInPlace(&text[0], text.size());
+        EXPECT_EQ(text, platform);
+    }
+}
+
 TEST(Paths, SlashesAndRelativePaths)
 {
     char p[] = "a/b\\c/d";
