@@ -34,11 +34,11 @@ struct Growth {
 
 // The best runs of a case's two sizes, the small one's first. Each size runs at least
 // `fewest` times, and more until its runs have measured 50 ms between them (at most 50
-// runs). A small case takes a few
-// milliseconds, and three runs of each size, one size after the other, were too few to
-// escape the machine's noise (other programs, a cold cache), which then swung the growth,
-// a ratio of two such figures, by a third from run to run. Both sizes take the same rule:
-// a small case gets more runs, which can only lower its best and so raise the growth.
+// runs). A small case takes a few milliseconds, and three runs of each size, one size
+// after the other, were too few to escape the machine's noise (other programs, a cold
+// cache), which then swung the growth, a ratio of two such figures, by a third from run
+// to run. Both sizes take the same rule: a small case gets more runs, which can only
+// lower its best and so raise the growth.
 Growth measure(const char* what, const std::function<double()>& small, const std::function<double()>& large,
                int fewest = 15)
 {
