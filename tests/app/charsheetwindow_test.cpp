@@ -16,6 +16,7 @@
 #include "services/paths.h"
 #include "services/settings.h"
 #include "support/bmpfile.h"
+#include "support/clipboardlock.h"
 #include "support/cursorlock.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
@@ -788,6 +789,7 @@ TEST_F(SheetWindow, FocusedEditFieldsAreReportedAndTypingMarksThemChanged)
 
 TEST_F(SheetWindow, EditCommandsActOnTheFocusedEditField)
 {
+    ClipboardLock clipboard;
     HWND window = openFixture("allfields.chr");
     ASSERT_NE(window, nullptr);
     HWND notes = findControl(window, 20004);

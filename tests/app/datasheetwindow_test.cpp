@@ -24,6 +24,7 @@
 #include "services/fileservices.h"
 #include "services/paths.h"
 #include "services/settings.h"
+#include "support/clipboardlock.h"
 #include "support/dialogseam.h"
 #include "support/filetestutil.h"
 #include "support/testprinter.h"
@@ -318,6 +319,7 @@ TEST_F(DataSheetEditor, ClearThenUndoPutsTheItemBackAtItsPlace)
 
 TEST_F(DataSheetEditor, CutAndPasteMoveAnItemAndOnlyASublistPastesAtTheTop)
 {
+    ClipboardLock clipboard;
     openSublist("Weapons");
     selectRow("Sword");
     command(IDM_CUT);
@@ -330,6 +332,7 @@ TEST_F(DataSheetEditor, CutAndPasteMoveAnItemAndOnlyASublistPastesAtTheTop)
     openSublist("Armour");
     command(IDM_PASTE);
     EXPECT_EQ(rows(), (Names{"Armour", "Leather", "Sword", "Weapons", "Axe"}));
+    ASSERT_NE(category("Sword"), nullptr);
     EXPECT_EQ(category("Sword")->parent, category("Armour"));
 }
 
