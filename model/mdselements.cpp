@@ -225,6 +225,18 @@ struct LineText {
     void add(const std::string& text) { add(text.data(), text.size()); }
 };
 
+// The start of a line of a data sheet's own file, where no word wraps: `tabs` tabs and
+// the keyword with its blank, in room kept from line to line for the line's rest.
+LineText& rawLineStart(int tabs, const char* keyword)
+{
+    static LineText out;
+    out.size = 0;
+    for (int i = 0; i < tabs; i++)
+        out.add('\t');
+    out.add(keyword, strlen(keyword));
+    return out;
+}
+
 // Appends an argument in the tab form of a call: as it stands when nothing in it needs
 // care, else as quoteMacroArgument gives it. One look at the argument decides, and the
 // text goes over in runs between the characters that take a backslash.
@@ -959,11 +971,7 @@ void MdsTextLine::write(MacroDataSheet*, Sheet* context)
     line = context->io.line + 1;
     // In a data sheet's own file no word wraps: the line goes out whole.
     if ((context->flags & SHEET_WRITING_MDS) && !isBinarySheet(context)) {
-        static LineText out;
-        out.size = 0;
-        for (int i = 0; i <= depth; i++)
-            out.add('\t');
-        out.add("textline ", strlen("textline "));
+        LineText& out = rawLineStart(depth + 1, "textline ");
         out.add(text.c_str(), strlen(text.c_str()));
         out.add("\r\n", 2);
         check(writeRawTextBytes(context, out.bytes.data(), out.size));
@@ -983,11 +991,7 @@ void MdsComment::write(MacroDataSheet*, Sheet* context)
     line = context->io.line + 1;
     if ((context->flags & SHEET_WRITING_MDS) && !isBinarySheet(context)) {
         // No word wraps in a data sheet's own file: the indent and keyword go as one.
-        static LineText out;
-        out.size = 0;
-        for (int i = 0; i < depth; i++)
-            out.add('\t');
-        out.add("comment ", strlen("comment "));
+        LineText& out = rawLineStart(depth, "comment ");
         check(writeRawTextBytes(context, out.bytes.data(), out.size));
     } else {
         writeIndent(context, depth);
@@ -1020,11 +1024,7 @@ void MdsOption::write(MacroDataSheet*, Sheet* context)
     line = context->io.line + 1;
     if ((context->flags & SHEET_WRITING_MDS) && !isBinarySheet(context)) {
         // No word wraps in a data sheet's own file: the indent and keyword go as one.
-        static LineText out;
-        out.size = 0;
-        for (int i = 0; i <= depth; i++)
-            out.add('\t');
-        out.add("opt ", strlen("opt "));
+        LineText& out = rawLineStart(depth + 1, "opt ");
         check(writeRawTextBytes(context, out.bytes.data(), out.size));
     } else {
         writeIndent(context, depth + 1);
